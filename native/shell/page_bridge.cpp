@@ -1,0 +1,66 @@
+#include "shell/page_bridge.h"
+
+#include <QByteArray>
+#include <QCoreApplication>
+#include <QPointer>
+
+#include "shell/shell.h"
+#include "shell/webview_window.h"
+
+namespace velmorin {
+namespace {
+
+QString json_text(const Json& value) { return QString::fromStdString(value.dump()); }
+
+}  // namespace
+
+PageBridge::PageBridge(Shell& shell, WebViewWindow& window) : QObject(&window), shell_(shell), window_(window) {}
+
+bool PageBridge::caller_is_app_page() const { return is_app_url(window_.page()->url()); }
+
+void PageBridge::invoke(int id, const QString& command, const QString& args_json, bool bytes) {
+    if (!caller_is_app_page()) return settle(id, false, json_text("calls are accepted only from the app's pages"));
+    CommandCall call;
+    call.name = command.toStdString();
+    call.caller_label = window_.label();
+    if (bytes) {
+        QByteArray raw = QByteArray::fromBase64(args_json.toLatin1());
+        call.args = Bytes(raw.begin(), raw.end());
+    } else {
+        call.args = Json::parse(args_json.toStdString(), nullptr, /*allow_exceptions=*/false);
+        if (std::get<Json>(call.args).is_discarded()) call.args = Json::object();
+    }
+    // Task commands answer from a worker thread; the answer hops back to this object's thread
+    // and is dropped if the page has gone meanwhile.
+    QPointer<PageBridge> self(this);
+    call.answer = [self, id](Result<Json> result) {
+        QString json = result ? json_text(result.value()) : json_text(result.error());
+        bool ok = result.ok();
+        QMetaObject::invokeMethod(
+            qApp, [self, id, ok, json] { if (self) self->settle(id, ok, json); }, Qt::QueuedConnection);
+    };
+    shell_.dispatch_command(std::move(call));
+}
+
+void PageBridge::call(int id, const QString& operation, const QString& target, const QString& args_json) {
+    if (!caller_is_app_page()) return settle(id, false, json_text("calls are accepted only from the app's pages"));
+    Json args = Json::parse(args_json.toStdString(), nullptr, false);
+    if (args.is_discarded()) args = Json::object();
+    auto result = shell_.perform(window_, operation.toStdString(), target.toStdString(), args);
+    settle(id, result.ok(), result ? json_text(result.value()) : json_text(result.error()));
+}
+
+void PageBridge::settle(int id, bool ok, const QString& json) { emit settled(id, ok, json); }
+
+void PageBridge::deliver(const QString& event, const QString& payload_json, const QString& source) {
+    if (listening_.contains(event)) emit delivered(event, payload_json, source);
+}
+
+void PageBridge::set_listening(const QString& event, bool listening) {
+    if (listening)
+        listening_.insert(event);
+    else
+        listening_.remove(event);
+}
+
+}  // namespace velmorin

@@ -1,0 +1,41 @@
+#pragma once
+// The object a page's injected script talks to over the web channel. One per app page; it knows
+// its window's label, so a page cannot speak for another window.
+
+#include <QObject>
+#include <QSet>
+#include <QString>
+
+namespace velmorin {
+
+class Shell;
+class WebViewWindow;
+
+class PageBridge : public QObject {
+    Q_OBJECT
+public:
+    PageBridge(Shell& shell, WebViewWindow& window);
+
+    // A command call; `args_json` holds the named arguments, or base64 of a byte body.
+    Q_INVOKABLE void invoke(int id, const QString& command, const QString& args_json, bool bytes);
+    // A built-in operation on the window labelled `target` (empty: the caller's own window).
+    Q_INVOKABLE void call(int id, const QString& operation, const QString& target, const QString& args_json);
+
+    void settle(int id, bool ok, const QString& json);
+    // Hands an event to the page when it listens to that name.
+    void deliver(const QString& event, const QString& payload_json, const QString& source);
+    void set_listening(const QString& event, bool listening);
+
+signals:
+    void settled(int id, bool ok, const QString& json);
+    void delivered(const QString& event, const QString& payload_json, const QString& source);
+
+private:
+    bool caller_is_app_page() const;
+
+    Shell& shell_;
+    WebViewWindow& window_;
+    QSet<QString> listening_;
+};
+
+}  // namespace velmorin

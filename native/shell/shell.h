@@ -1,0 +1,86 @@
+#pragma once
+// The running application: the Qt application object, the web profile that serves the app's
+// scheme, the windows by label, the event bus and the built-in operations pages call.
+
+#include <QObject>
+#include <QString>
+
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "commands/command_call.h"
+#include "core/manifest.h"
+#include "shell/shell_builder.h"
+
+class QApplication;
+class QWebEngineProfile;
+
+namespace velmorin {
+
+class AppScheme;
+class PageBridge;
+class ShellAppHandle;
+class WebViewWindow;
+
+inline constexpr const char* kAppScheme = "velmorin";
+inline constexpr const char* kAppHost = "localhost";
+
+class Shell : public QObject {
+    Q_OBJECT
+public:
+    Shell(AppManifest manifest, ShellRegistrations registrations, std::unique_ptr<QApplication> app,
+          QWebEngineProfile* profile);
+    ~Shell() override;
+
+    const AppManifest& manifest() const { return manifest_; }
+    ManagedState& state() { return registrations_.state; }
+    AppHandle& app_handle();
+
+    // Runs the event loop; every request to end it goes to `on_run_event`. Returns the loop's
+    // exit code if it ever ends.
+    int run(RunEventHandler on_run_event);
+
+    WebViewWindow* window(std::string_view label) const;
+    std::vector<WebViewWindow*> windows() const;
+    // Creates a window from a definition. Fails when the label is taken.
+    Result<WebViewWindow*> create_window(const WindowDefinition& definition);
+
+    // The event bus. An empty `source` marks an event of the shell itself.
+    void emit_all(const QString& event, const QString& payload_json, const QString& source = {});
+    void emit_to(const QString& target, const QString& event, const QString& payload_json,
+                 const QString& source = {});
+
+    // A command call from a page; rejects unknown names with the not-found text.
+    void dispatch_command(CommandCall call);
+
+    // A built-in operation from the page of `caller`, checked against the window-access table.
+    Result<Json> perform(WebViewWindow& caller, const std::string& operation, const std::string& target,
+                         const Json& args);
+
+    // Script source injected into every app page: the channel client, the bridge and the
+    // registered facilities' scripts, bound to the window's label.
+    QString page_scripts_for(const std::string& label) const;
+
+private:
+    friend class WebViewWindow;
+    void window_event(const WindowEvent& event);
+    void forget_window(const std::string& label);
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+    AppManifest manifest_;
+    ShellRegistrations registrations_;
+    std::unique_ptr<QApplication> app_;
+    QWebEngineProfile* profile_;
+    std::unique_ptr<AppScheme> scheme_;
+    std::unique_ptr<ShellAppHandle> app_handle_;
+    std::map<std::string, WebViewWindow*, std::less<>> windows_;
+    RunEventHandler on_run_event_;
+    QString page_script_template_;
+};
+
+// Brings a window to the front: unminimize, show, focus, and not always on top.
+void show_main(WebViewWindow& window);
+
+}  // namespace velmorin

@@ -1,0 +1,101 @@
+#include <gtest/gtest.h>
+
+#include <optional>
+
+#include "commands/handle_invoke.h"
+#include "core/command_contract.h"
+
+namespace velmorin {
+namespace {
+
+struct Exited {
+    int status;
+};
+
+class FakeApp : public AppHandle {
+public:
+    void show_main_window() override { ++shown; }
+    [[noreturn]] void exit_process(int status) override { throw Exited{status}; }
+    void spawn_task(std::function<void()> work) override { tasks.push_back(std::move(work)); }
+
+    int shown = 0;
+    std::vector<std::function<void()>> tasks;
+};
+
+struct Answer {
+    std::optional<Result<Json>> result;
+    int count = 0;
+};
+
+CommandCall call(std::string name, std::variant<Json, Bytes> args, Answer& answer) {
+    return CommandCall{std::move(name), std::move(args), "main", [&answer](Result<Json> r) {
+                           answer.result.emplace(std::move(r));
+                           ++answer.count;
+                       }};
+}
+
+TEST(HandleInvoke, NamesMustMatchWholeAndCaseSensitively) {
+    FakeApp app;
+    for (const char* name : {"Quit_App", "quit_app2", "quit_ap", "", " os_perf_tier", "OS_PERF_TIER"}) {
+        Answer answer;
+        EXPECT_FALSE(handle_invoke(call(name, Json{{"x", 1}}, answer), app)) << name;
+        EXPECT_EQ(answer.count, 0) << name;
+    }
+    EXPECT_EQ(command_not_found_text("Quit_App"), "Command Quit_App not found");
+}
+
+TEST(HandleInvoke, PerfTierIsModernWhateverTheArguments) {
+    FakeApp app;
+    const std::variant<Json, Bytes> args[] = {Json::object(), Json(nullptr), Json("text"), Json::array({1, 2}),
+                                              Bytes{1, 2, 3}};
+    for (const auto& a : args) {
+        Answer answer;
+        ASSERT_TRUE(handle_invoke(call("os_perf_tier", a, answer), app));
+        ASSERT_EQ(answer.count, 1);
+        ASSERT_TRUE(answer.result->ok());
+        EXPECT_EQ(answer.result->value(), Json("modern"));
+    }
+}
+
+TEST(HandleInvoke, DefaultServerUrlIsTheBuiltInOrigin) {
+    FakeApp app;
+    Answer answer;
+    ASSERT_TRUE(handle_invoke(call("default_server_url", Json::object(), answer), app));
+    EXPECT_EQ(answer.result->value(), Json(VELMORIN_DEFAULT_SERVER_URL));
+    const std::string url = answer.result->value().get<std::string>();
+    EXPECT_EQ(url.rfind("https://", 0), 0u);
+    EXPECT_NE(url.back(), '/');
+}
+
+TEST(HandleInvoke, ShowMainWindowShowsAndAnswersNull) {
+    FakeApp app;
+    Answer answer;
+    ASSERT_TRUE(handle_invoke(call("show_main_window", Bytes{}, answer), app));
+    EXPECT_EQ(app.shown, 1);
+    EXPECT_EQ(answer.result->value(), Json(nullptr));
+}
+
+TEST(HandleInvoke, QuitAppEndsWithStatusZeroAndNeverAnswers) {
+    FakeApp app;
+    Answer answer;
+    try {
+        handle_invoke(call("quit_app", Json::object(), answer), app);
+        FAIL() << "quit_app returned";
+    } catch (const Exited& exited) {
+        EXPECT_EQ(exited.status, 0);
+    }
+    EXPECT_EQ(answer.count, 0);
+}
+
+TEST(CommandContract, SixteenCommandsThreeOfThemTasks) {
+    std::size_t tasks = 0;
+    for (const auto& c : kCommands) tasks += c.runs == CommandRuns::Task;
+    EXPECT_EQ(tasks, 3u);
+    EXPECT_EQ(find_command("confirm_quit")->runs, CommandRuns::Task);
+    EXPECT_EQ(find_command("save_image_to_downloads")->runs, CommandRuns::Task);
+    EXPECT_EQ(find_command("download_and_install_update")->runs, CommandRuns::Task);
+    EXPECT_FALSE(find_command("Confirm_quit"));
+}
+
+}  // namespace
+}  // namespace velmorin
