@@ -1,0 +1,142 @@
+#!/usr/bin/env node
+// Builds the web client into an output folder (default <repo>/dist, or --outdir DIR) that the
+// native build embeds. The folder is wiped first so that no stale document is ever embedded.
+//
+//   VELMORIN_DEFAULT_SERVER_URL=https://chat.velmorin.app node web/build.mjs [--outdir DIR]
+//
+// The server URL is required and becomes the page's built-in fallback server; the native build
+// passes the same value that the shell answers for `default_server_url`.
+import { build } from 'esbuild';
+import { cp, mkdir, readFile, rm, writeFile } from 'node:fs/promises';
+import path from 'node:path';
+import { fileURLToPath } from 'node:url';
+
+const webDir = path.dirname(fileURLToPath(import.meta.url));
+const repoDir = path.dirname(webDir);
+const modules = path.join(webDir, 'node_modules');
+
+/** Scripts under js/, each one bundle from src/entries/<name>.ts. */
+const scriptEntries = [
+  'native', 'dm-call', 'e2e', 'music-playlists', 'theme', 'theme-init',
+  'status-theme-switcher', 'dark-theme-policy', 'password-toggle',
+];
+
+/** Style sheets under css/, each from styles/<name>.css. */
+const styleEntries = ['style', 'native', 'voice', 'music', 'webfonts'];
+
+/** fonts/<name> ← file inside node_modules. */
+const fonts = {
+  'GreatVibes-Regular.ttf': '@expo-google-fonts/great-vibes/400Regular/GreatVibes_400Regular.ttf',
+  // Priestacy, Rustic Roadway and Segoe Print are not freely licensed and no npm package ships
+  // them. Freely licensed fonts of a similar style stand in under the file names the pages use
+  // (browsers detect the font format from the data, not from the extension):
+  //   Priestacy.otf     ← Dancing Script (SIL Open Font License)
+  //   RusticRoadway.otf ← Permanent Marker (Apache License 2.0)
+  //   segoepr.ttf       ← Patrick Hand (SIL Open Font License)
+  'Priestacy.otf': '@expo-google-fonts/dancing-script/400Regular/DancingScript_400Regular.ttf',
+  'RusticRoadway.otf': '@expo-google-fonts/permanent-marker/400Regular/PermanentMarker_400Regular.ttf',
+  'segoepr.ttf': '@expo-google-fonts/patrick-hand/400Regular/PatrickHand_400Regular.ttf',
+  'TwemojiCountryFlags.woff2': 'country-flag-emoji-polyfill/dist/TwemojiCountryFlags.woff2',
+  // The interface fonts are packaged rather than fetched from a font service, so that the pages
+  // make no third-party request; css/webfonts.css declares them.
+  ...Object.fromEntries([400, 500, 600, 700].map((w) => [
+    `inter-latin-${w}-normal.woff2`, `@fontsource/inter/files/inter-latin-${w}-normal.woff2`,
+  ])),
+  'share-tech-mono-latin-400-normal.woff2': '@fontsource/share-tech-mono/files/share-tech-mono-latin-400-normal.woff2',
+};
+
+function fail(message) {
+  console.error(`web build: ${message}`);
+  process.exit(1);
+}
+
+function parseOutdir(argv) {
+  let outdir = path.join(repoDir, 'dist');
+  for (let i = 0; i < argv.length; i++) {
+    const arg = argv[i];
+    if (arg === '--outdir') {
+      if (!argv[i + 1]) fail('--outdir needs a folder');
+      outdir = argv[++i];
+    } else if (arg.startsWith('--outdir=')) {
+      outdir = arg.slice('--outdir='.length);
+    } else {
+      fail(`unknown argument ${arg} (usage: node build.mjs [--outdir DIR])`);
+    }
+  }
+  outdir = path.resolve(outdir);
+  // The folder is wiped: never let a wrong argument take the sources with it.
+  if (!path.relative(outdir, webDir).startsWith('..') || outdir === path.parse(outdir).root) {
+    fail(`refusing to wipe ${outdir}: it holds the web sources`);
+  }
+  return outdir;
+}
+
+function serverUrlFromEnv() {
+  const value = process.env.VELMORIN_DEFAULT_SERVER_URL;
+  const example = 'for example VELMORIN_DEFAULT_SERVER_URL=https://chat.velmorin.app';
+  if (!value) fail(`VELMORIN_DEFAULT_SERVER_URL is not set; it names the built-in chat server, ${example}`);
+  let url;
+  try { url = new URL(value); } catch { url = null; }
+  if (!url || url.protocol !== 'https:' || url.origin !== value) {
+    fail(`VELMORIN_DEFAULT_SERVER_URL must be an https origin without path or trailing slash, ${example} (got "${value}")`);
+  }
+  return value;
+}
+
+const outdir = parseOutdir(process.argv.slice(2));
+const builtInServerUrl = serverUrlFromEnv();
+
+await rm(outdir, { recursive: true, force: true });
+await mkdir(outdir, { recursive: true });
+
+const copy = (from, to) => cp(from, path.join(outdir, to), { recursive: true });
+const define = { __VELMORIN_BUILT_IN_SERVER_URL__: JSON.stringify(builtInServerUrl) };
+
+// The toast page stands alone: its small script is inlined rather than shipped as a document.
+async function writeToastPage() {
+  const result = await build({
+    entryPoints: [path.join(webDir, 'src/entries/toast.ts')],
+    bundle: true,
+    write: false,
+    format: 'iife',
+    target: 'es2020',
+    charset: 'utf8',
+    minify: true,
+    define,
+    logLevel: 'warning',
+  });
+  const script = result.outputFiles[0].text.trim();
+  if (/<\/script/i.test(script)) throw new Error('toast script contains "</script"');
+  const page = await readFile(path.join(webDir, 'pages/toast.html'), 'utf8');
+  if (!page.includes('<!-- toast-script -->')) throw new Error('pages/toast.html lacks its <!-- toast-script --> marker');
+  await writeFile(path.join(outdir, 'toast.html'), page.replace('<!-- toast-script -->', () => `<script>${script}</script>`));
+}
+
+await Promise.all([
+  build({
+    entryPoints: scriptEntries.map((name) => ({ in: path.join(webDir, 'src/entries', `${name}.ts`), out: `js/${name}` })),
+    outdir,
+    bundle: true,
+    format: 'iife',
+    target: 'es2020',
+    charset: 'utf8',
+    minifyWhitespace: true,
+    minifySyntax: true,
+    define,
+    logLevel: 'warning',
+  }),
+  build({
+    entryPoints: styleEntries.map((name) => ({ in: path.join(webDir, 'styles', `${name}.css`), out: `css/${name}` })),
+    outdir,
+    // Fonts and images are copied as they are; url() references stay relative.
+    bundle: false,
+    charset: 'utf8',
+    minify: true,
+    logLevel: 'warning',
+  }),
+  copy(path.join(webDir, 'pages/index.html'), 'index.html'),
+  writeToastPage(),
+  copy(path.join(modules, 'socket.io-client/dist/socket.io.min.js'), 'js/socket.io.min.js'),
+  copy(path.join(webDir, 'assets/images'), 'images'),
+  ...Object.entries(fonts).map(([name, from]) => copy(path.join(modules, from), `fonts/${name}`)),
+]).catch((err) => fail(err.message));
