@@ -1,0 +1,49 @@
+// The chat server's base URL: the user's stored override, else the shell's default, else the
+// page's built-in default.
+
+/** Local-storage key of the server chosen on the sign-in screen. */
+export const SERVER_URL_KEY = 'velmorin_server_url';
+
+export function trimTrailingSlashes(url: string): string {
+  return url.replace(/\/+$/, '');
+}
+
+/** The override stored by the sign-in screen, or null when there is none (or storage is unusable). */
+export function storedServerUrl(storage: Pick<Storage, 'getItem'> | null): string | null {
+  try {
+    return storage?.getItem(SERVER_URL_KEY) || null;
+  } catch {
+    return null;
+  }
+}
+
+/** `serverUrl` at load, before the shell is asked. */
+export function initialServerUrl(stored: string | null, builtInServerUrl: string): string {
+  return trimTrailingSlashes(stored || builtInServerUrl);
+}
+
+export interface ServerUrlSources {
+  storage: Pick<Storage, 'getItem'> | null;
+  builtInServerUrl: string;
+  /** Asks the shell's `default_server_url`; null without a shell. */
+  askDefault: (() => Promise<unknown>) | null;
+}
+
+/**
+ * Settles with the final `serverUrl`: the shell's non-empty answer replaces the URL at load
+ * unless an override is stored by the time it arrives. A failed call leaves the URL at load.
+ */
+export async function resolveServerUrl({ storage, builtInServerUrl, askDefault }: ServerUrlSources): Promise<string> {
+  const atLoad = initialServerUrl(storedServerUrl(storage), builtInServerUrl);
+  if (!askDefault) return atLoad;
+  let answer: unknown;
+  try {
+    answer = await askDefault();
+  } catch {
+    return atLoad;
+  }
+  if (typeof answer === 'string' && answer !== '' && storedServerUrl(storage) === null) {
+    return trimTrailingSlashes(answer);
+  }
+  return atLoad;
+}

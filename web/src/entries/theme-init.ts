@@ -1,0 +1,22 @@
+// Runs in the head, before the body is drawn, so the first paint already has the right theme.
+import { isDarkThemeDisabled, isTheme, setRootTheme, storedTheme } from '../theme/theme-state';
+import { storageGet } from '../util/storage';
+
+const FONT_SIZE_KEY = 'jorvo-fontsize';
+
+const stored = storedTheme();
+const theme = isTheme(stored) ? stored : 'daylight';
+if (!isTheme(stored)) setRootTheme(theme, true);
+// A cached server ban on the dark theme wins without overwriting the user's choice.
+setRootTheme(theme === 'nord' && isDarkThemeDisabled() ? 'daylight' : theme, false);
+document.documentElement.setAttribute('data-fx-custom', '');
+
+function applyFontSize(): void {
+  document.documentElement.setAttribute('data-fontsize', storageGet(FONT_SIZE_KEY) || 'normal');
+}
+
+applyFontSize();
+// Other windows change the font size through the shared storage.
+window.addEventListener('storage', (event) => {
+  if (event.key === null || event.key === FONT_SIZE_KEY) applyFontSize();
+});

@@ -1,0 +1,19 @@
+// Replaced at build time with the deployment's chat server base URL (see build.mjs).
+declare const __VELMORIN_BUILT_IN_SERVER_URL__: string;
+
+// Globals that the page's scripts expose to one another.
+interface Window {
+  __liteMode?: boolean;
+  __velmorinBoot?: Promise<import('./boot/boot-state').BootState>;
+  isDarkThemeDisabled?: () => boolean;
+  setDarkThemeEnabledCache?: (value: unknown) => void;
+  applyDarkThemePolicyUI?: () => void;
+  enforceDarkThemePolicy?: () => void;
+  initThemeSwitcher?: (containerId: string, socket?: import('./theme/theme-buttons').PreferenceSocket | null) => void;
+  applyThemeFromServer?: (theme: unknown) => void;
+  jorvoApplyThemeLabel?: (theme: unknown) => void;
+  togglePassword?: (id: string, button?: HTMLElement | null) => void;
+  DmCall?: Record<string, unknown>;
+  ZarnChatE2E?: Record<string, unknown>;
+  QNMusicPlaylists?: Record<string, unknown>;
+}
