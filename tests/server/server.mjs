@@ -1,0 +1,191 @@
+// The test chat server: node's http with a Socket.IO 4 server, all state in memory. Tests start
+// one per suite on a free loopback port, script its answers through `state`, and read what the
+// client sent from `log`. Feature work adds its REST routes and socket events here.
+import http from 'node:http';
+import { createReadStream } from 'node:fs';
+import { stat } from 'node:fs/promises';
+import path from 'node:path';
+import { Server } from 'socket.io';
+
+const CONTENT_TYPES = {
+  '.html': 'text/html; charset=utf-8',
+  '.js': 'text/javascript; charset=utf-8',
+  '.mjs': 'text/javascript; charset=utf-8',
+  '.css': 'text/css; charset=utf-8',
+  '.json': 'application/json; charset=utf-8',
+  '.png': 'image/png',
+  '.svg': 'image/svg+xml',
+  '.ico': 'image/x-icon',
+  '.ttf': 'font/ttf',
+  '.otf': 'font/otf',
+  '.woff': 'font/woff',
+  '.woff2': 'font/woff2',
+  '.wasm': 'application/wasm',
+};
+
+/** A scripted answer: `state.version = reply(503, { error: 'down' }, { delayMs: 100 })`. */
+export class Reply {
+  constructor(status, body, { delayMs = 0 } = {}) {
+    this.status = status;
+    this.body = body;
+    this.delayMs = delayMs;
+  }
+}
+
+export function reply(status, body, options) {
+  return new Reply(status, body, options);
+}
+
+export const DEFAULT_VERSION = Object.freeze({
+  minVersion: '4.3.4',
+  latestVersion: '4.3.4',
+  downloadUrl: '',
+  releaseNotes: '',
+});
+
+function demoData() {
+  return {
+    users: [
+      { id: 1, username: 'demo', displayName: 'Demo User', password: 'demo1234', avatar: null, status: 'online', isAdmin: false, roles: [], permissions: [] },
+      { id: 2, username: 'admin', displayName: 'Admin', password: 'admin1234', avatar: null, status: 'online', isAdmin: true, roles: [], permissions: [] },
+    ],
+    rooms: [
+      { id: 1, code: 'lobby', name: 'Lobby', topic: 'Say hello', is_dm: false, is_private: false },
+      { id: 2, code: 'music', name: 'Music', topic: 'Share what you are listening to', is_dm: false, is_private: false },
+    ],
+  };
+}
+
+function isLoopback(host) {
+  return host === 'localhost' || host === '::1' || /^127(\.\d{1,3}){3}$/.test(host);
+}
+
+function sendJson(res, status, body, headers = {}) {
+  const text = JSON.stringify(body);
+  res.writeHead(status, { 'Content-Type': CONTENT_TYPES['.json'], 'Content-Length': Buffer.byteLength(text), ...headers });
+  res.end(text);
+}
+
+const corsHeaders = {
+  'Access-Control-Allow-Origin': '*',
+  'Access-Control-Allow-Methods': 'GET, POST, PUT, PATCH, DELETE, OPTIONS',
+  'Access-Control-Allow-Headers': 'Authorization, Content-Type',
+  'Access-Control-Max-Age': '600',
+};
+
+const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
+
+/** Resolves a scripted value (a value, a Reply, or a function of the request giving either). */
+async function scripted(value, request) {
+  const result = await (typeof value === 'function' ? value(request) : value);
+  return result instanceof Reply ? result : new Reply(200, result);
+}
+
+async function serveStatic(distDir, pathname, req, res) {
+  let relative;
+  try {
+    relative = decodeURIComponent(pathname === '/' ? '/index.html' : pathname);
+  } catch {
+    return false;
+  }
+  const file = path.resolve(distDir, `.${relative}`);
+  if (file !== distDir && !file.startsWith(distDir + path.sep)) return false;
+  const info = await stat(file).catch(() => null);
+  if (!info?.isFile()) return false;
+  res.writeHead(200, {
+    'Content-Type': CONTENT_TYPES[path.extname(file).toLowerCase()] ?? 'application/octet-stream',
+    'Content-Length': info.size,
+    'Cache-Control': 'no-store',
+  });
+  if (req.method === 'HEAD') res.end();
+  else createReadStream(file).pipe(res);
+  return true;
+}
+
+/**
+ * Starts the server. `demo` seeds a couple of users and rooms; `distDir` serves a built client.
+ * Resolves to { url, port, close(), state, log, io }.
+ */
+export async function startTestServer({ port = 0, host = '127.0.0.1', demo = false, distDir } = {}) {
+  if (!isLoopback(host)) throw new Error(`test server binds loopback only, not ${host}`);
+  const root = distDir ? path.resolve(distDir) : null;
+
+  const state = {
+    /** GET /api/native/version: a VersionInfo, a Reply, or a function ({ query, headers }) giving one. */
+    version: { ...DEFAULT_VERSION },
+    ...(demo ? demoData() : { users: [], rooms: [] }),
+  };
+  /** Everything the clients sent, in order. */
+  const log = [];
+  const record = (entry) => log.push({ at: Date.now(), ...entry });
+
+  const routes = {
+    'GET /api/native/version': async (request) => scripted(state.version, request),
+  };
+
+  const server = http.createServer(async (req, res) => {
+    const url = new URL(req.url, 'http://test-server');
+    const isApi = url.pathname.startsWith('/api/');
+    record({
+      kind: 'http',
+      method: req.method,
+      path: url.pathname,
+      query: Object.fromEntries(url.searchParams),
+      origin: req.headers.origin ?? null,
+      authorization: req.headers.authorization ?? null,
+    });
+    try {
+      if (isApi) {
+        if (req.method === 'OPTIONS') {
+          res.writeHead(204, corsHeaders);
+          res.end();
+          return;
+        }
+        const route = routes[`${req.method} ${url.pathname}`];
+        if (!route) return sendJson(res, 404, { error: 'Not found' }, corsHeaders);
+        const answer = await route({ query: Object.fromEntries(url.searchParams), headers: req.headers });
+        if (answer.delayMs) await sleep(answer.delayMs);
+        return sendJson(res, answer.status, answer.body ?? null, corsHeaders);
+      }
+      if ((req.method === 'GET' || req.method === 'HEAD') && root && (await serveStatic(root, url.pathname, req, res))) return;
+      res.writeHead(404, { 'Content-Type': 'text/plain; charset=utf-8' });
+      res.end('Not found');
+    } catch (err) {
+      if (!res.headersSent) sendJson(res, 500, { error: String(err?.message ?? err) }, isApi ? corsHeaders : {});
+      else res.destroy();
+    }
+  });
+
+  const io = new Server(server, { cors: { origin: '*' }, serveClient: false });
+  io.on('connection', (socket) => {
+    record({ kind: 'socket-connect', id: socket.id, auth: socket.handshake.auth, query: socket.handshake.query });
+    socket.onAny((event, ...args) => {
+      const ack = typeof args.at(-1) === 'function' ? args.pop() : null;
+      record({ kind: 'socket-event', id: socket.id, event, args });
+      // No feature handles this event yet: answer its acknowledgement so the client does not wait.
+      if (ack && socket.listeners(event).length === 0) ack({ success: false, ok: false, error: `Unknown event ${event}` });
+    });
+    socket.on('disconnect', (reason) => record({ kind: 'socket-disconnect', id: socket.id, reason }));
+  });
+
+  await new Promise((resolve, reject) => {
+    server.once('error', reject);
+    server.listen(port, host, () => {
+      server.off('error', reject);
+      resolve();
+    });
+  });
+  const bound = server.address().port;
+  const urlHost = host.includes(':') ? `[${host}]` : host;
+
+  let closing = null;
+  const close = () => {
+    closing ??= new Promise((resolve) => {
+      io.close(() => resolve());
+      server.closeAllConnections?.();
+    });
+    return closing;
+  };
+
+  return { url: `http://${urlHost}:${bound}`, port: bound, close, state, log, io };
+}
