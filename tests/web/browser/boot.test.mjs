@@ -1,0 +1,180 @@
+// The application page booting in headless Chromium against the test server: once as in a
+// plain browser (no shell bridge), once with a fake bridge standing in for the native shell.
+import assert from 'node:assert/strict';
+import { existsSync } from 'node:fs';
+import { after, before, describe, test } from 'node:test';
+import { launchBrowser, distDir } from './browser.mjs';
+import { startTestServer } from '../../server/server.mjs';
+
+const SCRIPTS = [
+  'theme-init', 'dark-theme-policy', 'e2e', 'theme', 'status-theme-switcher', 'password-toggle',
+  'dm-call', 'music-playlists', 'native',
+].map((name) => `/js/${name}.js`);
+const STYLES = ['style', 'voice', 'music', 'native', 'webfonts'].map((name) => `/css/${name}.css`);
+
+let server;
+let browser;
+
+before(async () => {
+  assert.ok(existsSync(`${distDir}/index.html`), `no built client in ${distDir}: run the web build first`);
+  server = await startTestServer({ distDir });
+  browser = await launchBrowser();
+});
+
+after(async () => {
+  await browser?.close();
+  await server?.close();
+});
+
+/**
+ * Opens a page in a fresh context. `init` runs before any page script (storage, a fake bridge).
+ * Collects page errors and the status of every script and style sheet the page loads.
+ */
+async function openPage(path, init, initArg) {
+  const context = await browser.newContext();
+  if (init) await context.addInitScript(init, initArg);
+  const page = await context.newPage();
+  const errors = [];
+  const loads = new Map();
+  page.on('pageerror', (err) => errors.push(err.message));
+  page.on('console', (msg) => { if (msg.type() === 'error') errors.push(msg.text()); });
+  page.on('requestfailed', (req) => errors.push(`${req.url()} failed: ${req.failure()?.errorText}`));
+  page.on('response', (res) => {
+    const { pathname } = new URL(res.url());
+    if (/\.(js|css)$/.test(pathname)) loads.set(pathname, res.status());
+  });
+  await page.goto(`${server.url}${path}`);
+  const boot = await page.evaluate(() => window.__velmorinBoot);
+  return { context, page, errors, loads, boot };
+}
+
+/** Stands in for the shell: records every command and answers the ones the page asks at boot. */
+function installFakeShell({ defaultServerUrl, storedServerUrl }) {
+  if (storedServerUrl) localStorage.setItem('velmorin_server_url', storedServerUrl);
+  window.__shellCalls = [];
+  window.__VELMORIN__ = {
+    invoke(command, args) {
+      window.__shellCalls.push({ command, args: args ?? null });
+      if (command === 'default_server_url') return Promise.resolve(defaultServerUrl);
+      if (command === 'show_main_window') return Promise.resolve(null);
+      return Promise.reject(`Command ${command} not found`);
+    },
+    app: { getVersion: () => Promise.resolve('4.4.0') },
+  };
+}
+
+describe('without the shell', () => {
+  test('the main window boots to the sign-in screen with the stored server URL', async () => {
+    const { context, page, errors, loads, boot } = await openPage('/index.html', (url) => {
+      localStorage.setItem('velmorin_server_url', url);
+    }, `${server.url}/`);
+    try {
+      assert.deepEqual(boot, { windowKind: null, windowCode: null, isPopout: false, isToolWindow: false, serverUrl: server.url });
+      assert.equal(await page.isVisible('#auth-screen'), true);
+      assert.equal(await page.isVisible('#update-gate-screen'), false);
+      assert.equal(await page.isVisible('#home-screen'), false);
+      assert.equal(await page.textContent('#boot-status'), `${server.url} · main window`);
+      assert.equal(await page.textContent('#auth-version'), 'v4.3.4');
+      assert.equal(await page.title(), 'Velmorin — Sign In');
+      assert.deepEqual(
+        Object.fromEntries([...SCRIPTS, ...STYLES].map((p) => [p, loads.get(p)])),
+        Object.fromEntries([...SCRIPTS, ...STYLES].map((p) => [p, 200])),
+      );
+      assert.deepEqual(
+        await page.evaluate(() => [typeof window.DmCall, typeof window.ZarnChatE2E, typeof window.QNMusicPlaylists, window.__liteMode]),
+        ['object', 'object', 'object', true],
+      );
+      assert.deepEqual(errors, []);
+    } finally {
+      await context.close();
+    }
+  });
+
+  test('a pop-out shows no sign-in screen and skips the voice styles it cannot use', async () => {
+    const { context, page, errors, loads, boot } = await openPage('/index.html?popout=settings&code=self');
+    try {
+      assert.equal(boot.isToolWindow, true);
+      assert.equal(boot.windowKind, 'settings');
+      assert.equal(await page.isVisible('#auth-screen'), false);
+      assert.equal(loads.has('/css/voice.css'), false);
+      assert.equal(loads.get('/css/native.css'), 200);
+      assert.deepEqual(errors, []);
+    } finally {
+      await context.close();
+    }
+  });
+
+  test('the password toggle reveals and hides the password', async () => {
+    const { context, page } = await openPage('/index.html');
+    try {
+      const toggle = page.locator('[data-toggle-password="login-password"]');
+      await toggle.click();
+      assert.equal(await page.getAttribute('#login-password', 'type'), 'text');
+      await toggle.click();
+      assert.equal(await page.getAttribute('#login-password', 'type'), 'password');
+      assert.equal(await toggle.getAttribute('title'), 'Toggle visibility');
+    } finally {
+      await context.close();
+    }
+  });
+
+  test('the toast page renders its query as text', async () => {
+    const query = new URLSearchParams({ name: '<b>Ana</b>', kind: 'offline', extra: '2' });
+    const { context, page, errors } = await openPage(`/toast.html?${query}`);
+    try {
+      assert.equal(await page.textContent('.friend-toast-name'), '<b>Ana</b> and 2 others');
+      assert.equal(await page.textContent('.friend-toast-sub'), 'is now offline');
+      assert.equal(await page.textContent('.friend-toast-avatar-fallback'), '<');
+      assert.equal(await page.locator('.friend-toast-dot-offline').count(), 1);
+      assert.deepEqual(errors, []);
+    } finally {
+      await context.close();
+    }
+  });
+});
+
+describe('with a fake shell bridge', () => {
+  const cases = [
+    {
+      name: 'the shell default is used when nothing is stored',
+      stored: null,
+      expected: () => server.url,
+    },
+    {
+      name: 'a stored server URL wins over the shell default',
+      stored: 'https://stored.example/',
+      expected: () => 'https://stored.example',
+    },
+  ];
+  for (const { name, stored, expected } of cases) {
+    test(name, async () => {
+      const { context, page, errors, boot } = await openPage('/index.html', installFakeShell, {
+        defaultServerUrl: `${server.url}/`,
+        storedServerUrl: stored,
+      });
+      try {
+        assert.equal(boot.serverUrl, expected());
+        const calls = await page.evaluate(() => window.__shellCalls.map((c) => c.command));
+        assert.deepEqual(calls, ['default_server_url', 'show_main_window']);
+        assert.equal(await page.isVisible('#auth-screen'), true);
+        assert.equal(await page.textContent('#auth-version'), 'v4.4.0');
+        assert.deepEqual(errors, []);
+      } finally {
+        await context.close();
+      }
+    });
+  }
+
+  test('a pop-out asks the default server URL but never shows the main window', async () => {
+    const { context, page, boot } = await openPage('/index.html?popout=dm&code=abc', installFakeShell, {
+      defaultServerUrl: server.url,
+    });
+    try {
+      assert.equal(boot.isPopout, true);
+      assert.equal(boot.serverUrl, server.url);
+      assert.deepEqual(await page.evaluate(() => window.__shellCalls.map((c) => c.command)), ['default_server_url']);
+    } finally {
+      await context.close();
+    }
+  });
+});
