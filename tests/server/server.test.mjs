@@ -1,0 +1,140 @@
+// The test chat server itself: other tests trust what it answers and what it records.
+import assert from 'node:assert/strict';
+import http from 'node:http';
+import { mkdtemp, mkdir, rm, writeFile } from 'node:fs/promises';
+import { tmpdir } from 'node:os';
+import path from 'node:path';
+import { after, before, describe, test } from 'node:test';
+import { io as connect } from 'socket.io-client';
+import { DEFAULT_VERSION, reply, startTestServer } from './server.mjs';
+
+/** A raw GET, so that paths reach the server exactly as written. */
+function get(server, pathname, { method = 'GET', headers = {} } = {}) {
+  return new Promise((resolve, reject) => {
+    const req = http.request({ host: '127.0.0.1', port: server.port, path: pathname, method, headers }, (res) => {
+      let body = '';
+      res.setEncoding('utf8');
+      res.on('data', (chunk) => { body += chunk; });
+      res.on('end', () => resolve({ status: res.statusCode, headers: res.headers, body }));
+    });
+    req.on('error', reject);
+    req.end();
+  });
+}
+
+describe('version endpoint', () => {
+  let server;
+  before(async () => { server = await startTestServer(); });
+  after(() => server.close());
+
+  test('answers the default version with CORS for any origin', async () => {
+    const res = await get(server, '/api/native/version?platform=macos', { headers: { Origin: 'velmorin://localhost' } });
+    assert.equal(res.status, 200);
+    assert.equal(res.headers['access-control-allow-origin'], '*');
+    assert.match(res.headers['content-type'], /^application\/json/);
+    assert.deepEqual(JSON.parse(res.body), DEFAULT_VERSION);
+    const entry = server.log.findLast((e) => e.kind === 'http');
+    assert.deepEqual([entry.path, entry.query, entry.origin], ['/api/native/version', { platform: 'macos' }, 'velmorin://localhost']);
+  });
+
+  test('answers what the test scripts', async (t) => {
+    const cases = [
+      { name: 'a value', version: { minVersion: '4.3.10' }, status: 200, body: { minVersion: '4.3.10' } },
+      { name: 'a function of the query', version: ({ query }) => ({ latestVersion: `for-${query.platform}` }), status: 200, body: { latestVersion: 'for-macos' } },
+      { name: 'a refusal', version: reply(503, { error: 'down' }), status: 503, body: { error: 'down' } },
+      { name: 'an async function giving a refusal', version: async () => reply(500, null), status: 500, body: null },
+    ];
+    for (const { name, version, status, body } of cases) {
+      await t.test(name, async () => {
+        server.state.version = version;
+        const res = await get(server, '/api/native/version?platform=macos');
+        assert.equal(res.status, status);
+        assert.deepEqual(JSON.parse(res.body), body);
+      });
+    }
+  });
+
+  test('answers the CORS preflight and 404s unknown API paths', async () => {
+    const preflight = await get(server, '/api/native/version', { method: 'OPTIONS' });
+    assert.equal(preflight.status, 204);
+    assert.match(preflight.headers['access-control-allow-headers'], /Authorization/);
+    const unknown = await get(server, '/api/nothing');
+    assert.equal(unknown.status, 404);
+    assert.equal(unknown.headers['access-control-allow-origin'], '*');
+  });
+});
+
+describe('static files', () => {
+  let server;
+  let dist;
+  before(async () => {
+    dist = await mkdtemp(path.join(tmpdir(), 'velmorin-dist-'));
+    await mkdir(path.join(dist, 'js'));
+    await writeFile(path.join(dist, 'index.html'), '<!DOCTYPE html><title>x</title>');
+    await writeFile(path.join(dist, 'js', 'native.js'), 'void 0;');
+    await writeFile(path.join(path.dirname(dist), `${path.basename(dist)}-secret.txt`), 'secret');
+    server = await startTestServer({ distDir: dist });
+  });
+  after(async () => {
+    await server.close();
+    await rm(dist, { recursive: true, force: true });
+    await rm(`${dist}-secret.txt`, { force: true });
+  });
+
+  test('serves the files of the dist folder with their content types, 404 for the rest', async (t) => {
+    const secret = `/..%2f${path.basename(dist)}-secret.txt`;
+    const cases = [
+      ['/index.html', 200, 'text/html; charset=utf-8'],
+      ['/', 200, 'text/html; charset=utf-8'],
+      ['/js/native.js', 200, 'text/javascript; charset=utf-8'],
+      ['/js/missing.js', 404, 'text/plain; charset=utf-8'],
+      ['/js', 404, 'text/plain; charset=utf-8'],
+      [secret, 404, 'text/plain; charset=utf-8'],
+      ['/%E0%A4%A', 404, 'text/plain; charset=utf-8'],
+    ];
+    for (const [pathname, status, type] of cases) {
+      await t.test(pathname, async () => {
+        const res = await get(server, pathname);
+        assert.deepEqual([res.status, res.headers['content-type']], [status, type]);
+        assert.doesNotMatch(res.body, /secret/);
+      });
+    }
+  });
+
+  test('without a dist folder nothing is served', async () => {
+    const bare = await startTestServer();
+    try {
+      assert.equal((await get(bare, '/index.html')).status, 404);
+    } finally {
+      await bare.close();
+    }
+  });
+});
+
+describe('realtime connection', () => {
+  test('records connections and events, and acknowledges events no feature handles', async () => {
+    const server = await startTestServer({ demo: true });
+    const socket = connect(server.url, { transports: ['websocket'], auth: { token: 't1' } });
+    try {
+      const answer = await socket.timeout(2000).emitWithAck('get-channels', { page: 1 });
+      assert.deepEqual(answer, { success: false, ok: false, error: 'Unknown event get-channels' });
+      socket.emit('typing', 'lobby');
+      await new Promise((resolve) => setTimeout(resolve, 100));
+      const entries = server.log.filter((e) => e.kind.startsWith('socket-'));
+      assert.deepEqual(entries.map((e) => [e.kind, e.event ?? null, e.args ?? null]), [
+        ['socket-connect', null, null],
+        ['socket-event', 'get-channels', [{ page: 1 }]],
+        ['socket-event', 'typing', ['lobby']],
+      ]);
+      assert.deepEqual(entries[0].auth, { token: 't1' });
+      assert.ok(server.state.rooms.length > 0 && server.state.users.length > 0);
+    } finally {
+      socket.close();
+      await server.close();
+    }
+  });
+});
+
+test('binds loopback addresses only', async () => {
+  await assert.rejects(startTestServer({ host: '0.0.0.0' }), /loopback only/);
+});
