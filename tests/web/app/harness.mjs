@@ -1,0 +1,133 @@
+// Starts the real app binary under the X display that the test command provides and reaches its
+// pages over the web engine's DevTools port.
+import { spawn, execFileSync } from 'node:child_process';
+import { mkdtempSync, rmSync } from 'node:fs';
+import { createServer } from 'node:net';
+import { tmpdir } from 'node:os';
+import path from 'node:path';
+import { fileURLToPath } from 'node:url';
+import CDP from 'chrome-remote-interface';
+
+const repo = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '../../..');
+export const appBinary = process.env.VELMORIN_APP ?? path.join(repo, 'build/Velmorin.app/Contents/MacOS/Velmorin');
+
+export function freePort() {
+  return new Promise((resolve, reject) => {
+    const server = createServer();
+    server.unref();
+    server.on('error', reject);
+    server.listen(0, '127.0.0.1', () => {
+      const { port } = server.address();
+      server.close(() => resolve(port));
+    });
+  });
+}
+
+const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
+
+async function waitFor(what, probe, { timeout = 30_000, every = 100 } = {}) {
+  const deadline = Date.now() + timeout;
+  let last;
+  while (Date.now() < deadline) {
+    try {
+      const value = await probe();
+      if (value) return value;
+    } catch (err) {
+      last = err;
+    }
+    await sleep(every);
+  }
+  throw new Error(`timed out waiting for ${what}${last ? `: ${last.message}` : ''}`);
+}
+
+/**
+ * Starts the app with a fresh home folder. `closeStdout` starts it with its standard output closed.
+ * Returns handles to the process and to the main window's page.
+ */
+export async function startApp({ closeStdout = false, env = {} } = {}) {
+  if (!process.env.DISPLAY) throw new Error('app tests need an X display (run them through scripts/test)');
+  const home = mkdtempSync(path.join(tmpdir(), 'velmorin-app-'));
+  const port = await freePort();
+  const childEnv = {
+    ...process.env,
+    HOME: home,
+    XDG_DATA_HOME: path.join(home, '.local/share'),
+    XDG_RUNTIME_DIR: home,
+    QTWEBENGINE_REMOTE_DEBUGGING: `127.0.0.1:${port}`,
+    QTWEBENGINE_CHROMIUM_FLAGS: '--disable-gpu',
+    ...(process.getuid?.() === 0 ? { QTWEBENGINE_DISABLE_SANDBOX: '1' } : {}),
+    ...env,
+  };
+  // `exec >&-` closes standard output before the app starts.
+  const child = closeStdout
+    ? spawn('/bin/sh', ['-c', 'exec "$0" >&-', appBinary], { env: childEnv, stdio: ['ignore', 'inherit', 'pipe'] })
+    : spawn(appBinary, [], { env: childEnv, stdio: ['ignore', 'ignore', 'pipe'] });
+  let stderr = '';
+  child.stderr.on('data', (chunk) => { stderr += chunk; });
+  const exited = new Promise((resolve) => child.on('exit', (code, signal) => resolve({ code, signal })));
+  let running = true;
+  exited.then(() => { running = false; });
+
+  const app = {
+    child,
+    port,
+    home,
+    exited,
+    get stderr() { return stderr; },
+    clients: [],
+
+    /** A DevTools client on the first page whose URL satisfies `match`. */
+    async page(match = (url) => url.startsWith('velmorin://localhost/index.html')) {
+      const target = await waitFor('the page', async () => {
+        if (!running) throw new Error(`the app exited early:\n${stderr}`);
+        const targets = await CDP.List({ host: '127.0.0.1', port });
+        return targets.find((t) => t.type === 'page' && match(t.url));
+      });
+      const client = await CDP({ host: '127.0.0.1', port, target });
+      await client.Runtime.enable();
+      app.clients.push(client);
+      return {
+        client,
+        /** Evaluates an expression (awaiting a promise) in the page and returns its value. */
+        async evaluate(expression) {
+          const { result, exceptionDetails } = await client.Runtime.evaluate({
+            expression, awaitPromise: true, returnByValue: true,
+          });
+          if (exceptionDetails) {
+            const thrown = exceptionDetails.exception?.value ?? exceptionDetails.exception?.description;
+            const error = new Error(`page threw: ${thrown ?? exceptionDetails.text}`);
+            error.thrown = thrown;
+            throw error;
+          }
+          return result.value;
+        },
+        waitFor: (what, probe, options) => waitFor(what, probe, options),
+      };
+    },
+
+    /** The X window of the app whose title is `title`, as xwininfo reports it, or null. */
+    xWindow(title) {
+      try {
+        const info = execFileSync('xwininfo', ['-name', title], { encoding: 'utf8', stdio: ['ignore', 'pipe', 'ignore'] });
+        const state = /Map State: (\w+)/.exec(info)?.[1];
+        const width = Number(/Width: (\d+)/.exec(info)?.[1]);
+        const height = Number(/Height: (\d+)/.exec(info)?.[1]);
+        return { state, width, height };
+      } catch {
+        return null;
+      }
+    },
+
+    async stop() {
+      for (const client of app.clients) await client.close().catch(() => {});
+      if (running) {
+        child.kill('SIGKILL');
+        await exited;
+      }
+      rmSync(home, { recursive: true, force: true });
+    },
+  };
+  return app;
+}
+
+export { waitFor, sleep };
