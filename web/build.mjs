@@ -77,8 +77,10 @@ function serverUrlFromEnv() {
   if (!value) fail(`VELMORIN_DEFAULT_SERVER_URL is not set; it names the built-in chat server, ${example}`);
   let url;
   try { url = new URL(value); } catch { url = null; }
-  if (!url || url.protocol !== 'https:' || url.origin !== value) {
-    fail(`VELMORIN_DEFAULT_SERVER_URL must be an https origin without path or trailing slash, ${example} (got "${value}")`);
+  // Plain http only for a server on this machine (development), so tokens never travel in the clear.
+  const loopback = url?.protocol === 'http:' && ['127.0.0.1', 'localhost'].includes(url.hostname);
+  if (!url || (url.protocol !== 'https:' && !loopback) || url.origin !== value) {
+    fail(`VELMORIN_DEFAULT_SERVER_URL must be an https origin (or http on 127.0.0.1 or localhost) without path or trailing slash, ${example} (got "${value}")`);
   }
   return value;
 }

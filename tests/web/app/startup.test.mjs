@@ -81,3 +81,10 @@ test('events reach the windows that listen to them', async () => {
   })`);
   assert.deepEqual(payload, { event: 'probe-event', payload: { n: 1, text: 'é' }, source: 'main' });
 });
+
+test('the page boots as the main window with the shell\'s server URL', async () => {
+  const boot = await page.evaluate('window.__velmorinBoot');
+  assert.equal(boot.windowKind, null);
+  assert.equal(boot.isPopout, false);
+  assert.equal(boot.serverUrl, BUILT_IN_URL);
+});
