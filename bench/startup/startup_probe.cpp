@@ -1,0 +1,261 @@
+// Starts a command, reports how long it took until its top-level window with a given title was
+// mapped, then (after a settle time) the total PSS of its process tree, and finally kills the tree.
+//
+//   startup_probe --title NAME [--timeout S] [--settle S] [--log FILE] [--env K=V]... -- COMMAND [ARG]...
+//
+// Prints `start_ms <ms>` and `pss_kib <KiB>` on standard output. Exit status: 0 measured, 2 the
+// window never mapped within the timeout, 3 the command exited before mapping it, 1 usage or setup.
+// Run it on an X server without a window manager: then the window is a direct child of the root
+// window, and SubstructureNotify on the root sees its MapNotify.
+
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/prctl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <map>
+#include <set>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+struct Options {
+    std::string title;
+    double timeout_s = 30;
+    double settle_s = 3;
+    std::string log_path = "/dev/null";
+    std::vector<std::string> env;
+    std::vector<std::string> command;
+};
+
+[[noreturn]] void usage(const char* why) {
+    std::fprintf(stderr,
+                 "startup_probe: %s\n"
+                 "usage: startup_probe --title NAME [--timeout S] [--settle S] [--log FILE] [--env K=V]... -- COMMAND [ARG]...\n",
+                 why);
+    std::exit(1);
+}
+
+Options parse(int argc, char** argv) {
+    Options options;
+    int i = 1;
+    for (; i < argc; ++i) {
+        std::string arg = argv[i];
+        if (arg == "--") {
+            ++i;
+            break;
+        }
+        if (i + 1 >= argc) usage(("missing value for " + arg).c_str());
+        const char* value = argv[++i];
+        if (arg == "--title") options.title = value;
+        else if (arg == "--timeout") options.timeout_s = std::atof(value);
+        else if (arg == "--settle") options.settle_s = std::atof(value);
+        else if (arg == "--log") options.log_path = value;
+        else if (arg == "--env") options.env.emplace_back(value);
+        else usage(("unknown option " + arg).c_str());
+    }
+    for (; i < argc; ++i) options.command.emplace_back(argv[i]);
+    if (options.title.empty()) usage("--title is required");
+    if (options.command.empty()) usage("no command given");
+    return options;
+}
+
+// Windows can vanish between the event and the title query; that is not an error here.
+int ignore_x_errors(Display*, XErrorEvent*) { return 0; }
+
+bool has_title(Display* display, Window window, const std::string& title) {
+    char* name = nullptr;
+    bool match = false;
+    if (XFetchName(display, window, &name) && name) {
+        match = title == name;
+        XFree(name);
+    }
+    return match;
+}
+
+pid_t parent_of(pid_t pid) {
+    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+    std::string line;
+    if (!std::getline(stat, line)) return -1;
+    // The command name may hold spaces and parentheses; the fields after the last ')' do not.
+    auto close = line.rfind(')');
+    if (close == std::string::npos) return -1;
+    std::istringstream rest(line.substr(close + 1));
+    std::string state;
+    pid_t ppid = -1;
+    rest >> state >> ppid;
+    return ppid;
+}
+
+std::vector<pid_t> all_pids() {
+    std::vector<pid_t> pids;
+    DIR* proc = opendir("/proc");
+    if (!proc) return pids;
+    while (dirent* entry = readdir(proc)) {
+        char* end = nullptr;
+        long pid = std::strtol(entry->d_name, &end, 10);
+        if (end != entry->d_name && *end == '\0') pids.push_back(static_cast<pid_t>(pid));
+    }
+    closedir(proc);
+    return pids;
+}
+
+// The root and its descendants. The probe is a child subreaper, so processes orphaned inside the
+// tree (double forks) are reparented to the probe; those count too.
+std::set<pid_t> process_tree(pid_t root) {
+    std::multimap<pid_t, pid_t> children;
+    for (pid_t pid : all_pids()) children.emplace(parent_of(pid), pid);
+    std::set<pid_t> tree;
+    std::vector<pid_t> pending{root};
+    auto [first, last] = children.equal_range(getpid());
+    for (auto it = first; it != last; ++it) pending.push_back(it->second);
+    while (!pending.empty()) {
+        pid_t pid = pending.back();
+        pending.pop_back();
+        if (!tree.insert(pid).second) continue;
+        auto [begin, end] = children.equal_range(pid);
+        for (auto it = begin; it != end; ++it) pending.push_back(it->second);
+    }
+    return tree;
+}
+
+long pss_kib(pid_t pid) {
+    std::ifstream rollup("/proc/" + std::to_string(pid) + "/smaps_rollup");
+    std::string key;
+    long value = 0;
+    while (rollup >> key) {
+        if (key == "Pss:") {
+            rollup >> value;
+            return value;
+        }
+        rollup.ignore(4096, '\n');
+    }
+    return 0;
+}
+
+// Terminates the process group and anything of the tree that left it, then reaps every child.
+void kill_tree(pid_t root) {
+    for (int sig : {SIGTERM, SIGKILL}) {
+        kill(-root, sig);
+        for (pid_t pid : process_tree(root)) kill(pid, sig);
+        auto deadline = Clock::now() + std::chrono::seconds(2);
+        while (Clock::now() < deadline) {
+            while (waitpid(-1, nullptr, WNOHANG) > 0) {
+            }
+            if (process_tree(root).size() <= 1 && kill(root, 0) != 0) return;
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+    }
+    while (waitpid(-1, nullptr, 0) > 0) {
+    }
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    Options options = parse(argc, argv);
+
+    Display* display = XOpenDisplay(nullptr);
+    if (!display) usage("cannot open the X display (is DISPLAY set?)");
+    XSetErrorHandler(ignore_x_errors);
+    Window root = DefaultRootWindow(display);
+    // Selected before the fork, so no map can be missed.
+    XSelectInput(display, root, SubstructureNotifyMask);
+    XSync(display, False);
+
+    prctl(PR_SET_CHILD_SUBREAPER, 1);
+
+    const auto started = Clock::now();
+    pid_t child = fork();
+    if (child < 0) {
+        std::perror("startup_probe: fork");
+        return 1;
+    }
+    if (child == 0) {
+        setpgid(0, 0);
+        close(ConnectionNumber(display));
+        int log = open(options.log_path.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0644);
+        if (log >= 0) {
+            dup2(log, STDOUT_FILENO);
+            dup2(log, STDERR_FILENO);
+            close(log);
+        }
+        int null = open("/dev/null", O_RDONLY);
+        if (null >= 0) dup2(null, STDIN_FILENO);
+        for (std::string& assignment : options.env) putenv(assignment.data());
+        std::vector<char*> args;
+        for (std::string& arg : options.command) args.push_back(arg.data());
+        args.push_back(nullptr);
+        execvp(args[0], args.data());
+        std::fprintf(stderr, "startup_probe: cannot run %s: %s\n", args[0], std::strerror(errno));
+        _exit(127);
+    }
+    setpgid(child, child);
+
+    const auto deadline = started + std::chrono::duration<double>(options.timeout_s);
+    bool mapped = false;
+    Clock::time_point mapped_at;
+    while (!mapped) {
+        while (!mapped && XPending(display)) {
+            XEvent event;
+            XNextEvent(display, &event);
+            if (event.type == MapNotify && has_title(display, event.xmap.window, options.title)) {
+                mapped_at = Clock::now();
+                mapped = true;
+            }
+        }
+        if (mapped) break;
+        int status = 0;
+        if (waitpid(child, &status, WNOHANG) == child) {
+            std::fprintf(stderr, "startup_probe: %s exited (status %d) before mapping a window titled '%s'; see %s\n",
+                         options.command[0].c_str(), status, options.title.c_str(), options.log_path.c_str());
+            kill_tree(child);
+            return 3;
+        }
+        if (Clock::now() >= deadline) {
+            std::fprintf(stderr, "startup_probe: no window titled '%s' mapped within %g s; killed %s (log: %s)\n",
+                         options.title.c_str(), options.timeout_s, options.command[0].c_str(),
+                         options.log_path.c_str());
+            kill_tree(child);
+            return 2;
+        }
+        pollfd x{ConnectionNumber(display), POLLIN, 0};
+        poll(&x, 1, 50);
+    }
+
+    const double start_ms = std::chrono::duration<double, std::milli>(mapped_at - started).count();
+    std::printf("start_ms %.1f\n", start_ms);
+    std::fflush(stdout);
+
+    std::this_thread::sleep_for(std::chrono::duration<double>(options.settle_s));
+    long total = 0;
+    size_t processes = 0;
+    for (pid_t pid : process_tree(child)) {
+        if (pid == getpid()) continue;
+        total += pss_kib(pid);
+        ++processes;
+    }
+    std::printf("pss_kib %ld\nprocesses %zu\n", total, processes);
+    std::fflush(stdout);
+
+    kill_tree(child);
+    XCloseDisplay(display);
+    return 0;
+}
