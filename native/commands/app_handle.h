@@ -3,6 +3,8 @@
 
 #include <functional>
 
+#include "core/managed_state.h"
+
 namespace velmorin {
 
 class AppHandle {
@@ -17,6 +19,9 @@ public:
 
     // Runs `work` on the async runtime's worker threads; nobody waits for it.
     virtual void spawn_task(std::function<void()> work) = 0;
+
+    // The state registered at start-up (SessionLock, PinnedWindows).
+    virtual ManagedState& state() = 0;
 };
 
 }  // namespace velmorin

@@ -4,9 +4,6 @@
 
 namespace velmorin {
 
-// The built-in default chat server base URL, fixed when the program is built.
-std::string_view default_server_url();
-
 // Dispatches one call. Returns false, without answering, when the name is no command; the shell
 // then rejects the call with command_not_found_text(). Otherwise the call has been answered, a
 // task will answer it, or the process ends.

@@ -31,6 +31,8 @@ public:
 
     void spawn_task(std::function<void()> work) override { QThreadPool::globalInstance()->start(std::move(work)); }
 
+    ManagedState& state() override { return shell_.state(); }
+
 private:
     Shell& shell_;
 };

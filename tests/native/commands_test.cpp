@@ -3,6 +3,7 @@
 #include <optional>
 
 #include "commands/handle_invoke.h"
+#include "commands/small_commands.h"
 #include "core/command_contract.h"
 
 namespace velmorin {
@@ -17,6 +18,9 @@ public:
     void show_main_window() override { ++shown; }
     [[noreturn]] void exit_process(int status) override { throw Exited{status}; }
     void spawn_task(std::function<void()> work) override { tasks.push_back(std::move(work)); }
+    ManagedState& state() override { return managed; }
+
+    ManagedState managed;
 
     int shown = 0;
     std::vector<std::function<void()>> tasks;

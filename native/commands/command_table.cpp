@@ -1,0 +1,20 @@
+#include "commands/command_table.h"
+
+#include <map>
+
+#include "commands/small_commands.h"
+
+namespace velmorin {
+
+const CommandBody* command_body(std::string_view name) {
+    static const std::map<std::string_view, CommandBody> bodies{
+        {"quit_app", quit_app},
+        {"os_perf_tier", os_perf_tier},
+        {"show_main_window", show_main_window},
+        {"default_server_url", default_server_url_command},
+    };
+    auto it = bodies.find(name);
+    return it == bodies.end() ? nullptr : &it->second;
+}
+
+}  // namespace velmorin
