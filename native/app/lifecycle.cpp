@@ -1,29 +1,38 @@
 #include "app/lifecycle.h"
 
+#include "core/lifecycle_rules.h"
 #include "core/pinned_windows.h"
+#include "platform/fatal.h"
 #include "shell/shell.h"
+#include "shell/shell_app_handle.h"
+#include "shell/tray.h"
 
 namespace velmorin {
 
 Result<void> setup_app(Shell& shell) {
     // The first definition labelled "main"; without one the app runs without a main window.
-    if (const WindowDefinition* main = find_window_definition(shell.manifest(), "main")) {
+    if (const WindowDefinition* main = find_window_definition(shell.manifest(), kMainLabel)) {
         auto created = shell.create_window(*main);
         if (!created) return make_error(created.error());
     }
+    auto tray = create_tray(shell.app_handle(), shell.manifest().default_icon);
+    if (!tray) return make_error(tray.error());
+    shell.adopt_tray(tray.value());
+    ShellServices& services = shell.app_handle();
+    services.start_thread([&services] {
+        services.sleep_seconds(kWatchdogSeconds);
+        main_window_watchdog_check(services);
+    });
     return {};
 }
 
 void on_window_event(Shell& shell, const WindowEvent& event) {
-    if (event.kind == WindowEventKind::Destroyed) {
-        auto& pinned = shell.state().get<PinnedWindows>();
-        std::lock_guard lock(pinned.mutex);
-        pinned.labels.erase(event.label);
-    }
+    PinnedWindows* pinned = shell.state().has<PinnedWindows>() ? &shell.state().get<PinnedWindows>() : nullptr;
+    on_pinned_window_event(pinned, shell.app_handle(), event);
 }
 
-RunEventAnswer on_run_event(Shell&, const RunEvent& event) {
-    return event.kind == RunEventKind::ExitRequested ? RunEventAnswer::RefuseExit : RunEventAnswer::Proceed;
+RunEventAnswer on_run_event(Shell& shell, const RunEvent& event) {
+    return velmorin::on_run_event(static_cast<ShellServices&>(shell.app_handle()), event);
 }
 
 }  // namespace velmorin

@@ -4,6 +4,7 @@
 #include <functional>
 
 #include "core/managed_state.h"
+#include "core/shell_services.h"
 
 namespace velmorin {
 
@@ -22,6 +23,10 @@ public:
 
     // The state registered at start-up (SessionLock, PinnedWindows).
     virtual ManagedState& state() = 0;
+
+    // Windows, dialogs and the rest of the shell, for the commands that act on them; null where
+    // there is no shell.
+    virtual ShellServices* services() { return nullptr; }
 };
 
 }  // namespace velmorin

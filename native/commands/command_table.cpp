@@ -3,6 +3,7 @@
 #include <map>
 
 #include "commands/small_commands.h"
+#include "commands/window_commands.h"
 
 namespace velmorin {
 
@@ -12,6 +13,15 @@ const CommandBody* command_body(std::string_view name) {
         {"os_perf_tier", os_perf_tier},
         {"show_main_window", show_main_window},
         {"default_server_url", default_server_url_command},
+        {"set_window_pinned", set_window_pinned_command},
+    };
+    auto it = bodies.find(name);
+    return it == bodies.end() ? nullptr : &it->second;
+}
+
+const DeferredBody* deferred_command_body(std::string_view name) {
+    static const std::map<std::string_view, DeferredBody> bodies{
+        {"confirm_quit", confirm_quit},
     };
     auto it = bodies.find(name);
     return it == bodies.end() ? nullptr : &it->second;

@@ -16,4 +16,9 @@ using CommandBody = std::function<Result<Json>(const CommandCall&, AppHandle&)>;
 // The body for a command name, or null when this build has none for it.
 const CommandBody* command_body(std::string_view name);
 
+// A command that answers later, from whichever thread its answer arrives on (a dialog's, say),
+// without holding a thread while it waits.
+using DeferredBody = std::function<void(const CommandCall&, AppHandle&, std::function<void(Result<Json>)> answer)>;
+const DeferredBody* deferred_command_body(std::string_view name);
+
 }  // namespace velmorin

@@ -9,7 +9,12 @@ bool handle_invoke(CommandCall call, AppHandle& app) {
     // Only the name is looked at until it matches; a name of the contract without a body in this
     // build is answered as unknown, never half-handled.
     auto spec = find_command(call.name);
-    const CommandBody* body = spec ? command_body(call.name) : nullptr;
+    if (!spec) return false;
+    if (const DeferredBody* deferred = deferred_command_body(call.name)) {
+        app.spawn_task([call = std::move(call), deferred, &app]() mutable { (*deferred)(call, app, call.answer); });
+        return true;
+    }
+    const CommandBody* body = command_body(call.name);
     if (!body) return false;
     if (spec->runs == CommandRuns::Task) {
         app.spawn_task([call = std::move(call), body, &app]() mutable { call.answer((*body)(call, app)); });

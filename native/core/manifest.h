@@ -47,6 +47,10 @@ struct WindowDefinition {
     std::optional<Theme> theme;
     bool shadow = true;
     bool background_throttling = true;
+    // Set only by windows that pages create.
+    bool always_on_top = false;
+    bool skip_taskbar = false;
+    bool focus = true;
 };
 
 inline constexpr std::size_t kIconSide = 32;

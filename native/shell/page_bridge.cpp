@@ -4,6 +4,8 @@
 #include <QCoreApplication>
 #include <QPointer>
 
+#include "core/access.h"
+#include "shell/native_dialogs.h"
 #include "shell/shell.h"
 #include "shell/webview_window.h"
 
@@ -20,6 +22,10 @@ bool PageBridge::caller_is_app_page() const { return is_app_url(window_.page()->
 
 void PageBridge::invoke(int id, const QString& command, const QString& args_json, bool bytes) {
     if (!caller_is_app_page()) return settle(id, false, json_text("calls are accepted only from the app's pages"));
+    // Toasts only show what their URL carries; they have no use for commands.
+    if (label_matches("toast-*", window_.label()))
+        return settle(id, false,
+                      json_text("Command " + command.toStdString() + " not allowed on window " + window_.label()));
     CommandCall call;
     call.name = command.toStdString();
     call.caller_label = window_.label();
@@ -48,6 +54,22 @@ void PageBridge::call(int id, const QString& operation, const QString& target, c
     if (args.is_discarded()) args = Json::object();
     auto result = shell_.perform(window_, operation.toStdString(), target.toStdString(), args);
     settle(id, result.ok(), result ? json_text(result.value()) : json_text(result.error()));
+}
+
+void PageBridge::confirmClose() {
+    if (caller_is_app_page()) window_.confirm_close();
+}
+
+void PageBridge::dialog(int id, const QString& kind, const QString& message) {
+    if (!caller_is_app_page()) return settle(id, false, json_text("calls are accepted only from the app's pages"));
+    const bool confirm = kind == QLatin1String("confirm");
+    DialogSpec spec{DialogKind::Info, "Velmorin", message.toStdString(),
+                    confirm ? std::vector<std::string>{"OK", "Cancel"} : std::vector<std::string>{"OK"}};
+    QPointer<PageBridge> self(this);
+    show_native_dialog(std::move(spec), [self, id](bool ok) {
+        QMetaObject::invokeMethod(
+            qApp, [self, id, ok] { if (self) self->settle(id, true, ok ? "true" : "false"); }, Qt::QueuedConnection);
+    });
 }
 
 void PageBridge::settle(int id, bool ok, const QString& json) { emit settled(id, ok, json); }

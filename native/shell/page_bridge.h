@@ -25,6 +25,12 @@ public:
     // Hands an event to the page when it listens to that name.
     void deliver(const QString& event, const QString& payload_json, const QString& source);
     void set_listening(const QString& event, bool listening);
+    bool is_listening(const QString& event) const { return listening_.contains(event); }
+
+    // The page's close-requested handlers ran and none prevented the close.
+    Q_INVOKABLE void confirmClose();
+    // window.alert (no answer awaited) and window.confirm (settles `id` with true or false).
+    Q_INVOKABLE void dialog(int id, const QString& kind, const QString& message);
 
 signals:
     void settled(int id, bool ok, const QString& json);

@@ -1,54 +1,20 @@
 #include "shell/shell.h"
 
 #include <QApplication>
-#include <QDesktopServices>
 #include <QFile>
-#include <QGuiApplication>
-#include <QScreen>
-#include <QThreadPool>
+#include <QSystemTrayIcon>
 #include <QWebEngineProfile>
 
 #include <cstdlib>
-#include <functional>
 
 #include "core/command_contract.h"
-#include "core/operations.h"
 #include "shell/app_scheme.h"
 #include "shell/page_bridge.h"
+#include "shell/shell_app_handle.h"
 #include "shell/webview_window.h"
+#include "shell/window_operations.h"
 
 namespace velmorin {
-
-class ShellAppHandle : public AppHandle {
-public:
-    explicit ShellAppHandle(Shell& shell) : shell_(shell) {}
-
-    void show_main_window() override {
-        if (WebViewWindow* main = shell_.window("main")) show_main(*main);
-    }
-
-    [[noreturn]] void exit_process(int status) override { std::_Exit(status); }
-
-    void spawn_task(std::function<void()> work) override { QThreadPool::globalInstance()->start(std::move(work)); }
-
-    ManagedState& state() override { return shell_.state(); }
-
-private:
-    Shell& shell_;
-};
-
-void show_main(WebViewWindow& window) {
-    window.setWindowState(window.windowState() & ~Qt::WindowMinimized);
-    window.show();
-    window.raise();
-    window.activateWindow();
-    if (window.windowFlags() & Qt::WindowStaysOnTopHint) {
-        // Changing window flags hides the window on X11, so show it again afterwards.
-        window.setWindowFlag(Qt::WindowStaysOnTopHint, false);
-        window.show();
-    }
-}
-
 namespace {
 
 QString read_resource(const QString& path) {
@@ -60,14 +26,9 @@ QString read_resource(const QString& path) {
 QString facility_script(Facility facility) {
     switch (facility) {
     case Facility::UrlOpener: return read_resource(QStringLiteral(":/velmorin/url-opener.js"));
-    case Facility::NativeDialog: return {};  // dialogs arrive with the window facilities
+    case Facility::NativeDialog: return read_resource(QStringLiteral(":/velmorin/native-dialog.js"));
     }
     return {};
-}
-
-std::string text_arg(const Json& args, const char* key) {
-    auto it = args.find(key);
-    return it != args.end() && it->is_string() ? it->get<std::string>() : std::string();
 }
 
 }  // namespace
@@ -81,20 +42,21 @@ Shell::Shell(AppManifest manifest, ShellRegistrations registrations, std::unique
       scheme_(std::make_unique<AppScheme>(manifest_.documents)),
       app_handle_(std::make_unique<ShellAppHandle>(*this)) {
     profile_->installUrlSchemeHandler(kAppScheme, scheme_.get());
-    QString scripts = read_resource(QStringLiteral(":/qtwebchannel/qwebchannel.js")) + "\n" +
-                      read_resource(QStringLiteral(":/velmorin/bridge.js"));
-    for (Facility facility : registrations_.facilities) scripts += "\n" + facility_script(facility);
-    page_script_template_ = scripts;
+    // The facilities' scripts run inside the bridge's own scope, where they reach its internals.
+    QString facilities;
+    for (Facility facility : registrations_.facilities) facilities += facility_script(facility) + "\n";
+    QString bridge = read_resource(QStringLiteral(":/velmorin/bridge.js"));
+    bridge.replace(QStringLiteral("/* facilities */"), facilities);
+    page_script_template_ = read_resource(QStringLiteral(":/qtwebchannel/qwebchannel.js")) + "\n" + bridge;
 }
 
 Shell::~Shell() {
     auto open = windows_;
     for (auto& [label, window] : open) delete window;
+    delete tray_;
     delete profile_;
     app_.reset();
 }
-
-AppHandle& Shell::app_handle() { return *app_handle_; }
 
 QString Shell::page_scripts_for(const std::string& label) const {
     QString source = page_script_template_;
@@ -147,8 +109,15 @@ Result<WebViewWindow*> Shell::create_window(const WindowDefinition& definition) 
     return window;
 }
 
+void Shell::adopt_tray(QSystemTrayIcon* tray) {
+    tray->setParent(this);
+    tray_ = tray;
+}
+
 void Shell::forget_window(const std::string& label) {
-    if (windows_.erase(label)) window_event({label, WindowEventKind::Destroyed});
+    if (!windows_.erase(label)) return;
+    window_event({label, WindowEventKind::Destroyed});
+    emit_all(QStringLiteral("window:destroyed:%1").arg(QString::fromStdString(label)), QStringLiteral("null"));
 }
 
 void Shell::window_event(const WindowEvent& event) {
@@ -172,109 +141,11 @@ void Shell::dispatch_command(CommandCall call) {
         answer(make_error(command_not_found_text(name)));
 }
 
-namespace {
-
-using Operation = std::function<Result<Json>(Shell&, WebViewWindow& caller, WebViewWindow& target, const Json&)>;
-
-Json size_json(const QSize& size) { return {{"width", size.width()}, {"height", size.height()}}; }
-
-const std::map<std::string_view, Operation>& operation_table() {
-    static const std::map<std::string_view, Operation> table{
-        {ops::kAppName, [](Shell& s, auto&, auto&, auto&) -> Result<Json> { return Json(s.manifest().identity.product_name); }},
-        {ops::kAppVersion, [](Shell& s, auto&, auto&, auto&) -> Result<Json> { return Json(s.manifest().identity.version); }},
-        {ops::kAppIdentifier, [](Shell& s, auto&, auto&, auto&) -> Result<Json> { return Json(s.manifest().identity.identifier); }},
-        {ops::kEventEmit,
-         [](Shell& s, WebViewWindow& caller, auto&, const Json& a) -> Result<Json> {
-             s.emit_all(QString::fromStdString(text_arg(a, "event")),
-                        QString::fromStdString(a.value("payload", Json()).dump()),
-                        QString::fromStdString(caller.label()));
-             return Json();
-         }},
-        {ops::kEventEmitTo,
-         [](Shell& s, WebViewWindow& caller, auto&, const Json& a) -> Result<Json> {
-             s.emit_to(QString::fromStdString(text_arg(a, "target")), QString::fromStdString(text_arg(a, "event")),
-                       QString::fromStdString(a.value("payload", Json()).dump()),
-                       QString::fromStdString(caller.label()));
-             return Json();
-         }},
-        {ops::kEventListen,
-         [](Shell&, WebViewWindow& caller, auto&, const Json& a) -> Result<Json> {
-             caller.bridge()->set_listening(QString::fromStdString(text_arg(a, "event")), true);
-             return Json();
-         }},
-        {ops::kEventUnlisten,
-         [](Shell&, WebViewWindow& caller, auto&, const Json& a) -> Result<Json> {
-             caller.bridge()->set_listening(QString::fromStdString(text_arg(a, "event")), false);
-             return Json();
-         }},
-        {ops::kWindowList,
-         [](Shell& s, auto&, auto&, auto&) -> Result<Json> {
-             Json labels = Json::array();
-             for (WebViewWindow* w : s.windows()) labels.push_back(w->label());
-             return labels;
-         }},
-        {ops::kWindowIsVisible, [](Shell&, auto&, WebViewWindow& t, auto&) -> Result<Json> { return Json(t.isVisible()); }},
-        {ops::kWindowIsMinimized, [](Shell&, auto&, WebViewWindow& t, auto&) -> Result<Json> { return Json(t.isMinimized()); }},
-        {ops::kWindowIsFocused, [](Shell&, auto&, WebViewWindow& t, auto&) -> Result<Json> { return Json(t.isActiveWindow()); }},
-        {ops::kWindowInnerSize, [](Shell&, auto&, WebViewWindow& t, auto&) -> Result<Json> { return size_json(t.size()); }},
-        {ops::kWindowScaleFactor, [](Shell&, auto&, WebViewWindow& t, auto&) -> Result<Json> { return Json(t.devicePixelRatioF()); }},
-        {ops::kWindowTitle, [](Shell&, auto&, WebViewWindow& t, auto&) -> Result<Json> { return Json(t.windowTitle().toStdString()); }},
-        {ops::kWindowShow, [](Shell&, auto&, WebViewWindow& t, auto&) -> Result<Json> { t.show(); return Json(); }},
-        {ops::kWindowHide, [](Shell&, auto&, WebViewWindow& t, auto&) -> Result<Json> { t.hide(); return Json(); }},
-        {ops::kWindowClose, [](Shell&, auto&, WebViewWindow& t, auto&) -> Result<Json> { t.close(); return Json(); }},
-        {ops::kWindowMinimize, [](Shell&, auto&, WebViewWindow& t, auto&) -> Result<Json> { t.showMinimized(); return Json(); }},
-        {ops::kWindowUnminimize,
-         [](Shell&, auto&, WebViewWindow& t, auto&) -> Result<Json> {
-             t.setWindowState(t.windowState() & ~Qt::WindowMinimized);
-             return Json();
-         }},
-        {ops::kWindowSetFocus,
-         [](Shell&, auto&, WebViewWindow& t, auto&) -> Result<Json> {
-             t.raise();
-             t.activateWindow();
-             return Json();
-         }},
-        {ops::kWindowSetSize,
-         [](Shell&, auto&, WebViewWindow& t, const Json& a) -> Result<Json> {
-             if (!a.contains("width") || !a["width"].is_number() || !a.contains("height") || !a["height"].is_number())
-                 return make_error("set_size needs a numeric width and height");
-             t.resize(int(a["width"].get<double>()), int(a["height"].get<double>()));
-             return Json();
-         }},
-        {ops::kWindowCenter,
-         [](Shell&, auto&, WebViewWindow& t, auto&) -> Result<Json> {
-             if (QScreen* screen = t.screen() ? t.screen() : QGuiApplication::primaryScreen())
-                 t.move(screen->availableGeometry().center() - t.rect().center());
-             return Json();
-         }},
-        {ops::kWindowSetTitle,
-         [](Shell&, auto&, WebViewWindow& t, const Json& a) -> Result<Json> {
-             t.setWindowTitle(QString::fromStdString(text_arg(a, "title")));
-             return Json();
-         }},
-        {ops::kOpenerOpenUrl,
-         [](Shell&, auto&, auto&, const Json& a) -> Result<Json> {
-             const std::string url = text_arg(a, "url");
-             if (!url_opener_allows(url)) return make_error("the URL opener does not open `" + url + "`");
-             if (!QDesktopServices::openUrl(QUrl(QString::fromStdString(url))))
-                 return make_error("no program could open `" + url + "`");
-             return Json();
-         }},
-    };
-    return table;
-}
-
-}  // namespace
-
 Result<Json> Shell::perform(WebViewWindow& caller, const std::string& operation, const std::string& target,
                             const Json& args) {
     if (!manifest_.access.allows(caller.label(), operation))
         return make_error(operation + " not allowed on window " + caller.label());
-    auto it = operation_table().find(operation);
-    if (it == operation_table().end()) return make_error(operation + " is not supported by this shell");
-    WebViewWindow* target_window = target.empty() ? &caller : window(target);
-    if (!target_window) return make_error("window not found: " + target);
-    return it->second(*this, caller, *target_window, args);
+    return perform_operation(*this, caller, operation, target, args);
 }
 
 }  // namespace velmorin

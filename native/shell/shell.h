@@ -1,6 +1,6 @@
 #pragma once
 // The running application: the Qt application object, the web profile that serves the app's
-// scheme, the windows by label, the event bus and the built-in operations pages call.
+// scheme, the windows by label, the tray, the event bus and the built-in operations pages call.
 
 #include <QObject>
 #include <QString>
@@ -15,12 +15,12 @@
 #include "shell/shell_builder.h"
 
 class QApplication;
+class QSystemTrayIcon;
 class QWebEngineProfile;
 
 namespace velmorin {
 
 class AppScheme;
-class PageBridge;
 class ShellAppHandle;
 class WebViewWindow;
 
@@ -36,7 +36,7 @@ public:
 
     const AppManifest& manifest() const { return manifest_; }
     ManagedState& state() { return registrations_.state; }
-    AppHandle& app_handle();
+    ShellAppHandle& app_handle() { return *app_handle_; }
 
     // Runs the event loop; every request to end it goes to `on_run_event`. Returns the loop's
     // exit code if it ever ends.
@@ -46,6 +46,8 @@ public:
     std::vector<WebViewWindow*> windows() const;
     // Creates a window from a definition. Fails when the label is taken.
     Result<WebViewWindow*> create_window(const WindowDefinition& definition);
+    // Keeps the tray icon until the process ends.
+    void adopt_tray(QSystemTrayIcon* tray);
 
     // The event bus. An empty `source` marks an event of the shell itself.
     void emit_all(const QString& event, const QString& payload_json, const QString& source = {});
@@ -76,11 +78,9 @@ private:
     std::unique_ptr<AppScheme> scheme_;
     std::unique_ptr<ShellAppHandle> app_handle_;
     std::map<std::string, WebViewWindow*, std::less<>> windows_;
+    QSystemTrayIcon* tray_ = nullptr;
     RunEventHandler on_run_event_;
     QString page_script_template_;
 };
-
-// Brings a window to the front: unminimize, show, focus, and not always on top.
-void show_main(WebViewWindow& window);
 
 }  // namespace velmorin

@@ -1,5 +1,6 @@
 #include "shell/webview_window.h"
 
+#include <QCloseEvent>
 #include <QEvent>
 #include <QGuiApplication>
 #include <QScreen>
@@ -7,18 +8,18 @@
 #include <QWebEngineProfile>
 #include <QWebEngineScript>
 #include <QWebEngineScriptCollection>
-#include <QWebEngineSettings>
+#include <QWindow>
 
 #include <cstdio>
 
+#include "core/window_options.h"
 #include "shell/page_bridge.h"
 #include "shell/shell.h"
 
 namespace velmorin {
 
 QUrl page_url_for(const std::string& url) {
-    QUrl parsed(QString::fromStdString(url));
-    if (parsed.scheme() == "http" || parsed.scheme() == "https") return parsed;
+    if (classify_window_url(url) == PageKind::Outside) return QUrl(QString::fromStdString(url));
     QString path = QString::fromStdString(url);
     if (!path.startsWith('/')) path.prepend('/');
     return QUrl(QStringLiteral("%1://%2%3").arg(kAppScheme, kAppHost, path));
@@ -65,19 +66,24 @@ WebViewWindow::WebViewWindow(Shell& shell, const WindowDefinition& definition, Q
     setPage(page);
 
     setWindowTitle(QString::fromStdString(definition.title));
-    if (!definition.decorations) setWindowFlag(Qt::FramelessWindowHint);
+    Qt::WindowFlags flags = windowFlags();
+    if (!definition.decorations) flags |= Qt::FramelessWindowHint;
+    if (!definition.shadow) flags |= Qt::NoDropShadowWindowHint;
+    if (definition.always_on_top) flags |= Qt::WindowStaysOnTopHint;
+    if (definition.skip_taskbar) flags |= Qt::Tool;
+    if (!definition.maximizable) flags &= ~Qt::WindowMaximizeButtonHint;
+    setWindowFlags(flags);
+    if (!definition.focus) setAttribute(Qt::WA_ShowWithoutActivating);
     if (definition.transparent) {
         setAttribute(Qt::WA_TranslucentBackground);
         page->setBackgroundColor(Qt::transparent);
     }
+    if (definition.theme) theme = *definition.theme == Theme::Dark ? "dark" : "light";
     if (definition.min_width || definition.min_height)
         setMinimumSize(int(definition.min_width.value_or(0)), int(definition.min_height.value_or(0)));
     resize(int(definition.width), int(definition.height));
     if (definition.center) {
-        if (QScreen* screen = QGuiApplication::primaryScreen()) {
-            QRect area = screen->availableGeometry();
-            move(area.center() - rect().center());
-        }
+        if (QScreen* screen = QGuiApplication::primaryScreen()) move(screen->availableGeometry().center() - rect().center());
     }
     load(url);
     if (definition.visible) show();
@@ -85,10 +91,57 @@ WebViewWindow::WebViewWindow(Shell& shell, const WindowDefinition& definition, Q
 
 WebViewWindow::~WebViewWindow() { shell_.forget_window(label_); }
 
+void WebViewWindow::set_always_on_top(bool on) {
+    // Changing a shown widget's flags recreates its native window; the window's own flag only
+    // updates the window manager's state.
+    if (QWindow* handle = windowHandle(); handle && isVisible())
+        handle->setFlag(Qt::WindowStaysOnTopHint, on);
+    else
+        setWindowFlag(Qt::WindowStaysOnTopHint, on);
+}
+
+bool WebViewWindow::is_always_on_top() const {
+    if (QWindow* handle = windowHandle()) return handle->flags().testFlag(Qt::WindowStaysOnTopHint);
+    return windowFlags().testFlag(Qt::WindowStaysOnTopHint);
+}
+
+void WebViewWindow::destroy_window() {
+    closing_ = true;
+    close();
+}
+
+void WebViewWindow::confirm_close() { destroy_window(); }
+
+void WebViewWindow::deliver_window_event(const char* name, const QString& payload_json) {
+    shell_.emit_all(QStringLiteral("window:%1:%2").arg(QLatin1String(name), QString::fromStdString(label_)),
+                    payload_json);
+}
+
 void WebViewWindow::changeEvent(QEvent* event) {
-    if (event->type() == QEvent::ActivationChange)
-        shell_.window_event({label_, isActiveWindow() ? WindowEventKind::Focused : WindowEventKind::Unfocused});
+    if (event->type() == QEvent::ActivationChange) {
+        const bool focused = isActiveWindow();
+        shell_.window_event({label_, focused ? WindowEventKind::Focused : WindowEventKind::Unfocused});
+        deliver_window_event("focus-changed", focused ? QStringLiteral("true") : QStringLiteral("false"));
+        if (focused) deliver_window_event("focus", QStringLiteral("null"));
+    }
     QWebEngineView::changeEvent(event);
+}
+
+void WebViewWindow::closeEvent(QCloseEvent* event) {
+    // A page that listens to its own close request decides; its handlers answer through
+    // confirm_close() unless one of them prevents it.
+    const QString request = QStringLiteral("window:close-requested:%1").arg(QString::fromStdString(label_));
+    if (!closing_ && bridge_ && bridge_->is_listening(request)) {
+        event->ignore();
+        bridge_->deliver(request, QStringLiteral("null"), {});
+        return;
+    }
+    QWebEngineView::closeEvent(event);
+}
+
+void WebViewWindow::resizeEvent(QResizeEvent* event) {
+    QWebEngineView::resizeEvent(event);
+    deliver_window_event("resized", QStringLiteral("{\"width\":%1,\"height\":%2}").arg(width()).arg(height()));
 }
 
 }  // namespace velmorin

@@ -24,16 +24,30 @@ public:
     const std::string& label() const { return label_; }
     // Null for a window that shows an outside page: such a page gets no bridge at all.
     PageBridge* bridge() const { return bridge_; }
-    bool shows_app_page() const { return bridge_ != nullptr; }
+
+    void set_always_on_top(bool on);
+    bool is_always_on_top() const;
+    // Closes without asking the page first.
+    void destroy_window();
+    // The page's close-requested handlers ran and none of them prevented the close.
+    void confirm_close();
+
+    std::string theme;
 
 protected:
     void changeEvent(QEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
 
 private:
+    // A window event for the pages that listen to this window: "window:<name>:<label>".
+    void deliver_window_event(const char* name, const QString& payload_json);
+
     Shell& shell_;
     std::string label_;
     PageBridge* bridge_ = nullptr;
     QWebChannel* channel_ = nullptr;
+    bool closing_ = false;
 };
 
 // The page of a window: app pages stay on the app's scheme and open no windows of their own.

@@ -91,6 +91,34 @@
 
   const noop = () => {};
 
+  // Close requests of this page's own window: every handler runs, and unless one prevents it the
+  // shell is told to go on closing. Other windows' close requests are theirs to decide.
+  const closeHandlers = new Map(); // id -> handler
+  let closeUnlisten = null;
+  async function onCloseRequested(label, handler) {
+    if (label !== LABEL) return listen('window:close-requested:' + label, handler);
+    const id = nextId++;
+    closeHandlers.set(id, handler);
+    if (!closeUnlisten) {
+      closeUnlisten = listen('window:close-requested:' + LABEL, async () => {
+        let prevented = false;
+        const event = { preventDefault() { prevented = true; } };
+        for (const h of [...closeHandlers.values()]) {
+          try { await h(event); } catch (err) { console.error(err); }
+        }
+        if (!prevented) backend.confirmClose();
+      });
+    }
+    await closeUnlisten;
+    return () => {
+      closeHandlers.delete(id);
+      if (closeHandlers.size || !closeUnlisten) return;
+      const pending = closeUnlisten;
+      closeUnlisten = null;
+      pending.then((unlisten) => unlisten());
+    };
+  }
+
   function windowHandle(label) {
     const target = label === LABEL ? '' : label;
     const call = (operation, args) => op(operation, target, args);
@@ -124,7 +152,7 @@
       scaleFactor: () => call('window:scale_factor'),
       startDragging: () => asVoid(call('window:start_dragging')),
       startResizeDragging: (direction) => asVoid(call('window:start_resize_dragging', { direction })),
-      onCloseRequested: (handler) => listen('window:close-requested:' + label, handler),
+      onCloseRequested: (handler) => onCloseRequested(label, handler),
       onFocusChanged: (handler) => listen('window:focus-changed:' + label, handler),
       onResized: (handler) => listen('window:resized:' + label, handler),
       once: (event, handler) => once('window:' + event + ':' + label, handler),
@@ -173,6 +201,23 @@
     writable: false,
     configurable: false,
   });
+
+  // Elements marked with data-drag-region move the window when dragged with the primary button.
+  window.addEventListener('mousedown', (event) => {
+    if (event.button !== 0 || event.defaultPrevented) return;
+    const target = event.target;
+    if (!(target instanceof Element) || !target.hasAttribute('data-drag-region')) return;
+    event.preventDefault();
+    op('window:start_dragging').catch(() => {});
+  });
+
+  // What the registered facilities reach of the bridge.
+  const internal = Object.freeze({
+    dialog: (kind, message) => request((id) => backend.dialog(id, kind, String(message ?? ''))),
+  });
+  void internal;
+
+  /* facilities */
 
   connect();
 })();

@@ -1,6 +1,5 @@
 // Links that ask for a new window (target _blank, or Ctrl/Shift held) open in the system browser.
-(() => {
-  'use strict';
+{
   const SCHEMES = ['http:', 'https:', 'mailto:', 'tel:'];
   window.addEventListener('click', (event) => {
     if (event.defaultPrevented || event.button !== 0 || event.metaKey || event.altKey) return;
@@ -11,6 +10,6 @@
     try { url = new URL(link.href); } catch (_) { return; }
     if (!SCHEMES.includes(url.protocol)) return;
     event.preventDefault();
-    window.__VELMORIN__.opener.openUrl(url.href).catch(() => {});
+    op('opener:open_url', '', { url: url.href }).catch(() => {});
   });
-})();
+}

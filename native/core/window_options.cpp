@@ -1,0 +1,110 @@
+#include "core/window_options.h"
+
+#include <algorithm>
+#include <cctype>
+
+namespace velmorin {
+namespace {
+
+std::string lower(std::string_view text) {
+    std::string out(text);
+    std::transform(out.begin(), out.end(), out.begin(), [](unsigned char c) { return char(std::tolower(c)); });
+    return out;
+}
+
+// The scheme of an absolute URL ("" when there is none), lower-cased.
+std::string scheme_of(std::string_view url) {
+    auto colon = url.find(':');
+    if (colon == std::string_view::npos || colon == 0) return {};
+    auto scheme = url.substr(0, colon);
+    if (!std::isalpha(static_cast<unsigned char>(scheme[0]))) return {};
+    for (char c : scheme)
+        if (!std::isalnum(static_cast<unsigned char>(c)) && c != '+' && c != '-' && c != '.') return {};
+    return lower(scheme);
+}
+
+std::string host_of(std::string_view url) {
+    auto start = url.find("//");
+    if (start == std::string_view::npos) return {};
+    auto rest = url.substr(start + 2);
+    auto end = rest.find_first_of("/?#");
+    auto authority = rest.substr(0, end);
+    if (auto at = authority.rfind('@'); at != std::string_view::npos) authority = authority.substr(at + 1);
+    if (!authority.empty() && authority.front() == '[') return lower(authority.substr(0, authority.find(']') + 1));
+    return lower(authority.substr(0, authority.find(':')));
+}
+
+template <typename T>
+void read_option(const nlohmann::json& options, const char* key, T& into) {
+    auto it = options.find(key);
+    if (it == options.end() || it->is_null()) return;
+    if constexpr (std::is_same_v<T, bool>) {
+        if (it->is_boolean()) into = it->get<bool>();
+    } else if constexpr (std::is_same_v<T, double>) {
+        if (it->is_number()) into = it->get<double>();
+    } else {
+        if (it->is_string()) into = it->get<std::string>();
+    }
+}
+
+}  // namespace
+
+bool is_valid_window_label(std::string_view label) {
+    return !label.empty() && std::all_of(label.begin(), label.end(), [](unsigned char c) {
+        return std::isalnum(c) || c == '-' || c == '_' || c == '/' || c == ':';
+    });
+}
+
+PageKind classify_window_url(std::string_view url) {
+    if (url.empty()) return PageKind::Refused;
+    const std::string scheme = scheme_of(url);
+    if (scheme.empty()) return url.substr(0, 2) == "//" ? PageKind::Refused : PageKind::App;
+    if (scheme == "https") return PageKind::Outside;
+    if (scheme == "http") {
+        const std::string host = host_of(url);
+        if (host == "127.0.0.1" || host == "localhost" || host == "[::1]") return PageKind::Outside;
+    }
+    return PageKind::Refused;
+}
+
+Result<WindowDefinition> window_definition_from_options(std::string_view label, const nlohmann::json& options) {
+    if (!is_valid_window_label(label))
+        return make_error("invalid window label `" + std::string(label) +
+                          "`: only letters, digits, -, _, / and : are allowed");
+    if (!options.is_object()) return make_error("window options must be an object");
+    WindowDefinition w;
+    w.label = std::string(label);
+    read_option(options, "url", w.url);
+    if (classify_window_url(w.url) == PageKind::Refused)
+        return make_error("a window may not show `" + w.url + "`");
+    read_option(options, "title", w.title);
+    read_option(options, "width", w.width);
+    read_option(options, "height", w.height);
+    double min_width = 0, min_height = 0;
+    read_option(options, "minWidth", min_width);
+    read_option(options, "minHeight", min_height);
+    if (min_width > 0) w.min_width = min_width;
+    if (min_height > 0) w.min_height = min_height;
+    read_option(options, "decorations", w.decorations);
+    read_option(options, "transparent", w.transparent);
+    read_option(options, "shadow", w.shadow);
+    read_option(options, "resizable", w.resizable);
+    read_option(options, "maximizable", w.maximizable);
+    std::string theme;
+    read_option(options, "theme", theme);
+    if (theme == "dark") w.theme = Theme::Dark;
+    if (theme == "light") w.theme = Theme::Light;
+    read_option(options, "center", w.center);
+    read_option(options, "focus", w.focus);
+    read_option(options, "alwaysOnTop", w.always_on_top);
+    read_option(options, "skipTaskbar", w.skip_taskbar);
+    read_option(options, "visible", w.visible);
+    // Timers and media keep running in hidden windows unless the page asks otherwise.
+    std::string throttling = "disabled";
+    read_option(options, "backgroundThrottling", throttling);
+    w.background_throttling = throttling != "disabled";
+    if (w.width <= 0 || w.height <= 0) return make_error("window width and height must be positive");
+    return w;
+}
+
+}  // namespace velmorin

@@ -1,0 +1,27 @@
+#pragma once
+// Windows that pages create: their labels, the pages they may show and their options.
+
+#include <string>
+#include <string_view>
+
+#include <nlohmann/json.hpp>
+
+#include "core/manifest.h"
+#include "core/result.h"
+
+namespace velmorin {
+
+// Letters, digits, "-", "_", "/" and ":", at least one.
+bool is_valid_window_label(std::string_view label);
+
+enum class PageKind { App, Outside, Refused };
+
+// An app page is a path of the app's own documents (no scheme). An outside page is https, or
+// http on this machine's loopback; it gets no bridge. Anything else is refused.
+PageKind classify_window_url(std::string_view url);
+
+// The definition of a window a page asks for; sizes are logical pixels. Unknown options are
+// ignored; a missing URL, a refused URL or a bad label is an error.
+Result<WindowDefinition> window_definition_from_options(std::string_view label, const nlohmann::json& options);
+
+}  // namespace velmorin

@@ -1,0 +1,126 @@
+#include "shell/shell_app_handle.h"
+
+#include <QCoreApplication>
+#include <QThread>
+#include <QThreadPool>
+#include <QWindow>
+
+#include <chrono>
+#include <optional>
+#include <cstdio>
+#include <thread>
+
+#include "core/lifecycle_rules.h"
+#include "platform/fatal.h"
+#include "platform/process.h"
+#include "shell/native_dialogs.h"
+#include "shell/shell.h"
+#include "shell/webview_window.h"
+
+namespace velmorin {
+namespace {
+
+// Runs `work` on the main thread and returns its result, waiting for it when called elsewhere.
+// `fallback` answers when the main thread can no longer be reached.
+template <typename T>
+T on_main_thread(std::function<T()> work, T fallback) {
+    QCoreApplication* app = QCoreApplication::instance();
+    if (app && QThread::currentThread() == app->thread()) return work();
+    std::optional<T> result;
+    if (app) QMetaObject::invokeMethod(app, [&] { result.emplace(work()); }, Qt::BlockingQueuedConnection);
+    return result ? std::move(*result) : std::move(fallback);
+}
+
+Result<void> gone() { return make_error("the application is shutting down"); }
+
+Result<void> not_found(std::string_view label) { return make_error("window not found: " + std::string(label)); }
+
+}  // namespace
+
+void ShellAppHandle::show_main_window() {
+    if (window_exists(kMainLabel)) show_main(*this, kMainLabel);
+}
+
+ManagedState& ShellAppHandle::state() { return shell_.state(); }
+
+void ShellAppHandle::exit_process(int status) {
+    std::fflush(nullptr);
+    std::_Exit(status);
+}
+
+void ShellAppHandle::spawn_task(std::function<void()> work) { QThreadPool::globalInstance()->start(std::move(work)); }
+
+bool ShellAppHandle::window_exists(std::string_view label) {
+    return on_main_thread<bool>([&] { return shell_.window(label) != nullptr; }, false);
+}
+
+Result<void> ShellAppHandle::unminimize(std::string_view label) {
+    return on_main_thread<Result<void>>([&]() -> Result<void> {
+        WebViewWindow* w = shell_.window(label);
+        if (!w) return not_found(label);
+        w->setWindowState(w->windowState() & ~Qt::WindowMinimized);
+        return {};
+    }, gone());
+}
+
+Result<void> ShellAppHandle::show(std::string_view label) {
+    return on_main_thread<Result<void>>([&]() -> Result<void> {
+        WebViewWindow* w = shell_.window(label);
+        if (!w) return not_found(label);
+        w->show();
+        return {};
+    }, gone());
+}
+
+Result<void> ShellAppHandle::set_focus(std::string_view label) {
+    return on_main_thread<Result<void>>([&]() -> Result<void> {
+        WebViewWindow* w = shell_.window(label);
+        if (!w) return not_found(label);
+        w->raise();
+        w->activateWindow();
+        return {};
+    }, gone());
+}
+
+Result<void> ShellAppHandle::set_always_on_top(std::string_view label, bool on) {
+    return on_main_thread<Result<void>>([&]() -> Result<void> {
+        WebViewWindow* w = shell_.window(label);
+        if (!w) return not_found(label);
+        w->set_always_on_top(on);
+        return {};
+    }, gone());
+}
+
+Result<bool> ShellAppHandle::is_visible(std::string_view label) {
+    return on_main_thread<Result<bool>>([&]() -> Result<bool> {
+        WebViewWindow* w = shell_.window(label);
+        if (!w) return make_error("window not found: " + std::string(label));
+        return w->isVisible();
+    }, Result<bool>(make_error("the application is shutting down")));
+}
+
+void ShellAppHandle::show_dialog(DialogSpec dialog, std::function<void(bool)> answered) {
+    show_native_dialog(std::move(dialog), std::move(answered));
+}
+
+void ShellAppHandle::emit_all(std::string_view event, const nlohmann::json& payload) {
+    QString name = QString::fromUtf8(event.data(), qsizetype(event.size()));
+    QString json = QString::fromStdString(payload.dump());
+    QMetaObject::invokeMethod(&shell_, [this, name, json] { shell_.emit_all(name, json); }, Qt::QueuedConnection);
+}
+
+Result<std::string> ShellAppHandle::executable_path() { return platform::executable_path(); }
+
+void ShellAppHandle::start_detached(const LaunchCommand& command) { (void)platform::start_detached(command); }
+
+void ShellAppHandle::start_thread(std::function<void()> work) {
+    try {
+        std::thread(std::move(work)).detach();
+    } catch (const std::system_error& e) {
+        platform::fatal(std::string("failed to start a thread: ") + e.what());
+    }
+}
+
+void ShellAppHandle::sleep_seconds(int seconds) { std::this_thread::sleep_for(std::chrono::seconds(seconds)); }
+
+}  // namespace velmorin
