@@ -134,28 +134,33 @@ describe('without the shell', () => {
 });
 
 describe('with a fake shell bridge', () => {
+  // The page checks its version at the URL it settles on: every URL here is loopback, and the
+  // one that must lose is a port where nothing listens.
+  const unused = 'http://127.0.0.1:9';
   const cases = [
     {
       name: 'the shell default is used when nothing is stored',
       stored: null,
+      shellDefault: () => `${server.url}/`,
       expected: () => server.url,
     },
     {
       name: 'a stored server URL wins over the shell default',
-      stored: 'https://stored.example/',
-      expected: () => 'https://stored.example',
+      stored: () => `${server.url}/`,
+      shellDefault: () => unused,
+      expected: () => server.url,
     },
   ];
-  for (const { name, stored, expected } of cases) {
+  for (const { name, stored, shellDefault, expected } of cases) {
     test(name, async () => {
       const { context, page, errors, boot } = await openPage('/index.html', installFakeShell, {
-        defaultServerUrl: `${server.url}/`,
-        storedServerUrl: stored,
+        defaultServerUrl: shellDefault(),
+        storedServerUrl: stored?.() ?? null,
       });
       try {
         assert.equal(boot.serverUrl, expected());
         const calls = await page.evaluate(() => window.__shellCalls.map((c) => c.command));
-        assert.deepEqual(calls, ['default_server_url', 'show_main_window']);
+        assert.deepEqual(calls, ['default_server_url', 'os_perf_tier', 'show_main_window']);
         assert.equal(await page.isVisible('#auth-screen'), true);
         assert.equal(await page.textContent('#auth-version'), 'v4.4.0');
         assert.deepEqual(errors, []);
@@ -172,7 +177,7 @@ describe('with a fake shell bridge', () => {
     try {
       assert.equal(boot.isPopout, true);
       assert.equal(boot.serverUrl, server.url);
-      assert.deepEqual(await page.evaluate(() => window.__shellCalls.map((c) => c.command)), ['default_server_url']);
+      assert.deepEqual(await page.evaluate(() => window.__shellCalls.map((c) => c.command)), ['default_server_url', 'os_perf_tier']);
     } finally {
       await context.close();
     }

@@ -1,69 +1,261 @@
 // The application script: the last script of the page. It settles which window this is and which
 // chat server it talks to, then starts the main window's or the pop-out's sequence.
 import type { BootState } from '../boot/boot-state';
+import { readPageQuery } from '../boot/page-query';
+import { setUpPerfMode } from '../boot/perf-mode';
+import { clientPlatformOf } from '../boot/platform';
 import { initialServerUrl, resolveServerUrl, storedServerUrl } from '../boot/server-url';
 import { readWindowKind } from '../boot/window-kind';
-import { appVersion, FALLBACK_VERSION, hasShell, invoke } from '../shell/bridge';
+import { defaultSeams } from '../app/seams';
+import { freshAccountState, freshConnectionState, type WindowState } from '../app/window-state';
+import { createConnectionView } from '../net/connection-ui';
+import { RealtimeClient } from '../net/realtime';
+import { apiRequest, type RestContext } from '../net/rest';
+import { loadSocketLibrary } from '../net/socket-library';
+import { tabSessionId } from '../net/tab-id';
+import { shownName } from '../session/records';
+import { Session, type SessionView } from '../session/session';
+import { SessionStore } from '../session/session-store';
+import { FALLBACK_VERSION, shell } from '../shell/bridge';
+import { nativeDialog } from '../ui/native-dialog';
+import { NoticeCentre, renderNoticeStack } from '../ui/notices';
+import { startUpdateDownload } from '../update/update-download';
+import { runUpdateGate, startPeriodicVersionCheck, type GateDeps } from '../update/update-gate';
+import { createUpdateView } from '../update/update-view';
+import { fetchVersionInfo } from '../update/version-info';
+import { systemClock } from '../util/clock';
+import { DisposableStore, listenDom } from '../util/disposable';
 import { byId, hide, setText, show } from '../util/dom';
-import { localStore } from '../util/storage';
+import { httpUrlOrNull } from '../util/urls';
+import { localStore, sessionStore } from '../util/storage';
 
 const builtInServerUrl = __VELMORIN_BUILT_IN_SERVER_URL__;
-const storage = localStore();
+const clock = systemClock;
+const local = localStore();
+const perWindow = sessionStore();
+const teardown = new DisposableStore();
 
 /** Page-wide state of this window. */
-const page = {
+const state: WindowState = {
   ...readWindowKind(window.location.search),
-  serverUrl: initialServerUrl(storedServerUrl(storage), builtInServerUrl),
+  query: readPageQuery(window.location.search),
+  serverUrl: initialServerUrl(storedServerUrl(local), builtInServerUrl),
+  clientPlatform: clientPlatformOf(navigator.platform, navigator.userAgent),
   installedVersion: FALLBACK_VERSION,
+  offeredVersion: null,
+  popoutRendered: false,
+  giftRendered: false,
+  account: freshAccountState(),
+  connection: freshConnectionState(),
 };
+const isMain = !state.isPopout;
 
 const serverUrlReady: Promise<void> = resolveServerUrl({
-  storage,
+  storage: local,
   builtInServerUrl,
-  askDefault: hasShell() ? () => invoke('default_server_url') : null,
+  askDefault: shell.hasShell() ? () => shell.invoke('default_server_url') : null,
 }).then((url) => {
-  page.serverUrl = url;
+  state.serverUrl = url;
 });
 
+export const perfTierReady: Promise<string> = setUpPerfMode(shell, local, document.documentElement);
+
+/** Opens a server page or link in the system browser; only http and https URLs are opened. */
+function openExternal(url: string): void {
+  const safe = httpUrlOrNull(url);
+  if (safe) shell.openUrl(safe);
+  else if (url) console.warn('[shell] not opening a non-web URL', url);
+}
+
+function showMainWindow(): void {
+  shell.fire('show_main_window');
+}
+
+const seams = defaultSeams();
+seams.renderHome = (user) => setText(byId('home-user'), shownName(user));
+
+const notices = new NoticeCentre();
+teardown.add(notices.onChange((entries) => renderNoticeStack(byId('notice-stack'), entries)));
+
+const store = new SessionStore(perWindow);
+const tabId = (): string => tabSessionId(perWindow, crypto);
+const rest: RestContext = { serverUrl: () => state.serverUrl, token: () => store.token(), fetch: (input, init) => fetch(input, init) };
+
+const realtime: RealtimeClient = new RealtimeClient({
+  state,
+  clock,
+  view: createConnectionView(document, clock),
+  seams,
+  loadLibrary: () => loadSocketLibrary(),
+  token: () => store.token(),
+  tabId,
+  notice: (message, kind) => notices.post(message, kind),
+  logoutExpired: () => session.logout(true),
+  loadRoomsOverRest: () => void session.loadRooms(),
+  applyDarkThemeSetting: (value) => {
+    if (value === undefined || value === null) return;
+    window.setDarkThemeEnabledCache?.(String(value));
+    window.enforceDarkThemePolicy?.();
+  },
+});
+
+const sessionView: SessionView = {
+  showSignedIn(main) {
+    hide(byId('auth-screen'));
+    if (main) show(byId('home-screen'));
+  },
+  showSignedOut() {
+    hide(byId('home-screen'));
+    show(byId('auth-screen'));
+    byId<HTMLFormElement>('login-form')?.reset();
+    const password = byId<HTMLInputElement>('login-password');
+    if (password) password.value = '';
+  },
+  setHomeVersion: (text) => setText(byId('home-server-url'), text),
+  setConnecting() {
+    const dot = byId('home-conn-dot');
+    if (dot) dot.className = 'server-status-dot';
+    const holder = byId('home-conn');
+    if (holder) holder.title = 'Connecting…';
+  },
+};
+
+const session: Session = new Session({
+  state,
+  clock,
+  bridge: shell,
+  store,
+  local,
+  realtime,
+  api: (method, path, options) => apiRequest(rest, method, path, options),
+  sessionLogout(body) {
+    // A typeless body: the endpoint reads the JSON text, and the request carries no content type.
+    fetch(`${state.serverUrl}/api/session-logout`, { method: 'POST', body: new Blob([body]), keepalive: true }).catch(() => undefined);
+  },
+  tabId,
+  notices,
+  view: sessionView,
+  seams,
+  dialog: (options) => nativeDialog(options),
+  reload: () => window.location.reload(),
+});
+teardown.add(session.listen());
+
+function download(url: string | undefined, controls: Parameters<typeof startUpdateDownload>[2]): void {
+  void startUpdateDownload({
+    bridge: shell,
+    serverUrl: () => state.serverUrl,
+    openExternal,
+    quitCleanup: () => session.quitCleanup(),
+    afterFailure: () => session.signOutAfterCleanup(),
+  }, url, controls);
+}
+
+function closeThroughBrowser(): void {
+  window.close();
+}
+
+const updateView = createUpdateView({
+  doc: document,
+  reveal() {
+    setText(byId('auth-version'), `v${state.installedVersion}`);
+    setText(byId('boot-status'), `${state.serverUrl} · main window`);
+    void seams.fitMainWindowToCard().then(showMainWindow);
+  },
+  download,
+  quit() {
+    if (!shell.hasShell()) return closeThroughBrowser();
+    shell.invoke('quit_app').catch(closeThroughBrowser);
+  },
+});
+
+const versionDeps: GateDeps = {
+  clock,
+  state,
+  view: updateView,
+  appVersion: () => shell.appVersion(),
+  fetchVersion: (signal) => fetchVersionInfo((input, init) => fetch(input, init), state.serverUrl, state.clientPlatform, signal),
+  makeAbort: () => (typeof AbortController === 'function' ? new AbortController() : null),
+  fallbackVersion: FALLBACK_VERSION,
+};
+
+/** Every window: theme buttons, the sign-in screen's own start, then a stored session. */
+function startClient(): void {
+  window.initThemeSwitcher?.('auth-theme-bar');
+  seams.renderLoginHistory('');
+  seams.checkServerStatus();
+  session.restore();
+}
+
+/** A pop-out that has rendered nothing 20 s after load closes itself, if it is on screen. */
+function popoutBlankDeadline(): void {
+  if (!shell.hasCurrentWindow()) return;
+  clock.setTimeout(async () => {
+    if (state.popoutRendered || state.giftRendered) return;
+    const visible = await shell.windowQuery((win) => win.isVisible(), true);
+    if (!visible || state.popoutRendered || state.giftRendered) return;
+    console.warn('[popout] nothing rendered before deadline — closing blank window');
+    shell.windowAction('close');
+  }, 20_000);
+}
+
+function wireWindow(): void {
+  teardown.add(realtime.startHealthTimer());
+  teardown.add(listenDom(window, 'focus', () => {
+    realtime.checkHealth();
+    if (state.isPopout && state.windowKind === 'room') clock.setTimeout(() => realtime.voiceRejoin(), 900);
+  }));
+  teardown.add(listenDom(window, 'online', () => realtime.networkRegained()));
+  teardown.add(listenDom(document, 'visibilitychange', () => {
+    if (!document.hidden) realtime.networkRegained();
+  }));
+  teardown.add(listenDom(window, 'pageshow', (event) => {
+    if (event.persisted) realtime.networkRegained();
+  }));
+  if (isMain) {
+    teardown.add(shell.onCloseRequested((event) => {
+      event.preventDefault();
+      session.closeRequest();
+    }));
+    const minimize = byId('gate-min');
+    if (minimize) teardown.add(listenDom(minimize, 'click', () => shell.windowAction('minimize')));
+    const close = byId('gate-close');
+    if (close) teardown.add(listenDom(close, 'click', () => session.closeRequest()));
+  }
+  const logoutButton = byId('home-logout');
+  if (logoutButton) teardown.add(listenDom(logoutButton, 'click', () => void session.confirmLogout()));
+  const deleteButton = byId('delete-account-btn');
+  if (deleteButton) teardown.add(listenDom(deleteButton, 'click', () => void session.deleteAccount()));
+  teardown.add(listenDom(window, 'pagehide', () => teardown.dispose()));
+}
+
 function bootState(): BootState {
-  const { windowKind, windowCode, isPopout, isToolWindow, serverUrl } = page;
+  const { windowKind, windowCode, isPopout, isToolWindow, serverUrl } = state;
   return { windowKind, windowCode, isPopout, isToolWindow, serverUrl };
 }
 
-/** Reveals the main window, which the shell created hidden. Errors are ignored. */
-function showMainWindow(): void {
-  if (!hasShell()) return;
-  invoke('show_main_window').catch((err: unknown) => console.warn('[boot] show_main_window failed', err));
-}
-
-function writeStatus(): void {
-  const kind = page.isPopout ? `${page.windowKind} window` : 'main window';
-  setText(byId('boot-status'), `${page.serverUrl} · ${kind}`);
-  setText(byId('auth-version'), `v${page.installedVersion}`);
-}
-
-function enterSignIn(): void {
-  hide(byId('update-gate-screen'));
-  show(byId('auth-screen'));
-  writeStatus();
-  window.initThemeSwitcher?.('auth-theme-bar');
-  showMainWindow();
-}
-
-async function startMainWindow(): Promise<void> {
-  show(byId('update-gate-screen'));
+async function startMainWindow(booted: (state: BootState) => void): Promise<void> {
   await serverUrlReady;
-  page.installedVersion = await appVersion();
-  enterSignIn();
+  const outcome = await runUpdateGate(versionDeps);
+  booted(bootState());
+  if (outcome === 'blocked') return;
+  startClient();
+  teardown.add(startPeriodicVersionCheck(versionDeps));
 }
 
-async function start(): Promise<BootState> {
-  if (page.isPopout) await serverUrlReady;
-  else await startMainWindow();
-  return bootState();
+async function startPopout(booted: (state: BootState) => void): Promise<void> {
+  popoutBlankDeadline();
+  await serverUrlReady;
+  booted(bootState());
+  await session.requestSessionFromMain();
+  startClient();
 }
 
-// Signing in arrives with the session; until then the form must not navigate the page away.
+// Signing in arrives with the sign-in screen; until then the form must not navigate the page away.
 byId('login-form')?.addEventListener('submit', (event) => event.preventDefault());
 
-window.__velmorinBoot = start();
+wireWindow();
+window.__velmorinBoot = new Promise<BootState>((resolve) => {
+  const started = isMain ? startMainWindow(resolve) : startPopout(resolve);
+  started.catch((err: unknown) => console.error('[boot] start-up failed', err));
+});

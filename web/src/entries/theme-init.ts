@@ -1,8 +1,12 @@
 // Runs in the head, before the body is drawn, so the first paint already has the right theme.
+// As the head's first script it also does the page's other head set-up.
+import { setUpHead } from '../boot/head';
 import { isDarkThemeDisabled, isTheme, setRootTheme, storedTheme } from '../theme/theme-state';
 import { storageGet } from '../util/storage';
 
 const FONT_SIZE_KEY = 'jorvo-fontsize';
+
+setUpHead(document, window);
 
 const stored = storedTheme();
 const theme = isTheme(stored) ? stored : 'daylight';

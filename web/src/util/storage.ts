@@ -8,6 +8,15 @@ export function localStore(): Storage | null {
   }
 }
 
+/** This window's session storage, or null where it is unusable. */
+export function sessionStore(): Storage | null {
+  try {
+    return window.sessionStorage;
+  } catch {
+    return null;
+  }
+}
+
 export function storageGet(key: string): string | null {
   try {
     return localStore()?.getItem(key) ?? null;
