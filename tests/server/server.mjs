@@ -23,18 +23,34 @@ const CONTENT_TYPES = {
   '.wasm': 'application/wasm',
 };
 
-/** A scripted answer: `state.version = reply(503, { error: 'down' }, { delayMs: 100 })`. */
+/**
+ * A scripted answer: `state.version = reply(503, { error: 'down' }, { delayMs: 100 })`.
+ * `raw: true` sends the body text as it is (for answers that are not JSON).
+ */
 export class Reply {
-  constructor(status, body, { delayMs = 0 } = {}) {
+  constructor(status, body, { delayMs = 0, raw = false } = {}) {
     this.status = status;
     this.body = body;
     this.delayMs = delayMs;
+    this.raw = raw;
   }
 }
 
 export function reply(status, body, options) {
   return new Reply(status, body, options);
 }
+
+/** Version answers that tests script often. */
+export const versionReplies = {
+  /** The installed 4.3.4 is below the minimum. */
+  minimumAbove: (extra = {}) => ({ minVersion: '4.3.10', latestVersion: '4.3.10', ...extra }),
+  /** The client may run; a newer version is published. */
+  newer: (latestVersion = '4.4.0', extra = {}) => ({ minVersion: '4.3.0', latestVersion, ...extra }),
+  /** An answer without a minimum. */
+  none: () => ({}),
+  badJson: () => reply(200, '{"minVersion": ', { raw: true }),
+  slow: (delayMs, body = { ...DEFAULT_VERSION }) => reply(200, body, { delayMs }),
+};
 
 export const DEFAULT_VERSION = Object.freeze({
   minVersion: '4.3.4',
@@ -49,6 +65,7 @@ function demoData() {
       { id: 1, username: 'demo', displayName: 'Demo User', password: 'demo1234', avatar: null, status: 'online', isAdmin: false, roles: [], permissions: [] },
       { id: 2, username: 'admin', displayName: 'Admin', password: 'admin1234', avatar: null, status: 'online', isAdmin: true, roles: [], permissions: [] },
     ],
+    settings: { dark_theme_enabled: 'true', services_enabled: 'false' },
     rooms: [
       { id: 1, code: 'lobby', name: 'Lobby', topic: 'Say hello', is_dm: false, is_private: false },
       { id: 2, code: 'music', name: 'Music', topic: 'Share what you are listening to', is_dm: false, is_private: false },
@@ -60,8 +77,38 @@ function isLoopback(host) {
   return host === 'localhost' || host === '::1' || /^127(\.\d{1,3}){3}$/.test(host);
 }
 
-function sendJson(res, status, body, headers = {}) {
-  const text = JSON.stringify(body);
+/** The user record that clients see: everything but the password. */
+export function publicUser(user) {
+  if (!user) return null;
+  const { password: _password, ...rest } = user;
+  return rest;
+}
+
+function readBody(req) {
+  return new Promise((resolve) => {
+    let text = '';
+    req.setEncoding('utf8');
+    req.on('data', (chunk) => { text += chunk; });
+    req.on('end', () => resolve(text));
+    req.on('error', () => resolve(text));
+  });
+}
+
+function parseJson(text) {
+  try {
+    return JSON.parse(text);
+  } catch {
+    return undefined;
+  }
+}
+
+function bearer(headers) {
+  const match = /^Bearer (.+)$/.exec(headers.authorization ?? '');
+  return match ? match[1] : null;
+}
+
+function sendJson(res, status, body, headers = {}, raw = false) {
+  const text = raw ? String(body) : JSON.stringify(body);
   res.writeHead(status, { 'Content-Type': CONTENT_TYPES['.json'], 'Content-Length': Buffer.byteLength(text), ...headers });
   res.end(text);
 }
@@ -104,7 +151,7 @@ async function serveStatic(distDir, pathname, req, res) {
 
 /**
  * Starts the server. `demo` seeds a couple of users and rooms; `distDir` serves a built client.
- * Resolves to { url, port, close(), state, log, io }.
+ * Resolves to { url, port, close(), state, log, io, issueToken(who), dropSockets(options), push(event, payload) }.
  */
 export async function startTestServer({ port = 0, host = '127.0.0.1', demo = false, distDir } = {}) {
   if (!isLoopback(host)) throw new Error(`test server binds loopback only, not ${host}`);
@@ -113,19 +160,52 @@ export async function startTestServer({ port = 0, host = '127.0.0.1', demo = fal
   const state = {
     /** GET /api/native/version: a VersionInfo, a Reply, or a function ({ query, headers }) giving one. */
     version: { ...DEFAULT_VERSION },
+    /** Session tokens: token -> user id. Tests add them with `issueToken`. */
+    tokens: new Map(),
+    /** When set, every socket handshake is refused with this message (for example "ACCESS_RESTRICTED"). */
+    socketRefusal: null,
+    /** Whether "ping-check" is acknowledged. */
+    answerPing: true,
+    /** GET /api/channels: the rooms, or a Reply. */
+    channels: null,
+    settings: {},
     ...(demo ? demoData() : { users: [], rooms: [] }),
   };
   /** Everything the clients sent, in order. */
   const log = [];
   const record = (entry) => log.push({ at: Date.now(), ...entry });
+  let nextToken = 1;
+  /** Handshakes wait while an outage lasts. */
+  let outageEnds = 0;
+
+  const userOf = (token) => {
+    const id = token ? state.tokens.get(token) : undefined;
+    return id === undefined ? null : state.users.find((u) => u.id === id) ?? null;
+  };
 
   const routes = {
     'GET /api/native/version': async (request) => scripted(state.version, request),
+    'GET /api/channels': async (request) => {
+      if (!userOf(bearer(request.headers))) return reply(401, { error: 'Unauthorized' });
+      return scripted(state.channels ?? { channels: state.rooms }, request);
+    },
+    'POST /api/auth/logout': async (request) => {
+      const token = bearer(request.headers);
+      if (!userOf(token)) return reply(401, { error: 'Unauthorized' });
+      state.tokens.delete(token);
+      return reply(200, { success: true });
+    },
+    'POST /api/session-logout': async (request) => {
+      const body = parseJson(request.body);
+      if (!body || typeof body.token !== 'string') return reply(400, { error: 'Bad request' });
+      return reply(200, { success: true });
+    },
   };
 
   const server = http.createServer(async (req, res) => {
     const url = new URL(req.url, 'http://test-server');
     const isApi = url.pathname.startsWith('/api/');
+    const body = req.method === 'POST' || req.method === 'PUT' || req.method === 'PATCH' ? await readBody(req) : '';
     record({
       kind: 'http',
       method: req.method,
@@ -133,6 +213,8 @@ export async function startTestServer({ port = 0, host = '127.0.0.1', demo = fal
       query: Object.fromEntries(url.searchParams),
       origin: req.headers.origin ?? null,
       authorization: req.headers.authorization ?? null,
+      contentType: req.headers['content-type'] ?? null,
+      body,
     });
     try {
       if (isApi) {
@@ -143,9 +225,10 @@ export async function startTestServer({ port = 0, host = '127.0.0.1', demo = fal
         }
         const route = routes[`${req.method} ${url.pathname}`];
         if (!route) return sendJson(res, 404, { error: 'Not found' }, corsHeaders);
-        const answer = await route({ query: Object.fromEntries(url.searchParams), headers: req.headers });
+        const answer = await route({ query: Object.fromEntries(url.searchParams), headers: req.headers, body });
         if (answer.delayMs) await sleep(answer.delayMs);
-        return sendJson(res, answer.status, answer.body ?? null, corsHeaders);
+        if (res.destroyed) return;
+        return sendJson(res, answer.status, answer.body ?? null, corsHeaders, answer.raw);
       }
       if ((req.method === 'GET' || req.method === 'HEAD') && root && (await serveStatic(root, url.pathname, req, res))) return;
       res.writeHead(404, { 'Content-Type': 'text/plain; charset=utf-8' });
@@ -157,16 +240,57 @@ export async function startTestServer({ port = 0, host = '127.0.0.1', demo = fal
   });
 
   const io = new Server(server, { cors: { origin: '*' }, serveClient: false });
+  io.use(async (socket, next) => {
+    const { auth } = socket.handshake;
+    record({ kind: 'socket-handshake', auth });
+    while (Date.now() < outageEnds) await sleep(Math.min(50, outageEnds - Date.now()));
+    if (state.socketRefusal) return next(new Error(state.socketRefusal));
+    if (!auth?.token) return next(new Error('Authentication required'));
+    const user = userOf(auth.token);
+    if (!user) return next(new Error('Invalid token'));
+    socket.data.user = user;
+    socket.data.sessionId = auth.sessionId ?? null;
+    next();
+  });
   io.on('connection', (socket) => {
-    record({ kind: 'socket-connect', id: socket.id, auth: socket.handshake.auth, query: socket.handshake.query });
+    record({ kind: 'socket-connect', id: socket.id, auth: socket.handshake.auth, query: socket.handshake.query, userId: socket.data.user?.id ?? null });
     socket.onAny((event, ...args) => {
       const ack = typeof args.at(-1) === 'function' ? args.pop() : null;
       record({ kind: 'socket-event', id: socket.id, event, args });
       // No feature handles this event yet: answer its acknowledgement so the client does not wait.
       if (ack && socket.listeners(event).length === 0) ack({ success: false, ok: false, error: `Unknown event ${event}` });
     });
+    socket.on('ping-check', (ack) => {
+      if (state.answerPing && typeof ack === 'function') ack({ ok: true });
+    });
+    socket.on('get-server-settings', () => socket.emit('server-settings', { ...state.settings }));
     socket.on('disconnect', (reason) => record({ kind: 'socket-disconnect', id: socket.id, reason }));
   });
+
+  /** A session token for a user of `state.users` (by id or user name). */
+  const issueToken = (who) => {
+    const user = state.users.find((u) => u.id === who || u.username === who);
+    if (!user) throw new Error(`no user ${who}`);
+    const token = `t${nextToken++}-${user.username}`;
+    state.tokens.set(token, user.id);
+    return token;
+  };
+
+  /**
+   * Ends the live connections. "transport" cuts them as a network failure does (clients
+   * reconnect by themselves); "server" disconnects them as the server's own decision.
+   * `outageMs` holds every new handshake that long.
+   */
+  const dropSockets = ({ mode = 'transport', outageMs = 0 } = {}) => {
+    outageEnds = Date.now() + outageMs;
+    for (const socket of io.of('/').sockets.values()) {
+      if (mode === 'server') socket.disconnect(true);
+      else socket.conn.close();
+    }
+  };
+
+  /** Emits to every connected client. */
+  const push = (event, payload) => io.emit(event, payload);
 
   await new Promise((resolve, reject) => {
     server.once('error', reject);
@@ -187,5 +311,5 @@ export async function startTestServer({ port = 0, host = '127.0.0.1', demo = fal
     return closing;
   };
 
-  return { url: `http://${urlHost}:${bound}`, port: bound, close, state, log, io };
+  return { url: `http://${urlHost}:${bound}`, port: bound, close, state, log, io, issueToken, dropSockets, push, publicUser };
 }

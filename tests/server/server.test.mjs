@@ -6,7 +6,7 @@ import { tmpdir } from 'node:os';
 import path from 'node:path';
 import { after, before, describe, test } from 'node:test';
 import { io as connect } from 'socket.io-client';
-import { DEFAULT_VERSION, reply, startTestServer } from './server.mjs';
+import { DEFAULT_VERSION, reply, startTestServer, versionReplies } from './server.mjs';
 
 /** A raw GET, so that paths reach the server exactly as written. */
 function get(server, pathname, { method = 'GET', headers = {} } = {}) {
@@ -111,25 +111,153 @@ describe('static files', () => {
   });
 });
 
+/** Connects a client and settles with the socket once connected, or with the refusal's message. */
+function connectClient(server, auth, options = {}) {
+  const socket = connect(server.url, { transports: ['websocket'], auth, reconnection: false, ...options });
+  const outcome = new Promise((resolve) => {
+    socket.once('connect', () => resolve({ connected: true }));
+    socket.once('connect_error', (err) => resolve({ error: err.message }));
+  });
+  return { socket, outcome };
+}
+
+const wait = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
+
 describe('realtime connection', () => {
   test('records connections and events, and acknowledges events no feature handles', async () => {
     const server = await startTestServer({ demo: true });
-    const socket = connect(server.url, { transports: ['websocket'], auth: { token: 't1' } });
+    const token = server.issueToken('demo');
+    const { socket, outcome } = connectClient(server, { token, sessionId: 's1', isNative: true });
     try {
+      assert.deepEqual(await outcome, { connected: true });
       const answer = await socket.timeout(2000).emitWithAck('get-channels', { page: 1 });
       assert.deepEqual(answer, { success: false, ok: false, error: 'Unknown event get-channels' });
       socket.emit('typing', 'lobby');
-      await new Promise((resolve) => setTimeout(resolve, 100));
-      const entries = server.log.filter((e) => e.kind.startsWith('socket-'));
+      await wait(100);
+      const entries = server.log.filter((e) => e.kind === 'socket-connect' || e.kind === 'socket-event');
       assert.deepEqual(entries.map((e) => [e.kind, e.event ?? null, e.args ?? null]), [
         ['socket-connect', null, null],
         ['socket-event', 'get-channels', [{ page: 1 }]],
         ['socket-event', 'typing', ['lobby']],
       ]);
-      assert.deepEqual(entries[0].auth, { token: 't1' });
+      assert.deepEqual(entries[0].auth, { token, sessionId: 's1', isNative: true });
+      assert.equal(entries[0].userId, 1);
       assert.ok(server.state.rooms.length > 0 && server.state.users.length > 0);
     } finally {
       socket.close();
+      await server.close();
+    }
+  });
+
+  test('refuses handshakes without a known token, or as scripted', async (t) => {
+    const server = await startTestServer({ demo: true });
+    const token = server.issueToken('admin');
+    const cases = [
+      { name: 'no token', auth: {}, refusal: null, expected: { error: 'Authentication required' } },
+      { name: 'unknown token', auth: { token: 'nope' }, refusal: null, expected: { error: 'Invalid token' } },
+      { name: 'maintenance', auth: { token }, refusal: 'ACCESS_RESTRICTED', expected: { error: 'ACCESS_RESTRICTED' } },
+      { name: 'a known token', auth: { token }, refusal: null, expected: { connected: true } },
+    ];
+    try {
+      for (const { name, auth, refusal, expected } of cases) {
+        await t.test(name, async () => {
+          server.state.socketRefusal = refusal;
+          const { socket, outcome } = connectClient(server, auth);
+          try {
+            assert.deepEqual(await outcome, expected);
+          } finally {
+            socket.close();
+          }
+        });
+      }
+    } finally {
+      await server.close();
+    }
+  });
+
+  test('answers ping-check and the settings request, and pushes to every client', async () => {
+    const server = await startTestServer({ demo: true });
+    const { socket, outcome } = connectClient(server, { token: server.issueToken('demo') });
+    try {
+      await outcome;
+      assert.deepEqual(await socket.timeout(2000).emitWithAck('ping-check'), { ok: true });
+      server.state.answerPing = false;
+      await assert.rejects(socket.timeout(300).emitWithAck('ping-check'));
+      const settings = new Promise((resolve) => socket.once('server-settings', resolve));
+      socket.emit('get-server-settings');
+      assert.equal((await settings).dark_theme_enabled, 'true');
+      const pushed = new Promise((resolve) => socket.once('toast', resolve));
+      server.push('toast', { message: 'hi' });
+      assert.deepEqual(await pushed, { message: 'hi' });
+    } finally {
+      socket.close();
+      await server.close();
+    }
+  });
+
+  test('dropping sockets: a transport cut reconnects after the outage, a server disconnect does not', async () => {
+    const server = await startTestServer({ demo: true });
+    const { socket, outcome } = connectClient(server, { token: server.issueToken('demo') }, {
+      reconnection: true, reconnectionDelay: 50, reconnectionDelayMax: 50,
+    });
+    try {
+      await outcome;
+      const reasons = [];
+      socket.on('disconnect', (reason) => reasons.push(reason));
+      const startedAt = Date.now();
+      server.dropSockets({ outageMs: 400 });
+      await new Promise((resolve) => socket.once('connect', resolve));
+      assert.ok(Date.now() - startedAt >= 350, 'the handshake waited for the outage');
+      server.dropSockets({ mode: 'server' });
+      await wait(300);
+      assert.equal(socket.connected, false);
+      assert.deepEqual(reasons, ['transport close', 'io server disconnect']);
+    } finally {
+      socket.close();
+      await server.close();
+    }
+  });
+});
+
+describe('session endpoints', () => {
+  test('channels need a valid bearer token; logout revokes it; bodies are recorded', async () => {
+    const server = await startTestServer({ demo: true });
+    try {
+      const token = server.issueToken('demo');
+      const auth = { Authorization: `Bearer ${token}` };
+      const channels = (headers) => fetch(`${server.url}/api/channels`, { headers }).then((r) => r.status);
+      assert.equal(await channels(auth), 200);
+      assert.equal(await channels({}), 401);
+      const body = JSON.stringify({ token, sessionId: 's1' });
+      assert.equal((await fetch(`${server.url}/api/session-logout`, { method: 'POST', body })).status, 200);
+      assert.equal((await fetch(`${server.url}/api/auth/logout`, { method: 'POST', headers: auth })).status, 200);
+      assert.equal(await channels(auth), 401);
+      const sessionLogout = server.log.find((e) => e.path === '/api/session-logout');
+      assert.equal(sessionLogout.body, body);
+    } finally {
+      await server.close();
+    }
+  });
+
+  test('the scripted version replies', async (t) => {
+    const server = await startTestServer();
+    const cases = [
+      ['minimum above', versionReplies.minimumAbove(), 200, { minVersion: '4.3.10', latestVersion: '4.3.10' }],
+      ['newer', versionReplies.newer('4.5.0'), 200, { minVersion: '4.3.0', latestVersion: '4.5.0' }],
+      ['none', versionReplies.none(), 200, {}],
+      ['bad JSON', versionReplies.badJson(), 200, 'not JSON'],
+    ];
+    try {
+      for (const [name, version, status, expected] of cases) {
+        await t.test(name, async () => {
+          server.state.version = version;
+          const res = await get(server, '/api/native/version?platform=other');
+          assert.equal(res.status, status);
+          if (expected === 'not JSON') assert.throws(() => JSON.parse(res.body));
+          else assert.deepEqual(JSON.parse(res.body), expected);
+        });
+      }
+    } finally {
       await server.close();
     }
   });
