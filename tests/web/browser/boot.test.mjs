@@ -3,7 +3,7 @@
 import assert from 'node:assert/strict';
 import { existsSync } from 'node:fs';
 import { after, before, describe, test } from 'node:test';
-import { launchBrowser, distDir } from './browser.mjs';
+import { launchBrowser, distDir, newLoopbackContext } from './browser.mjs';
 import { startTestServer } from '../../server/server.mjs';
 
 const SCRIPTS = [
@@ -31,7 +31,8 @@ after(async () => {
  * Collects page errors and the status of every script and style sheet the page loads.
  */
 async function openPage(path, init, initArg) {
-  const context = await browser.newContext();
+  // Pages without a stored server reach none: the built-in one is not on this machine.
+  const context = await newLoopbackContext(browser);
   if (init) await context.addInitScript(init, initArg);
   const page = await context.newPage();
   const errors = [];
@@ -105,7 +106,9 @@ describe('without the shell', () => {
   });
 
   test('the password toggle reveals and hides the password', async () => {
-    const { context, page } = await openPage('/index.html');
+    const { context, page } = await openPage('/index.html', (url) => {
+      localStorage.setItem('velmorin_server_url', url);
+    }, server.url);
     try {
       const toggle = page.locator('[data-toggle-password="login-password"]');
       await toggle.click();

@@ -17,3 +17,25 @@ export const CHROMIUM_ARGS = [
 export function launchBrowser() {
   return chromium.launch({ executablePath: '/usr/bin/chromium', headless: true, args: CHROMIUM_ARGS });
 }
+
+/** True for URLs on this machine; the tests never let a page reach anything else. */
+export function isLoopbackUrl(url) {
+  const { hostname, protocol } = new URL(url);
+  if (protocol === 'data:' || protocol === 'blob:' || protocol === 'about:') return true;
+  return hostname === '127.0.0.1' || hostname === 'localhost' || hostname === '[::1]';
+}
+
+/**
+ * A browser context whose pages reach only loopback addresses (other requests fail as a
+ * network error would) and whose local storage names `serverUrl` as the chat server.
+ */
+export async function newLoopbackContext(browser, { serverUrl } = {}) {
+  const context = await browser.newContext();
+  await context.route((url) => !isLoopbackUrl(url.href), (route) => route.abort('addressunreachable'));
+  if (serverUrl) {
+    await context.addInitScript((url) => {
+      if (!localStorage.getItem('velmorin_server_url')) localStorage.setItem('velmorin_server_url', url);
+    }, serverUrl);
+  }
+  return context;
+}

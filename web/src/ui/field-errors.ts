@@ -18,7 +18,7 @@ export function showFieldError(input: HTMLElement | null, message: string): void
   }
   let line = parent.querySelector<HTMLElement>('.field-error-msg');
   if (!line) {
-    line = document.createElement('span');
+    line = parent.ownerDocument.createElement('span');
     line.className = 'field-error-msg';
     parent.append(line);
   }

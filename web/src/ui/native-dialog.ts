@@ -17,7 +17,7 @@ export interface NativeDialogOptions {
 const BASE_Z = 10_000_009;
 
 function zOf(el: Element): number {
-  const z = Number.parseInt(getComputedStyle(el).zIndex, 10);
+  const z = Number.parseInt(el.ownerDocument.defaultView!.getComputedStyle(el).zIndex, 10);
   return Number.isFinite(z) ? z : 0;
 }
 
@@ -26,7 +26,7 @@ export function dialogZIndex(doc: Document, overlay: HTMLElement): number {
   let top = BASE_Z;
   doc.querySelectorAll('[id^="room-float-modal-"]').forEach((el) => { top = Math.max(top, zOf(el)); });
   doc.querySelectorAll<HTMLElement>('.modal-overlay').forEach((el) => {
-    if (el !== overlay && getComputedStyle(el).display !== 'none') top = Math.max(top, zOf(el));
+    if (el !== overlay && doc.defaultView!.getComputedStyle(el).display !== 'none') top = Math.max(top, zOf(el));
   });
   return top + 1000;
 }

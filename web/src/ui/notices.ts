@@ -59,7 +59,7 @@ export class NoticeCentre {
 export function renderNoticeStack(container: HTMLElement | null, entries: readonly Notice[], shown = 3): void {
   if (!container) return;
   container.replaceChildren(...entries.slice(0, shown).map((entry) => {
-    const item = document.createElement('div');
+    const item = container.ownerDocument.createElement('div');
     item.className = `notice notice--${entry.kind}`;
     item.textContent = entry.message;
     return item;

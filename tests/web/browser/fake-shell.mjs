@@ -1,0 +1,193 @@
+// A stand-in for the native shell in headless Chromium: every page of one browser context is a
+// window with a label and a fake `window.__VELMORIN__` injected before the page's scripts. It
+// records every command and window operation, answers commands as a test scripts them, relays
+// bus events to every page, and opens and closes pages for the window operations.
+
+/** Runs in the page before its scripts; talks to the node side through exposed bindings. */
+function installBridge({ label, version }) {
+  const listeners = new Map();
+  let nextId = 1;
+  const call = (kind, name, args) => window.__fakeShellCall({ label, kind, name, args: args ?? null });
+  const listen = async (event, handler) => {
+    let set = listeners.get(event);
+    if (!set) listeners.set(event, (set = new Map()));
+    const id = nextId++;
+    set.set(id, handler);
+    return () => set.delete(id);
+  };
+  window.__fakeShellDeliver = (message) => {
+    for (const handler of [...(listeners.get(message.event)?.values() ?? [])]) {
+      try { handler(message); } catch (err) { console.error(err); }
+    }
+  };
+  const windowHandle = (target) => {
+    const op = (name, args) => call('window', name, { target, ...(args ?? {}) });
+    const handle = { label: target };
+    for (const name of ['show', 'hide', 'close', 'destroy', 'minimize', 'unminimize', 'toggleMaximize', 'unmaximize',
+      'setFocus', 'center', 'startDragging', 'isMinimized', 'isVisible', 'isMaximized', 'isFullscreen', 'outerPosition', 'scaleFactor']) {
+      handle[name] = () => op(name);
+    }
+    for (const name of ['setFullscreen', 'setAlwaysOnTop', 'requestUserAttention', 'setTitle', 'setTheme',
+      'setBackgroundColor', 'setSize', 'setMinSize', 'setPosition', 'startResizeDragging']) {
+      handle[name] = (value) => op(name, { value });
+    }
+    handle.onCloseRequested = (handler) => listen(`window:close-requested:${target}`, (message) => handler({
+      preventDefault() { message.prevented = true; },
+    }));
+    handle.onFocusChanged = (handler) => listen(`window:focus-changed:${target}`, handler);
+    handle.onResized = (handler) => listen(`window:resized:${target}`, handler);
+    handle.once = (event, handler) => listen(`window:${event}:${target}`, handler);
+    return handle;
+  };
+  const current = windowHandle(label);
+  window.__VELMORIN__ = {
+    invoke: (command, args) => call('command', command, args),
+    app: { getVersion: async () => version, getName: async () => 'Velmorin', getIdentifier: async () => 'com.velmorin.native' },
+    event: {
+      emit: (event, payload) => call('emit', event, { payload: payload ?? null }),
+      emitTo: (target, event, payload) => call('emit', event, { payload: payload ?? null, target }),
+      listen,
+      once: async (event, handler) => {
+        let stop = null;
+        stop = await listen(event, (message) => { stop?.(); handler(message); });
+        return stop;
+      },
+    },
+    window: { getCurrent: () => current, currentMonitor: async () => null },
+    webview: {
+      create: (target, options) => {
+        call('create', target, options);
+        return windowHandle(target);
+      },
+      getByLabel: async (target) => ((await call('list', 'labels')).includes(target) ? windowHandle(target) : null),
+      getAll: async () => (await call('list', 'labels')).map(windowHandle),
+      getCurrent: () => current,
+    },
+    opener: { openUrl: (url) => call('command', 'opener.openUrl', { url }) },
+    UserAttentionType: { Critical: 1, Informational: 2 },
+  };
+}
+
+import { newLoopbackContext } from './browser.mjs';
+
+const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
+
+export class FakeShell {
+  /**
+   * `commands` maps a command name to its answer: a value, or a function ({ label, args, shell })
+   * giving a value or a promise; throwing or rejecting rejects the page's call. Unknown commands
+   * reject with the shell's not-found text.
+   */
+  constructor(browser, { baseUrl, version = '4.3.4', commands = {} }) {
+    this.browser = browser;
+    this.baseUrl = baseUrl;
+    this.version = version;
+    this.commands = {
+      default_server_url: () => baseUrl,
+      os_perf_tier: 'modern',
+      show_main_window: null,
+      release_login_lock: null,
+      acquire_login_lock: true,
+      ...commands,
+    };
+    /** Everything the pages asked of the shell, in order: { label, kind, name, args }. */
+    this.calls = [];
+    /** label -> { page, visible, errors } */
+    this.windows = new Map();
+    this.context = null;
+  }
+
+  async start() {
+    this.context = await newLoopbackContext(this.browser);
+    await this.context.exposeBinding('__fakeShellCall', ({ page }, request) => this.handle(page, request));
+    return this;
+  }
+
+  async close() {
+    await this.context?.close();
+  }
+
+  /** Opens a window's page: `main` is created hidden, as the shell does. */
+  async open(label, path, { visible = label !== 'main', init } = {}) {
+    const page = await this.context.newPage();
+    const entry = { page, visible, errors: [], label };
+    this.windows.set(label, entry);
+    page.on('pageerror', (err) => entry.errors.push(err.message));
+    page.on('console', (msg) => { if (msg.type() === 'error') entry.errors.push(msg.text()); });
+    page.on('close', () => { if (this.windows.get(label) === entry) this.windows.delete(label); });
+    await page.addInitScript(installBridge, { label, version: this.version });
+    if (init) await page.addInitScript(init.fn, init.arg);
+    await page.goto(new URL(path, this.baseUrl).href);
+    return page;
+  }
+
+  page(label) {
+    return this.windows.get(label)?.page ?? null;
+  }
+
+  /** The names of the commands (or other calls) made, optionally of one window. */
+  names(kind = 'command', label = null) {
+    return this.calls.filter((c) => c.kind === kind && (!label || c.label === label)).map((c) => c.name);
+  }
+
+  /** Sends an event to every window, as the bus or the shell itself does. */
+  async deliver(event, payload, source) {
+    const message = source ? { event, payload, source } : { event, payload };
+    await Promise.all([...this.windows.values()].map(({ page }) => page.evaluate(
+      (m) => window.__fakeShellDeliver?.(m), message).catch(() => {})));
+  }
+
+  async handle(page, request) {
+    this.calls.push(request);
+    const { label, kind, name, args } = request;
+    switch (kind) {
+      case 'command': {
+        if (!(name in this.commands)) throw `Command ${name} not found`;
+        const answer = this.commands[name];
+        return typeof answer === 'function' ? answer({ label, args, shell: this }) : answer;
+      }
+      case 'emit':
+        // Delivered after the emitter's call settles, as a real bus does.
+        setTimeout(() => this.deliver(name, args.payload, label), 0);
+        return null;
+      case 'list':
+        return [...this.windows.keys()];
+      case 'create':
+        setTimeout(() => this.open(name, args.url, { visible: args.visible !== false }).catch(() => {}), 0);
+        return null;
+      case 'window':
+        return this.windowOp(args.target, name, args);
+      default:
+        throw `unknown call ${kind}`;
+    }
+  }
+
+  windowOp(target, name) {
+    const entry = this.windows.get(target);
+    if (!entry) throw `no window ${target}`;
+    switch (name) {
+      case 'isVisible': return entry.visible;
+      case 'show': entry.visible = true; return null;
+      case 'hide': entry.visible = false; return null;
+      case 'close':
+      case 'destroy':
+        setTimeout(() => entry.page.close().catch(() => {}), 0);
+        return null;
+      case 'isMinimized': case 'isMaximized': case 'isFullscreen': return false;
+      case 'scaleFactor': return 1;
+      case 'outerPosition': return { x: 0, y: 0 };
+      default: return null;
+    }
+  }
+
+  /** Waits until `probe` gives a truthy value. */
+  async waitFor(what, probe, { timeout = 10_000 } = {}) {
+    const deadline = Date.now() + timeout;
+    for (;;) {
+      const value = await probe();
+      if (value) return value;
+      if (Date.now() > deadline) throw new Error(`timed out waiting for ${what}`);
+      await sleep(50);
+    }
+  }
+}
