@@ -70,6 +70,14 @@ function installBridge({ label, version }) {
 
 import { newLoopbackContext } from './browser.mjs';
 
+/** Stores a session in the page's session storage, once (a reload keeps what the page did). */
+export function seedSession({ token, user }) {
+  if (sessionStorage.getItem('__seeded')) return;
+  sessionStorage.setItem('__seeded', '1');
+  sessionStorage.setItem('jorvo_token', token);
+  sessionStorage.setItem('jorvo_user', JSON.stringify(user));
+}
+
 const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
 
 export class FakeShell {
@@ -107,8 +115,11 @@ export class FakeShell {
     await this.context?.close();
   }
 
-  /** Opens a window's page: `main` is created hidden, as the shell does. */
-  async open(label, path, { visible = label !== 'main', init } = {}) {
+  /**
+   * Opens a window's page: `main` is created hidden, as the shell does. `session` seeds the
+   * window's session storage once ({ token, user }).
+   */
+  async open(label, path, { visible = label !== 'main', init, session } = {}) {
     const page = await this.context.newPage();
     const entry = { page, visible, errors: [], label };
     this.windows.set(label, entry);
@@ -116,6 +127,7 @@ export class FakeShell {
     page.on('console', (msg) => { if (msg.type() === 'error') entry.errors.push(msg.text()); });
     page.on('close', () => { if (this.windows.get(label) === entry) this.windows.delete(label); });
     await page.addInitScript(installBridge, { label, version: this.version });
+    if (session) await page.addInitScript(seedSession, session);
     if (init) await page.addInitScript(init.fn, init.arg);
     await page.goto(new URL(path, this.baseUrl).href);
     return page;
@@ -138,6 +150,7 @@ export class FakeShell {
   }
 
   async handle(page, request) {
+    request.at = Date.now();
     this.calls.push(request);
     const { label, kind, name, args } = request;
     switch (kind) {

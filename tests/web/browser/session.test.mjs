@@ -1,0 +1,255 @@
+// Sessions and realtime connections of several windows in headless Chromium against the test
+// server: restore, hand-over over the bus, logout, expiry, maintenance, connection loss and quit.
+import assert from 'node:assert/strict';
+import { after, before, beforeEach, describe, test } from 'node:test';
+import { distDir, launchBrowser, newLoopbackContext } from './browser.mjs';
+import { FakeShell, seedSession } from './fake-shell.mjs';
+import { startTestServer } from '../../server/server.mjs';
+
+let server;
+let browser;
+
+before(async () => {
+  server = await startTestServer({ distDir, demo: true });
+  browser = await launchBrowser();
+});
+
+after(async () => {
+  await browser?.close();
+  await server?.close();
+});
+
+beforeEach(() => {
+  server.log.length = 0;
+  server.state.socketRefusal = null;
+});
+
+const UUID_V4 = /^[0-9a-f]{8}-[0-9a-f]{4}-4[0-9a-f]{3}-[89ab][0-9a-f]{3}-[0-9a-f]{12}$/;
+
+function demoSession() {
+  return { token: server.issueToken('demo'), user: server.publicUser(server.state.users[0]) };
+}
+
+const connects = () => server.log.filter((e) => e.kind === 'socket-connect');
+const eventsOf = (socketId) => server.log.filter((e) => e.kind === 'socket-event' && e.id === socketId).map((e) => e.event);
+const httpCalls = (path) => server.log.filter((e) => e.kind === 'http' && e.path === path);
+const notices = (page) => page.$$eval('#notice-stack .notice', (items) => items.map((i) => [i.className, i.textContent]));
+const sessionKeys = (page) => page.evaluate(() => [sessionStorage.getItem('jorvo_token'), sessionStorage.getItem('jorvo_user')]);
+
+async function withShell(commands, run) {
+  const shell = await new FakeShell(browser, { baseUrl: server.url, commands }).start();
+  try {
+    await run(shell);
+  } finally {
+    await shell.close();
+  }
+}
+
+/** The main window, signed in from its stored session and connected. */
+async function signedInMain(shell, session) {
+  const page = await shell.open('main', '/index.html', { session });
+  await page.evaluate(() => window.__velmorinBoot);
+  await page.waitForSelector('#home-screen', { state: 'visible' });
+  await shell.waitFor('the main socket', () => connects().length >= 1);
+  return page;
+}
+
+async function openPopout(shell, label, query) {
+  const page = await shell.open(label, `/index.html?${query}`);
+  await page.evaluate(() => window.__velmorinBoot);
+  return page;
+}
+
+describe('with a fake shell', () => {
+  test('a stored session signs the main window in and connects it with its own tab id', async () => {
+    await withShell({}, async (shell) => {
+      const session = demoSession();
+      const page = await signedInMain(shell, session);
+      assert.equal(await page.textContent('#home-user'), 'Demo User');
+      assert.equal(await page.textContent('#home-server-url'), 'v4.3.4');
+      assert.equal(await page.isVisible('#auth-screen'), false);
+      const [connect] = connects();
+      assert.equal(connect.auth.token, session.token);
+      assert.equal(connect.auth.isNative, true);
+      assert.match(connect.auth.sessionId, UUID_V4);
+      assert.equal(await page.evaluate(() => sessionStorage.getItem('jorvo_tab_id')), connect.auth.sessionId);
+      await shell.waitFor('the initial requests', () => eventsOf(connect.id).includes('get-notifications'));
+      assert.deepEqual(eventsOf(connect.id).slice(0, 10), [
+        'get-friends', 'get-blocked-users', 'get-ignored-users', 'get-channels', 'get-welcome-room-counts',
+        'get-server-settings', 'get-my-subscription', 'get-wallet-balance', 'get-preferences', 'get-notifications',
+      ]);
+      await page.waitForFunction(() => document.getElementById('home-conn-dot')?.className === 'server-status-dot online');
+      assert.equal(await page.getAttribute('#home-conn', 'title'), 'Connected — live');
+      assert.deepEqual(shell.windows.get('main').errors, []);
+    });
+  });
+
+  test('a pop-out gets the session from the main window; logging out closes it and tells the server', async () => {
+    await withShell({}, async (shell) => {
+      const session = demoSession();
+      const main = await signedInMain(shell, session);
+      const wallet = await openPopout(shell, 'wallet-self', 'popout=wallet&code=self');
+      await shell.waitFor('the pop-out socket', () => connects().length === 2);
+      const popoutConnect = connects()[1];
+      assert.equal(popoutConnect.auth.token, session.token);
+      assert.notEqual(popoutConnect.auth.sessionId, connects()[0].auth.sessionId);
+      assert.deepEqual(await sessionKeys(wallet), [session.token, JSON.stringify(session.user)]);
+      assert.deepEqual(await wallet.evaluate(() => sessionStorage.getItem('jorvo_e2e_wrap')), null);
+      await shell.waitFor('the wallet requests', () => eventsOf(popoutConnect.id).length >= 2);
+      assert.deepEqual(eventsOf(popoutConnect.id), ['get-wallet-balance', 'get-my-subscription']);
+      assert.deepEqual(shell.names('emit', 'wallet-self'), ['velmorin-session-request']);
+      assert.ok(shell.names('emit', 'main').includes('velmorin-session-sync'));
+
+      await main.click('#home-logout');
+      assert.equal(await main.textContent('#native-dialog-title'), 'Log Out');
+      await main.click('#native-dialog-ok');
+      await main.waitForSelector('#auth-screen', { state: 'visible' });
+      await shell.waitFor('the pop-out to close', () => !shell.windows.has('wallet-self'));
+      assert.equal(await main.isVisible('#home-screen'), false);
+      assert.equal(await main.inputValue('#login-password'), '');
+      assert.deepEqual(await sessionKeys(main), [null, null]);
+      assert.deepEqual(await notices(main), []);
+      assert.ok(shell.names('command', 'main').includes('release_login_lock'));
+      await shell.waitFor('the server logouts', () => httpCalls('/api/auth/logout').length && httpCalls('/api/session-logout').length);
+      const [sessionLogout] = httpCalls('/api/session-logout');
+      assert.equal(sessionLogout.authorization, null);
+      assert.deepEqual(JSON.parse(sessionLogout.body), { token: session.token, sessionId: connects()[0].auth.sessionId });
+      assert.equal(httpCalls('/api/auth/logout')[0].authorization, `Bearer ${session.token}`);
+    });
+  });
+
+  test('a pop-out that is logged out signs the main window out with it', async () => {
+    await withShell({}, async (shell) => {
+      const main = await signedInMain(shell, demoSession());
+      await openPopout(shell, 'settings-self', 'popout=settings&code=self');
+      await shell.waitFor('the pop-out socket', () => connects().length === 2);
+      // The server puts only the pop-out's connection under maintenance.
+      server.io.to(connects()[1].id).emit('force-logout', { reason: 'gatekeeper' });
+      await main.waitForSelector('#auth-screen', { state: 'visible' });
+      assert.deepEqual(await sessionKeys(main), [null, null]);
+      await shell.waitFor('the pop-out to close', () => !shell.windows.has('settings-self'));
+      await shell.waitFor('the main socket to go', () => server.log.some((e) => e.kind === 'socket-disconnect' && e.id === connects()[0].id));
+      // An expiry tells the server nothing.
+      assert.deepEqual([httpCalls('/api/auth/logout').length, httpCalls('/api/session-logout').length], [0, 0]);
+      assert.deepEqual(shell.names('command', 'settings-self').filter((n) => n === 'release_login_lock'), ['release_login_lock']);
+    });
+  });
+
+  test('a pop-out without a session in the main window waits for it, then renders nothing', async () => {
+    await withShell({}, async (shell) => {
+      await shell.open('main', '/index.html');
+      const wallet = await openPopout(shell, 'wallet-self', 'popout=wallet&code=self');
+      await new Promise((resolve) => setTimeout(resolve, 2000));
+      assert.deepEqual(shell.names('emit', 'wallet-self'), ['velmorin-session-request']);
+      assert.deepEqual(await sessionKeys(wallet), [null, null]);
+      assert.equal(connects().length, 0);
+    });
+  });
+
+  test('quit-requested runs the clean-up in order; when quit_app fails the window hides signed out', async () => {
+    const quitOrder = [];
+    const commands = {
+      release_login_lock: ({ label }) => { quitOrder.push(`${label}:release_login_lock`); return null; },
+      quit_app: () => { quitOrder.push('quit_app'); throw 'quit refused'; },
+    };
+    await withShell(commands, async (shell) => {
+      const main = await signedInMain(shell, demoSession());
+      await openPopout(shell, 'room-lobby', 'popout=room&code=lobby');
+      await shell.waitFor('the room socket', () => connects().length === 2);
+      const roomSocket = connects()[1].id;
+      await shell.deliver('quit-requested', null);
+      await main.waitForSelector('#auth-screen', { state: 'visible' });
+      assert.deepEqual(quitOrder, ['main:release_login_lock', 'quit_app']);
+      const logout = httpCalls('/api/auth/logout')[0];
+      const disconnect = server.log.find((e) => e.kind === 'socket-disconnect' && e.id === connects()[0].id);
+      const cleanupEmit = shell.calls.find((c) => c.kind === 'emit' && c.name === 'app-quit-cleanup');
+      const release = shell.calls.find((c) => c.name === 'release_login_lock');
+      assert.ok(cleanupEmit.at <= logout.at && logout.at <= disconnect.at && disconnect.at <= release.at);
+      // The room window leaves its room when the app quits.
+      await shell.waitFor('the room to leave', () => server.log.some((e) => e.id === roomSocket && e.event === 'leave-room-modal'));
+      assert.deepEqual(server.log.find((e) => e.id === roomSocket && e.event === 'leave-room-modal').args, [{ code: 'lobby' }]);
+      // quit_app failed: hidden, signed out, the pop-outs closed.
+      assert.ok(shell.calls.some((c) => c.kind === 'window' && c.name === 'hide' && c.label === 'main'));
+      assert.equal(shell.windows.get('main').visible, false);
+      assert.deepEqual(await sessionKeys(main), [null, null]);
+      await shell.waitFor('the room window to close', () => !shell.windows.has('room-lobby'));
+      assert.deepEqual(shell.names('command').filter((n) => n === 'confirm_quit'), []);
+    });
+  });
+
+  test('a connection lost longer than the grace shows it, and its return', async () => {
+    await withShell({}, async (shell) => {
+      const main = await signedInMain(shell, demoSession());
+      await main.waitForFunction(() => document.getElementById('home-conn-dot')?.className === 'server-status-dot online');
+      server.dropSockets({ outageMs: 4000 });
+      await main.waitForFunction(() => document.querySelector('#notice-stack .notice'), null, { timeout: 10_000 });
+      assert.deepEqual(await notices(main), [['notice notice--warning', 'Connection lost — attempting to reconnect…']]);
+      await main.waitForFunction(() => document.querySelectorAll('#notice-stack .notice').length === 2, null, { timeout: 15_000 });
+      assert.deepEqual((await notices(main))[0], ['notice notice--success', 'Back online — connection restored.']);
+      assert.equal(connects().length, 2);
+      assert.equal(connects()[1].auth.sessionId, connects()[0].auth.sessionId);
+    });
+  });
+
+  test('a refused token ends the session as expired, without telling the server', async () => {
+    await withShell({}, async (shell) => {
+      const page = await shell.open('main', '/index.html', { session: { token: 'revoked', user: server.publicUser(server.state.users[0]) } });
+      await page.waitForFunction(() => document.querySelector('#notice-stack .notice'));
+      assert.deepEqual(await notices(page), [['notice notice--warning', 'Session expired — please sign in again.']]);
+      assert.equal(await page.isVisible('#auth-screen'), true);
+      assert.deepEqual(await sessionKeys(page), [null, null]);
+      assert.deepEqual([httpCalls('/api/auth/logout').length, httpCalls('/api/session-logout').length], [0, 0]);
+    });
+  });
+
+  test('maintenance at connect gives its own notice', async () => {
+    server.state.socketRefusal = 'ACCESS_RESTRICTED';
+    await withShell({}, async (shell) => {
+      const page = await shell.open('main', '/index.html', { session: demoSession() });
+      await page.waitForFunction(() => document.querySelector('#notice-stack .notice'));
+      assert.deepEqual(await notices(page), [['notice notice--warning', 'Server is under Maintenance, Please try again later.']]);
+    });
+  });
+});
+
+describe('without a shell', () => {
+  test('a stored session connects; the Log Out dialog signs out and tells the server', async () => {
+    const context = await newLoopbackContext(browser, { serverUrl: server.url });
+    try {
+      const session = demoSession();
+      await context.addInitScript(seedSession, session);
+      const page = await context.newPage();
+      await page.goto(`${server.url}/index.html`);
+      await page.waitForSelector('#home-screen', { state: 'visible' });
+      await page.waitForFunction(() => document.getElementById('home-conn-dot')?.className === 'server-status-dot online');
+      await page.click('#home-logout');
+      await page.keyboard.press('Escape');
+      assert.equal(await page.isVisible('#native-dialog'), false);
+      assert.equal(await page.isVisible('#home-screen'), true);
+      await page.click('#home-logout');
+      await page.keyboard.press('Enter');
+      await page.waitForSelector('#auth-screen', { state: 'visible' });
+      assert.deepEqual(await sessionKeys(page), [null, null]);
+      await new Promise((resolve) => setTimeout(resolve, 300));
+      assert.equal(httpCalls('/api/auth/logout').length, 1);
+      assert.equal(httpCalls('/api/session-logout').length, 1);
+    } finally {
+      await context.close();
+    }
+  });
+
+  test('a pop-out without a bus starts at once and, without a session, stays blank', async () => {
+    const context = await newLoopbackContext(browser, { serverUrl: server.url });
+    try {
+      const page = await context.newPage();
+      await page.goto(`${server.url}/index.html?popout=dm&code=abc`);
+      const boot = await page.evaluate(() => window.__velmorinBoot);
+      assert.equal(boot.isPopout, true);
+      assert.equal(await page.isVisible('#auth-screen'), false);
+      assert.equal(await page.isVisible('#update-gate-screen'), false);
+      assert.equal(httpCalls('/api/native/version').length, 0);
+    } finally {
+      await context.close();
+    }
+  });
+});
