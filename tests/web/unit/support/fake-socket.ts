@@ -1,0 +1,96 @@
+// A stand-in for a Socket.IO client socket: records what the client emits and lets a test fire
+// the library's events.
+import type { RealtimeSocket, SocketHandler, SocketManager, SocketOptions } from '../../../../web/src/net/socket-types.ts';
+
+class Emitter {
+  readonly handlers = new Map<string, Set<SocketHandler>>();
+
+  on(event: string, handler: SocketHandler): this {
+    if (!this.handlers.has(event)) this.handlers.set(event, new Set());
+    this.handlers.get(event)!.add(handler);
+    return this;
+  }
+
+  off(event: string, handler?: SocketHandler): this {
+    if (handler) this.handlers.get(event)?.delete(handler);
+    else this.handlers.delete(event);
+    return this;
+  }
+
+  fire(event: string, ...args: unknown[]): void {
+    for (const handler of [...(this.handlers.get(event) ?? [])]) handler(...args);
+  }
+
+  count(): number {
+    let n = 0;
+    for (const set of this.handlers.values()) n += set.size;
+    return n;
+  }
+}
+
+export class FakeSocket extends Emitter implements RealtimeSocket {
+  connected = false;
+  auth: unknown;
+  readonly io: SocketManager & Emitter = new Emitter() as SocketManager & Emitter;
+  /** What the client emitted, acknowledgement callbacks included. */
+  readonly sent: unknown[][] = [];
+  connectCalls = 0;
+  disconnectCalls = 0;
+
+  constructor(readonly url: string, readonly options: SocketOptions) {
+    super();
+    this.auth = options.auth;
+  }
+
+  emit(event: string, ...args: unknown[]): this {
+    this.sent.push([event, ...args]);
+    return this;
+  }
+
+  /** The events emitted, without their acknowledgements. */
+  events(): string[] {
+    return this.sent.map(([event]) => event as string);
+  }
+
+  /** The acknowledgement of the last emit of `event`. */
+  ack(event: string): (answer?: unknown) => void {
+    const entry = [...this.sent].reverse().find(([name]) => name === event);
+    const callback = entry?.at(-1);
+    if (typeof callback !== 'function') throw new Error(`no acknowledgement for ${event}`);
+    return callback as (answer?: unknown) => void;
+  }
+
+  connect(): this {
+    this.connectCalls++;
+    return this;
+  }
+
+  disconnect(): this {
+    this.disconnectCalls++;
+    this.connected = false;
+    return this;
+  }
+
+  /** The server accepted the connection. */
+  up(): void {
+    this.connected = true;
+    this.fire('connect');
+  }
+
+  /** The connection dropped for `reason`. */
+  down(reason = 'transport close'): void {
+    this.connected = false;
+    this.fire('disconnect', reason);
+  }
+}
+
+/** A socket library that records every socket it makes. */
+export function fakeLibrary() {
+  const sockets: FakeSocket[] = [];
+  const io = (url: string, options: SocketOptions) => {
+    const socket = new FakeSocket(url, options);
+    sockets.push(socket);
+    return socket;
+  };
+  return { sockets, io };
+}
