@@ -2,6 +2,8 @@
 
 #include <map>
 
+#include "commands/input_commands.h"
+#include "commands/save_image.h"
 #include "commands/small_commands.h"
 #include "commands/window_commands.h"
 
@@ -13,6 +15,10 @@ const CommandBody* command_body(std::string_view name) {
         {"os_perf_tier", os_perf_tier},
         {"show_main_window", show_main_window},
         {"default_server_url", default_server_url_command},
+        {"accessibility_trusted", accessibility_trusted},
+        {"open_accessibility_settings", open_accessibility_settings},
+        {"save_image_to_downloads", save_image_to_downloads_command},
+        {"inject_input_event", inject_input_event_command},
         {"set_window_pinned", set_window_pinned_command},
     };
     auto it = bodies.find(name);

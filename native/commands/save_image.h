@@ -1,0 +1,30 @@
+#pragma once
+// save_image_to_downloads: downloads an image a page shows into the user's Downloads folder.
+
+#include <functional>
+#include <optional>
+#include <string>
+
+#include "commands/app_handle.h"
+#include "commands/command_call.h"
+#include "platform/http_client.h"
+
+namespace velmorin {
+
+// What a save needs of the machine besides its files.
+struct SaveImageServices {
+    platform::HttpClient& http;
+    // The folder to save into (Downloads, else home), or none.
+    std::function<std::optional<std::string>()> destination;
+    // Shows the saved file (its canonical path) to the user; the outcome is not looked at.
+    std::function<void(const std::string&)> reveal;
+};
+
+// Downloads `url` and stores the body under the first free name in the destination folder,
+// never replacing or writing through an existing entry. Answers the saved file's path.
+Result<std::string> save_image_to_downloads(const std::string& url, const SaveImageServices& services);
+
+// The command: reads "url" and saves with this machine's services.
+Result<Json> save_image_to_downloads_command(const CommandCall& call, AppHandle& app);
+
+}  // namespace velmorin

@@ -1,0 +1,200 @@
+// The HTTP client over libcurl's easy interface.
+
+#include <curl/curl.h>
+
+#include <cctype>
+#include <exception>
+#include <memory>
+#include <mutex>
+
+#include "platform/http_client.h"
+
+namespace velmorin::platform {
+namespace {
+
+struct CurlDeleter {
+    void operator()(CURL* curl) const { curl_easy_cleanup(curl); }
+    void operator()(CURLU* url) const { curl_url_cleanup(url); }
+    void operator()(char* text) const { curl_free(text); }
+};
+using CurlHandle = std::unique_ptr<CURL, CurlDeleter>;
+using CurlUrl = std::unique_ptr<CURLU, CurlDeleter>;
+using CurlText = std::unique_ptr<char, CurlDeleter>;
+
+constexpr long kMaxRedirects = 10;
+
+std::string_view trim_blanks(std::string_view text) {
+    while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) text.remove_prefix(1);
+    while (!text.empty() && (text.back() == ' ' || text.back() == '\t' || text.back() == '\r' || text.back() == '\n'))
+        text.remove_suffix(1);
+    return text;
+}
+
+bool header_named(std::string_view line, std::string_view name) {
+    if (line.size() <= name.size() || line[name.size()] != ':') return false;
+    for (std::size_t i = 0; i < name.size(); ++i)
+        if (std::tolower(static_cast<unsigned char>(line[i])) != name[i]) return false;
+    return true;
+}
+
+// The URL in the form libcurl requests it, or none when it cannot make a request of it.
+std::optional<std::string> normalised_url(const std::string& url) {
+    CurlUrl handle(curl_url());
+    if (!handle || curl_url_set(handle.get(), CURLUPART_URL, url.c_str(), CURLU_URLENCODE) != CURLUE_OK)
+        return std::nullopt;
+    char* text = nullptr;
+    if (curl_url_get(handle.get(), CURLUPART_URL, &text, 0) != CURLUE_OK) return std::nullopt;
+    CurlText owned(text);
+    return std::string(text);
+}
+
+// One transfer: collects the head of each response, hands the final one over before the body,
+// and keeps the first error a handler returned.
+class Transfer {
+public:
+    Transfer(CURL* curl, const HttpClient::HeadHandler& on_head, const HttpClient::ChunkHandler& on_chunk)
+        : curl_(curl), on_head_(on_head), on_chunk_(on_chunk) {}
+
+    static size_t header_callback(char* data, size_t size, size_t count, void* self) {
+        static_cast<Transfer*>(self)->header_line(std::string_view(data, size * count));
+        return size * count;
+    }
+
+    static size_t write_callback(char* data, size_t size, size_t count, void* self) {
+        auto* transfer = static_cast<Transfer*>(self);
+        return transfer->chunk(std::string_view(data, size * count)) ? size * count : 0;
+    }
+
+    // Hands the head over when it has not been yet; false when the handler refused it.
+    bool deliver_head() {
+        if (head_delivered_) return true;
+        head_delivered_ = true;
+        HttpHead head;
+        curl_easy_getinfo(curl_, CURLINFO_RESPONSE_CODE, &head.status);
+        head.content_type = content_type_;
+        curl_off_t length = -1;
+        if (curl_easy_getinfo(curl_, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length) == CURLE_OK && length >= 0)
+            head.content_length = std::uint64_t(length);
+        head.url = effective_url();
+        head_url_ = head.url;
+        return run([&] { return on_head_(head); });
+    }
+
+    std::string effective_url() const {
+        char* url = nullptr;
+        curl_easy_getinfo(curl_, CURLINFO_EFFECTIVE_URL, &url);
+        return url ? url : "";
+    }
+
+    bool head_delivered() const { return head_delivered_; }
+    // A response head ended and the response is not one that libcurl goes on to redirect from.
+    bool final_head_received() const { return head_complete_ && !(status_is_redirect_ && has_location_); }
+    const std::string& head_url() const { return head_url_; }
+    const std::optional<std::string>& handler_error() const { return handler_error_; }
+
+private:
+    void header_line(std::string_view line) {
+        if (line.starts_with("HTTP/")) {  // a new response (after a redirect or an interim 1xx)
+            content_type_.reset();
+            head_complete_ = has_location_ = false;
+            const auto space = line.find(' ');
+            status_is_redirect_ = space != std::string_view::npos && line.substr(space + 1).starts_with('3');
+        } else if (line == "\r\n" || line == "\n") {
+            head_complete_ = true;
+        } else if (header_named(line, "content-type")) {
+            if (!content_type_) content_type_ = std::string(trim_blanks(line.substr(13)));
+        } else if (header_named(line, "location")) {
+            has_location_ = true;
+        }
+    }
+
+    bool chunk(std::string_view data) {
+        if (!deliver_head()) return false;
+        return run([&] { return on_chunk_(data); });
+    }
+
+    // Runs a handler; its error (or exception, which must not unwind through libcurl) stops the
+    // transfer.
+    template <typename Handler>
+    bool run(const Handler& handler) {
+        try {
+            if (auto result = handler(); !result) {
+                handler_error_ = result.error();
+                return false;
+            }
+            return true;
+        } catch (const std::exception& error) {
+            handler_error_ = error.what();
+            return false;
+        }
+    }
+
+    CURL* curl_;
+    const HttpClient::HeadHandler& on_head_;
+    const HttpClient::ChunkHandler& on_chunk_;
+    std::optional<std::string> content_type_;
+    bool head_complete_ = false;
+    bool status_is_redirect_ = false;
+    bool has_location_ = false;
+    bool head_delivered_ = false;
+    std::string head_url_;
+    std::optional<std::string> handler_error_;
+};
+
+class CurlHttpClient final : public HttpClient {
+public:
+    CurlHttpClient() {
+        static std::once_flag initialised;
+        std::call_once(initialised, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
+    }
+
+    std::optional<HttpFailure> get(const std::string& url, const HeadHandler& on_head,
+                                   const ChunkHandler& on_chunk) override {
+        auto failure = [](HttpFailureKind kind, std::string at) {
+            return HttpFailure{kind, at, http_failure_text(kind, at)};
+        };
+        auto normalised = normalised_url(url);
+        CurlHandle curl(curl_easy_init());
+        if (!normalised || !curl) return failure(HttpFailureKind::Builder, "");
+
+        Transfer transfer(curl.get(), on_head, on_chunk);
+        CURL* c = curl.get();
+        curl_easy_setopt(c, CURLOPT_URL, normalised->c_str());
+        curl_easy_setopt(c, CURLOPT_PROTOCOLS_STR, "http,https");
+        curl_easy_setopt(c, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+        curl_easy_setopt(c, CURLOPT_FOLLOWLOCATION, 1L);
+        curl_easy_setopt(c, CURLOPT_MAXREDIRS, kMaxRedirects);
+        curl_easy_setopt(c, CURLOPT_NOSIGNAL, 1L);  // called from worker threads
+        curl_easy_setopt(c, CURLOPT_HEADERFUNCTION, &Transfer::header_callback);
+        curl_easy_setopt(c, CURLOPT_HEADERDATA, &transfer);
+        curl_easy_setopt(c, CURLOPT_WRITEFUNCTION, &Transfer::write_callback);
+        curl_easy_setopt(c, CURLOPT_WRITEDATA, &transfer);
+
+        const CURLcode code = curl_easy_perform(c);
+        if (code == CURLE_OK) {
+            if (!transfer.deliver_head()) return HttpFailure{std::nullopt, transfer.head_url(), *transfer.handler_error()};
+            return std::nullopt;
+        }
+        if (auto stopped = transfer.handler_error()) return HttpFailure{std::nullopt, transfer.head_url(), *stopped};
+
+        long redirects = 0;
+        curl_easy_getinfo(c, CURLINFO_REDIRECT_COUNT, &redirects);
+        const bool bad_redirect = code == CURLE_TOO_MANY_REDIRECTS ||
+                                  (redirects > 0 && (code == CURLE_URL_MALFORMAT || code == CURLE_UNSUPPORTED_PROTOCOL));
+        if (bad_redirect) return failure(HttpFailureKind::Redirect, transfer.effective_url());
+
+        // The head arrived but the body broke off, perhaps before its first byte: the head is
+        // still judged first, as it would have been had the body come.
+        if (transfer.head_delivered() || transfer.final_head_received()) {
+            if (!transfer.deliver_head()) return HttpFailure{std::nullopt, transfer.head_url(), *transfer.handler_error()};
+            return failure(HttpFailureKind::Body, transfer.head_url());
+        }
+        return failure(HttpFailureKind::Send, transfer.effective_url());
+    }
+};
+
+}  // namespace
+
+std::unique_ptr<HttpClient> make_http_client() { return std::make_unique<CurlHttpClient>(); }
+
+}  // namespace velmorin::platform
