@@ -7,6 +7,7 @@ import { perfModeFor, setUpPerfMode } from '../../../web/src/boot/perf-mode.ts';
 import { readPageQuery } from '../../../web/src/boot/page-query.ts';
 import { needsRoomStyles } from '../../../web/src/boot/head.ts';
 import { tabSessionId, uuidFromBytes } from '../../../web/src/net/tab-id.ts';
+import { memoryStorage } from './support/memory-storage.ts';
 
 const SERVER = 'https://chat.example';
 
@@ -93,15 +94,6 @@ test('perf mode: the user switch wins, else on for the legacy tier', async (t) =
   for (const [tier, pref, expected] of cases) await t.test(`${tier} ${pref}`, () => assert.equal(perfModeFor(tier, pref), expected));
 });
 
-function memoryStorage(entries: Record<string, string> = {}) {
-  const map = new Map(Object.entries(entries));
-  return {
-    map,
-    getItem: (key: string) => map.get(key) ?? null,
-    setItem: (key: string, value: string) => void map.set(key, value),
-    removeItem: (key: string) => void map.delete(key),
-  };
-}
 
 test('setUpPerfMode applies the cached tier, then the shell answer, which it caches', async (t) => {
   const root = () => {
