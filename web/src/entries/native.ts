@@ -1,6 +1,7 @@
 // The application script: the last script of the page. It settles which window this is and which
 // chat server it talks to, then starts the main window's or the pop-out's sequence.
 import type { BootState } from '../boot/boot-state';
+import { popoutBlankDeadline } from '../boot/blank-deadline';
 import { readPageQuery } from '../boot/page-query';
 import { setUpPerfMode } from '../boot/perf-mode';
 import { clientPlatformOf } from '../boot/platform';
@@ -187,16 +188,14 @@ function startClient(): void {
   session.restore();
 }
 
-/** A pop-out that has rendered nothing 20 s after load closes itself, if it is on screen. */
-function popoutBlankDeadline(): void {
+function startBlankDeadline(): void {
   if (!shell.hasCurrentWindow()) return;
-  clock.setTimeout(async () => {
-    if (state.popoutRendered || state.giftRendered) return;
-    const visible = await shell.windowQuery((win) => win.isVisible(), true);
-    if (!visible || state.popoutRendered || state.giftRendered) return;
-    console.warn('[popout] nothing rendered before deadline — closing blank window');
-    shell.windowAction('close');
-  }, 20_000);
+  popoutBlankDeadline({
+    clock,
+    rendered: () => state.popoutRendered || state.giftRendered,
+    isVisible: () => shell.windowQuery((win) => win.isVisible(), true),
+    close: () => shell.windowAction('close'),
+  });
 }
 
 function wireWindow(): void {
@@ -244,7 +243,7 @@ async function startMainWindow(booted: (state: BootState) => void): Promise<void
 }
 
 async function startPopout(booted: (state: BootState) => void): Promise<void> {
-  popoutBlankDeadline();
+  startBlankDeadline();
   await serverUrlReady;
   booted(bootState());
   await session.requestSessionFromMain();

@@ -1,0 +1,24 @@
+// A pop-out that has rendered nothing 20 s after load closes itself, if it is on screen. A window
+// created hidden (the prepared gift window) is left alone.
+import type { Clock } from '../util/clock';
+
+export const BLANK_DEADLINE_MS = 20_000;
+
+export interface BlankDeadlineDeps {
+  clock: Clock;
+  /** Whether the window's view (or the gift window's own) has rendered. */
+  rendered(): boolean;
+  /** Whether the window is visible; an error or no answer counts as visible. */
+  isVisible(): Promise<boolean>;
+  close(): void;
+}
+
+export function popoutBlankDeadline(deps: BlankDeadlineDeps): void {
+  deps.clock.setTimeout(async () => {
+    if (deps.rendered()) return;
+    const visible = await deps.isVisible().catch(() => true);
+    if (!visible || deps.rendered()) return;
+    console.warn('[popout] nothing rendered before deadline — closing blank window');
+    deps.close();
+  }, BLANK_DEADLINE_MS);
+}
