@@ -3,7 +3,9 @@
 #include <map>
 
 #include "commands/input_commands.h"
+#include "commands/login_lock.h"
 #include "commands/save_image.h"
+#include "commands/saved_passwords.h"
 #include "commands/small_commands.h"
 #include "commands/window_commands.h"
 
@@ -15,6 +17,11 @@ const CommandBody* command_body(std::string_view name) {
         {"os_perf_tier", os_perf_tier},
         {"show_main_window", show_main_window},
         {"default_server_url", default_server_url_command},
+        {"acquire_login_lock", acquire_login_lock_command},
+        {"release_login_lock", release_login_lock_command},
+        {"get_saved_password", [](const CommandCall& c, AppHandle&) { return get_saved_password_command(c, platform::system_keychain()); }},
+        {"save_saved_password", [](const CommandCall& c, AppHandle&) { return save_saved_password_command(c, platform::system_keychain()); }},
+        {"delete_saved_password", [](const CommandCall& c, AppHandle&) { return delete_saved_password_command(c, platform::system_keychain()); }},
         {"accessibility_trusted", accessibility_trusted},
         {"open_accessibility_settings", open_accessibility_settings},
         {"save_image_to_downloads", save_image_to_downloads_command},
