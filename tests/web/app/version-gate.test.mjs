@@ -21,7 +21,8 @@ after(async () => {
   await server?.close();
 });
 
-const mapped = () => app.xWindow('Velmorin')?.state === 'IsViewable';
+/** The shell's own word on the main window: other apps' windows on the display do not count. */
+const visible = () => page.evaluate('window.__VELMORIN__.window.getCurrent().isVisible()');
 
 /**
  * Points the page at the test server, hides the window and reloads the page: what the page does
@@ -31,7 +32,7 @@ async function rebootAgainstTestServer() {
   server.log.length = 0;
   await page.evaluate(`localStorage.setItem('velmorin_server_url', ${JSON.stringify(server.url)})`);
   await page.evaluate('window.__VELMORIN__.window.getCurrent().hide()');
-  await waitFor('the window to be hidden', () => !mapped());
+  await waitFor('the window to be hidden', async () => !(await visible()));
   await page.client.Page.reload();
   await page.waitFor('the boot against the test server', () => page.evaluate(
     `(window.__velmorinBoot || Promise.resolve(null)).then((boot) => boot?.serverUrl === ${JSON.stringify(server.url)})`));
@@ -45,16 +46,15 @@ test('the main window checks its version with the test server and reveals the si
   assert.deepEqual(checks[0].query, { platform: 'other' });
   assert.equal(checks[0].authorization, null);
   assert.equal(checks[0].origin, 'velmorin://localhost');
-  await waitFor('the revealed window', mapped);
+  await waitFor('the revealed window', visible);
   assert.equal(await page.evaluate(`getComputedStyle(document.getElementById('auth-screen')).display`), 'flex');
   assert.equal(await page.evaluate(`document.getElementById('auth-version').textContent`), 'v4.3.4');
-  assert.equal(await page.evaluate('window.__VELMORIN__.window.getCurrent().isVisible()'), true);
 });
 
 test('below the minimum the revealed window shows Update Required', async () => {
   server.state.version = versionReplies.minimumAbove();
   await rebootAgainstTestServer();
-  await waitFor('the revealed window', mapped);
+  await waitFor('the revealed window', visible);
   assert.equal(await page.evaluate(`document.getElementById('update-gate-title').textContent`), 'Update Required');
   assert.equal(await page.evaluate(`getComputedStyle(document.getElementById('auth-screen')).display`), 'none');
   assert.deepEqual(await page.evaluate(
