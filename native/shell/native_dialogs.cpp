@@ -16,6 +16,8 @@ void show_native_dialog(DialogSpec dialog, std::function<void(bool)> answered) {
         [dialog = std::move(dialog), answered = std::move(answered)]() mutable {
             auto* box = new QMessageBox();
             box->setAttribute(Qt::WA_DeleteOnClose);
+            // Dialogs belong to no window and block none: two questions can stand side by side.
+            box->setWindowModality(Qt::NonModal);
             box->setIcon(dialog.kind == DialogKind::Warning ? QMessageBox::Warning : QMessageBox::Information);
             box->setWindowTitle(QString::fromStdString(dialog.title));
             box->setText(QString::fromStdString(dialog.message));

@@ -5,6 +5,8 @@
 #include "commands/handle_invoke.h"
 #include "commands/small_commands.h"
 #include "core/command_contract.h"
+#include "core/pinned_windows.h"
+#include "support/fake_shell.h"
 
 namespace velmorin {
 namespace {
@@ -19,8 +21,10 @@ public:
     [[noreturn]] void exit_process(int status) override { throw Exited{status}; }
     void spawn_task(std::function<void()> work) override { tasks.push_back(std::move(work)); }
     ManagedState& state() override { return managed; }
+    ShellServices* services() override { return &shell; }
 
     ManagedState managed;
+    testing::FakeShell shell;
 
     int shown = 0;
     std::vector<std::function<void()>> tasks;
@@ -99,6 +103,44 @@ TEST(CommandContract, SixteenCommandsThreeOfThemTasks) {
     EXPECT_EQ(find_command("save_image_to_downloads")->runs, CommandRuns::Task);
     EXPECT_EQ(find_command("download_and_install_update")->runs, CommandRuns::Task);
     EXPECT_FALSE(find_command("Confirm_quit"));
+}
+
+TEST(WindowCommands, SetWindowPinnedPinsTheCallerOrChangesNothingOnABadArgument) {
+    FakeApp app;
+    app.managed.put(std::make_shared<PinnedWindows>());
+    app.shell.windows = {"music-room1"};
+    Answer missing;
+    auto c = call("set_window_pinned", Json::object(), missing);
+    c.caller_label = "music-room1";
+    ASSERT_TRUE(handle_invoke(std::move(c), app));
+    EXPECT_EQ(missing.result->error(),
+              "invalid args `pinned` for command `set_window_pinned`: command set_window_pinned missing required key "
+              "pinned");
+    EXPECT_TRUE(app.shell.calls.empty());
+
+    Answer pinned;
+    c = call("set_window_pinned", Json{{"pinned", true}}, pinned);
+    c.caller_label = "music-room1";
+    ASSERT_TRUE(handle_invoke(std::move(c), app));
+    EXPECT_EQ(pinned.result->value(), Json(nullptr));
+    EXPECT_EQ(app.managed.get<PinnedWindows>().labels, std::set<std::string>{"music-room1"});
+    EXPECT_EQ(app.shell.calls, std::vector<std::string>{"on-top music-room1"});
+}
+
+TEST(WindowCommands, ConfirmQuitRunsAsATaskAndAnswersTheDialog) {
+    for (bool pressed_quit : {true, false}) {
+        FakeApp app;
+        Answer answer;
+        ASSERT_TRUE(handle_invoke(call("confirm_quit", Json::object(), answer), app));
+        EXPECT_EQ(answer.count, 0);
+        ASSERT_EQ(app.tasks.size(), 1u);
+        app.tasks[0]();
+        ASSERT_EQ(app.shell.dialogs.size(), 1u);
+        EXPECT_EQ(answer.count, 0) << "nothing answers before the user does";
+        app.shell.dialogs[0](pressed_quit);
+        ASSERT_EQ(answer.count, 1);
+        EXPECT_EQ(answer.result->value(), Json(pressed_quit));
+    }
 }
 
 }  // namespace

@@ -186,7 +186,9 @@
       }),
       webview: Object.freeze({
         create: (label, options) => {
-          op('webview:create', '', { label, options }).catch(() => {});
+          // Sent after the caller's own code has run, so listeners it adds to the returned
+          // handle (created-error, destroyed) are registered first.
+          setTimeout(() => op('webview:create', '', { label, options }).catch(() => {}), 0);
           return windowHandle(label);
         },
         getByLabel: byLabel,

@@ -130,4 +130,19 @@ export async function startApp({ closeStdout = false, env = {} } = {}) {
   return app;
 }
 
+/** Runs an X tool (xdotool, xprop, ...) and returns its trimmed output; null when it fails. */
+export function xtool(tool, ...args) {
+  try {
+    return execFileSync(tool, args, { encoding: 'utf8', stdio: ['ignore', 'pipe', 'ignore'], timeout: 10_000 }).trim();
+  } catch {
+    return null;
+  }
+}
+
+/** The X ids of the visible windows whose title is exactly `title`. */
+export function windowsTitled(title) {
+  const out = xtool('xdotool', 'search', '--onlyvisible', '--name', `^${title.replace(/[.*+?^${}()|[\]\\]/g, '\\$&')}$`);
+  return out ? out.split('\n').filter(Boolean) : [];
+}
+
 export { waitFor, sleep };
