@@ -39,8 +39,8 @@ public:
 
     virtual ~HttpClient() = default;
 
-    // One GET of `url`, following at most 10 redirects, with no header of the program's own and
-    // no time limit. `on_head` runs once, before any chunk, also for an empty body; `on_chunk`
+    // One GET of `url`, following at most 10 redirects, with no header and no time limit of the
+    // program's own. `on_head` runs once, before any chunk, also for an empty body; `on_chunk`
     // runs for each piece of the body in order. An error from either stops the transfer.
     // Answers none when the whole body has been handed over.
     virtual std::optional<HttpFailure> get(const std::string& url, const HeadHandler& on_head,
