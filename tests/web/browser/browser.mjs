@@ -1,7 +1,9 @@
 // Headless Debian Chromium for the browser tests, and where the built client is.
 import path from 'node:path';
 import { fileURLToPath } from 'node:url';
+import { after, before, beforeEach } from 'node:test';
 import { chromium } from 'playwright-core';
+import { startTestServer } from '../../server/server.mjs';
 
 const repoDir = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '../../..');
 
@@ -38,4 +40,26 @@ export async function newLoopbackContext(browser, { serverUrl } = {}) {
     }, serverUrl);
   }
   return context;
+}
+
+/**
+ * Registers the hooks of a test file that drives pages against one test server: the server and
+ * the browser start before its tests and stop after them, and each test starts with an empty
+ * server log. `started` receives both once they run.
+ */
+export function useServerAndBrowser(serverOptions, started) {
+  let server;
+  let browser;
+  before(async () => {
+    server = await startTestServer({ distDir, ...serverOptions });
+    browser = await launchBrowser();
+    started(server, browser);
+  });
+  after(async () => {
+    await browser?.close();
+    await server?.close();
+  });
+  beforeEach(() => {
+    server.log.length = 0;
+  });
 }

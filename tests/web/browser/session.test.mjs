@@ -1,26 +1,15 @@
 // Sessions and realtime connections of several windows in headless Chromium against the test
 // server: restore, hand-over over the bus, logout, expiry, maintenance, connection loss and quit.
 import assert from 'node:assert/strict';
-import { after, before, beforeEach, describe, test } from 'node:test';
-import { distDir, launchBrowser, newLoopbackContext } from './browser.mjs';
+import { beforeEach, describe, test } from 'node:test';
+import { newLoopbackContext, useServerAndBrowser } from './browser.mjs';
 import { FakeShell, seedSession } from './fake-shell.mjs';
-import { startTestServer } from '../../server/server.mjs';
 
 let server;
 let browser;
-
-before(async () => {
-  server = await startTestServer({ distDir, demo: true });
-  browser = await launchBrowser();
-});
-
-after(async () => {
-  await browser?.close();
-  await server?.close();
-});
+useServerAndBrowser({ demo: true }, (s, b) => { server = s; browser = b; });
 
 beforeEach(() => {
-  server.log.length = 0;
   server.state.socketRefusal = null;
 });
 

@@ -1,27 +1,14 @@
 // The main window's update gate in headless Chromium against the test server: with a fake shell
 // (reveal, progress, install failure) and in a plain browser (download page fallback).
 import assert from 'node:assert/strict';
-import { after, before, beforeEach, describe, test } from 'node:test';
-import { distDir, launchBrowser, newLoopbackContext } from './browser.mjs';
+import { describe, test } from 'node:test';
+import { newLoopbackContext, useServerAndBrowser } from './browser.mjs';
 import { FakeShell } from './fake-shell.mjs';
-import { reply, startTestServer, versionReplies } from '../../server/server.mjs';
+import { reply, versionReplies } from '../../server/server.mjs';
 
 let server;
 let browser;
-
-before(async () => {
-  server = await startTestServer({ distDir });
-  browser = await launchBrowser();
-});
-
-after(async () => {
-  await browser?.close();
-  await server?.close();
-});
-
-beforeEach(() => {
-  server.log.length = 0;
-});
+useServerAndBrowser({}, (s, b) => { server = s; browser = b; });
 
 const versionRequests = () => server.log.filter((e) => e.path === '/api/native/version');
 
