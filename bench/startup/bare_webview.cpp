@@ -5,17 +5,12 @@
 #include <QUrl>
 #include <QWebEngineView>
 
+#include "shell/chromium_switches.h"
+
 namespace {
 
-// Kept in step with the switches the app passes (native/shell/shell_builder.cpp).
-char* qt_argv[] = {
-    const_cast<char*>("BareWebView"),
-    const_cast<char*>("--disable-background-timer-throttling"),
-    const_cast<char*>("--disable-renderer-backgrounding"),
-    const_cast<char*>("--disable-backgrounding-occluded-windows"),
-    nullptr,
-};
-int qt_argc = 4;
+char* qt_argv[] = {const_cast<char*>("BareWebView"), nullptr};
+int qt_argc = 1;
 
 const char* page_html =
     "<!doctype html><html><head><meta charset=utf-8><title>BareWebView</title></head>"
@@ -25,6 +20,7 @@ const char* page_html =
 }  // namespace
 
 int main() {
+    velmorin::add_chromium_switches();
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     QApplication app(qt_argc, qt_argv);
 

@@ -8,6 +8,7 @@
 
 #include "platform/paths.h"
 #include "shell/app_scheme.h"
+#include "shell/chromium_switches.h"
 #include "shell/shell.h"
 
 namespace velmorin {
@@ -24,17 +25,10 @@ void build_message_handler(QtMsgType type, const QMessageLogContext&, const QStr
     if (type != QtDebugMsg && type != QtInfoMsg) std::fprintf(stderr, "%s\n", qPrintable(message));
 }
 
-// The web engine reads Chromium switches from the application's arguments. The program takes
-// no options of its own, so the process's own arguments are not passed on.
-char* qt_argv[] = {
-    const_cast<char*>("Velmorin"),
-    // Timers and media keep running in hidden or covered windows.
-    const_cast<char*>("--disable-background-timer-throttling"),
-    const_cast<char*>("--disable-renderer-backgrounding"),
-    const_cast<char*>("--disable-backgrounding-occluded-windows"),
-    nullptr,
-};
-int qt_argc = 4;
+// The program takes no options of its own, so the process's own arguments are not passed on.
+char* qt_argv[] = {const_cast<char*>("Velmorin"), nullptr};
+int qt_argc = 1;
+
 
 }  // namespace
 
@@ -67,6 +61,7 @@ Result<std::unique_ptr<Shell>> ShellBuilder::build(AppManifest manifest) {
     auto data_dir = platform::app_data_dir(manifest.identity.identifier);
     if (!data_dir) return make_error("no application-data folder: " + data_dir.error());
 
+    add_chromium_switches();
     QtMessageHandler previous = qInstallMessageHandler(build_message_handler);
     auto app = std::make_unique<QApplication>(qt_argc, qt_argv);
     QApplication::setApplicationName(QString::fromStdString(manifest.identity.product_name));

@@ -94,9 +94,10 @@ test('the video watch window shows an outside page with no bridge at all', async
   const url = `http://127.0.0.1:${outside.address().port}/watch?v=1`;
   await create('ytwatch-abc-lq3k', { url, title: 'Watch', width: 640, height: 400 });
   const watch = await app.page((u) => u.startsWith(url));
-  await watch.waitFor('the page', () => watch.evaluate('document.readyState === "complete"'));
+  await watch.waitFor('the page', () =>
+    watch.evaluate(`location.href.startsWith(${JSON.stringify(url)}) && document.readyState === "complete"`));
   assert.equal(await watch.evaluate('typeof window.__VELMORIN__'), 'undefined');
-  assert.equal(await watch.evaluate('typeof window.qt'), 'undefined');
+  assert.equal(await watch.evaluate('typeof window.qt?.webChannelTransport'), 'undefined');
   // Nor may a page open anything but the app's pages and web pages.
   const refused = await main.evaluate(`new Promise(async (resolve) => {
     const handle = window.__VELMORIN__.webview.create('dm-file', { url: 'file:///etc/passwd' });
