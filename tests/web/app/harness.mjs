@@ -54,7 +54,9 @@ export async function startApp({ closeStdout = false, env = {} } = {}) {
     XDG_DATA_HOME: path.join(home, '.local/share'),
     XDG_RUNTIME_DIR: home,
     QTWEBENGINE_REMOTE_DEBUGGING: `127.0.0.1:${port}`,
-    QTWEBENGINE_CHROMIUM_FLAGS: '--disable-gpu',
+    // Pages under test reach only this machine: everything else goes to a proxy that is not there
+    // (loopback addresses always bypass a proxy), so no host name is even looked up.
+    QTWEBENGINE_CHROMIUM_FLAGS: '--disable-gpu --proxy-server=http://127.0.0.1:9',
     ...(process.getuid?.() === 0 ? { QTWEBENGINE_DISABLE_SANDBOX: '1' } : {}),
     ...env,
   };
