@@ -6,6 +6,7 @@
 //
 // The server URL is required and becomes the page's built-in fallback server; the native build
 // passes the same value that the shell answers for `default_server_url`.
+import { createHash } from 'node:crypto';
 import { build } from 'esbuild';
 import { cp, mkdir, readFile, rm, writeFile } from 'node:fs/promises';
 import path from 'node:path';
@@ -94,6 +95,51 @@ await mkdir(outdir, { recursive: true });
 const copy = (from, to) => cp(from, path.join(outdir, to), { recursive: true });
 const define = { __VELMORIN_BUILT_IN_SERVER_URL__: JSON.stringify(builtInServerUrl) };
 
+// Each page carries a Content Security Policy: scripts only from the app itself (and the page's
+// own inline scripts, by digest), so an injected script never runs. The chat server is reached
+// over https/wss, or plain http/ws on this machine for development and tests.
+const LOOPBACK = 'http://127.0.0.1:* http://localhost:*';
+const POLICIES = {
+  app: [
+    "default-src 'self'",
+    "script-src 'self' %INLINE%",
+    "style-src 'self' 'unsafe-inline'",
+    `img-src 'self' data: blob: https: ${LOOPBACK}`,
+    "font-src 'self' data:",
+    `connect-src 'self' https: wss: ${LOOPBACK} ws://127.0.0.1:* ws://localhost:*`,
+    `media-src 'self' data: blob: https: ${LOOPBACK}`,
+    `frame-src https: ${LOOPBACK}`,
+    "worker-src 'self' blob:",
+    "object-src 'none'",
+    "base-uri 'none'",
+    "form-action 'none'",
+  ],
+  toast: [
+    "default-src 'none'",
+    'script-src %INLINE%',
+    "style-src 'self' 'unsafe-inline'",
+    `img-src 'self' data: https: ${LOOPBACK}`,
+    "font-src 'self'",
+    "base-uri 'none'",
+    "form-action 'none'",
+  ],
+};
+
+function withPolicy(html, kind) {
+  const digests = [...html.matchAll(/<script>([\s\S]*?)<\/script>/g)].map(
+    ([, body]) => `'sha256-${createHash('sha256').update(body, 'utf8').digest('base64')}'`);
+  const policy = POLICIES[kind].join('; ').replace('%INLINE%', digests.join(' ')).replace(/ +;/g, ';');
+  // Right after the charset declaration, before anything the policy governs.
+  const anchor = /<meta charset="?[\w-]+"?>/i.test(html) ? /<meta charset="?[\w-]+"?>/i : /<head>/i;
+  if (!anchor.test(html)) throw new Error(`the ${kind} page has no <head>`);
+  return html.replace(anchor, (found) => `${found}\n<meta http-equiv="Content-Security-Policy" content="${policy}">`);
+}
+
+async function writeAppPage() {
+  const page = await readFile(path.join(webDir, 'pages/index.html'), 'utf8');
+  await writeFile(path.join(outdir, 'index.html'), withPolicy(page, 'app'));
+}
+
 // The toast page stands alone: its small script is inlined rather than shipped as a document.
 async function writeToastPage() {
   const result = await build({
@@ -111,7 +157,8 @@ async function writeToastPage() {
   if (/<\/script/i.test(script)) throw new Error('toast script contains "</script"');
   const page = await readFile(path.join(webDir, 'pages/toast.html'), 'utf8');
   if (!page.includes('<!-- toast-script -->')) throw new Error('pages/toast.html lacks its <!-- toast-script --> marker');
-  await writeFile(path.join(outdir, 'toast.html'), page.replace('<!-- toast-script -->', () => `<script>${script}</script>`));
+  const filled = page.replace('<!-- toast-script -->', () => `<script>${script}</script>`);
+  await writeFile(path.join(outdir, 'toast.html'), withPolicy(filled, 'toast'));
 }
 
 await Promise.all([
@@ -136,7 +183,7 @@ await Promise.all([
     minify: true,
     logLevel: 'warning',
   }),
-  copy(path.join(webDir, 'pages/index.html'), 'index.html'),
+  writeAppPage(),
   writeToastPage(),
   copy(path.join(modules, 'socket.io-client/dist/socket.io.min.js'), 'js/socket.io.min.js'),
   copy(path.join(webDir, 'assets/images'), 'images'),

@@ -1,17 +1,12 @@
 #include "platform/process.h"
 
-#include <spawn.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <array>
-#include <thread>
-#include <vector>
 
 #include "core/os_error.h"
-
-extern char** environ;
+#include "platform/spawn.h"
 
 namespace velmorin::platform {
 
@@ -40,15 +35,8 @@ std::string resolve_program(const std::string& program) {
 }
 
 Result<void> start_detached(const LaunchCommand& command) {
-    const std::string program = resolve_program(command.program);
-    std::vector<char*> argv;
-    argv.push_back(const_cast<char*>(program.c_str()));
-    for (const auto& arg : command.args) argv.push_back(const_cast<char*>(arg.c_str()));
-    argv.push_back(nullptr);
-    pid_t pid = 0;
-    int rc = ::posix_spawn(&pid, program.c_str(), nullptr, nullptr, argv.data(), environ);
-    if (rc != 0) return make_error(os_error_text(rc));
-    std::thread([pid] { ::waitpid(pid, nullptr, 0); }).detach();
+    auto started = spawn_detached(resolve_program(command.program), command.args);
+    if (!started) return make_error(started.error());
     return {};
 }
 

@@ -88,3 +88,17 @@ test('the page boots as the main window with the shell\'s server URL', async () 
   assert.equal(boot.isPopout, false);
   assert.equal(boot.serverUrl, BUILT_IN_URL);
 });
+
+test('the page\'s content policy keeps injected scripts from running', async () => {
+  const ran = await page.evaluate(`new Promise((resolve) => {
+    window.__injected = [];
+    document.body.insertAdjacentHTML('beforeend', '<img src="data:," onload="window.__injected.push(1)" hidden>');
+    const script = document.createElement('script');
+    script.textContent = 'window.__injected.push(2)';
+    document.body.append(script);
+    setTimeout(() => resolve(window.__injected), 300);
+  })`);
+  assert.deepEqual(ran, []);
+  // The app's own scripts still run.
+  assert.equal((await page.evaluate('window.__velmorinBoot')).serverUrl, BUILT_IN_URL);
+});
