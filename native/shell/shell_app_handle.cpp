@@ -54,49 +54,40 @@ bool ShellAppHandle::window_exists(std::string_view label) {
     return on_main_thread<bool>([&] { return shell_.window(label) != nullptr; }, false);
 }
 
-Result<void> ShellAppHandle::unminimize(std::string_view label) {
+// Runs `act` on the window labelled `label`, on the main thread.
+Result<void> ShellAppHandle::with_window(std::string_view label, const std::function<void(WebViewWindow&)>& act) {
     return on_main_thread<Result<void>>([&]() -> Result<void> {
         WebViewWindow* w = shell_.window(label);
         if (!w) return not_found(label);
-        w->setWindowState(w->windowState() & ~Qt::WindowMinimized);
+        act(*w);
         return {};
     }, gone());
+}
+
+Result<void> ShellAppHandle::unminimize(std::string_view label) {
+    return with_window(label, [](WebViewWindow& w) { w.setWindowState(w.windowState() & ~Qt::WindowMinimized); });
 }
 
 Result<void> ShellAppHandle::show(std::string_view label) {
-    return on_main_thread<Result<void>>([&]() -> Result<void> {
-        WebViewWindow* w = shell_.window(label);
-        if (!w) return not_found(label);
-        w->show();
-        return {};
-    }, gone());
+    return with_window(label, [](WebViewWindow& w) { w.show(); });
 }
 
 Result<void> ShellAppHandle::set_focus(std::string_view label) {
-    return on_main_thread<Result<void>>([&]() -> Result<void> {
-        WebViewWindow* w = shell_.window(label);
-        if (!w) return not_found(label);
-        w->raise();
-        w->activateWindow();
-        return {};
-    }, gone());
+    return with_window(label, [](WebViewWindow& w) {
+        w.raise();
+        w.activateWindow();
+    });
 }
 
 Result<void> ShellAppHandle::set_always_on_top(std::string_view label, bool on) {
-    return on_main_thread<Result<void>>([&]() -> Result<void> {
-        WebViewWindow* w = shell_.window(label);
-        if (!w) return not_found(label);
-        w->set_always_on_top(on);
-        return {};
-    }, gone());
+    return with_window(label, [on](WebViewWindow& w) { w.set_always_on_top(on); });
 }
 
 Result<bool> ShellAppHandle::is_visible(std::string_view label) {
-    return on_main_thread<Result<bool>>([&]() -> Result<bool> {
-        WebViewWindow* w = shell_.window(label);
-        if (!w) return make_error("window not found: " + std::string(label));
-        return w->isVisible();
-    }, Result<bool>(make_error("the application is shutting down")));
+    bool visible = false;
+    auto found = with_window(label, [&visible](WebViewWindow& w) { visible = w.isVisible(); });
+    if (!found) return make_error(found.error());
+    return visible;
 }
 
 void ShellAppHandle::show_dialog(DialogSpec dialog, std::function<void(bool)> answered) {

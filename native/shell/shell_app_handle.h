@@ -1,12 +1,15 @@
 #pragma once
 // The running shell as commands and lifecycle rules see it.
 
+#include <functional>
+
 #include "commands/app_handle.h"
 #include "core/shell_services.h"
 
 namespace velmorin {
 
 class Shell;
+class WebViewWindow;
 
 class ShellAppHandle : public AppHandle, public ShellServices {
 public:
@@ -36,6 +39,8 @@ public:
     void sleep_seconds(int seconds) override;
 
 private:
+    Result<void> with_window(std::string_view label, const std::function<void(WebViewWindow&)>& act);
+
     Shell& shell_;
 };
 
