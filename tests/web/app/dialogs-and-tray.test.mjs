@@ -50,6 +50,7 @@ const TRAY_ICON = ['12', '12'];
 test('a left click on the tray icon shows the main window', async () => {
   await main.evaluate('window.__VELMORIN__.window.getCurrent().hide()');
   await waitFor('the window to hide', () => windowsTitled('Velmorin').length === 0);
+  await app.trayIcon();
   xtool('xdotool', 'mousemove', ...TRAY_ICON, 'click', '1');
   await waitFor('the window to show', () => windowsTitled('Velmorin').length === 1);
 });
@@ -72,6 +73,7 @@ function instances() {
 test('the tray menu starts a new login instance', async () => {
   const count = () => instances().length;
   assert.equal(count(), 1);
+  await app.trayIcon();
   xtool('xdotool', 'mousemove', ...TRAY_ICON, 'click', '3');
   await sleep(500);
   // The menu reads Open Velmorin, New Login Window, Quit.

@@ -120,6 +120,14 @@ export async function startApp({ closeStdout = false, env = {} } = {}) {
       }
     },
 
+    /** Waits until the tray has docked the app's icon (an icon-sized window of the app's). */
+    async trayIcon() {
+      await waitFor('the tray icon', () => {
+        const tree = xtool('xwininfo', '-root', '-tree') ?? '';
+        return tree.split('\n').some((line) => /"Velmorin Native"\)\s+\d{2}x\d{2}\+/.test(line) && /\s(1\d|2\d)x(1\d|2\d)\+/.test(line));
+      });
+    },
+
     async stop() {
       for (const client of app.clients) await client.close().catch(() => {});
       if (running) {

@@ -4,11 +4,21 @@ import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { startApp, waitFor, sleep, xtool, windowsTitled } from './harness.mjs';
 
-async function chooseTrayQuit() {
-  xtool('xdotool', 'mousemove', '12', '12', 'click', '3');
-  await sleep(500);
-  xtool('xdotool', 'key', 'Up', 'Return');
-  return waitFor('the quit dialog', () => windowsTitled('Quit Velmorin').length === 1 && windowsTitled('Quit Velmorin'));
+// Opens the tray menu and chooses its last item, Quit; tries again if no question appears.
+async function chooseTrayQuit(app) {
+  await app.trayIcon();
+  for (let attempt = 1; ; attempt += 1) {
+    xtool('xdotool', 'key', 'Escape');
+    xtool('xdotool', 'mousemove', '12', '12', 'click', '3');
+    await sleep(500);
+    xtool('xdotool', 'key', 'Up', 'Return');
+    try {
+      return await waitFor('the quit dialog', () => windowsTitled('Quit Velmorin').length === 1 && windowsTitled('Quit Velmorin'),
+        { timeout: 5000 });
+    } catch (err) {
+      if (attempt === 3) throw err;
+    }
+  }
 }
 
 test('cancel keeps the app running; quit tells the pages and exits 0 after three seconds', async () => {
@@ -20,12 +30,12 @@ test('cancel keeps the app running; quit tells the pages and exits 0 after three
       window.__quitRequested = e;
     }).then(() => true)`);
 
-    let [dialog] = await chooseTrayQuit();
+    let [dialog] = await chooseTrayQuit(app);
     xtool('xdotool', 'windowactivate', '--sync', dialog, 'key', 'Escape');
     await sleep(3500);
     assert.equal(await main.evaluate('window.__quitRequested ?? null'), null);
 
-    [dialog] = await chooseTrayQuit();
+    [dialog] = await chooseTrayQuit(app);
     xtool('xdotool', 'windowactivate', '--sync', dialog, 'key', 'Return');
     const { code, signal } = await app.exited;
     assert.equal(signal, null);
