@@ -1,0 +1,62 @@
+#pragma once
+// What installing an update needs of the system: files, the disk-image and copy tools, and the
+// code-signature check. The platform implements it; tests use a recording fake.
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "core/bundle.h"
+#include "core/result.h"
+
+namespace velmorin {
+
+// How a tool that ran to its end ended.
+struct ToolOutcome {
+    bool succeeded = false;    // ended normally with exit code 0
+    std::string error_output;  // every byte it wrote to its standard error
+};
+
+class InstallSystem {
+public:
+    virtual ~InstallSystem() = default;
+
+    // The running executable's path as the system reports it, not resolved further.
+    virtual Result<std::string> executable_path() = 0;
+    virtual std::int64_t process_id() = 0;
+    virtual std::string temporary_folder() = 0;
+
+    // Creates the file (write-only, created or truncated, 0666 less the mask), removes it by name
+    // and closes it. Answers 0, or the error number that refused the creation.
+    virtual int write_probe(const std::string& path) = 0;
+    // Creates the folder with its missing parents; the outcome is not looked at.
+    virtual void create_dir_all(const std::string& path) = 0;
+    // The folder's entries in the order the file system returns them; none for one that cannot
+    // be read.
+    virtual Result<std::vector<std::optional<std::string>>> list_dir(const std::string& path) = 0;
+    // Whether the path's status can be read, links followed.
+    virtual bool path_exists(const std::string& path) = 0;
+    // Removes the folder and everything in it; a link at the path is removed itself.
+    virtual Result<void> remove_tree(const std::string& path) = 0;
+    // Removes the folder if it is empty; the outcome is not looked at.
+    virtual void remove_empty_dir(const std::string& path) = 0;
+    // Trades the entries at two existing paths in one step, so each path always holds one of them.
+    virtual Result<void> exchange(const std::string& a, const std::string& b) = 0;
+    // Moves `from` to `to`, where nothing may be.
+    virtual Result<void> rename_new(const std::string& from, const std::string& to) = 0;
+
+    // Runs the tool with standard input from the null device, reads its output to the end and
+    // waits for it; fails with the system error text when it cannot be started.
+    virtual Result<ToolOutcome> run_and_wait(const LaunchCommand& command) = 0;
+    // Starts the program without waiting for it.
+    virtual Result<void> start(const LaunchCommand& command) = 0;
+
+    // The identity the running app is signed with.
+    virtual Result<std::string> signing_identity() = 0;
+    // Whether the bundle is signed by `identity` and holds exactly what it was signed with; the
+    // error says what differs.
+    virtual Result<void> verify_signature(const std::string& bundle, const std::string& identity) = 0;
+};
+
+}  // namespace velmorin
