@@ -1,0 +1,141 @@
+#include "platform/tool_runner.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+
+#include <array>
+#include <cerrno>
+#include <vector>
+
+#include "core/os_error.h"
+#include "platform/process.h"
+#include "platform/unique_fd.h"
+
+extern char** environ;
+
+namespace velmorin::platform {
+namespace {
+
+// A child that is always waited for: dropping it before its end waits for that end, so no
+// zombie is left whatever path leaves the runner.
+class Child {
+public:
+    explicit Child(pid_t pid) : pid_(pid) {}
+    Child(const Child&) = delete;
+    Child& operator=(const Child&) = delete;
+    ~Child() {
+        if (pid_ > 0) wait();
+    }
+
+    // The wait status.
+    int wait() {
+        int status = 0;
+        while (::waitpid(pid_, &status, 0) == -1 && errno == EINTR) {
+        }
+        pid_ = -1;
+        return status;
+    }
+
+private:
+    pid_t pid_;
+};
+
+class FileActions {
+public:
+    FileActions() { ::posix_spawn_file_actions_init(&actions_); }
+    ~FileActions() { ::posix_spawn_file_actions_destroy(&actions_); }
+    FileActions(const FileActions&) = delete;
+    FileActions& operator=(const FileActions&) = delete;
+    posix_spawn_file_actions_t* get() { return &actions_; }
+
+private:
+    posix_spawn_file_actions_t actions_;
+};
+
+class Attributes {
+public:
+    // The child starts with no signal blocked and SIGPIPE at its default, whatever this process
+    // and the calling thread have set.
+    Attributes() {
+        ::posix_spawnattr_init(&attributes_);
+        sigset_t none, pipe;
+        sigemptyset(&none);
+        sigemptyset(&pipe);
+        sigaddset(&pipe, SIGPIPE);
+        ::posix_spawnattr_setsigmask(&attributes_, &none);
+        ::posix_spawnattr_setsigdefault(&attributes_, &pipe);
+        ::posix_spawnattr_setflags(&attributes_, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
+    }
+    ~Attributes() { ::posix_spawnattr_destroy(&attributes_); }
+    Attributes(const Attributes&) = delete;
+    Attributes& operator=(const Attributes&) = delete;
+    posix_spawnattr_t* get() { return &attributes_; }
+
+private:
+    posix_spawnattr_t attributes_;
+};
+
+struct Pipe {
+    UniqueFd read, write;
+};
+
+Result<Pipe> make_pipe() {
+    int fds[2];
+    if (::pipe2(fds, O_CLOEXEC) != 0) return make_error(os_error_text(errno));
+    return Pipe{UniqueFd(fds[0]), UniqueFd(fds[1])};
+}
+
+}  // namespace
+
+Result<ToolOutcome> run_and_wait(const LaunchCommand& command) {
+    const std::string program = resolve_program(command.program);
+    std::vector<char*> argv{const_cast<char*>(program.c_str())};
+    for (const auto& arg : command.args) argv.push_back(const_cast<char*>(arg.c_str()));
+    argv.push_back(nullptr);
+
+    auto out = make_pipe();
+    if (!out) return make_error(out.error());
+    auto err = make_pipe();
+    if (!err) return make_error(err.error());
+
+    FileActions actions;
+    ::posix_spawn_file_actions_addopen(actions.get(), STDIN_FILENO, "/dev/null", O_RDONLY, 0);
+    ::posix_spawn_file_actions_adddup2(actions.get(), out.value().write.get(), STDOUT_FILENO);
+    ::posix_spawn_file_actions_adddup2(actions.get(), err.value().write.get(), STDERR_FILENO);
+    Attributes attributes;
+    pid_t pid = 0;
+    if (int rc = ::posix_spawn(&pid, program.c_str(), actions.get(), attributes.get(), argv.data(), environ); rc != 0)
+        return make_error(os_error_text(rc));
+    Child child(pid);
+    out.value().write.reset();
+    err.value().write.reset();
+
+    // Both streams are drained together, so a tool that fills one pipe never stalls on it.
+    ToolOutcome outcome;
+    std::array<pollfd, 2> fds{{{out.value().read.get(), POLLIN, 0}, {err.value().read.get(), POLLIN, 0}}};
+    std::array<char, 16384> buffer;
+    while (fds[0].fd >= 0 || fds[1].fd >= 0) {
+        if (::poll(fds.data(), fds.size(), -1) < 0) {
+            if (errno == EINTR) continue;
+            break;
+        }
+        for (std::size_t i = 0; i < fds.size(); ++i) {
+            if (fds[i].fd < 0 || fds[i].revents == 0) continue;
+            const ssize_t n = ::read(fds[i].fd, buffer.data(), buffer.size());
+            if (n < 0 && errno == EINTR) continue;
+            if (n <= 0) {
+                fds[i].fd = -1;  // poll skips negative descriptors; the UniqueFd still closes it
+                continue;
+            }
+            if (i == 1) outcome.error_output.append(buffer.data(), std::size_t(n));
+        }
+    }
+    const int status = child.wait();
+    outcome.succeeded = WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    return outcome;
+}
+
+}  // namespace velmorin::platform
