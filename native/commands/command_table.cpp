@@ -7,6 +7,7 @@
 #include "commands/save_image.h"
 #include "commands/saved_passwords.h"
 #include "commands/small_commands.h"
+#include "commands/update_command.h"
 #include "commands/window_commands.h"
 
 namespace velmorin {
@@ -27,6 +28,7 @@ const CommandBody* command_body(std::string_view name) {
         {"save_image_to_downloads", save_image_to_downloads_command},
         {"inject_input_event", inject_input_event_command},
         {"set_window_pinned", set_window_pinned_command},
+        {"download_and_install_update", download_and_install_update_command},
     };
     auto it = bodies.find(name);
     return it == bodies.end() ? nullptr : &it->second;

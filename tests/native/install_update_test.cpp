@@ -1,0 +1,258 @@
+// install_update step by step against a recording system: the order of the steps, the exact tool
+// programs and arguments, what each failure returns and what still runs after it. Until the swap
+// the installed bundle is never touched, and a failed copy or check leaves no staging copy behind.
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <map>
+#include <set>
+
+#include "core/os_error.h"
+#include "update/install_update.h"
+
+namespace velmorin {
+namespace {
+
+const std::string kBundle = "/Applications/Velmorin.app";
+const std::string kMount = "/var/folders/x/T/velmorin-update-4711";
+const std::string kStaging = "/Applications/.velmorin-update-staging-4711";
+const std::string kImage = "/var/folders/x/T/Velmorin.dmg";
+
+std::string line(const LaunchCommand& command) {
+    std::string text = command.program;
+    for (const auto& arg : command.args) text += " " + arg;
+    return text;
+}
+
+class RecordingSystem : public InstallSystem {
+public:
+    std::vector<std::string> calls;
+
+    Result<std::string> executable = kBundle + "/Contents/MacOS/Velmorin";
+    int probe_error = 0;
+    Result<std::vector<std::optional<std::string>>> listing = std::vector<std::optional<std::string>>{"Applications", "Velmorin.app"};
+    std::set<std::string> existing{kBundle};
+    std::map<std::string, Result<ToolOutcome>> tools;  // by program and first argument; success otherwise
+    Result<void> remove_result = {};
+    Result<void> swap_result = {};
+    Result<void> launch_result = {};
+    Result<std::string> identity = std::string("Velmorin Native Developer");
+    Result<void> signature = {};
+
+    Result<std::string> executable_path() override { return executable; }
+    std::int64_t process_id() override { return 4711; }
+    std::string temporary_folder() override { return "/var/folders/x/T/"; }
+    int write_probe(const std::string& path) override {
+        calls.push_back("probe " + path);
+        return probe_error;
+    }
+    void create_dir_all(const std::string& path) override { calls.push_back("mkdir -p " + path); }
+    Result<std::vector<std::optional<std::string>>> list_dir(const std::string& path) override {
+        calls.push_back("list " + path);
+        return listing;
+    }
+    bool path_exists(const std::string& path) override {
+        calls.push_back("exists " + path);
+        return existing.count(path) != 0;
+    }
+    Result<void> remove_tree(const std::string& path) override {
+        calls.push_back("rm -r " + path);
+        return remove_result;
+    }
+    void remove_empty_dir(const std::string& path) override { calls.push_back("rmdir " + path); }
+    Result<void> exchange(const std::string& a, const std::string& b) override {
+        calls.push_back("exchange " + a + " " + b);
+        return swap_result;
+    }
+    Result<void> rename_new(const std::string& from, const std::string& to) override {
+        calls.push_back("rename " + from + " " + to);
+        return swap_result;
+    }
+    Result<ToolOutcome> run_and_wait(const LaunchCommand& command) override {
+        calls.push_back("run " + line(command));
+        auto it = tools.find(command.program + " " + command.args.front());
+        return it == tools.end() ? Result<ToolOutcome>(ToolOutcome{true, ""}) : it->second;
+    }
+    Result<void> start(const LaunchCommand& command) override {
+        calls.push_back("start " + line(command));
+        return launch_result;
+    }
+    Result<std::string> signing_identity() override { return identity; }
+    Result<void> verify_signature(const std::string& bundle, const std::string& id) override {
+        calls.push_back("verify " + bundle + " as " + id);
+        return signature;
+    }
+};
+
+const std::string kProbe = "probe /Applications/.velmorin-update-probe-4711";
+const std::string kMkdir = "mkdir -p " + kMount;
+const std::string kAttach = "run /usr/bin/hdiutil attach -nobrowse -noautoopen -mountpoint " + kMount + " " + kImage;
+const std::string kList = "list " + kMount;
+const std::string kCopy = "run /usr/bin/ditto " + kMount + "/Velmorin.app " + kStaging;
+const std::string kVerify = "verify " + kStaging + " as Velmorin Native Developer";
+const std::string kSwap = "exchange " + kStaging + " " + kBundle;
+const std::string kXattr = "run /usr/bin/xattr -dr com.apple.quarantine " + kBundle;
+const std::string kDetach = "run /usr/bin/hdiutil detach " + kMount + " -force";
+const std::string kRmdir = "rmdir " + kMount;
+const std::string kLaunch = "start /usr/bin/open -n " + kBundle;
+
+using Calls = std::vector<std::string>;
+
+Calls mounted_then(const Calls& rest) {
+    Calls calls{kProbe, kMkdir, kAttach, kList, "exists " + kStaging};
+    calls.insert(calls.end(), rest.begin(), rest.end());
+    return calls;
+}
+
+Result<ToolOutcome> tool_fails(std::string error_output) { return ToolOutcome{false, std::move(error_output)}; }
+Result<ToolOutcome> cannot_start() { return make_error(os_error_text(ENOENT)); }
+
+// A failing install: how the system is set up, the text it answers and every call it made.
+struct FailureRow {
+    const char* name;
+    std::function<void(RecordingSystem&)> setup;
+    std::string error;
+    Calls calls;
+};
+
+// Runs each row on a fresh system; none of them may remove the installed bundle or start anything.
+void check_failures(const std::vector<FailureRow>& rows) {
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        RecordingSystem system;
+        row.setup(system);
+        auto installed = install_update(kImage, system);
+        ASSERT_FALSE(installed);
+        EXPECT_EQ(installed.error(), row.error);
+        EXPECT_EQ(system.calls, row.calls);
+        for (const auto& call : system.calls) {
+            EXPECT_NE(call, "rm -r " + kBundle);
+            EXPECT_FALSE(call.starts_with("start "));
+        }
+    }
+}
+
+TEST(InstallUpdate, StagesChecksSwapsUnmountsLaunchesAndRemovesTheOldApp) {
+    RecordingSystem system;
+    auto installed = install_update(kImage, system);
+    ASSERT_TRUE(installed) << installed.error();
+    EXPECT_EQ(system.calls, mounted_then({kCopy, kVerify, "exists " + kBundle, kSwap, kXattr, kDetach, kRmdir, kLaunch,
+                                          "rm -r " + kStaging}));
+}
+
+TEST(InstallUpdate, WithNoInstalledBundleTheCopyIsMovedIntoPlace) {
+    RecordingSystem system;
+    system.existing.clear();
+    ASSERT_TRUE(install_update(kImage, system));
+    EXPECT_EQ(system.calls, mounted_then({kCopy, kVerify, "exists " + kBundle, "rename " + kStaging + " " + kBundle,
+                                          kXattr, kDetach, kRmdir, kLaunch, "rm -r " + kStaging}));
+}
+
+TEST(InstallUpdate, AStagingCopyLeftByAnEarlierRunIsRemovedFirst) {
+    RecordingSystem system;
+    system.existing.insert(kStaging);
+    ASSERT_TRUE(install_update(kImage, system));
+    EXPECT_EQ(Calls(system.calls.begin() + 4, system.calls.begin() + 7), (Calls{"exists " + kStaging, "rm -r " + kStaging, kCopy}));
+}
+
+TEST(InstallUpdate, ChecksBeforeTheMountFailWithNothingCreatedOrRun) {
+    check_failures({
+        {"no executable path", [](RecordingSystem& s) { s.executable = make_error(os_error_text(ENOENT)); },
+         os_error_text(ENOENT), {}},
+        {"outside a bundle", [](RecordingSystem& s) { s.executable = std::string("/usr/local/bin/velmorin"); },
+         "Running outside an .app bundle \u2014 install the update manually.", {}},
+        {"upper-case extension", [](RecordingSystem& s) { s.executable = std::string("/Applications/Velmorin.APP/Contents/MacOS/Velmorin"); },
+         "Running outside an .app bundle \u2014 install the update manually.", {}},
+        {"translocated", [](RecordingSystem& s) { s.executable = std::string("/private/var/folders/T/AppTranslocation/9/d/Velmorin.app/Contents/MacOS/Velmorin"); },
+         "Velmorin is running from a temporary read-only copy (macOS App Translocation). Quit Velmorin, move it to your "
+         "Applications folder, open it from there once, then try updating again.", {}},
+    });
+}
+
+TEST(InstallUpdate, AProbeRefusedForPermissionOrAReadOnlyDiskStopsTheInstall) {
+    for (int error : {EACCES, EPERM, EROFS}) {
+        RecordingSystem system;
+        system.probe_error = error;
+        auto installed = install_update(kImage, system);
+        ASSERT_FALSE(installed);
+        EXPECT_EQ(installed.error(),
+                  "Velmorin can't write to where it's installed (/Applications) \u2014 the location is read-only, or "
+                  "updating it needs an administrator. Move Velmorin to your Applications folder and open it from "
+                  "there, or download the update from the website.");
+        EXPECT_EQ(system.calls, Calls{kProbe});
+    }
+    for (int error : {ENOSPC, EEXIST, EISDIR}) {
+        RecordingSystem system;
+        system.probe_error = error;
+        EXPECT_TRUE(install_update(kImage, system)) << error;
+    }
+}
+
+TEST(InstallUpdate, AFailedMountReturnsAtOnceWithoutUnmounting) {
+    RecordingSystem system;
+    system.tools.emplace("/usr/bin/hdiutil attach", tool_fails("\n hdiutil: attach failed - checksum of the image does not match \n"));
+    auto installed = install_update(kImage, system);
+    ASSERT_FALSE(installed);
+    EXPECT_EQ(installed.error(), "Couldn't open the update image: hdiutil: attach failed - checksum of the image does not match");
+    EXPECT_EQ(system.calls, (Calls{kProbe, kMkdir, kAttach}));
+
+    RecordingSystem missing;
+    missing.tools.emplace("/usr/bin/hdiutil attach", cannot_start());
+    EXPECT_EQ(install_update(kImage, missing).error(), "No such file or directory (os error 2)");
+    EXPECT_EQ(missing.calls, (Calls{kProbe, kMkdir, kAttach}));
+}
+
+// After the mount every failure unmounts and removes the mount point, and the installed bundle
+// is neither removed nor swapped.
+TEST(InstallUpdate, FailuresAfterTheMountUnmountAndLeaveTheInstalledAppAlone) {
+    const std::string removed_staging = "rm -r " + kStaging;
+    check_failures({
+        {"listing fails", [](RecordingSystem& s) { s.listing = make_error(os_error_text(EIO)); }, os_error_text(EIO),
+         {kProbe, kMkdir, kAttach, kList, kDetach, kRmdir}},
+        {"no app", [](RecordingSystem& s) { s.listing = std::vector<std::optional<std::string>>{"Velmorin.App", std::nullopt, "README"}; },
+         "The update image contained no app.", {kProbe, kMkdir, kAttach, kList, kDetach, kRmdir}},
+        {"copy fails", [](RecordingSystem& s) { s.tools.emplace("/usr/bin/ditto " + kMount + "/Velmorin.app", tool_fails("ditto: No space left on device\n")); },
+         "Couldn't write the update to /Applications/Velmorin.app \u2014 ditto: No space left on device",
+         mounted_then({kCopy, removed_staging, kDetach, kRmdir})},
+        {"copy says nothing", [](RecordingSystem& s) { s.tools.emplace("/usr/bin/ditto " + kMount + "/Velmorin.app", tool_fails(" \r\n")); },
+         "Couldn't write the update to /Applications/Velmorin.app \u2014 ", mounted_then({kCopy, removed_staging, kDetach, kRmdir})},
+        {"copy cannot start", [](RecordingSystem& s) { s.tools.emplace("/usr/bin/ditto " + kMount + "/Velmorin.app", cannot_start()); },
+         "No such file or directory (os error 2)", mounted_then({kCopy, removed_staging, kDetach, kRmdir})},
+        {"signature refused", [](RecordingSystem& s) { s.signature = make_error("signed by \"Mallory\", not by \"Velmorin Native Developer\""); },
+         "The update failed its signature check (signed by \"Mallory\", not by \"Velmorin Native Developer\") \u2014 it "
+         "was not installed. Download the update from the website.",
+         mounted_then({kCopy, kVerify, removed_staging, kDetach, kRmdir})},
+        {"running app unsigned", [](RecordingSystem& s) { s.identity = make_error("this build is not signed"); },
+         "This copy of Velmorin isn't signed, so it can't check an update \u2014 download the update from the website.",
+         mounted_then({kCopy, removed_staging, kDetach, kRmdir})},
+        {"swap fails", [](RecordingSystem& s) { s.swap_result = make_error(os_error_text(EXDEV)); }, os_error_text(EXDEV),
+         mounted_then({kCopy, kVerify, "exists " + kBundle, kSwap, removed_staging, kDetach, kRmdir})},
+        {"stale staging cannot be removed",
+         [](RecordingSystem& s) {
+             s.existing.insert(kStaging);
+             s.remove_result = make_error(os_error_text(EBUSY));
+         },
+         os_error_text(EBUSY), mounted_then({removed_staging, kDetach, kRmdir})},
+    });
+}
+
+TEST(InstallUpdate, TheQuarantineToolAndTheUnmountDoNotDecideTheOutcome) {
+    RecordingSystem system;
+    system.tools.emplace("/usr/bin/xattr -dr", tool_fails("xattr: No such xattr: com.apple.quarantine"));
+    system.tools.emplace("/usr/bin/hdiutil detach", cannot_start());
+    EXPECT_TRUE(install_update(kImage, system));
+    EXPECT_EQ(system.calls.back(), "rm -r " + kStaging);
+}
+
+TEST(InstallUpdate, ALaunchThatCannotStartIsTheResultWithTheUpdateInPlace) {
+    RecordingSystem system;
+    system.launch_result = make_error(os_error_text(ENOENT));
+    auto installed = install_update(kImage, system);
+    ASSERT_FALSE(installed);
+    EXPECT_EQ(installed.error(), "No such file or directory (os error 2)");
+    EXPECT_EQ(system.calls, mounted_then({kCopy, kVerify, "exists " + kBundle, kSwap, kXattr, kDetach, kRmdir, kLaunch,
+                                          "rm -r " + kStaging}));
+}
+
+}  // namespace
+}  // namespace velmorin
