@@ -5,6 +5,7 @@
 
 #include <archive.h>
 #include <archive_entry.h>
+#include <fcntl.h>
 #include <signal.h>
 #include <sys/stat.h>
 
@@ -80,6 +81,19 @@ TEST(ToolRunner, ReadsBothStreamsToTheEndWithStandardInputEmpty) {
     auto missing = platform::run_and_wait({"/nonexistent/tool", {}});
     ASSERT_FALSE(missing);
     EXPECT_EQ(missing.error(), "No such file or directory (os error 2)");
+}
+
+TEST(ToolRunner, ToolsAndLaunchedProgramsInheritNoDescriptorButTheStandardStreams) {
+    // A descriptor this process left inheritable, such as a web engine's listening socket.
+    TempDir dir;
+    const int fd = ::dup2(::open("/dev/null", O_RDONLY), 100);
+    ASSERT_EQ(fd, 100);
+    const std::string check = "if [ -e /proc/$$/fd/100 ]; then echo inherited; else echo alone; fi";
+    EXPECT_EQ(run("/bin/sh", {"-c", check + " >&2"}).error_output, "alone\n");
+    ASSERT_TRUE(platform::start_alone({"/bin/sh", {"-c", check + " > '" + dir / "out.tmp" + "'; mv '" + dir / "out.tmp" + "' '" + dir / "out" + "'"}}));
+    ASSERT_TRUE(wait_for_file(dir / "out"));
+    EXPECT_EQ(read_file(dir / "out"), "alone\n");
+    ::close(fd);
 }
 
 TEST(TemporaryFolder, IsTmpdirWhenSetElseTmp) {

@@ -12,7 +12,6 @@
 #include "platform/code_signature.h"
 #include "platform/files.h"
 #include "platform/process.h"
-#include "platform/spawn.h"
 #include "platform/temp_folder.h"
 #include "platform/tool_runner.h"
 #include "platform/unique_fd.h"
@@ -82,11 +81,7 @@ public:
 
     Result<ToolOutcome> run_and_wait(const LaunchCommand& command) override { return platform::run_and_wait(command); }
 
-    Result<void> start(const LaunchCommand& command) override {
-        auto started = spawn_detached(resolve_program(command.program), command.args);
-        if (!started) return make_error(started.error());
-        return {};
-    }
+    Result<void> start(const LaunchCommand& command) override { return start_alone(command); }
 
     Result<std::string> signing_identity() override { return running_signing_identity(); }
 

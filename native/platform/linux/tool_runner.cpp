@@ -7,6 +7,8 @@
 #include <sys/wait.h>
 
 #include <array>
+#include <system_error>
+#include <thread>
 #include <cerrno>
 #include <vector>
 
@@ -43,9 +45,11 @@ private:
     pid_t pid_;
 };
 
+// Descriptors 0-2 as the actions set them; nothing else of this process reaches the child.
 class FileActions {
 public:
     FileActions() { ::posix_spawn_file_actions_init(&actions_); }
+    void close_the_rest() { ::posix_spawn_file_actions_addclosefrom_np(&actions_, STDERR_FILENO + 1); }
     ~FileActions() { ::posix_spawn_file_actions_destroy(&actions_); }
     FileActions(const FileActions&) = delete;
     FileActions& operator=(const FileActions&) = delete;
@@ -88,13 +92,18 @@ Result<Pipe> make_pipe() {
     return Pipe{UniqueFd(fds[0]), UniqueFd(fds[1])};
 }
 
+std::vector<char*> argv_of(const std::string& program, const LaunchCommand& command) {
+    std::vector<char*> argv{const_cast<char*>(program.c_str())};
+    for (const auto& arg : command.args) argv.push_back(const_cast<char*>(arg.c_str()));
+    argv.push_back(nullptr);
+    return argv;
+}
+
 }  // namespace
 
 Result<ToolOutcome> run_and_wait(const LaunchCommand& command) {
     const std::string program = resolve_program(command.program);
-    std::vector<char*> argv{const_cast<char*>(program.c_str())};
-    for (const auto& arg : command.args) argv.push_back(const_cast<char*>(arg.c_str()));
-    argv.push_back(nullptr);
+    std::vector<char*> argv = argv_of(program, command);
 
     auto out = make_pipe();
     if (!out) return make_error(out.error());
@@ -105,6 +114,7 @@ Result<ToolOutcome> run_and_wait(const LaunchCommand& command) {
     ::posix_spawn_file_actions_addopen(actions.get(), STDIN_FILENO, "/dev/null", O_RDONLY, 0);
     ::posix_spawn_file_actions_adddup2(actions.get(), out.value().write.get(), STDOUT_FILENO);
     ::posix_spawn_file_actions_adddup2(actions.get(), err.value().write.get(), STDERR_FILENO);
+    actions.close_the_rest();
     Attributes attributes;
     pid_t pid = 0;
     if (int rc = ::posix_spawn(&pid, program.c_str(), actions.get(), attributes.get(), argv.data(), environ); rc != 0)
@@ -136,6 +146,23 @@ Result<ToolOutcome> run_and_wait(const LaunchCommand& command) {
     const int status = child.wait();
     outcome.succeeded = WIFEXITED(status) && WEXITSTATUS(status) == 0;
     return outcome;
+}
+
+Result<void> start_alone(const LaunchCommand& command) {
+    const std::string program = resolve_program(command.program);
+    std::vector<char*> argv = argv_of(program, command);
+    FileActions actions;
+    actions.close_the_rest();
+    Attributes attributes;
+    pid_t pid = 0;
+    if (int rc = ::posix_spawn(&pid, program.c_str(), actions.get(), attributes.get(), argv.data(), environ); rc != 0)
+        return make_error(os_error_text(rc));
+    try {
+        std::thread([pid] { Child(pid).wait(); }).detach();
+    } catch (const std::system_error&) {
+        // Without a reaper it stays a zombie until this process ends, which an update does next.
+    }
+    return {};
 }
 
 }  // namespace velmorin::platform
