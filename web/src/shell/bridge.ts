@@ -102,10 +102,13 @@ export interface Bridge {
   onCloseRequested(handler: (event: { preventDefault(): void }) => void): Disposer;
   /** Focus changes of this window, as a boolean whichever form the shell sends. */
   onFocusChanged(handler: (focused: boolean) => void): Disposer;
+  onResized(handler: () => void): Disposer;
   currentMonitor(): Promise<Monitor | null>;
   /** Creates a web-view window (background throttling off unless asked); null without the factory. */
   createWindow(label: string, options: WindowOptions): BridgeWindow | null;
   windowByLabel(label: string): Promise<BridgeWindow | null>;
+  /** Like windowByLabel, but a failed lookup rejects (null still means no such window). */
+  lookupWindow(label: string): Promise<BridgeWindow | null>;
   allWindows(): Promise<BridgeWindow[]>;
   /** Opens a URL in the system browser, or in a new browser window without the shell. */
   openUrl(url: string): void;
@@ -252,6 +255,11 @@ export function createBridge(injected: VelmorinBridge | null | undefined, option
         handler(value === true);
       }), 'focus listener');
     },
+    onResized(handler) {
+      const win = handles.currentWindow;
+      if (!win || typeof win.onResized !== 'function') return () => {};
+      return disposable(() => win.onResized(() => handler()), 'resize listener');
+    },
     async currentMonitor() {
       const query = handles.currentMonitor;
       if (!query) return null;
@@ -272,13 +280,12 @@ export function createBridge(injected: VelmorinBridge | null | undefined, option
       }
     },
     async windowByLabel(label) {
+      return bridge.lookupWindow(label).catch(() => null);
+    },
+    async lookupWindow(label) {
       const factory = handles.webviews;
       if (!factory || typeof factory.getByLabel !== 'function') return null;
-      try {
-        return (await factory.getByLabel(label)) ?? null;
-      } catch {
-        return null;
-      }
+      return (await attempt(() => factory.getByLabel(label))) ?? null;
     },
     async allWindows() {
       const factory = handles.webviews;
