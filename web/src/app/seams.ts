@@ -2,6 +2,7 @@
 // (or the least that keeps the window working) until its feature assigns it.
 import type { Channel, User } from '../session/records';
 import type { RealtimeSocket } from '../net/socket-types';
+import type { GiftTarget } from '../popout/bus';
 
 export interface FeatureSeams {
   /** Hands the socket to the DM call engine. */
@@ -48,6 +49,11 @@ export interface FeatureSeams {
   fitMainWindowToCard(): Promise<void>;
   /** The main window prepares the hidden gift window a while after sign-in. */
   planGiftWindow(): void;
+  /** The refusal dialog of a room ("invisible", "ban" or "kick"). */
+  showRoomAccessDenied(kind: string, code: string, reason?: string): void;
+  /** The services shop and the gift view inside the page, where there are no pop-outs. */
+  openServicesInPage(roomCode: string): void;
+  openGiftInPage(target: GiftTarget): void;
 }
 
 const nothing = (): void => {};
@@ -81,5 +87,8 @@ export function defaultSeams(): FeatureSeams {
     checkServerStatus: nothing,
     fitMainWindowToCard: () => Promise.resolve(),
     planGiftWindow: nothing,
+    showRoomAccessDenied: nothing,
+    openServicesInPage: nothing,
+    openGiftInPage: nothing,
   };
 }

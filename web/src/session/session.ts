@@ -3,6 +3,7 @@
 import type { FeatureSeams } from '../app/seams';
 import { freshAccountState, type WindowState } from '../app/window-state';
 import type { ApiResult, RequestOptions } from '../net/rest';
+import { BUS } from '../popout/bus';
 import type { RealtimeClient } from '../net/realtime';
 import type { Bridge } from '../shell/bridge';
 import type { NoticeCentre } from '../ui/notices';
@@ -12,9 +13,9 @@ import { DisposableStore, type Disposer } from '../util/disposable';
 import { isUserRecord, mergeRecord, sameId, type Channel, type User } from './records';
 import type { SessionStore } from './session-store';
 
-export const SESSION_SYNC = 'velmorin-session-sync';
-export const SESSION_REQUEST = 'velmorin-session-request';
-export const APP_QUIT_CLEANUP = 'app-quit-cleanup';
+export const SESSION_SYNC = BUS.sessionSync;
+export const SESSION_REQUEST = BUS.sessionRequest;
+export const APP_QUIT_CLEANUP = BUS.appQuitCleanup;
 export const QUIT_REQUESTED = 'quit-requested';
 
 export const SESSION_REQUEST_WAIT_MS = 1500;

@@ -1,0 +1,285 @@
+// Opening pop-out windows: each opener finds the window by its label and brings it up, or creates
+// it. The page does not wait for a new window to load; a window that fails to open is only logged.
+import type { FeatureSeams } from '../app/seams';
+import type { WindowState } from '../app/window-state';
+import type { Bridge } from '../shell/bridge';
+import type { BridgeWindow, WindowOptions } from '../shell/bridge-types';
+import { isStaff } from '../session/permissions';
+import type { Channel } from '../session/records';
+import { ask, quietly } from '../chrome/attention';
+import type { Clock } from '../util/clock';
+import { BUS, type GiftTarget, type WindowBus } from './bus';
+import {
+  buzzQuery, DEFAULT_POPOUT_SIZE, extraQuery, FIXED_SIZES, gameSize, giftTitle, given, karaokeSize, musicSize,
+  popoutLabel, popoutUrl, roomInviteLabel, SELF_CODE, shellThemeOf, streamLabel, TOOL_TITLES, withRoomName,
+  type Buzz, type InviteMode, type PopoutSize, type ScreenSize, type ToolKind,
+} from './kinds';
+
+interface LogTexts {
+  failed: string;
+  lookup: string;
+}
+
+const LOGS = {
+  popout: { failed: 'popout window failed to open', lookup: 'popout window lookup failed' },
+  roomInvite: { failed: 'room invitation popout window failed to open', lookup: 'room invitation popout window lookup failed' },
+  services: { failed: 'services popout window failed to open', lookup: 'services popout lookup failed' },
+  gift: { failed: 'gift popout window failed to open', lookup: 'gift popout lookup failed' },
+  stream: { failed: 'stream popout window failed to open', lookup: 'stream popout window lookup failed' },
+} satisfies Record<string, LogTexts>;
+
+/** The gift retarget is repeated so that a gift window still starting up hears at least one. */
+export const GIFT_RETARGET_AT_MS = [0, 200, 500, 1000];
+export const GIFT_FOCUS_AFTER_MS = 40;
+
+export const GIFT_LABEL = popoutLabel('gift', SELF_CODE);
+export const SERVICES_LABEL = popoutLabel('services', SELF_CODE);
+
+export interface PopoutDeps {
+  bridge: Bridge;
+  clock: Clock;
+  state: WindowState;
+  bus: WindowBus;
+  seams: Pick<FeatureSeams, 'showRoomAccessDenied' | 'openServicesInPage' | 'openGiftInPage'>;
+  /** The page's theme (the root's `data-theme`). */
+  pageTheme(): string | null;
+  /** The screen's available size. */
+  screen(): ScreenSize;
+  bringForward(win: BridgeWindow): void;
+  /** The window flag `__liteMode`. */
+  liteMode(): boolean;
+}
+
+export interface RoomInvitation {
+  mode?: unknown;
+  id?: unknown;
+  code?: unknown;
+  channelId?: unknown;
+  channelName?: unknown;
+  inviterUsername?: unknown;
+}
+
+export interface DmCallWindow {
+  name?: string;
+  avatar?: string;
+  color?: string;
+  /** This side starts the call. */
+  start?: boolean;
+}
+
+type Query = Array<[string, string | number | null | undefined]>;
+
+const text = (value: unknown): string => (value === null || value === undefined ? '' : String(value));
+
+/** The sender's whole-coin balance from the window's wallet state (0 while unknown). */
+export function wholeCoins(walletBalance: unknown): number {
+  const coins = Number((walletBalance as { coins?: unknown } | null)?.coins);
+  return Number.isFinite(coins) ? Math.trunc(coins) : 0;
+}
+
+export class PopoutManager {
+  constructor(private readonly deps: PopoutDeps) {}
+
+  private options(url: string, title: string, size: PopoutSize): WindowOptions {
+    return {
+      url,
+      title,
+      width: size.width,
+      height: size.height,
+      minWidth: size.minWidth,
+      minHeight: size.minHeight,
+      decorations: false,
+      transparent: true,
+      shadow: false,
+      resizable: true,
+      center: true,
+      theme: shellThemeOf(this.deps.pageTheme()),
+      focus: true,
+    };
+  }
+
+  private focusWindow(win: BridgeWindow): void {
+    quietly(() => win.unminimize());
+    quietly(() => win.show());
+    quietly(() => win.setFocus());
+  }
+
+  /**
+   * Finds the window by its label and hands it to `found`, or creates it. Resolves once the lookup
+   * (and what `found` asks of the window) is done.
+   */
+  private async findOrCreate(label: string, log: LogTexts, found: (win: BridgeWindow) => unknown, create: () => WindowOptions,
+    created?: (win: BridgeWindow) => void): Promise<void> {
+    const { bridge } = this.deps;
+    let win: BridgeWindow | null;
+    try {
+      win = await bridge.lookupWindow(label);
+    } catch (err) {
+      console.warn(`[popout] ${log.lookup}`, label, err);
+      return;
+    }
+    if (win) {
+      await found(win);
+      return;
+    }
+    const handle = bridge.createWindow(label, create());
+    if (!handle) {
+      console.warn(`[popout] ${log.failed}`, label);
+      return;
+    }
+    quietly(() => handle.once('created-error', (event) => console.warn(`[popout] ${log.failed}`, label, event?.payload)));
+    created?.(handle);
+  }
+
+  /** `openPopout`: open-or-focus by label. */
+  openPopout(kind: string, code: string, title: string | null, size: PopoutSize = DEFAULT_POPOUT_SIZE, focus = true,
+    buzz: Buzz | null = null, extra = ''): Promise<void> {
+    if (!this.deps.bridge.hasWebviews()) return Promise.resolve();
+    const background = kind === 'dm' && !focus;
+    return this.findOrCreate(popoutLabel(kind, code), LOGS.popout, async (win) => {
+      if (focus) {
+        this.focusWindow(win);
+        return;
+      }
+      const visible = await ask(() => win.isVisible(), true);
+      const minimized = await ask(() => win.isMinimized(), false);
+      if (!visible && !minimized) quietly(() => win.show());
+      if (kind === 'dm') this.deps.bringForward(win);
+    }, () => {
+      const options = this.options(popoutUrl(kind, code, buzzQuery(buzz) + extra), title || (kind === 'dm' ? 'Direct Message' : 'Room'), size);
+      if (background) Object.assign(options, { alwaysOnTop: true, focus: false });
+      else options.focus = focus;
+      return options;
+    }, background ? (win) => this.deps.bringForward(win) : undefined);
+  }
+
+  private roomName(code: string): string | null {
+    const room = this.deps.state.account.channels.find((channel) => channel.code === code);
+    return typeof room?.name === 'string' && room.name !== '' ? room.name : null;
+  }
+
+  openDmPopout(channel: Channel, focus = true, buzz: Buzz | null = null): Promise<void> {
+    const partner = channel.dm_target ?? null;
+    const title = [partner?.display_name, partner?.displayName, partner?.username, channel.name]
+      .find((name): name is string => typeof name === 'string' && name !== '') ?? 'Direct Message';
+    return this.openPopout('dm', channel.code, title, FIXED_SIZES.dm, focus, buzz);
+  }
+
+  /** An invisible user who is not an administrator may not be in rooms. */
+  openRoomWindow(channel: Channel): Promise<void> {
+    const user = this.deps.state.account.currentUser;
+    if (user && user.status === 'invisible' && user.isAdmin !== true) {
+      this.deps.seams.showRoomAccessDenied('invisible', channel.code);
+      return Promise.resolve();
+    }
+    return this.openPopout('room', channel.code, typeof channel.name === 'string' && channel.name ? channel.name : 'Room', FIXED_SIZES.room);
+  }
+
+  /** A tool window without a code of its own. */
+  openTool(kind: ToolKind): Promise<void> {
+    if ((kind === 'subscriptions' || kind === 'auditlogs') && !isStaff(this.deps.state.account.currentUser)) return Promise.resolve();
+    return this.openPopout(kind, SELF_CODE, TOOL_TITLES[kind], FIXED_SIZES[kind]);
+  }
+
+  openProfile(userId: unknown, name?: string | null, color?: string | null, crown?: string | null, subTier?: string | null): Promise<void> {
+    const query: Query = [['name', given(name)], ['color', given(color)], ['crown', given(crown)], ['subTier', given(subTier)]];
+    return this.openPopout('profile', text(userId), name ? `${name}’s Profile` : 'Profile', FIXED_SIZES.profile, true, null, extraQuery(query));
+  }
+
+  openKaraokeWindow(roomCode: string): Promise<void> {
+    return this.openPopout('karaoke', roomCode, withRoomName('Karaoke', this.roomName(roomCode)), karaokeSize(this.deps.screen()));
+  }
+
+  openMusicWindow(roomCode: string): Promise<void> {
+    return this.openPopout('music', roomCode, withRoomName('Music', this.roomName(roomCode)), musicSize(this.deps.screen()));
+  }
+
+  openGameWindow(kind: 'ntt' | 'trivia', roomCode: string): Promise<void> {
+    const base = kind === 'ntt' ? 'Name That Tune' : 'Trivia Bot';
+    return this.openPopout(kind, roomCode, withRoomName(base, this.roomName(roomCode)), gameSize(this.deps.screen()));
+  }
+
+  openViewersWindow(roomCode: string): Promise<void> {
+    return this.openPopout('viewers', roomCode, this.roomName(roomCode) ?? 'Viewers', FIXED_SIZES.viewers);
+  }
+
+  /** The DM call window of a conversation (the call engine opens it). */
+  openDmCallWindow(code: string, call: DmCallWindow = {}, focus = true): Promise<void> {
+    const query: Query = [['name', given(call.name)], ['avatar', given(call.avatar)], ['color', given(call.color)], ['start', call.start ? 1 : undefined]];
+    return this.openPopout('dmcall', code, call.name ? `Video call — ${call.name}` : 'Video call', FIXED_SIZES.dmcall, focus, null, extraQuery(query));
+  }
+
+  /** The shop: focused and retargeted when open; in the page where there are no pop-outs. */
+  openServices(roomCode?: string | null): Promise<void> {
+    const code = roomCode ?? '';
+    if (!this.deps.bridge.hasWebviews()) {
+      this.deps.seams.openServicesInPage(code);
+      return Promise.resolve();
+    }
+    return this.findOrCreate(SERVICES_LABEL, LOGS.services, (win) => {
+      this.focusWindow(win);
+      this.deps.bus.emit(BUS.servicesRetarget, { code });
+    }, () => this.options(popoutUrl('services', SELF_CODE, extraQuery([['room', code]])), 'Services', FIXED_SIZES.services));
+  }
+
+  giftTarget(kind: string, userId?: unknown, name?: string | null, tier?: string | null, roomCode?: string | null): GiftTarget {
+    return { kind, uid: text(userId), name: text(name), tier: text(tier), code: text(roomCode), bal: wholeCoins(this.deps.state.account.walletBalance) };
+  }
+
+  private giftOptions(target: GiftTarget): WindowOptions {
+    const query: Query = [
+      ['giftKind', target.kind], ['targetUserId', target.uid], ['name', target.name], ['tier', target.tier], ['room', target.code], ['bal', target.bal],
+    ];
+    return this.options(popoutUrl('gift', SELF_CODE, extraQuery(query)), giftTitle(target.kind), FIXED_SIZES.gift);
+  }
+
+  openGiftWindow(kind: string, userId?: unknown, name?: string | null, tier?: string | null, roomCode?: string | null): Promise<void> {
+    const target = this.giftTarget(kind, userId, name, tier, roomCode);
+    if (!this.deps.bridge.hasWebviews()) {
+      this.deps.seams.openGiftInPage(target);
+      return Promise.resolve();
+    }
+    const { clock, bus } = this.deps;
+    return this.findOrCreate(GIFT_LABEL, LOGS.gift, (win) => {
+      for (const at of GIFT_RETARGET_AT_MS) clock.setTimeout(() => bus.emit(BUS.giftRetarget, target), at);
+      clock.setTimeout(() => this.focusWindow(win), GIFT_FOCUS_AFTER_MS);
+    }, () => this.giftOptions(target));
+  }
+
+  /** Main window only: a hidden gift window made ahead, so that the first real gift opens at once. */
+  prewarmGiftWindow(force = false): Promise<void> {
+    const { state, bridge } = this.deps;
+    if (state.isPopout || !bridge.hasWebviews() || (!force && this.deps.liteMode())) return Promise.resolve();
+    return this.findOrCreate(GIFT_LABEL, LOGS.gift, () => undefined,
+      () => ({ ...this.giftOptions(this.giftTarget('color')), visible: false, focus: false }));
+  }
+
+  openRoomInvite(invitation: RoomInvitation): Promise<void> {
+    const mode = invitation.mode === 'invite' || invitation.mode === 'ping' ? (invitation.mode as InviteMode) : null;
+    const key = mode === 'invite' ? invitation.id : mode === 'ping' ? invitation.code : null;
+    if (!mode || key === undefined || key === null || key === '' || !this.deps.bridge.hasWebviews()) return Promise.resolve();
+    const query: Query = [['mode', mode], ['channelName', text(invitation.channelName)], ['inviterUsername', text(invitation.inviterUsername)]];
+    if (mode === 'invite') query.push(['invitationId', text(invitation.id)], ['channelId', text(invitation.channelId)]);
+    return this.findOrCreate(roomInviteLabel(mode, key), LOGS.roomInvite, (win) => this.focusWindow(win), () => ({
+      ...this.options(popoutUrl('roominvite', text(key), extraQuery(query)), 'Room Invitation', FIXED_SIZES.roominvite),
+      resizable: false,
+      maximizable: false,
+    }));
+  }
+
+  /** A camera or screen window of one streaming user in a room; the shell decides its focus. */
+  openStreamWindow(kind: 'cam' | 'screen', roomCode: string, userId: unknown, title?: string | null, name?: string | null,
+    color?: string | null): Promise<void> {
+    if (!this.deps.bridge.hasWebviews()) return Promise.resolve();
+    const query: Query = [['targetUserId', text(userId)], ['title', title ?? '']];
+    if (name && color) query.push(['name', name], ['color', color]);
+    return this.findOrCreate(streamLabel(kind, roomCode, userId), LOGS.stream, (win) => this.focusWindow(win), () => {
+      const options: WindowOptions = {
+        ...this.options(popoutUrl(kind, roomCode, extraQuery(query)), title || (kind === 'cam' ? 'Camera' : 'Screen share'), FIXED_SIZES[kind]),
+        maximizable: false,
+      };
+      delete options.focus;
+      return options;
+    });
+  }
+}
