@@ -62,8 +62,10 @@ export const DEFAULT_VERSION = Object.freeze({
 function demoData() {
   return {
     users: [
-      { id: 1, username: 'demo', displayName: 'Demo User', password: 'demo1234', avatar: null, status: 'online', isAdmin: false, roles: [], permissions: [] },
-      { id: 2, username: 'admin', displayName: 'Admin', password: 'admin1234', avatar: null, status: 'online', isAdmin: true, roles: [], permissions: [] },
+      { id: 1, username: 'demo', displayName: 'Demo User', password: 'demo1234', email: 'demo@example.com', avatar: null, status: 'online', isAdmin: false, roles: [], permissions: [] },
+      { id: 2, username: 'admin', displayName: 'Admin', password: 'admin1234', email: 'admin@example.com', avatar: null, status: 'online', isAdmin: true, roles: [], permissions: [] },
+      // Signs in with the authenticator code 123456, or once with each backup code.
+      { id: 3, username: 'secure', displayName: 'Secure User', password: 'secure1234', email: 'secure@example.com', avatar: null, status: 'online', isAdmin: false, roles: [], permissions: [], totp: '123456', backupCodes: ['ABCD-1234'] },
     ],
     settings: { dark_theme_enabled: 'true', services_enabled: 'false' },
     rooms: [
@@ -77,11 +79,33 @@ function isLoopback(host) {
   return host === 'localhost' || host === '::1' || /^127(\.\d{1,3}){3}$/.test(host);
 }
 
-/** The user record that clients see: everything but the password. */
+/** The user record that clients see: everything but the secrets. */
 export function publicUser(user) {
   if (!user) return null;
-  const { password: _password, ...rest } = user;
+  const { password: _password, totp: _totp, backupCodes: _backupCodes, ...rest } = user;
   return rest;
+}
+
+const USERNAME_RULE = /^[a-z0-9](?:[a-z0-9_-]*[a-z0-9])?$/;
+const EMAIL_RULE = /^[A-Za-z0-9._%+-]+@[A-Za-z0-9.-]+\.[A-Za-z]{2,}$/;
+
+/** The server's own registration checks: the first problem as { error, field }, or null. */
+function registrationRefusal(body, users, { loose = false } = {}) {
+  const username = typeof body?.username === 'string' ? body.username : '';
+  const email = typeof body?.email === 'string' ? body.email : '';
+  const password = typeof body?.password === 'string' ? body.password : '';
+  const age = Number(body?.age);
+  const referrer = typeof body?.referrer === 'string' ? body.referrer : '';
+  const taken = (name) => users.some((u) => u.username.toLowerCase() === name.toLowerCase());
+  if (username.length < 5 || username.length > 26 || !USERNAME_RULE.test(username)) return { error: 'Invalid username.', field: 'username' };
+  if (taken(username)) return { error: 'That username is taken.', field: 'username' };
+  if (loose) return null;
+  if (!EMAIL_RULE.test(email)) return { error: 'Invalid email address.', field: 'email' };
+  if (users.some((u) => (u.email ?? '').toLowerCase() === email.toLowerCase())) return { error: 'That email is already registered.', field: 'email' };
+  if (!Number.isFinite(age) || age < 18 || age > 120) return { error: 'You must be at least 18 years old to register.', field: 'age' };
+  if (password.length < 8 || password.length > 128) return { error: 'Password must contain at least 8 characters.', field: 'password' };
+  if (referrer && !taken(referrer)) return { error: 'No user with that name.', field: 'referrer' };
+  return null;
 }
 
 function readBody(req) {
@@ -168,6 +192,19 @@ export async function startTestServer({ port = 0, host = '127.0.0.1', demo = fal
     answerPing: true,
     /** GET /api/channels: the rooms, or a Reply. */
     channels: null,
+    /** GET /api/version: the answer, or a Reply (a refusal makes the server look unreachable). */
+    serverVersion: { version: 'test' },
+    /**
+     * Scripted answers of the sign-in calls, replacing the server's own when set: `login`, `totp`,
+     * `register`, `forgot`, `checkUsername` (each a value, a Reply, or a function of the request).
+     */
+    auth: {},
+    /** When set, every login is refused with this text and the code "GATEKEEPER". */
+    gatekeeper: null,
+    /** Second-factor challenges: token -> user id. */
+    challenges: new Map(),
+    /** The user names that asked for a password reset. */
+    resetRequests: [],
     settings: {},
     ...(demo ? demoData() : { users: [], rooms: [] }),
   };
@@ -183,8 +220,67 @@ export async function startTestServer({ port = 0, host = '127.0.0.1', demo = fal
     return id === undefined ? null : state.users.find((u) => u.id === id) ?? null;
   };
 
+  const signedIn = (user) => ({ token: issueToken(user.id), user: publicUser(user) });
+  /** The server's own answer, unless the test scripted one for this call. */
+  const authRoute = (name, own) => async (request) => {
+    const parsed = { ...request, json: parseJson(request.body) ?? {} };
+    if (state.auth[name] !== undefined && state.auth[name] !== null) return scripted(state.auth[name], parsed);
+    return own(parsed);
+  };
+
   const routes = {
     'GET /api/native/version': async (request) => scripted(state.version, request),
+    'GET /api/version': async (request) => scripted(state.serverVersion, request),
+    'POST /api/auth/login': authRoute('login', ({ json }) => {
+      if (state.gatekeeper) return reply(403, { error: state.gatekeeper, code: 'GATEKEEPER' });
+      const user = state.users.find((u) => u.username.toLowerCase() === String(json.username ?? '').toLowerCase());
+      if (!user) return reply(401, { error: 'Username is invalid.' });
+      if (user.password !== json.password) return reply(401, { error: 'Incorrect password.' });
+      if (user.totp) {
+        const challengeToken = `c${nextToken++}-${user.username}`;
+        state.challenges.set(challengeToken, user.id);
+        return reply(200, { requiresTOTP: true, challengeToken });
+      }
+      return reply(200, signedIn(user));
+    }),
+    'POST /api/auth/totp/validate': authRoute('totp', ({ json }) => {
+      const id = state.challenges.get(json.challengeToken);
+      const user = state.users.find((u) => u.id === id);
+      if (!user) return reply(401, { error: 'Your sign-in expired. Please sign in again.' });
+      const code = String(json.code ?? '');
+      const backup = user.backupCodes?.indexOf(code) ?? -1;
+      if (code !== user.totp && backup < 0) return reply(401, { error: 'Invalid authentication code.' });
+      if (backup >= 0) user.backupCodes.splice(backup, 1);
+      state.challenges.delete(json.challengeToken);
+      return reply(200, signedIn(user));
+    }),
+    'POST /api/auth/register': authRoute('register', ({ json }) => {
+      const refusal = registrationRefusal(json, state.users);
+      if (refusal) return reply(400, refusal);
+      const user = {
+        id: Math.max(0, ...state.users.map((u) => u.id)) + 1,
+        username: json.username,
+        displayName: json.username,
+        password: json.password,
+        email: json.email,
+        avatar: null,
+        status: 'online',
+        isAdmin: false,
+        roles: [],
+        permissions: [],
+      };
+      state.users.push(user);
+      return reply(201, signedIn(user));
+    }),
+    'POST /api/auth/forgot-password': authRoute('forgot', ({ json }) => {
+      if (typeof json.username !== 'string' || json.username === '') return reply(400, { error: 'Username is required.' });
+      state.resetRequests.push(json.username);
+      return reply(200, { success: true });
+    }),
+    'GET /api/auth/check-username': authRoute('checkUsername', ({ query }) => {
+      const refusal = registrationRefusal({ username: query.username ?? '' }, state.users, { loose: true });
+      return reply(200, refusal ? { valid: false, error: refusal.error } : { valid: true });
+    }),
     'GET /api/channels': async (request) => {
       if (!userOf(bearer(request.headers))) return reply(401, { error: 'Unauthorized' });
       return scripted(state.channels ?? { channels: state.rooms }, request);

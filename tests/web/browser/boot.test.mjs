@@ -74,7 +74,8 @@ describe('without the shell', () => {
       assert.equal(await page.isVisible('#auth-screen'), true);
       assert.equal(await page.isVisible('#update-gate-screen'), false);
       assert.equal(await page.isVisible('#home-screen'), false);
-      assert.equal(await page.textContent('#boot-status'), `${server.url} · main window`);
+      await page.waitForSelector('#server-status-dot.online');
+      assert.equal(await page.textContent('#server-status-label'), server.url.replace('http://', ''));
       assert.equal(await page.textContent('#auth-version'), 'v4.3.4');
       assert.equal(await page.title(), 'Velmorin — Sign In');
       assert.deepEqual(
@@ -92,7 +93,9 @@ describe('without the shell', () => {
   });
 
   test('a pop-out shows no sign-in screen and skips the voice styles it cannot use', async () => {
-    const { context, page, errors, loads, boot } = await openPage('/index.html?popout=settings&code=self');
+    const { context, page, errors, loads, boot } = await openPage('/index.html?popout=settings&code=self', (url) => {
+      localStorage.setItem('velmorin_server_url', url);
+    }, server.url);
     try {
       assert.equal(boot.isToolWindow, true);
       assert.equal(boot.windowKind, 'settings');

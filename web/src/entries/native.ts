@@ -8,10 +8,20 @@ import { clientPlatformOf } from '../boot/platform';
 import { initialServerUrl, resolveServerUrl, storedServerUrl } from '../boot/server-url';
 import { readWindowKind } from '../boot/window-kind';
 import { defaultSeams } from '../app/seams';
+import { WindowChrome } from '../chrome/chrome';
+import { windowBus } from '../popout/bus';
+import { availableScreen } from '../popout/kinds';
+import { PopoutManager } from '../popout/popouts';
+import { deriveWrapSecret } from '../session/wrap-secret';
+import { Keychain } from '../signin/keychain';
+import { LoginHistory } from '../signin/login-history';
+import { ServerSwitch } from '../signin/server-switch';
+import { SignInScreen } from '../signin/signin';
+import { TermsModal } from '../signin/terms';
 import { freshAccountState, freshConnectionState, type WindowState } from '../app/window-state';
 import { createConnectionView } from '../net/connection-ui';
 import { RealtimeClient } from '../net/realtime';
-import { apiRequest, type RestContext } from '../net/rest';
+import { apiRequest, type RequestOptions, type RestContext } from '../net/rest';
 import { loadSocketLibrary } from '../net/socket-library';
 import { tabSessionId } from '../net/tab-id';
 import { shownName } from '../session/records';
@@ -74,6 +84,7 @@ function showMainWindow(): void {
 
 const seams = defaultSeams();
 seams.renderHome = (user) => setText(byId('home-user'), shownName(user));
+seams.deriveWrapSecret = (password) => deriveWrapSecret(password);
 
 const notices = new NoticeCentre();
 teardown.add(notices.onChange((entries) => renderNoticeStack(byId('notice-stack'), entries)));
@@ -108,7 +119,7 @@ const sessionView: SessionView = {
   showSignedOut() {
     hide(byId('home-screen'));
     show(byId('auth-screen'));
-    byId<HTMLFormElement>('login-form')?.reset();
+    signIn.showAuthForm('login');
     const password = byId<HTMLInputElement>('login-password');
     if (password) password.value = '';
   },
@@ -142,6 +153,51 @@ const session: Session = new Session({
 });
 teardown.add(session.listen());
 
+const chrome = new WindowChrome({
+  doc: document,
+  clock,
+  bridge: shell,
+  isMain,
+  isPopout: state.isPopout,
+  kind: state.windowKind,
+  closeRequest: () => session.closeRequest(),
+});
+seams.fitMainWindowToCard = () => chrome.fitMainWindowToCard();
+
+const bus = windowBus(shell, { kind: state.isPopout ? state.windowKind : null, code: state.windowCode, isToolWindow: state.isToolWindow });
+const popouts = new PopoutManager({
+  bridge: shell,
+  clock,
+  state,
+  bus,
+  seams,
+  pageTheme: () => document.documentElement.getAttribute('data-theme'),
+  screen: () => availableScreen(window.screen),
+  bringForward: (win) => chrome.bringForward(win),
+  liteMode: () => window.__liteMode === true,
+});
+seams.planGiftWindow = () => void popouts.prewarmGiftWindow(false);
+
+/** The sign-in screen talks to the current server without the session's token. */
+const signInApi = (method: string, path: string, options: RequestOptions = {}) => apiRequest(rest, method, path, { auth: false, ...options });
+const keychain = new Keychain(shell);
+const loginHistory = new LoginHistory(document, local, keychain);
+const terms = new TermsModal({ doc: document, openGuidelines: () => openExternal(`${state.serverUrl}/guidelines`) });
+const serverSwitch = new ServerSwitch({ doc: document, clock, state, builtInServerUrl, local, api: signInApi, notices });
+const signIn = new SignInScreen({
+  doc: document,
+  clock,
+  api: signInApi,
+  notices,
+  session,
+  history: loginHistory,
+  keychain,
+  terms,
+  fitWindow: () => void seams.fitMainWindowToCard(),
+});
+seams.renderLoginHistory = (filter) => loginHistory.render(filter);
+seams.checkServerStatus = () => void serverSwitch.checkServerStatus();
+
 function download(url: string | undefined, controls: Parameters<typeof startUpdateDownload>[2]): void {
   void startUpdateDownload({
     bridge: shell,
@@ -156,12 +212,14 @@ function closeThroughBrowser(): void {
   window.close();
 }
 
+/** Settles once the main window has been fitted to its first screen and asked to show. */
+let revealed: Promise<void> = Promise.resolve();
+
 const updateView = createUpdateView({
   doc: document,
   reveal() {
     setText(byId('auth-version'), `v${state.installedVersion}`);
-    setText(byId('boot-status'), `${state.serverUrl} · main window`);
-    void seams.fitMainWindowToCard().then(showMainWindow);
+    revealed = seams.fitMainWindowToCard().then(showMainWindow);
   },
   download,
   quit() {
@@ -199,6 +257,13 @@ function startBlankDeadline(): void {
 }
 
 function wireWindow(): void {
+  teardown.add(chrome.setUp());
+  if (isMain) {
+    teardown.add(loginHistory.bind());
+    teardown.add(terms.bind());
+    teardown.add(serverSwitch.bind());
+    teardown.add(signIn.bind());
+  }
   teardown.add(realtime.startHealthTimer());
   teardown.add(listenDom(window, 'focus', () => {
     realtime.checkHealth();
@@ -216,10 +281,6 @@ function wireWindow(): void {
       event.preventDefault();
       session.closeRequest();
     }));
-    const minimize = byId('gate-min');
-    if (minimize) teardown.add(listenDom(minimize, 'click', () => shell.windowAction('minimize')));
-    const close = byId('gate-close');
-    if (close) teardown.add(listenDom(close, 'click', () => session.closeRequest()));
   }
   const logoutButton = byId('home-logout');
   if (logoutButton) teardown.add(listenDom(logoutButton, 'click', () => void session.confirmLogout()));
@@ -236,6 +297,7 @@ function bootState(): BootState {
 async function startMainWindow(booted: (state: BootState) => void): Promise<void> {
   await serverUrlReady;
   const outcome = await runUpdateGate(versionDeps);
+  await revealed;
   booted(bootState());
   if (outcome === 'blocked') return;
   startClient();
@@ -249,9 +311,6 @@ async function startPopout(booted: (state: BootState) => void): Promise<void> {
   await session.requestSessionFromMain();
   startClient();
 }
-
-// Signing in arrives with the sign-in screen; until then the form must not navigate the page away.
-byId('login-form')?.addEventListener('submit', (event) => event.preventDefault());
 
 wireWindow();
 window.__velmorinBoot = new Promise<BootState>((resolve) => {

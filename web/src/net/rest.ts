@@ -19,6 +19,9 @@ export interface RequestOptions {
   form?: FormData;
   /** Whether to send the bearer token (default true). */
   auth?: boolean;
+  /** A token to send instead of the session's. */
+  bearer?: string;
+  cache?: RequestCache;
   signal?: AbortSignal;
 }
 
@@ -34,7 +37,7 @@ function text(value: unknown): string | null {
 
 export async function apiRequest<T = unknown>(ctx: RestContext, method: string, path: string, options: RequestOptions = {}): Promise<ApiResult<T>> {
   const headers: Record<string, string> = {};
-  const token = options.auth === false ? null : ctx.token();
+  const token = options.bearer ?? (options.auth === false ? null : ctx.token());
   if (token) headers.Authorization = `Bearer ${token}`;
   let body: BodyInit | undefined;
   if (options.form) {
@@ -45,7 +48,9 @@ export async function apiRequest<T = unknown>(ctx: RestContext, method: string, 
   }
   let response: Response;
   try {
-    response = await ctx.fetch(ctx.serverUrl() + path, { method, headers, body, signal: options.signal });
+    const init: RequestInit = { method, headers, body, signal: options.signal };
+    if (options.cache) init.cache = options.cache;
+    response = await ctx.fetch(ctx.serverUrl() + path, init);
   } catch {
     return { ok: false, status: 0, data: null, error: null, field: null, code: null };
   }

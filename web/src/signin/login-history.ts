@@ -1,0 +1,170 @@
+// The user names that signed in before, offered in a drop-down under the user-name field. Picking
+// one fills its saved password from the keychain.
+import { DisposableStore, listenDom, type Disposer } from '../util/disposable';
+import type { Keychain } from './keychain';
+import {
+  filterLogins, forgottenLogins, LOGIN_HISTORY_KEY, parseLoginHistory, rememberedLogin, rememberedLogins,
+} from './rules';
+
+type Store = Pick<Storage, 'getItem' | 'setItem'> | null;
+
+export class LoginHistory {
+  constructor(private readonly doc: Document, private readonly local: Store, private readonly keychain: Keychain) {}
+
+  private el<T extends HTMLElement = HTMLElement>(id: string): T | null {
+    return this.doc.getElementById(id) as T | null;
+  }
+
+  private get dropdown(): HTMLElement | null {
+    return this.el('login-username-dropdown');
+  }
+
+  list(): string[] {
+    try {
+      return parseLoginHistory(this.local?.getItem(LOGIN_HISTORY_KEY) ?? null);
+    } catch {
+      return [];
+    }
+  }
+
+  private store(history: string[]): void {
+    try {
+      this.local?.setItem(LOGIN_HISTORY_KEY, JSON.stringify(history));
+    } catch {
+      // The history is kept for this page only.
+    }
+  }
+
+  /** `rememberLogin`. */
+  remember(name: string): void {
+    if (!this.dropdown) return;
+    this.store(rememberedLogins(this.list(), name));
+    this.render(this.currentFilter());
+  }
+
+  /** `forgetLogin`: out of the history, and its saved password out of the keychain. */
+  forget(name: string): void {
+    if (!this.dropdown) return;
+    this.store(forgottenLogins(this.list(), name));
+    this.keychain.delete(name);
+    this.render(this.currentFilter());
+  }
+
+  private currentFilter(): string {
+    return this.isOpen() ? this.el<HTMLInputElement>('login-username')?.value.trim() ?? '' : '';
+  }
+
+  /** `renderLoginHistory`. */
+  render(filter: string): void {
+    const dropdown = this.dropdown;
+    if (!dropdown) return;
+    const history = this.list();
+    const shown = filterLogins(history, filter);
+    const doc = this.doc;
+    if (shown.length === 0) {
+      const empty = doc.createElement('div');
+      empty.className = 'username-dropdown-empty';
+      empty.textContent = history.length ? 'No matching accounts' : 'No saved accounts yet';
+      dropdown.replaceChildren(empty);
+      return;
+    }
+    dropdown.replaceChildren(...shown.map((name) => {
+      const item = doc.createElement('div');
+      item.className = 'username-dropdown-item';
+      item.dataset.username = name;
+      item.setAttribute('role', 'option');
+      const avatar = doc.createElement('span');
+      avatar.className = 'username-dropdown-avatar';
+      avatar.textContent = name.charAt(0).toUpperCase();
+      const label = doc.createElement('span');
+      label.className = 'username-dropdown-name';
+      label.textContent = name;
+      const remove = doc.createElement('button');
+      remove.type = 'button';
+      remove.className = 'username-dropdown-item-remove';
+      remove.title = 'Forget this account';
+      remove.setAttribute('aria-label', 'Forget this account');
+      remove.textContent = '×';
+      item.append(avatar, label, remove);
+      return item;
+    }));
+  }
+
+  isOpen(): boolean {
+    return !!this.dropdown && !this.dropdown.classList.contains('hidden');
+  }
+
+  /** A plain open does nothing while the history is empty; a forced one always renders. */
+  open(filter: string, force: boolean): void {
+    const dropdown = this.dropdown;
+    if (!dropdown || (!force && this.list().length === 0)) return;
+    this.render(filter);
+    dropdown.classList.remove('hidden');
+    this.doc.querySelector('.username-combo')?.classList.add('open');
+  }
+
+  close(): void {
+    this.dropdown?.classList.add('hidden');
+    this.doc.querySelector('.username-combo')?.classList.remove('open');
+  }
+
+  private async fillSavedPassword(name: string): Promise<void> {
+    const password = await this.keychain.get(name);
+    if (password === null) return;
+    const field = this.el<HTMLInputElement>('login-password');
+    const save = this.el<HTMLInputElement>('save-password');
+    if (field) field.value = password;
+    if (save) save.checked = true;
+  }
+
+  async pick(name: string): Promise<void> {
+    const field = this.el<HTMLInputElement>('login-username');
+    if (field) field.value = name;
+    this.close();
+    await this.fillSavedPassword(name);
+    this.el('login-password')?.focus();
+  }
+
+  bind(): Disposer {
+    const listeners = new DisposableStore();
+    const field = this.el<HTMLInputElement>('login-username');
+    const toggle = this.el('login-username-toggle');
+    const dropdown = this.dropdown;
+    if (!field || !dropdown) return () => {};
+    listeners.add(listenDom(field, 'focus', () => this.open('', false)));
+    listeners.add(listenDom(field, 'input', () => {
+      const text = field.value.trim();
+      this.open(text, true);
+      const known = rememberedLogin(this.list(), text);
+      if (known) void this.fillSavedPassword(known);
+    }));
+    listeners.add(listenDom(field, 'keydown', (event) => {
+      if (event.key === 'Escape') this.close();
+    }));
+    if (toggle) {
+      listeners.add(listenDom(toggle, 'click', () => {
+        if (this.isOpen()) {
+          this.close();
+          return;
+        }
+        field.focus();
+        this.open('', true);
+      }));
+    }
+    // Mouse-down, with the default prevented, so that the field keeps the focus.
+    listeners.add(listenDom(dropdown, 'mousedown', (event) => {
+      const target = event.target as Element | null;
+      const item = target?.closest<HTMLElement>('.username-dropdown-item');
+      if (!item) return;
+      event.preventDefault();
+      const name = item.dataset.username ?? '';
+      if (target?.closest('.username-dropdown-item-remove')) this.forget(name);
+      else void this.pick(name);
+    }));
+    listeners.add(listenDom(this.doc, 'click', (event) => {
+      const target = event.target as Element | null;
+      if (!target?.closest?.('.username-combo')) this.close();
+    }));
+    return () => listeners.dispose();
+  }
+}
