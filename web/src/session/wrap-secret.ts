@@ -5,7 +5,7 @@ export const WRAP_SALT = 'jorvo-p5p-lockmesh-k4';
 export const WRAP_ITERATIONS = 210_000;
 
 /** 64 lower-case hex characters: PBKDF2-SHA-256 of the password, 256 bits; null on any failure. */
-export async function deriveWrapSecret(password: string, subtle: SubtleCrypto | undefined = globalThis.crypto?.subtle): Promise<string | null> {
+export async function deriveWrapSecret(password: string, subtle: SubtleCrypto | null = globalThis.crypto?.subtle ?? null): Promise<string | null> {
   try {
     if (!subtle) return null;
     const encoder = new TextEncoder();
