@@ -136,12 +136,12 @@ function menuHarness({ shell = true, answer, ...fields }: Partial<Omit<ImageMenu
   const invoked: unknown[] = [];
   const copied: Blob[] = [];
   const opened: unknown[][] = [];
-  const downloads: Array<[string, string]> = [];
+  const downloads: Array<[string, string, string]> = [];
   window.open = ((...args: unknown[]) => { opened.push(args); return null; }) as typeof window.open;
   doc.addEventListener('click', (event) => {
     const a = event.target as HTMLAnchorElement;
     if (a.tagName === 'A' && a.hasAttribute('download')) {
-      downloads.push([a.getAttribute('href')!, a.getAttribute('download')!]);
+      downloads.push([a.getAttribute('href')!, a.getAttribute('download')!, `${a.target} ${a.rel}`]);
       event.preventDefault();
     }
   }, true);
@@ -199,10 +199,12 @@ test('Save Image goes through the shell for web images and shows the outcome', a
 });
 
 test('without the shell, or for a page-made image, Save Image downloads under the last path segment', () => {
-  const cases: Array<[boolean, string, [string, string]]> = [
-    [false, 'https://a.test/p/cat.png?s=1', ['https://a.test/p/cat.png?s=1', 'cat.png']],
-    [true, 'blob:http://127.0.0.1/abc-1', ['blob:http://127.0.0.1/abc-1', 'abc-1']],
-    [false, 'https://a.test/', ['https://a.test/', 'image']],
+  // Where a browser will not download another origin's file, the link opens in a new tab.
+  const tab = '_blank noopener noreferrer';
+  const cases: Array<[boolean, string, [string, string, string]]> = [
+    [false, 'https://a.test/p/cat.png?s=1', ['https://a.test/p/cat.png?s=1', 'cat.png', tab]],
+    [true, 'blob:http://127.0.0.1/abc-1', ['blob:http://127.0.0.1/abc-1', 'abc-1', tab]],
+    [false, 'https://a.test/', ['https://a.test/', 'image', tab]],
   ];
   for (const [shell, src, expected] of cases) {
     const h = menuHarness({ shell });

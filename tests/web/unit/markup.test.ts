@@ -13,7 +13,7 @@ const EMOJIS: CustomEmoji[] = [
   { name: 'laugh', url: '/emoji/laugh.gif', code: '=))' },
   { name: 'smile', url: '/emoji/smile.gif', code: '=)' },
   { name: 'quote', url: '/emoji/quote.gif', code: '="' },
-  { name: 'amp', url: '/emoji/amp.gif' },
+  { name: 'amp', url: '/emoji/amp.gif', size: 'huge" x="' },
   { name: 'span', url: 'https://cdn.test/span.png', code: ':span:' },
 ];
 
@@ -92,7 +92,7 @@ test('mentions, spoilers, emoji and inline styles', (t) => table(t, [
   ['standard shortcode', ':Joy: :nothing:', '😂 :nothing:'],
   ['literal codes, longest first', '=)) =)', `${emoji('laugh.gif', 'laugh', '=))')} ${emoji('smile.gif', 'smile', '=)')}`],
   ['codes that escaping changes still render', '=> ="', `${emoji('arrow.gif', 'arrow', '=&gt;')} ${emoji('quote.gif', 'quote', '=&quot;')}`],
-  ['entity-like text is not a code', '&amp; &gt; :amp:', `&amp;amp; &amp;gt; ${emoji('amp.gif', 'amp', 'amp')}`],
+  ['entity-like text is not a code; an unknown size is m', '&amp; &gt; :amp:', `&amp;amp; &amp;gt; ${emoji('amp.gif', 'amp', 'amp')}`],
   ['strong, em, del, code', '**b** *i* ~~d~~ `c`', '<strong>b</strong> <em>i</em> <del>d</del> <code>c</code>'],
   ['em inside strong', '***x***', '<em><strong>x</strong></em>'],
   ['no styles across a newline', '**a\nb**', '**a<br>b**'],

@@ -45,12 +45,18 @@ export function findCustomEmoji(token: unknown, emojis: readonly CustomEmoji[] |
   return emojis.find((e) => e.code === `=${token}=` || sameName(e, token)) ?? null;
 }
 
+const SIZES: ReadonlySet<string> = new Set(['xxs', 'xs', 's', 'm', 'l', 'xl', 'xxl']);
+
+/** The emoji's size class: one of the seven sizes, "m" for anything else. */
+export function emojiSizeOf(emoji: CustomEmoji): string {
+  return typeof emoji.size === 'string' && SIZES.has(emoji.size) ? emoji.size : 'm';
+}
+
 /** The image of a custom emoji, or null when it has no image. */
-export function customEmojiImage(emoji: CustomEmoji, serverUrl: string, label: string, title: string, extraClass = ''): string | null {
+export function customEmojiImage(emoji: CustomEmoji, serverUrl: string, label: string, title: string): string | null {
   const src = absoluteUrl(serverUrl, emoji.url);
   if (!src) return null;
-  const size = emoji.size || 'm';
-  return `<img class="custom-emoji${extraClass} size-${escapeHtml(size)}" src="${escapeHtml(src)}" alt="${escapeHtml(label)}" title="${escapeHtml(title)}">`;
+  return `<img class="custom-emoji size-${emojiSizeOf(emoji)}" src="${escapeHtml(src)}" alt="${escapeHtml(label)}" title="${escapeHtml(title)}">`;
 }
 
 // The "=" codes longest first, worked out once per emoji list.

@@ -66,7 +66,12 @@ export function createImageMenu(deps: ImageMenuDeps): ImageMenu {
       }
       return;
     }
-    const link = element(doc, 'a', { attrs: { href: src, download: downloadNameOf(src) }, style: { display: 'none' } });
+    // A browser ignores `download` on another origin's URL and follows the link instead: in a
+    // new tab, so the page is never navigated away.
+    const link = element(doc, 'a', {
+      attrs: { href: src, download: downloadNameOf(src), target: '_blank', rel: 'noopener noreferrer' },
+      style: { display: 'none' },
+    });
     doc.body.append(link);
     link.click();
     link.remove();

@@ -1,0 +1,31 @@
+// The message modules as one page script for the browser tests and the render benchmark: every
+// renderer and DOM builder, exposed on `window.velmorinMessages`.
+import { readableTextColor, sanitizeChatColor } from '../../../../web/src/markup/colors';
+import { replaceEmojiCodes } from '../../../../web/src/markup/emoji';
+import { contentPlainText, renderContent, renderFileAttachment } from '../../../../web/src/markup/render-content';
+import { renderMessageAvatar, renderOnlineIndicator, renderRoleBadge, renderWhisperTag } from '../../../../web/src/messages/author';
+import { wireChatImages } from '../../../../web/src/messages/chat-images';
+import { dmListEntries } from '../../../../web/src/messages/grouping';
+import { createImageMenu } from '../../../../web/src/messages/image-menu';
+import { createLightbox } from '../../../../web/src/messages/lightbox';
+import { insertLinkPreview, renderLinkPreview } from '../../../../web/src/messages/link-preview';
+import { renderReactions } from '../../../../web/src/messages/reactions';
+import { renderReplyBanner } from '../../../../web/src/messages/reply-banner';
+import { createBridge } from '../../../../web/src/shell/bridge';
+import { NoticeCentre, renderNoticeStack } from '../../../../web/src/ui/notices';
+
+/** The page's notices, listed in `notice-stack` as the app page does. */
+const notices = new NoticeCentre();
+notices.onChange((entries) => renderNoticeStack(document.getElementById('notice-stack'), entries, 10));
+
+Object.assign(window, {
+  velmorinMessages: {
+    renderContent, contentPlainText, renderFileAttachment, replaceEmojiCodes, readableTextColor, sanitizeChatColor,
+    renderReactions, renderReplyBanner, renderLinkPreview, insertLinkPreview,
+    renderMessageAvatar, renderOnlineIndicator, renderRoleBadge, renderWhisperTag,
+    dmListEntries, createLightbox, createImageMenu, wireChatImages,
+    /** The bridge of whatever shell the test injected before this script. */
+    shell: createBridge((window as unknown as { __VELMORIN__?: never }).__VELMORIN__),
+    notices,
+  },
+});
