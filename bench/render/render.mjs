@@ -1,0 +1,127 @@
+// See bench/render/run. The page is the browser tests' message page; the view built here stands
+// in for the DM window's list.
+import { isLoopbackUrl, launchBrowser } from '../../tests/web/browser/browser.mjs';
+import { startMessagesPage } from '../../tests/web/browser/messages-page/harness.mjs';
+
+const runs = Number(process.argv[2] ?? 30);
+const WARM_UP = 5;
+const COUNT = 1000;
+
+const SAMPLES = [
+  'hey, are you around later? thinking of starting the stream at nine',
+  '**big news**: the *new* map is out, ~~no more~~ waiting',
+  'check [the patch notes](https://example.test/notes/4.3) and https://example.test/changelog.',
+  '@nina did you see this? :joy: =)) :thinking:',
+  '[color=#e67e22]orange[/color] [b]bold[/b] [size=l]big[/size] [font=vibes]fancy[/font] [u]under[/u]',
+  '```js\nconst answer = await fetch("/api").then((r) => r.json());\nconsole.log(answer);\n```',
+  '# Plan\n- warm up\n- ranked games\n- 1. coffee\n> don\'t forget the snacks',
+  '||the ending is a twist|| no more spoilers from me',
+  '/uploads/2024/05/screenshot.png',
+  '[file:clip-final.mp4](/uploads/2024/05/clip-final.mp4|14.2 MB)',
+  '[file:notes.pdf](/uploads/2024/05/notes.pdf|220.4 KB)',
+  '😀😀👍',
+  '_waves at everyone_',
+  'a longer message that wraps over a few lines in the bubble, with a `code span`, some **strong text** and an email-ish a@b that is no mention, ending with a link https://example.test/a/b?c=d',
+  '![cat](https://example.test/cat.jpg) look at this one',
+];
+
+function messages() {
+  const start = Date.parse('2024-05-01T08:00:00Z');
+  return Array.from({ length: COUNT }, (_, i) => ({
+    id: i + 1,
+    user_id: i % 3 === 0 ? 7 : 9,
+    username: i % 3 === 0 ? 'me' : 'nina',
+    created_at: new Date(start + i * 97_000).toISOString(),
+    content: SAMPLES[i % SAMPLES.length],
+    reactions: i % 7 === 0 ? [{ emoji: '👍', user_id: 9, username: 'nina' }, { emoji: '=))', user_id: 7 }] : [],
+    replyContext: i % 11 === 0 ? { id: i, user_id: 9, username: 'nina', content: SAMPLES[(i + 3) % SAMPLES.length] } : null,
+  }));
+}
+
+/** Runs in the page: renders the list `times` times, giving each run's time and the markup's share. */
+function measure({ list, times, serverUrl }) {
+  const M = window.velmorinMessages;
+  const view = document.getElementById('view');
+  view.style.cssText = 'width: 420px; height: 640px; overflow-y: auto';
+  const options = {
+    doc: document,
+    serverUrl,
+    currentUsername: 'me',
+    currentUserId: 7,
+    customEmojis: [{ name: 'laugh', url: '/emoji/laugh.gif', code: '=))' }, { name: 'wave', url: '/emoji/wave.gif' }],
+    emojiShortcodes: new Map([['joy', '😂'], ['thinking', '🤔']]),
+    chatFontStacks: new Map([['vibes', "'Great Vibes', cursive"]]),
+  };
+  const el = (tag, className, text) => {
+    const node = document.createElement(tag);
+    node.className = className;
+    if (text !== undefined) node.textContent = text;
+    return node;
+  };
+  const time = (m) => new Date(m.created_at).toLocaleTimeString([], { hour: '2-digit', minute: '2-digit' });
+  const bubble = (m, grouped) => {
+    const own = m.user_id === 7;
+    const wrap = el('div', `dm-float-msg-wrap${own ? ' dm-float-msg-wrap-own' : ''}${grouped ? ' dm-float-msg-wrap-grouped' : ''}`);
+    wrap.dataset.msgId = String(m.id);
+    const avatarCol = el('div', 'dm-float-av-col');
+    if (!grouped) avatarCol.append(el('div', 'dm-float-av-circle', m.username[0].toUpperCase()));
+    const body = el('div', `dm-float-msg${own ? ' dm-float-msg-own' : ''}`);
+    if (!grouped) {
+      const meta = el('div', 'dm-float-msg-meta');
+      meta.append(el('span', 'dm-float-msg-name', m.username), el('span', 'dm-float-msg-time', time(m)));
+      body.append(meta);
+    }
+    const banner = M.renderReplyBanner(m.replyContext, options);
+    if (banner) body.append(banner);
+    const content = el('div', 'dm-float-msg-content');
+    if (grouped) content.append(el('span', 'dm-float-grouped-time', time(m)));
+    content.insertAdjacentHTML('beforeend', M.renderContent(m.content, options));
+    body.append(content);
+    const row = M.renderReactions(m.reactions, options);
+    if (row) body.append(row);
+    if (own) wrap.append(body, avatarCol);
+    else wrap.append(avatarCol, body);
+    return wrap;
+  };
+  const results = [];
+  for (let run = 0; run < times; run++) {
+    view.replaceChildren();
+    const t0 = performance.now();
+    const page = document.createDocumentFragment();
+    for (const entry of M.dmListEntries(list)) {
+      page.append(entry.kind === 'date' ? el('div', 'dm-float-date-sep', entry.text) : bubble(entry.message, entry.grouped));
+    }
+    view.append(page);
+    view.scrollTop = view.scrollHeight;
+    void view.offsetHeight;
+    const total = performance.now() - t0;
+    const t1 = performance.now();
+    for (const m of list) M.renderContent(m.content, options);
+    results.push([total, performance.now() - t1]);
+  }
+  return results;
+}
+
+const median = (values) => {
+  const sorted = [...values].sort((a, b) => a - b);
+  const mid = sorted.length >> 1;
+  return sorted.length % 2 ? sorted[mid] : (sorted[mid - 1] + sorted[mid]) / 2;
+};
+
+const site = await startMessagesPage();
+const browser = await launchBrowser();
+try {
+  const context = await browser.newContext();
+  // The sample links and images point nowhere; nothing leaves this machine.
+  await context.route((url) => !isLoopbackUrl(url.href), (route) => route.abort('addressunreachable'));
+  const page = await context.newPage();
+  await page.goto(site.pageUrl);
+  const results = await page.evaluate(measure, { list: messages(), times: WARM_UP + runs, serverUrl: site.url });
+  const measured = results.slice(WARM_UP);
+  const fmt = (ms) => `${ms.toFixed(1)} ms`;
+  console.log(`${COUNT} messages into a DM-like view, ${runs} runs (after ${WARM_UP} warm-up runs), headless Chromium`);
+  console.log(`median: ${fmt(median(measured.map(([total]) => total)))} (markup alone: ${fmt(median(measured.map(([, markup]) => markup)))})`);
+} finally {
+  await browser.close();
+  await site.close();
+}
