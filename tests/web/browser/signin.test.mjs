@@ -1,0 +1,249 @@
+// The sign-in screen in headless Chromium against the test chat server, with a fake shell for the
+// commands, the bus and the window: signing in (with a code), the account lock, registration with
+// the Terms of Use, a password reset and the administrator-approved server switch.
+import assert from 'node:assert/strict';
+import { beforeEach, test } from 'node:test';
+import { distDir, useServerAndBrowser } from './browser.mjs';
+import { FakeShell } from './fake-shell.mjs';
+import { startTestServer } from '../../server/server.mjs';
+
+let server;
+let browser;
+useServerAndBrowser({ demo: true }, (s, b) => { server = s; browser = b; });
+
+beforeEach(() => {
+  server.state.gatekeeper = null;
+  server.state.auth = {};
+});
+
+const httpCalls = (path) => server.log.filter((e) => e.kind === 'http' && e.path === path);
+const connects = () => server.log.filter((e) => e.kind === 'socket-connect');
+const notices = (page) => page.$$eval('#notice-stack .notice', (items) => items.map((i) => [i.className.replace('notice notice--', ''), i.textContent]));
+const sessionOf = (page) => page.evaluate(() => ({
+  token: sessionStorage.getItem('jorvo_token'),
+  user: JSON.parse(sessionStorage.getItem('jorvo_user') ?? 'null'),
+  wrap: sessionStorage.getItem('jorvo_e2e_wrap'),
+}));
+
+async function withShell(commands, run) {
+  const shell = await new FakeShell(browser, { baseUrl: server.url, commands }).start();
+  try {
+    await run(shell);
+  } finally {
+    await shell.close();
+  }
+}
+
+async function signInScreen(shell) {
+  const page = await shell.open('main', '/index.html');
+  await page.evaluate(() => window.__velmorinBoot);
+  await page.waitForSelector('#login-form', { state: 'visible' });
+  return page;
+}
+
+async function signIn(page, username, password, { adult = true, save = false } = {}) {
+  await page.fill('#login-username', username);
+  await page.fill('#login-password', password);
+  if (adult) await page.check('#age-verify-login');
+  if (save) await page.check('#save-password');
+  await page.click('#login-form button[type="submit"]');
+}
+
+const windowOps = (shell, name) => shell.calls.filter((c) => c.kind === 'window' && c.name === name && c.label === 'main');
+
+test('signing in takes the lock, keeps the session and its wrap secret, says welcome, then shows home and connects', async () => {
+  const saved = [];
+  const commands = { save_saved_password: ({ args }) => { saved.push(args); return null; } };
+  await withShell(commands, async (shell) => {
+    const page = await signInScreen(shell);
+    await signIn(page, 'demo', 'demo1234', { save: true });
+    await page.waitForSelector('#home-screen', { state: 'visible' });
+    assert.deepEqual(await notices(page), [['success', 'Welcome back.']]);
+    assert.deepEqual(shell.calls.find((c) => c.name === 'acquire_login_lock').args, { username: 'demo' });
+    assert.deepEqual(saved, [{ username: 'demo', password: 'demo1234' }]);
+    const session = await sessionOf(page);
+    assert.equal(server.state.tokens.get(session.token), 1);
+    assert.equal(session.user.username, 'demo');
+    assert.match(session.wrap, /^[0-9a-f]{64}$/);
+    assert.deepEqual(await page.evaluate(() => JSON.parse(localStorage.getItem('velmorin_login_history'))), ['demo']);
+    const sync = shell.calls.find((c) => c.kind === 'emit' && c.name === 'velmorin-session-sync');
+    assert.deepEqual(sync.args.payload, { token: session.token, user: session.user });
+    assert.equal('wrap' in sync.args.payload, false, 'the wrap secret stays in this window');
+    await shell.waitFor('the connection', () => connects().length === 1);
+    assert.equal(connects()[0].auth.token, session.token);
+    const login = httpCalls('/api/auth/login')[0];
+    assert.equal(login.authorization, null);
+    assert.ok(login.at <= sync.at && sync.at <= server.log.find((e) => e.kind === 'socket-handshake').at,
+      'the connection opens after the session is kept');
+    // The window was fitted to the sign-in card, then to the home card.
+    await shell.waitFor('the fit to the home card', () => windowOps(shell, 'setSize').length >= 2);
+    assert.equal(windowOps(shell, 'setSize')[0].args.value.width, 384);
+    assert.ok(windowOps(shell, 'center').length >= 2);
+    assert.deepEqual(shell.windows.get('main').errors, []);
+  });
+});
+
+test('an account signed in in another instance is refused and nothing is kept', async () => {
+  await withShell({ acquire_login_lock: false }, async (shell) => {
+    const page = await signInScreen(shell);
+    await signIn(page, 'demo', 'demo1234');
+    await page.waitForSelector('#notice-stack .notice');
+    assert.deepEqual(await notices(page), [['error', 'This account is already signed in in another Velmorin Native window.']]);
+    await new Promise((resolve) => setTimeout(resolve, 800));
+    assert.equal(await page.isVisible('#home-screen'), false);
+    assert.deepEqual(await sessionOf(page), { token: null, user: null, wrap: null });
+    assert.equal(await page.evaluate(() => localStorage.getItem('velmorin_login_history')), null);
+    assert.equal(connects().length, 0);
+    assert.equal(shell.calls.some((c) => c.kind === 'emit' && c.name === 'velmorin-session-sync'), false);
+    assert.equal(shell.names().includes('save_saved_password') || shell.names().includes('delete_saved_password'), false);
+  });
+});
+
+test('a second factor: a wrong code is said under the field, a backup code signs in once', async () => {
+  server.state.users.find((u) => u.username === 'secure').backupCodes = ['ABCD-1234'];
+  await withShell({}, async (shell) => {
+    const page = await signInScreen(shell);
+    await signIn(page, 'secure', 'secure1234');
+    await page.waitForSelector('#totp-form', { state: 'visible' });
+    await page.fill('#totp-code', '999999');
+    await page.click('#totp-form button[type="submit"]');
+    await page.waitForSelector('#totp-code.field-error');
+    assert.equal(await page.textContent('#totp-form .field-error-msg'), 'Invalid authentication code.');
+    await page.click('#totp-use-backup');
+    assert.equal(await page.getAttribute('#totp-code', 'maxlength'), '9');
+    await page.fill('#totp-code', 'ABCD-1234');
+    await page.click('#totp-form button[type="submit"]');
+    await page.waitForSelector('#home-screen', { state: 'visible' });
+    assert.equal((await sessionOf(page)).user.username, 'secure');
+    assert.deepEqual(server.state.users.find((u) => u.username === 'secure').backupCodes, []);
+    assert.match((await sessionOf(page)).wrap, /^[0-9a-f]{64}$/, 'the password typed before the code unlocks the key backup');
+  });
+});
+
+test('a gatekeeper refusal is a warning; the remembered name fills its saved password', async () => {
+  const commands = { get_saved_password: ({ args }) => (args.username === 'demo' ? 'demo1234' : null) };
+  await withShell(commands, async (shell) => {
+    const page = await shell.open('main', '/index.html', {
+      init: { fn: () => localStorage.setItem('velmorin_login_history', '["demo"]') },
+    });
+    await page.evaluate(() => window.__velmorinBoot);
+    await page.fill('#login-username', 'DEMO');
+    await page.waitForFunction(() => document.getElementById('login-password').value === 'demo1234');
+    assert.equal(await page.isChecked('#save-password'), true);
+    server.state.gatekeeper = 'The server is closed for maintenance.';
+    await page.check('#age-verify-login');
+    await page.click('#login-form button[type="submit"]');
+    await page.waitForSelector('#notice-stack .notice');
+    assert.deepEqual(await notices(page), [['warning', 'The server is closed for maintenance.']]);
+  });
+});
+
+test('creating an account: the Terms of Use read to the end, then the new account signs in', async () => {
+  await withShell({}, async (shell) => {
+    const page = await signInScreen(shell);
+    await page.click('.toggle-btn[data-tab="register"]');
+    await page.fill('#reg-username', 'fresh_user');
+    await page.waitForSelector('#reg-username.field-success');
+    assert.equal(await page.textContent('#reg-username + label + .input-hint'), 'Username is available');
+    await page.fill('#reg-email', 'fresh@example.com');
+    await page.fill('#reg-age', '33');
+    await page.fill('#reg-referrer', 'Demo');
+    await page.fill('#reg-password', 'fresh-pass-1');
+    await page.fill('#reg-confirm', 'fresh-pass-1');
+    await page.check('#age-verify-register');
+    await page.click('#register-form button[type="submit"]');
+    await page.waitForSelector('#tou-modal.is-open');
+    assert.equal(await page.isDisabled('#tou-agree'), true);
+    await page.$eval('#tou-modal-body', (body) => body.scrollTo(0, body.scrollHeight));
+    await page.waitForSelector('#tou-modal.is-complete');
+    assert.equal(await page.$eval('#tou-modal-progress-bar', (bar) => bar.style.width), '100%');
+    await page.click('#tou-agree');
+    assert.equal(await page.isChecked('#terms-agree-register'), true);
+    await page.click('#register-form button[type="submit"]');
+    await page.waitForSelector('#home-screen', { state: 'visible' });
+    assert.deepEqual((await notices(page)).slice(0, 1), [['success', 'Account created successfully.']]);
+    const [register] = httpCalls('/api/auth/register');
+    assert.deepEqual(JSON.parse(register.body), {
+      username: 'fresh_user', email: 'fresh@example.com', age: '33', password: 'fresh-pass-1', referrer: 'demo',
+    });
+    assert.equal(register.authorization, null);
+    assert.equal((await sessionOf(page)).user.username, 'fresh_user');
+    assert.equal(await page.evaluate(() => localStorage.getItem('velmorin_login_history')), null);
+  });
+});
+
+test('a password reset is asked for by user name', async () => {
+  await withShell({}, async (shell) => {
+    const page = await signInScreen(shell);
+    await page.click('#forgot-password-show');
+    await page.fill('#forgot-username', 'demo');
+    await page.click('#forgot-form button[type="submit"]');
+    await page.waitForSelector('#notice-stack .notice');
+    assert.deepEqual(await notices(page), [['info', 'If that username has an email on file, we sent a reset link.']]);
+    assert.deepEqual(server.state.resetRequests.at(-1), 'demo');
+  });
+});
+
+test('switching the server: approved by an administrator with a code; the check\'s session ends; later sign-ins go to the new server', async () => {
+  const other = await startTestServer({ demo: true, distDir });
+  const admin = server.state.users.find((u) => u.username === 'admin');
+  admin.totp = '654321';
+  try {
+    await withShell({}, async (shell) => {
+      const page = await signInScreen(shell);
+      await page.waitForSelector('#server-status-dot.online');
+      await page.click('#server-settings-toggle');
+      assert.equal(await page.inputValue('#server-url-input'), server.url);
+      await page.fill('#server-url-input', `${other.url}/`);
+      await page.click('#server-url-save');
+      await page.waitForSelector('#admin-gate-overlay', { state: 'visible' });
+      assert.equal(await page.textContent('#admin-gate-current-host'), server.url.replace('http://', ''));
+      assert.equal(await page.textContent('#admin-gate-target-url'), other.url);
+
+      await page.fill('#admin-gate-username', 'demo');
+      await page.fill('#admin-gate-password', 'demo1234');
+      await page.click('#admin-gate-verify');
+      await page.waitForFunction(() => document.getElementById('admin-gate-error').textContent !== '');
+      assert.equal(await page.textContent('#admin-gate-error'), 'Administrator access required — that account is not an admin.');
+
+      await page.fill('#admin-gate-username', 'admin');
+      await page.fill('#admin-gate-password', 'admin1234');
+      await page.click('#admin-gate-verify');
+      await page.waitForSelector('#admin-gate-totp', { state: 'visible' });
+      await page.fill('#admin-gate-totp', '654321');
+      await page.click('#admin-gate-verify');
+      await page.waitForSelector('#admin-gate-overlay', { state: 'hidden' });
+      assert.deepEqual(await notices(page), [['success', 'Server updated.']]);
+      assert.equal(await page.evaluate(() => localStorage.getItem('velmorin_server_url')), other.url);
+      await page.waitForSelector('#server-status-dot.online');
+      assert.equal(await page.textContent('#server-status-label'), other.url.replace('http://', ''));
+
+      // Both checks' sessions were ended on the current server.
+      await shell.waitFor('the logouts', () => httpCalls('/api/auth/logout').length === 2);
+      const ended = httpCalls('/api/auth/logout').map((call) => call.authorization.replace('Bearer ', ''));
+      assert.deepEqual(ended.map((token) => token.replace(/^t\d+-/, '')), ['demo', 'admin']);
+      assert.ok(ended.every((token) => !server.state.tokens.has(token)));
+
+      await signIn(page, 'demo', 'demo1234');
+      await page.waitForSelector('#home-screen', { state: 'visible' });
+      assert.equal(other.log.filter((e) => e.path === '/api/auth/login').length, 1);
+      await shell.waitFor('the connection to the new server', () => other.log.some((e) => e.kind === 'socket-connect'));
+      assert.equal(connects().length, 0);
+    });
+  } finally {
+    delete admin.totp;
+    await other.close();
+  }
+});
+
+test('a plain http server elsewhere is not accepted', async () => {
+  await withShell({}, async (shell) => {
+    const page = await signInScreen(shell);
+    await page.click('#server-settings-toggle');
+    await page.fill('#server-url-input', 'http://chat.example.com');
+    await page.click('#server-url-save');
+    await page.waitForSelector('#notice-stack .notice');
+    assert.deepEqual(await notices(page), [['warning', 'Enter a valid URL, e.g. https://chat.velmorin.app']]);
+    assert.equal(await page.isVisible('#admin-gate-overlay'), false);
+  });
+});
