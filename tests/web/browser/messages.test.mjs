@@ -1,4 +1,4 @@
-// The message renderers and DOM pieces in headless Chromium: the hostile-string fixture through
+// The message renderers and DOM builders in headless Chromium: the hostile-string fixture through
 // every one of them, the canvas colour check, the image viewer's downscale, the image menu with a
 // fake shell, and the reaction tooltip's placement.
 import assert from 'node:assert/strict';

@@ -1,5 +1,5 @@
-// The shared pieces of a message's display: reactions, reply banner, link preview, author
-// pieces, whisper tag and grouping.
+// The shared parts of a message's display: reactions, reply banner, link preview, author
+// parts, whisper tag and grouping.
 import assert from 'node:assert/strict';
 import { test } from 'node:test';
 import { Window } from 'happy-dom';
@@ -129,7 +129,7 @@ test('a card that arrives later goes after each message-content of that message,
   assert.equal(doc.querySelectorAll('.link-preview-card').length, 2);
 });
 
-test('author pieces: avatar, online mark, role badge', () => {
+test('author parts: avatar, online mark, role badge', () => {
   const options = view({ roomMemberOf: (code, id) => (code === 'lobby' ? { online: String(id) === '9' } : null) });
   const m = (fields: Partial<Message>): Message => ({ id: 1, user_id: 9, ...fields });
   const cases: Array<[string, Element | null, string | null]> = [

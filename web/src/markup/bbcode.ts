@@ -2,7 +2,7 @@
 // every tag left over afterwards is dropped, keeping its text.
 import { escapeHtml } from '../util/escape-html';
 import { sanitizeChatColor } from './colors';
-import type { Pieces } from './pieces';
+import type { Placeholders } from './placeholders';
 
 export interface BbcodeSources {
   /** Chat font key (lower case) → CSS font stack. */
@@ -29,24 +29,24 @@ const SIZE = pair('size', '=([sml])');
 const FONT = pair('font', '=([A-Za-z0-9-]+)');
 const LEFT_OVER = /\[\/?(?:b|i|u|sup|sub|bg|color|size|font)(?:=[^\]]*)?\]/gi;
 
-export function renderBbcode(work: string, pieces: Pieces, sources: BbcodeSources): string {
+export function renderBbcode(work: string, slots: Placeholders, sources: BbcodeSources): string {
   for (const [pattern, open, close] of PLAIN_PAIRS) {
-    work = work.replace(pattern, (_all, inner: string) => pieces.wrap(open, inner, close));
+    work = work.replace(pattern, (_all, inner: string) => slots.wrap(open, inner, close));
   }
   work = work.replace(BG, (all, value: string, inner: string) => {
     const color = sanitizeChatColor(value);
-    return color ? pieces.wrap(`<mark class="chat-highlight" style="background-color:${escapeHtml(color)}">`, inner, '</mark>') : all;
+    return color ? slots.wrap(`<mark class="chat-highlight" style="background-color:${escapeHtml(color)}">`, inner, '</mark>') : all;
   });
   work = work.replace(COLOR, (all, value: string, inner: string) => {
     const color = sanitizeChatColor(value);
     if (!color) return all;
-    return pieces.wrap(`<span class="chat-colored-text" style="color:${escapeHtml(sources.readableTextColor(color))}">`, inner, '</span>');
+    return slots.wrap(`<span class="chat-colored-text" style="color:${escapeHtml(sources.readableTextColor(color))}">`, inner, '</span>');
   });
   work = work.replace(SIZE, (_all, size: string, inner: string) =>
-    pieces.wrap(`<span class="chat-sized-text" style="font-size:${SIZES[size.toLowerCase()]}">`, inner, '</span>'));
+    slots.wrap(`<span class="chat-sized-text" style="font-size:${SIZES[size.toLowerCase()]}">`, inner, '</span>'));
   work = work.replace(FONT, (all, key: string, inner: string) => {
     const stack = sources.chatFontStacks?.get(key.toLowerCase());
-    return stack ? pieces.wrap(`<span class="chat-cursive-text" style="font-family:${escapeHtml(stack)}">`, inner, '</span>') : all;
+    return stack ? slots.wrap(`<span class="chat-cursive-text" style="font-family:${escapeHtml(stack)}">`, inner, '</span>') : all;
   });
   return work.replace(LEFT_OVER, '');
 }

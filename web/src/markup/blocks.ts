@@ -1,5 +1,5 @@
 // Line blocks of a message: headings, rules, quotes, lists and plain paragraphs.
-import type { Pieces } from './pieces';
+import type { Placeholders } from './placeholders';
 
 const HEADING = /^(#{1,3}) (.+)$/;
 const RULE = /^(?:-{3,}|_{3,})$/;
@@ -23,9 +23,9 @@ function kindOf(line: string): LineKind {
  * typed the entity text "&gt;" stays text. A paragraph is its lines joined by line breaks, with
  * no element of its own; blocks follow one another with nothing between them.
  */
-export function renderMarkdownBlocks(work: string, pieces: Pieces): string {
+export function renderMarkdownBlocks(work: string, slots: Placeholders): string {
   const lines = work.split('\n');
-  const br = pieces.put('<br>');
+  const br = slots.put('<br>');
   let out = '';
   let i = 0;
   const run = (kind: LineKind): string[] => {
@@ -39,23 +39,23 @@ export function renderMarkdownBlocks(work: string, pieces: Pieces): string {
     switch (kind) {
       case 'heading': {
         const [, marks, text] = HEADING.exec(line)!;
-        out += pieces.wrap(`<div class="chat-heading chat-h${marks!.length}">`, text!, '</div>');
+        out += slots.wrap(`<div class="chat-heading chat-h${marks!.length}">`, text!, '</div>');
         i++;
         break;
       }
       case 'rule':
-        out += pieces.put('<hr class="chat-hr">');
+        out += slots.put('<hr class="chat-hr">');
         i++;
         break;
       case 'quote':
-        out += pieces.wrap('<blockquote class="chat-blockquote">', run(kind).map((l) => l.replace(QUOTE, '')).join(br), '</blockquote>');
+        out += slots.wrap('<blockquote class="chat-blockquote">', run(kind).map((l) => l.replace(QUOTE, '')).join(br), '</blockquote>');
         break;
       case 'bullet':
       case 'numbered': {
         const tag = kind === 'bullet' ? 'ul' : 'ol';
         const marker = kind === 'bullet' ? BULLET : NUMBERED;
-        const items = run(kind).map((l) => pieces.wrap('<li>', l.replace(marker, ''), '</li>')).join('');
-        out += pieces.wrap(`<${tag} class="chat-list">`, items, `</${tag}>`);
+        const items = run(kind).map((l) => slots.wrap('<li>', l.replace(marker, ''), '</li>')).join('');
+        out += slots.wrap(`<${tag} class="chat-list">`, items, `</${tag}>`);
         break;
       }
       default: {

@@ -1,7 +1,7 @@
 // Emoji in messages: the emoji-only test, custom emoji lookup and the emoji code pass.
 import { escapeHtml } from '../util/escape-html';
 import { absoluteUrl } from '../util/urls';
-import { hasPieceChars, Pieces } from './pieces';
+import { hasPlaceholderChars, Placeholders } from './placeholders';
 
 /** A custom emoji as the server lists it. */
 export interface CustomEmoji {
@@ -67,7 +67,7 @@ function literalCodes(emojis: readonly CustomEmoji[]): CustomEmoji[] {
   if (!order) {
     // A code holding placeholder characters could reach into a placeholder; no real code does.
     order = emojis
-      .filter((e) => typeof e.code === 'string' && e.code.startsWith('=') && !hasPieceChars(e.code))
+      .filter((e) => typeof e.code === 'string' && e.code.startsWith('=') && !hasPlaceholderChars(e.code))
       .sort((a, b) => b.code!.length - a.code!.length);
     literalOrder.set(emojis, order);
   }
@@ -82,14 +82,14 @@ const SHORTCODE = /:([\w-]+):/g;
  * literal "=" codes. Codes are matched in the raw text, so a code holding characters that
  * escaping changes (such as "=>") still renders.
  */
-export function emojiPass(work: string, pieces: Pieces, sources: EmojiSources): string {
+export function emojiPass(work: string, slots: Placeholders, sources: EmojiSources): string {
   const emojis = sources.customEmojis ?? [];
   if (emojis.length) {
     work = work.replace(CUSTOM_TOKEN, (token) => {
       const emoji = findCustomEmoji(token, emojis);
       const label = emoji?.name || token;
       const html = emoji && customEmojiImage(emoji, sources.serverUrl, label, label);
-      return html ? pieces.put(html) : token;
+      return html ? slots.put(html) : token;
     });
   }
   const shortcodes = sources.emojiShortcodes;
@@ -100,14 +100,14 @@ export function emojiPass(work: string, pieces: Pieces, sources: EmojiSources): 
     const code = emoji.code!;
     if (!work.includes(code)) continue;
     const html = customEmojiImage(emoji, sources.serverUrl, emoji.name || code, code);
-    if (html) work = work.split(code).join(pieces.put(html));
+    if (html) work = work.split(code).join(slots.put(html));
   }
   return work;
 }
 
 /** A raw text as HTML with its emoji codes turned into emoji and custom emoji images. */
 export function replaceEmojiCodes(text: unknown, sources: EmojiSources): string {
-  const pieces = new Pieces();
-  const work = pieces.guard(text === null || text === undefined ? '' : String(text));
-  return pieces.finish(emojiPass(work, pieces, sources));
+  const slots = new Placeholders();
+  const work = slots.guard(text === null || text === undefined ? '' : String(text));
+  return slots.finish(emojiPass(work, slots, sources));
 }

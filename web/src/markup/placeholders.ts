@@ -1,7 +1,7 @@
-// The markup passes work on the raw text. Every piece of finished HTML a pass produces (a tag, a
+// The markup passes work on the raw text. Every fragment of finished HTML a pass produces (a tag, a
 // whole image, a code block) goes into the text as a placeholder: a run of private-use characters
 // that no pass pattern matches or splits. Only `finish` turns the text into HTML: the plain text
-// between placeholders is escaped there, once, and each placeholder becomes its piece. So no pass
+// between placeholders is escaped there, once, and each placeholder becomes its fragment. So no pass
 // can rewrite the inside of a tag that an earlier pass made, and nothing is escaped twice.
 import { escapeHtml } from '../util/escape-html';
 
@@ -11,11 +11,11 @@ const CLOSE = 0xe001;
 const DIGIT0 = 0xe002;
 
 /** For character classes: every character a placeholder is made of. */
-export const PIECE_CHARS = '\\uE000-\\uE011';
-const PIECE_CHAR = /[\uE000-\uE011]/;
+export const PLACEHOLDER_CHARS = '\\uE000-\\uE011';
+const PLACEHOLDER_CHAR = /[\uE000-\uE011]/;
 const PLACEHOLDER = /\uE000([\uE002-\uE011]+)\uE001/g;
 
-export class Pieces {
+export class Placeholders {
   private readonly html: string[] = [];
 
   /** A placeholder standing for `html`, which must already be safe HTML. */
@@ -37,7 +37,7 @@ export class Pieces {
    * placeholder becomes a placeholder of its own character reference.
    */
   guard(text: string): string {
-    if (!PIECE_CHAR.test(text)) return text;
+    if (!PLACEHOLDER_CHAR.test(text)) return text;
     return text.replace(/[\uE000-\uE011]/g, (ch) => this.put(`&#x${ch.charCodeAt(0).toString(16)};`));
   }
 
@@ -61,11 +61,11 @@ export class Pieces {
 }
 
 /** The plain text of a worked text, for an attribute value: placeholders are left out. */
-export function withoutPieces(work: string): string {
+export function withoutPlaceholders(work: string): string {
   return work.replace(PLACEHOLDER, '');
 }
 
 /** True when the text holds a character that placeholders are made of. */
-export function hasPieceChars(text: string): boolean {
-  return PIECE_CHAR.test(text);
+export function hasPlaceholderChars(text: string): boolean {
+  return PLACEHOLDER_CHAR.test(text);
 }

@@ -1,5 +1,5 @@
 // `renderContent`: a message's content as HTML, for every message view. The passes run in a
-// fixed order over the raw text; see pieces.ts for why that keeps them from touching each other's
+// fixed order over the raw text; placeholders.ts says why that keeps them out of each other's
 // tags, and why text is escaped exactly once.
 import { escapeHtml } from '../util/escape-html';
 import { absoluteUrl } from '../util/urls';
@@ -8,7 +8,7 @@ import { renderMarkdownBlocks } from './blocks';
 import { readableTextColor as canvasReadableTextColor } from './colors';
 import { emojiPass, isEmojiOnly, type EmojiSources } from './emoji';
 import { formatFileSize } from './file-size';
-import { Pieces, PIECE_CHARS, withoutPieces } from './pieces';
+import { Placeholders, PLACEHOLDER_CHARS, withoutPlaceholders } from './placeholders';
 import { safeHttpUrl } from './safe-url';
 
 export { formatFileSize };
@@ -29,10 +29,10 @@ export const DECRYPT_FAILED_TEXT = '[Encrypted — unable to decrypt]';
 const UPLOADED_IMAGE = /^\/uploads\/[\w\-./]+\.(jpg|jpeg|png|gif|webp)(\?[^\s]*)?$/i;
 const FILE_ATTACHMENT = /^\[file:([^\]]+)\]\(([^|]+)\|([^)]+)\)$/;
 const CODE_BLOCK = /```([\w+-]*)\n?([\s\S]*?)```/g;
-const URL_BODY = `https?:\\/\\/[^\\s)${PIECE_CHARS}]+`;
+const URL_BODY = `https?:\\/\\/[^\\s)${PLACEHOLDER_CHARS}]+`;
 const IMAGE = new RegExp(`!\\[([^\\]]*)\\]\\((${URL_BODY})\\)`, 'g');
 const LINK = new RegExp(`\\[([^\\]]+)\\]\\((${URL_BODY})\\)`, 'g');
-const BARE_URL = new RegExp(`(^|[\\s(])(https?:\\/\\/[^\\s<\\[\\]${PIECE_CHARS}]+)`, 'g');
+const BARE_URL = new RegExp(`(^|[\\s(])(https?:\\/\\/[^\\s<\\[\\]${PLACEHOLDER_CHARS}]+)`, 'g');
 const URL_TRAIL = /[.,;:!?)\]]+$/;
 const IMAGE_URL = /\.(?:jpg|jpeg|png|gif|webp)(?:\?.*)?$/i;
 const MENTION = /(?<=^|\s)@(\w{1,30})/g;
@@ -73,7 +73,7 @@ export function renderFileAttachment(name: string, url: string, size: string, se
     + `<span class="file-attachment-icon">${icon}</span>${meta}</a>`;
 }
 
-function bareUrl(pieces: Pieces, options: MarkupOptions, lead: string, found: string): string {
+function bareUrl(slots: Placeholders, options: MarkupOptions, lead: string, found: string): string {
   const trail = URL_TRAIL.exec(found)?.[0] ?? '';
   const text = found.slice(0, found.length - trail.length);
   const href = safeHttpUrl(text);
@@ -82,47 +82,47 @@ function bareUrl(pieces: Pieces, options: MarkupOptions, lead: string, found: st
   const gif = url.protocol === 'https:' && !!options.gifMediaHosts?.test(url.hostname);
   // The shown URL text is part of the link, so no later pass reads markup into it.
   const html = IMAGE_URL.test(text) || gif ? chatImage(href, '') : `${linkOpen(href)}${escapeHtml(text)}</a>`;
-  return lead + pieces.put(html) + trail;
+  return lead + slots.put(html) + trail;
 }
 
 function renderRichText(text: string, options: MarkupOptions): string {
-  const pieces = new Pieces();
+  const slots = new Placeholders();
   const emojiOnly = isEmojiOnly(text);
-  let work = pieces.guard(text);
+  let work = slots.guard(text);
   work = work.replace(CODE_BLOCK, (_all, lang: string, code: string) =>
-    pieces.put(`<div class="code-block" data-lang="${escapeHtml(lang)}"><pre><code>${pieces.finish(code)}</code></pre></div>`));
+    slots.put(`<div class="code-block" data-lang="${escapeHtml(lang)}"><pre><code>${slots.finish(code)}</code></pre></div>`));
   work = work.replace(IMAGE, (all, alt: string, url: string) => {
     const src = safeHttpUrl(url);
-    return src ? pieces.put(chatImage(src, withoutPieces(alt))) : all;
+    return src ? slots.put(chatImage(src, withoutPlaceholders(alt))) : all;
   });
   work = work.replace(LINK, (all, label: string, url: string) => {
     const href = safeHttpUrl(url);
-    return href ? pieces.wrap(linkOpen(href), label, '</a>') : all;
+    return href ? slots.wrap(linkOpen(href), label, '</a>') : all;
   });
-  work = work.replace(BARE_URL, (_all, lead: string, found: string) => bareUrl(pieces, options, lead, found));
+  work = work.replace(BARE_URL, (_all, lead: string, found: string) => bareUrl(slots, options, lead, found));
   const self = options.currentUsername ? options.currentUsername.toLowerCase() : null;
   work = work.replace(MENTION, (_all, name: string) =>
-    pieces.put(`<span class="mention${name.toLowerCase() === self ? ' mention-self' : ''}">@${escapeHtml(name)}</span>`));
-  work = work.replace(SPOILER, (_all, inner: string) => pieces.wrap('<span class="spoiler">', inner, '</span>'));
-  work = emojiPass(work, pieces, options);
+    slots.put(`<span class="mention${name.toLowerCase() === self ? ' mention-self' : ''}">@${escapeHtml(name)}</span>`));
+  work = work.replace(SPOILER, (_all, inner: string) => slots.wrap('<span class="spoiler">', inner, '</span>'));
+  work = emojiPass(work, slots, options);
   const action = ACTION.exec(work);
   if (action) {
-    work = pieces.wrap('<em class="action-text">', action[1]!, '</em>');
+    work = slots.wrap('<em class="action-text">', action[1]!, '</em>');
   } else {
     work = work
-      .replace(STRONG, (_all, inner: string) => pieces.wrap('<strong>', inner, '</strong>'))
-      .replace(EM, (_all, inner: string) => pieces.wrap('<em>', inner, '</em>'))
-      .replace(DEL, (_all, inner: string) => pieces.wrap('<del>', inner, '</del>'))
-      .replace(CODE, (_all, inner: string) => pieces.wrap('<code>', inner, '</code>'));
+      .replace(STRONG, (_all, inner: string) => slots.wrap('<strong>', inner, '</strong>'))
+      .replace(EM, (_all, inner: string) => slots.wrap('<em>', inner, '</em>'))
+      .replace(DEL, (_all, inner: string) => slots.wrap('<del>', inner, '</del>'))
+      .replace(CODE, (_all, inner: string) => slots.wrap('<code>', inner, '</code>'));
   }
-  work = renderMarkdownBlocks(work, pieces);
-  // Code blocks are finished pieces already, so BBCode written inside one stays as written.
-  work = renderBbcode(work, pieces, {
+  work = renderMarkdownBlocks(work, slots);
+  // A code block is finished HTML behind its placeholder, so BBCode written inside stays as written.
+  work = renderBbcode(work, slots, {
     chatFontStacks: options.chatFontStacks,
     readableTextColor: options.readableTextColor ?? canvasReadableTextColor,
   });
-  if (emojiOnly) work = pieces.wrap('<span class="emoji-only-msg">', work, '</span>');
-  return pieces.finish(work);
+  if (emojiOnly) work = slots.wrap('<span class="emoji-only-msg">', work, '</span>');
+  return slots.finish(work);
 }
 
 /** A message's content as HTML; an absent text gives an empty text. */

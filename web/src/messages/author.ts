@@ -1,4 +1,4 @@
-// The pieces around a room message's author: avatar, online mark, role badge, whisper tag.
+// The parts around a room message's author: avatar, online mark, role badge, whisper tag.
 import type { Message, RoleRef } from '../session/records';
 import { sameId } from '../session/records';
 import { nameColorOf, safeColor } from '../util/colors';

@@ -158,8 +158,8 @@ export function installReactionTooltip(doc: Document): Disposer {
     shownFor = badge;
     const reactors = readReactors(badge);
     tip.replaceChildren(...reactors.flatMap(([name, color], i) => {
-      const piece = color ? element(doc, 'span', { className: 'reaction-tip-name', text: name, style: { color } }) : name;
-      return i ? [', ', piece] : [piece];
+      const shown = color ? element(doc, 'span', { className: 'reaction-tip-name', text: name, style: { color } }) : name;
+      return i ? [', ', shown] : [shown];
     }));
     tip.classList.add('show');
     const place = placeReactionTip(badge.getBoundingClientRect(), tip.offsetWidth, tip.offsetHeight, win.innerWidth, win.innerHeight);
