@@ -60,6 +60,7 @@ test('the lightbox opens above the room windows at 100 % and zooms in steps betw
   const key = (k: string) => doc.dispatchEvent(new window.KeyboardEvent('keydown', { key: k }) as unknown as Event);
   key('0');
   assert.equal(level(), '100%');
+  assert.equal(createLightbox({ doc }), box, 'one viewer per page, so keys act once');
   key('+');
   key('=');
   key('-');
@@ -170,6 +171,7 @@ test('the image menu: three items, one menu at a time, kept 8 px inside the wind
   h.menu.show(event, 'https://a.test/cat.png');
   h.menu.show(h.rightClick(), 'https://a.test/cat.png');
   assert.equal(h.doc.querySelectorAll('.image-context-menu').length, 1);
+  assert.equal(createImageMenu({ doc: h.doc, shell: { hasShell: () => false, invoke: async () => null as never }, notice: () => {} }), h.menu);
   const el = h.menu.element!;
   assert.deepEqual([...el.querySelectorAll('button')].map((b) => b.textContent), ['💾 Save Image', '📋 Copy Image', '🔗 Open in New Tab']);
   assert.deepEqual([el.style.position, el.style.zIndex, el.style.minWidth], ['fixed', '10000309', '170px']);

@@ -40,7 +40,18 @@ function defaultCopy(win: Window): (blob: Blob) => Promise<void> {
   };
 }
 
+const menus = new WeakMap<Document, ImageMenu>();
+
+/** The page's image menu, so that at most one is ever open: made on the first call, shared after. */
 export function createImageMenu(deps: ImageMenuDeps): ImageMenu {
+  const existing = menus.get(deps.doc);
+  if (existing) return existing;
+  const menu = makeImageMenu(deps);
+  menus.set(deps.doc, menu);
+  return menu;
+}
+
+function makeImageMenu(deps: ImageMenuDeps): ImageMenu {
   const { doc } = deps;
   const win = doc.defaultView!;
   const copyImage = deps.copyImage ?? defaultCopy(win);

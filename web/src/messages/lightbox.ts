@@ -118,7 +118,18 @@ function lightboxParts(doc: Document): LightboxParts {
   };
 }
 
+const lightboxes = new WeakMap<Document, Lightbox>();
+
+/** The page's one viewer: made on the first call; later calls get the same one. */
 export function createLightbox(deps: LightboxDeps): Lightbox {
+  const existing = lightboxes.get(deps.doc);
+  if (existing) return existing;
+  const lightbox = makeLightbox(deps);
+  lightboxes.set(deps.doc, lightbox);
+  return lightbox;
+}
+
+function makeLightbox(deps: LightboxDeps): Lightbox {
   const { doc } = deps;
   const win = doc.defaultView!;
   const parts = lightboxParts(doc);
@@ -209,6 +220,7 @@ export function createLightbox(deps: LightboxDeps): Lightbox {
     dispose() {
       close();
       for (const stop of listeners.splice(0)) stop();
+      lightboxes.delete(doc);
     },
   };
 }
