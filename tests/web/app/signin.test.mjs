@@ -1,0 +1,106 @@
+// Signing in in the real shell against the test chat server: the account's lock file, home and the
+// connection; a second instance refused the same account; a pop-out handed the session.
+import { test, before, after } from 'node:test';
+import assert from 'node:assert/strict';
+import { existsSync } from 'node:fs';
+import path from 'node:path';
+import { startApp, waitFor } from './harness.mjs';
+import { startTestServer } from '../../server/server.mjs';
+
+let server;
+let first;
+let main;
+
+const lockFile = (dataHome, name) => path.join(dataHome, 'com.velmorin.native', 'session-locks', `${name}.lock`);
+const dataHomeOf = (app) => path.join(app.home, '.local/share');
+const connects = () => server.log.filter((e) => e.kind === 'socket-connect');
+
+/** The main window's page, rebooted against the test server. */
+async function mainPage(app) {
+  const page = await app.page();
+  await page.waitFor('the first boot', () => page.evaluate('(window.__velmorinBoot || Promise.resolve(null)).then(() => true)'));
+  await page.evaluate(`localStorage.setItem('velmorin_server_url', ${JSON.stringify(server.url)})`);
+  await page.client.Page.reload();
+  await page.waitFor('the boot against the test server', () => page.evaluate(
+    `(window.__velmorinBoot || Promise.resolve(null)).then((boot) => boot?.serverUrl === ${JSON.stringify(server.url)})`));
+  await page.waitFor('the sign-in form', () => page.evaluate(`getComputedStyle(document.getElementById('login-form')).display !== 'none'`));
+  return page;
+}
+
+/** Types the credentials, ticks the 18+ box and submits, as a user would. */
+function signIn(page, username, password) {
+  return page.evaluate(`(() => {
+    document.getElementById('login-username').value = ${JSON.stringify(username)};
+    document.getElementById('login-password').value = ${JSON.stringify(password)};
+    document.getElementById('age-verify-login').checked = true;
+    document.querySelector('#login-form button[type="submit"]').click();
+  })()`);
+}
+
+const noticeTexts = (page) => page.evaluate(`[...document.querySelectorAll('#notice-stack .notice')].map((n) => n.textContent)`);
+const session = (page) => page.evaluate(`({ token: sessionStorage.getItem('jorvo_token'), wrap: sessionStorage.getItem('jorvo_e2e_wrap') })`);
+
+before(async () => {
+  server = await startTestServer({ demo: true });
+  first = await startApp();
+  main = await mainPage(first);
+});
+
+after(async () => {
+  await first?.stop();
+  await server?.close();
+});
+
+test('signing in takes the account\'s lock, shows home and opens the connection', async () => {
+  server.log.length = 0;
+  await signIn(main, 'demo', 'demo1234');
+  await main.waitFor('the home screen', () => main.evaluate(`getComputedStyle(document.getElementById('home-screen')).display === 'flex'`));
+  assert.deepEqual(await noticeTexts(main), ['Welcome back.']);
+  assert.ok(existsSync(lockFile(dataHomeOf(first), 'demo')), 'the lock file of the account');
+  const { token, wrap } = await session(main);
+  assert.equal(server.state.tokens.get(token), 1);
+  assert.match(wrap, /^[0-9a-f]{64}$/);
+  await waitFor('the connection', () => connects().length === 1);
+  assert.equal(connects()[0].auth.token, token);
+  assert.ok(!first.stderr.includes('demo1234'), 'the password reaches no log');
+});
+
+test('a pop-out opened from the main window is handed the session and connects with it', async () => {
+  const { token } = await session(main);
+  // The options the page gives a wallet window.
+  const options = {
+    url: 'index.html?popout=wallet&code=self', title: 'QN Coins', width: 440, height: 660, minWidth: 400, minHeight: 480,
+    decorations: false, transparent: true, shadow: false, resizable: true, center: true, theme: 'light', focus: true,
+  };
+  const failed = main.evaluate(`new Promise((resolve) => {
+    const handle = window.__VELMORIN__.webview.create('wallet-self', ${JSON.stringify(options)});
+    handle.once('created-error', (e) => resolve(e.payload));
+    setTimeout(() => resolve(null), 3000);
+  })`);
+  const wallet = await first.page((url) => url.includes('popout=wallet&code=self'));
+  assert.equal(await failed, null, 'the shell takes the pop-out\'s options');
+  await wallet.waitFor('the handed-over session', () => wallet.evaluate(`sessionStorage.getItem('jorvo_token') === ${JSON.stringify(token)}`));
+  assert.equal((await session(wallet)).wrap, null, 'the wrap secret stays in the main window');
+  await waitFor('the pop-out\'s own connection', () => connects().length === 2);
+  assert.equal(connects()[1].auth.token, token);
+  assert.notEqual(connects()[1].auth.sessionId, connects()[0].auth.sessionId);
+  assert.equal(await wallet.evaluate(`document.getElementById('native-resize-handles').children.length`), 8);
+});
+
+test('a second instance is refused the account that the first holds', async () => {
+  const second = await startApp({ env: { XDG_DATA_HOME: dataHomeOf(first) } });
+  try {
+    const page = await mainPage(second);
+    await signIn(page, 'demo', 'demo1234');
+    await page.waitFor('the refusal', async () => (await noticeTexts(page)).length > 0);
+    assert.deepEqual(await noticeTexts(page), ['This account is already signed in in another Velmorin Native window.']);
+    assert.deepEqual(await session(page), { token: null, wrap: null });
+    assert.equal(await page.evaluate(`getComputedStyle(document.getElementById('home-screen')).display`), 'none');
+    // Another account signs in there.
+    await signIn(page, 'admin', 'admin1234');
+    await page.waitFor('the home screen', () => page.evaluate(`getComputedStyle(document.getElementById('home-screen')).display === 'flex'`));
+    assert.ok(existsSync(lockFile(dataHomeOf(first), 'admin')));
+  } finally {
+    await second.stop();
+  }
+});
