@@ -26,6 +26,7 @@ public:
     void deliver(const QString& event, const QString& payload_json, const QString& source);
     void set_listening(const QString& event, bool listening);
     bool is_listening(const QString& event) const { return listening_.contains(event); }
+    void forget_listeners() { listening_.clear(); }
 
     // The page's close-requested handlers ran and none prevented the close.
     Q_INVOKABLE void confirmClose();

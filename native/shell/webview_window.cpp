@@ -52,9 +52,13 @@ WebViewWindow::WebViewWindow(Shell& shell, const WindowDefinition& definition, Q
     auto* page = new ShellPage(profile, app_page, QString::fromStdString(label_), this);
     if (app_page) {
         bridge_ = new PageBridge(shell_, *this);
-        channel_ = new QWebChannel(page);
-        channel_->registerObject(QStringLiteral("velmorin"), bridge_);
-        page->setWebChannel(channel_);
+        attach_channel(page);
+        // A new document starts a new channel: answers still on their way to the old one, and the
+        // old document's listeners, must not reach it.
+        connect(page, &QWebEnginePage::loadStarted, this, [this, page] {
+            bridge_->forget_listeners();
+            attach_channel(page);
+        });
         QWebEngineScript script;
         script.setName(QStringLiteral("velmorin-bridge"));
         script.setInjectionPoint(QWebEngineScript::DocumentCreation);
@@ -90,6 +94,14 @@ WebViewWindow::WebViewWindow(Shell& shell, const WindowDefinition& definition, Q
 }
 
 WebViewWindow::~WebViewWindow() { shell_.forget_window(label_); }
+
+void WebViewWindow::attach_channel(QWebEnginePage* page) {
+    QWebChannel* old = channel_;
+    channel_ = new QWebChannel(page);
+    channel_->registerObject(QStringLiteral("velmorin"), bridge_);
+    page->setWebChannel(channel_);
+    if (old) old->deleteLater();
+}
 
 void WebViewWindow::set_always_on_top(bool on) {
     // Changing a shown widget's flags recreates its native window; the window's own flag only

@@ -40,6 +40,7 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
 
 private:
+    void attach_channel(QWebEnginePage* page);
     // A window event for the pages that listen to this window: "window:<name>:<label>".
     void deliver_window_event(const char* name, const QString& payload_json);
 
