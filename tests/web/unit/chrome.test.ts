@@ -365,3 +365,19 @@ test('set-up: card buttons in every window; resize handles and the flags, read a
   room.dispose();
   assert.equal(room.doc.getElementById('native-resize-handles'), null);
 });
+
+test('fit: a hidden main window, which draws no frames, is still fitted', async () => {
+  const { WindowChrome } = await import('../../../web/src/chrome/chrome.ts');
+  const doc = page('<div id="auth-screen"><div class="auth-card" id="auth"></div></div>');
+  doc.getElementById('auth')!.getBoundingClientRect = () => ({ width: 384, height: 500 }) as DOMRect;
+  (doc.defaultView as unknown as { requestAnimationFrame: () => number }).requestAnimationFrame = () => 0;
+  Object.defineProperty(doc, 'fonts', { value: { ready: Promise.resolve() } });
+  const clock = new FakeClock();
+  const fake = fakeWindows();
+  const chrome = new WindowChrome({ doc, clock, bridge: createBridge(fake.shell), isMain: true, isPopout: false, kind: null, closeRequest: () => {} });
+  let done = false;
+  void chrome.fitMainWindowToCard().then(() => { done = true; });
+  await clock.advance(200);
+  assert.equal(done, true);
+  assert.deepEqual(fake.log, ['main setSize {"width":384,"height":500}', 'main center']);
+});

@@ -14,6 +14,8 @@ import { WindowFlags } from './window-flags';
 import { followPageTheme } from './window-theme';
 import { shellThemeOf } from '../popout/kinds';
 
+const FRAME_WAIT_CAP_MS = 50;
+
 const MINIMIZE_BUTTONS = ['gate-min', 'card-min', 'home-min'];
 const CLOSE_BUTTONS = ['gate-close', 'card-close', 'home-close'];
 
@@ -81,9 +83,16 @@ export class WindowChrome {
       bridge,
       isMain,
       nextFrame: () => new Promise((resolve) => {
+        // The main window is still hidden when it is first fitted, and a hidden window draws no
+        // frames: the wait for one is capped.
+        const timer = clock.setTimeout(resolve, FRAME_WAIT_CAP_MS);
         const view = doc.defaultView;
-        if (view && typeof view.requestAnimationFrame === 'function') view.requestAnimationFrame(() => resolve());
-        else clock.setTimeout(resolve, 16);
+        if (view && typeof view.requestAnimationFrame === 'function') {
+          view.requestAnimationFrame(() => {
+            clock.clearTimeout(timer);
+            resolve();
+          });
+        }
       }),
     });
   }
