@@ -266,3 +266,63 @@ describe('session endpoints', () => {
 test('binds loopback addresses only', async () => {
   await assert.rejects(startTestServer({ host: '0.0.0.0' }), /loopback only/);
 });
+
+describe('sign-in endpoints', () => {
+  let server;
+  before(async () => { server = await startTestServer({ demo: true }); });
+  after(() => server.close());
+
+  const post = async (pathname, body) => {
+    const res = await fetch(`${server.url}${pathname}`, { method: 'POST', headers: { 'Content-Type': 'application/json' }, body: JSON.stringify(body) });
+    return [res.status, await res.json()];
+  };
+
+  test('login: a session, or the refusal the client shows, or a second-factor challenge', async () => {
+    const [status, answer] = await post('/api/auth/login', { username: 'Demo', password: 'demo1234' });
+    assert.equal(status, 200);
+    assert.equal(server.state.tokens.get(answer.token), 1);
+    assert.deepEqual(answer.user, server.publicUser(server.state.users[0]));
+    assert.equal('password' in answer.user, false);
+    assert.deepEqual(await post('/api/auth/login', { username: 'nobody', password: 'x' }), [401, { error: 'Username is invalid.' }]);
+    assert.deepEqual(await post('/api/auth/login', { username: 'demo', password: 'x' }), [401, { error: 'Incorrect password.' }]);
+    server.state.gatekeeper = 'Closed.';
+    assert.deepEqual(await post('/api/auth/login', { username: 'demo', password: 'demo1234' }), [403, { error: 'Closed.', code: 'GATEKEEPER' }]);
+    server.state.gatekeeper = null;
+    server.state.auth.login = reply(429, { error: 'Slow down.' });
+    assert.deepEqual(await post('/api/auth/login', { username: 'demo', password: 'demo1234' }), [429, { error: 'Slow down.' }]);
+    server.state.auth.login = null;
+
+    const [, challenge] = await post('/api/auth/login', { username: 'secure', password: 'secure1234' });
+    assert.equal(challenge.requiresTOTP, true);
+    assert.deepEqual(await post('/api/auth/totp/validate', { challengeToken: challenge.challengeToken, code: '000000' }),
+      [401, { error: 'Invalid authentication code.' }]);
+    const [ok, signedIn] = await post('/api/auth/totp/validate', { challengeToken: challenge.challengeToken, code: 'ABCD-1234' });
+    assert.deepEqual([ok, signedIn.user.username, 'totp' in signedIn.user], [200, 'secure', false]);
+    assert.deepEqual(await post('/api/auth/totp/validate', { challengeToken: challenge.challengeToken, code: '123456' }),
+      [401, { error: 'Your sign-in expired. Please sign in again.' }], 'a challenge is used once');
+    const [, again] = await post('/api/auth/login', { username: 'secure', password: 'secure1234' });
+    assert.deepEqual((await post('/api/auth/totp/validate', { challengeToken: again.challengeToken, code: 'ABCD-1234' }))[0], 401,
+      'a backup code is used once');
+  });
+
+  test('registration, the name check, the reset request and the reachability check', async () => {
+    const account = { username: 'new_one', email: 'n@example.com', age: '30', password: 'longenough', referrer: 'demo' };
+    const cases = [
+      [{ ...account, username: 'Bad_' }, { error: 'Invalid username.', field: 'username' }],
+      [{ ...account, username: 'demo1', email: 'demo@example.com' }, { error: 'That email is already registered.', field: 'email' }],
+      [{ ...account, age: '17' }, { error: 'You must be at least 18 years old to register.', field: 'age' }],
+      [{ ...account, referrer: 'ghost' }, { error: 'No user with that name.', field: 'referrer' }],
+    ];
+    for (const [body, refusal] of cases) assert.deepEqual(await post('/api/auth/register', body), [400, refusal]);
+    const [status, created] = await post('/api/auth/register', account);
+    assert.deepEqual([status, created.user.username, server.state.tokens.has(created.token)], [201, 'new_one', true]);
+    assert.deepEqual(await post('/api/auth/register', account), [400, { error: 'That username is taken.', field: 'username' }]);
+
+    const check = async (name) => (await fetch(`${server.url}/api/auth/check-username?username=${encodeURIComponent(name)}`)).json();
+    assert.deepEqual(await check('new_one'), { valid: false, error: 'That username is taken.' });
+    assert.deepEqual(await check('free_name'), { valid: true });
+    assert.deepEqual(await post('/api/auth/forgot-password', { username: 'demo' }), [200, { success: true }]);
+    assert.deepEqual(server.state.resetRequests, ['demo']);
+    assert.equal((await fetch(`${server.url}/api/version`)).status, 200);
+  });
+});
