@@ -94,8 +94,8 @@ test('window titles of the kinds that name themselves', async () => {
   await popouts.openProfile(42, 'Ada');
   await popouts.openProfile(43);
   await popouts.openDmCallWindow('d1', { name: 'Kim', start: true });
-  await popouts.openTool('wallet');
-  await popouts.openTool('auditlogs');
+  await popouts.openWallet();
+  await popouts.openAuditLogs();
   assert.deepEqual(fake.created.map((c) => [c.label, c.options.title]), [
     ['dm-d1', 'kim'],
     ['dm-d2', 'Old chat'],
@@ -173,7 +173,7 @@ test('an existing window asked for without focus is shown only when hidden and n
 test('failures to find or to create a window are logged and nothing else happens', async () => {
   const { fake, popouts } = manager();
   fake.lookupFails = true;
-  assert.deepEqual(await warnings(() => popouts.openTool('settings')), ['[popout] popout window lookup failed settings-self lookup refused']);
+  assert.deepEqual(await warnings(() => popouts.openSettings()), ['[popout] popout window lookup failed settings-self lookup refused']);
   assert.deepEqual(await warnings(() => popouts.openServices('R')), ['[popout] services popout lookup failed services-self lookup refused']);
   fake.lookupFails = false;
   const logged = await warnings(async () => {
@@ -185,7 +185,7 @@ test('failures to find or to create a window are logged and nothing else happens
 
 test('without the web-view facility nothing opens, except the shop and the gift view in the page', async () => {
   const { popouts, seamCalls } = manager({ shell: false });
-  await popouts.openTool('settings');
+  await popouts.openSettings();
   await popouts.openDmPopout({ id: 1, code: 'x' });
   await popouts.openServices('R');
   await popouts.openGiftWindow('badge', 7, 'Ada', 'gold', 'R');
@@ -269,14 +269,14 @@ test('an invisible user gets the room refusal instead of a window; staff-only to
   const { fake, popouts, state, seamCalls } = manager();
   state.account.currentUser = { id: 1, status: 'invisible', isAdmin: false };
   await popouts.openRoomWindow({ id: 1, code: 'R', name: 'Lounge' });
-  await popouts.openTool('subscriptions');
-  await popouts.openTool('auditlogs');
+  await popouts.openSubscriptions();
+  await popouts.openAuditLogs();
   assert.deepEqual(seamCalls, ['denied invisible R']);
   assert.equal(fake.created.length, 0);
   // A developer is staff, but only an administrator may be in rooms while invisible.
   state.account.currentUser = { id: 1, status: 'invisible', isDev: true };
   await popouts.openRoomWindow({ id: 1, code: 'R' });
-  await popouts.openTool('subscriptions');
+  await popouts.openSubscriptions();
   assert.deepEqual(seamCalls, ['denied invisible R', 'denied invisible R']);
   state.account.currentUser = { id: 1, status: 'invisible', isAdmin: true };
   await popouts.openRoomWindow({ id: 1, code: 'R' });

@@ -195,7 +195,7 @@ const signIn = new SignInScreen({
   terms,
   fitWindow: () => void seams.fitMainWindowToCard(),
 });
-seams.renderLoginHistory = (filter) => loginHistory.render(filter);
+seams.renderLoginHistory = (filter) => loginHistory.renderLoginHistory(filter);
 seams.checkServerStatus = () => void serverSwitch.checkServerStatus();
 
 function download(url: string | undefined, controls: Parameters<typeof startUpdateDownload>[2]): void {

@@ -181,6 +181,18 @@ export class PopoutManager {
     return this.openPopout(kind, SELF_CODE, TOOL_TITLES[kind], FIXED_SIZES[kind]);
   }
 
+  openRoomsWindow = (): Promise<void> => this.openTool('rooms');
+  openConnections = (): Promise<void> => this.openTool('connections');
+  openAddFriend = (): Promise<void> => this.openTool('addfriend');
+  openLeaderboard = (): Promise<void> => this.openTool('leaderboard');
+  openWallet = (): Promise<void> => this.openTool('wallet');
+  openSettings = (): Promise<void> => this.openTool('settings');
+  openEditProfile = (): Promise<void> => this.openTool('editprofile');
+  openMembers = (): Promise<void> => this.openTool('members');
+  /** Staff only. */
+  openSubscriptions = (): Promise<void> => this.openTool('subscriptions');
+  openAuditLogs = (): Promise<void> => this.openTool('auditlogs');
+
   openProfile(userId: unknown, name?: string | null, color?: string | null, crown?: string | null, subTier?: string | null): Promise<void> {
     const query: Query = [['name', given(name)], ['color', given(color)], ['crown', given(crown)], ['subTier', given(subTier)]];
     return this.openPopout('profile', text(userId), name ? `${name}’s Profile` : 'Profile', FIXED_SIZES.profile, true, null, extraQuery(query));

@@ -35,27 +35,25 @@ export class LoginHistory {
     }
   }
 
-  /** `rememberLogin`. */
-  remember(name: string): void {
+  rememberLogin(name: string): void {
     if (!this.dropdown) return;
     this.store(rememberedLogins(this.list(), name));
-    this.render(this.currentFilter());
+    this.renderLoginHistory(this.currentFilter());
   }
 
-  /** `forgetLogin`: out of the history, and its saved password out of the keychain. */
-  forget(name: string): void {
+  /** Out of the history, and its saved password out of the keychain. */
+  forgetLogin(name: string): void {
     if (!this.dropdown) return;
     this.store(forgottenLogins(this.list(), name));
     this.keychain.delete(name);
-    this.render(this.currentFilter());
+    this.renderLoginHistory(this.currentFilter());
   }
 
   private currentFilter(): string {
     return this.isOpen() ? this.el<HTMLInputElement>('login-username')?.value.trim() ?? '' : '';
   }
 
-  /** `renderLoginHistory`. */
-  render(filter: string): void {
+  renderLoginHistory(filter: string): void {
     const dropdown = this.dropdown;
     if (!dropdown) return;
     const history = this.list();
@@ -98,7 +96,7 @@ export class LoginHistory {
   open(filter: string, force: boolean): void {
     const dropdown = this.dropdown;
     if (!dropdown || (!force && this.list().length === 0)) return;
-    this.render(filter);
+    this.renderLoginHistory(filter);
     dropdown.classList.remove('hidden');
     this.doc.querySelector('.username-combo')?.classList.add('open');
   }
@@ -158,7 +156,7 @@ export class LoginHistory {
       if (!item) return;
       event.preventDefault();
       const name = item.dataset.username ?? '';
-      if (target?.closest('.username-dropdown-item-remove')) this.forget(name);
+      if (target?.closest('.username-dropdown-item-remove')) this.forgetLogin(name);
       else void this.pick(name);
     }));
     listeners.add(listenDom(this.doc, 'click', (event) => {

@@ -324,7 +324,7 @@ export class SignInScreen {
       return;
     }
     if (path !== 'register' && username) {
-      history.remember(username);
+      history.rememberLogin(username);
       if (this.el<HTMLInputElement>('save-password')?.checked) keychain.save(username, password);
       else keychain.delete(username);
     }
