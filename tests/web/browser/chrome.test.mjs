@@ -34,6 +34,7 @@ test('the main window takes its card\'s size and is centred before it is shown, 
     assert.deepEqual(first, [['setTheme', 'light'], ['setSize', card], ['center', null], ['show_main_window', null]]);
     await page.click('.toggle-btn[data-tab="register"]');
     await shell.waitFor('the second fit', () => ops(shell, 'main').filter(([name]) => name === 'setSize').length === 2);
+    await shell.waitFor('the second centring', () => ops(shell, 'main').filter(([name]) => name === 'center').length === 2);
     const [, taller] = ops(shell, 'main').filter(([name]) => name === 'setSize');
     assert.equal(taller[1].width, card.width);
     assert.ok(taller[1].height > card.height);
