@@ -8,15 +8,15 @@ namespace velmorin {
 bool handle_invoke(CommandCall call, AppHandle& app) {
     // Only the name is looked at until it matches; a name of the contract without a body in this
     // build is answered as unknown, never half-handled.
-    auto spec = find_command(call.name);
-    if (!spec) return false;
+    auto contract = find_command(call.name);
+    if (!contract) return false;
     if (const DeferredBody* deferred = deferred_command_body(call.name)) {
         app.spawn_task([call = std::move(call), deferred, &app]() mutable { (*deferred)(call, app, call.answer); });
         return true;
     }
     const CommandBody* body = command_body(call.name);
     if (!body) return false;
-    if (spec->runs == CommandRuns::Task) {
+    if (contract->runs == CommandRuns::Task) {
         app.spawn_task([call = std::move(call), body, &app]() mutable { call.answer((*body)(call, app)); });
         return true;
     }

@@ -63,10 +63,10 @@ void PageBridge::confirmClose() {
 void PageBridge::dialog(int id, const QString& kind, const QString& message) {
     if (!caller_is_app_page()) return settle(id, false, json_text("calls are accepted only from the app's pages"));
     const bool confirm = kind == QLatin1String("confirm");
-    DialogSpec spec{DialogKind::Info, shell_.manifest().identity.product_name, message.toStdString(),
-                    confirm ? std::vector<std::string>{"OK", "Cancel"} : std::vector<std::string>{"OK"}};
+    DialogSpec box{DialogKind::Info, shell_.manifest().identity.product_name, message.toStdString(),
+                   confirm ? std::vector<std::string>{"OK", "Cancel"} : std::vector<std::string>{"OK"}};
     QPointer<PageBridge> self(this);
-    show_native_dialog(std::move(spec), [self, id](bool ok) {
+    show_native_dialog(std::move(box), [self, id](bool ok) {
         QMetaObject::invokeMethod(
             qApp, [self, id, ok] { if (self) self->settle(id, true, ok ? "true" : "false"); }, Qt::QueuedConnection);
     });
