@@ -44,19 +44,30 @@ test('the main window has the size of its card, and grows and re-centres with a 
   await waitFor('the sign-in size again', () => geometry().height === card.height);
 });
 
+/** The window's geometry once it has stopped moving (a fit centres it after sizing it). */
+async function settledGeometry() {
+  let last = geometry();
+  for (;;) {
+    await sleep(250);
+    const now = geometry();
+    if (JSON.stringify(now) === JSON.stringify(last)) return now;
+    last = now;
+  }
+}
+
 test('pressing on the header, holding and moving drags the window by the pointer\'s way', async () => {
-  const start = geometry();
+  const start = await settledGeometry();
   const brand = await page.evaluate(`(() => {
     const box = document.querySelector('.auth-brand').getBoundingClientRect();
     return { x: Math.round(box.left + box.width / 2), y: Math.round(box.top + box.height / 2) };
   })()`);
   xtool('xdotool', 'mousemove', '--window', windowId, String(brand.x), String(brand.y));
   xtool('xdotool', 'mousedown', '1');
-  // Held still past the hold, then moved in steps.
-  await sleep(300);
+  // Held still well past the hold, then moved in steps.
+  await sleep(600);
   for (let i = 0; i < 10; i++) {
     xtool('xdotool', 'mousemove_relative', '--', '10', '5');
-    await sleep(30);
+    await sleep(50);
   }
   xtool('xdotool', 'mouseup', '1');
   await waitFor('the moved window', () => geometry().x === start.x + 100 && geometry().y === start.y + 50);
