@@ -380,4 +380,9 @@ test('fit: a hidden main window, which draws no frames, is still fitted', async 
   await clock.advance(200);
   assert.equal(done, true);
   assert.deepEqual(fake.log, ['main setSize {"width":384,"height":500}', 'main center']);
+  // A page that knows it is hidden does not wait for frames at all.
+  Object.defineProperty(doc, 'visibilityState', { value: 'hidden' });
+  fake.log.length = 0;
+  await chrome.fitMainWindowToCard();
+  assert.deepEqual(fake.log, ['main setSize {"width":384,"height":500}', 'main center']);
 });

@@ -84,7 +84,11 @@ export class WindowChrome {
       isMain,
       nextFrame: () => new Promise((resolve) => {
         // The main window is still hidden when it is first fitted, and a hidden window draws no
-        // frames: the wait for one is capped.
+        // frames: there is nothing to wait for then, and the wait for one is capped in any case.
+        if (doc.visibilityState === 'hidden') {
+          resolve();
+          return;
+        }
         const timer = clock.setTimeout(resolve, FRAME_WAIT_CAP_MS);
         const view = doc.defaultView;
         if (view && typeof view.requestAnimationFrame === 'function') {
