@@ -11,6 +11,8 @@ before(async () => {
   app = await startApp();
   main = await app.page();
   await main.waitFor('the bridge', () => main.evaluate('typeof window.__VELMORIN__ === "object"'));
+  // Once the page has revealed its window, nothing moves the focus under the dialogs.
+  await main.evaluate('window.__velmorinBoot');
 });
 
 after(async () => {

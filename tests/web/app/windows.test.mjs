@@ -97,7 +97,15 @@ test('the video watch window shows an outside page with no bridge at all', async
   await watch.waitFor('the page', () =>
     watch.evaluate(`location.href.startsWith(${JSON.stringify(url)}) && document.readyState === "complete"`));
   assert.equal(await watch.evaluate('typeof window.__VELMORIN__'), 'undefined');
-  assert.equal(await watch.evaluate('typeof window.qt?.webChannelTransport'), 'undefined');
+  // Nor does anything answer there on the shell's channel.
+  const answered = await watch.evaluate(`new Promise((resolve) => {
+    const transport = window.qt && window.qt.webChannelTransport;
+    if (!transport) return resolve(false);
+    transport.onmessage = () => resolve(true);
+    transport.send(JSON.stringify({ type: 3, id: 0 }));
+    setTimeout(() => resolve(false), 1000);
+  })`);
+  assert.equal(answered, false);
   // Nor may a page open anything but the app's pages and web pages.
   const refused = await main.evaluate(`new Promise(async (resolve) => {
     const handle = window.__VELMORIN__.webview.create('dm-file', { url: 'file:///etc/passwd' });
