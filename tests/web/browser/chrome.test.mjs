@@ -3,20 +3,13 @@
 import assert from 'node:assert/strict';
 import { test } from 'node:test';
 import { useServerAndBrowser } from './browser.mjs';
-import { FakeShell } from './fake-shell.mjs';
+import { withFakeShell } from './fake-shell.mjs';
 
 let server;
 let browser;
 useServerAndBrowser({}, (s, b) => { server = s; browser = b; });
 
-async function withShell(run) {
-  const shell = await new FakeShell(browser, { baseUrl: server.url }).start();
-  try {
-    await run(shell);
-  } finally {
-    await shell.close();
-  }
-}
+const withShell = (run) => withFakeShell(browser, server, undefined, run);
 
 const ops = (shell, label) => shell.calls.filter((c) => c.label === label && (c.kind === 'window' || c.name === 'show_main_window'))
   .map((c) => [c.name, c.args?.value ?? null]);

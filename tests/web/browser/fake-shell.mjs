@@ -204,3 +204,13 @@ export class FakeShell {
     }
   }
 }
+
+/** Runs `run` with a started fake shell serving `server`'s pages, and closes the shell afterwards. */
+export async function withFakeShell(browser, server, commands, run) {
+  const shell = await new FakeShell(browser, { baseUrl: server.url, commands }).start();
+  try {
+    await run(shell);
+  } finally {
+    await shell.close();
+  }
+}

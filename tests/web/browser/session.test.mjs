@@ -3,7 +3,7 @@
 import assert from 'node:assert/strict';
 import { beforeEach, describe, test } from 'node:test';
 import { newLoopbackContext, useServerAndBrowser } from './browser.mjs';
-import { FakeShell, seedSession } from './fake-shell.mjs';
+import { seedSession, withFakeShell } from './fake-shell.mjs';
 
 let server;
 let browser;
@@ -25,14 +25,7 @@ const httpCalls = (path) => server.log.filter((e) => e.kind === 'http' && e.path
 const notices = (page) => page.$$eval('#notice-stack .notice', (items) => items.map((i) => [i.className, i.textContent]));
 const sessionKeys = (page) => page.evaluate(() => [sessionStorage.getItem('jorvo_token'), sessionStorage.getItem('jorvo_user')]);
 
-async function withShell(commands, run) {
-  const shell = await new FakeShell(browser, { baseUrl: server.url, commands }).start();
-  try {
-    await run(shell);
-  } finally {
-    await shell.close();
-  }
-}
+const withShell = (commands, run) => withFakeShell(browser, server, commands, run);
 
 /** The main window, signed in from its stored session and connected. */
 async function signedInMain(shell, session) {

@@ -4,7 +4,7 @@
 import assert from 'node:assert/strict';
 import { beforeEach, test } from 'node:test';
 import { distDir, useServerAndBrowser } from './browser.mjs';
-import { FakeShell } from './fake-shell.mjs';
+import { withFakeShell } from './fake-shell.mjs';
 import { startTestServer } from '../../server/server.mjs';
 
 let server;
@@ -25,14 +25,7 @@ const sessionOf = (page) => page.evaluate(() => ({
   wrap: sessionStorage.getItem('jorvo_e2e_wrap'),
 }));
 
-async function withShell(commands, run) {
-  const shell = await new FakeShell(browser, { baseUrl: server.url, commands }).start();
-  try {
-    await run(shell);
-  } finally {
-    await shell.close();
-  }
-}
+const withShell = (commands, run) => withFakeShell(browser, server, commands, run);
 
 async function signInScreen(shell) {
   const page = await shell.open('main', '/index.html');

@@ -3,7 +3,7 @@
 import assert from 'node:assert/strict';
 import { describe, test } from 'node:test';
 import { newLoopbackContext, useServerAndBrowser } from './browser.mjs';
-import { FakeShell } from './fake-shell.mjs';
+import { withFakeShell } from './fake-shell.mjs';
 import { reply, versionReplies } from '../../server/server.mjs';
 
 let server;
@@ -12,14 +12,7 @@ useServerAndBrowser({}, (s, b) => { server = s; browser = b; });
 
 const versionRequests = () => server.log.filter((e) => e.path === '/api/native/version');
 
-async function withShell(commands, run) {
-  const shell = await new FakeShell(browser, { baseUrl: server.url, commands }).start();
-  try {
-    await run(shell);
-  } finally {
-    await shell.close();
-  }
-}
+const withShell = (commands, run) => withFakeShell(browser, server, commands, run);
 
 async function bootMain(shell) {
   const page = await shell.open('main', '/index.html');
