@@ -12,7 +12,7 @@ before(async () => {
   main = await app.page();
   await main.waitFor('the bridge', () => main.evaluate('typeof window.__VELMORIN__ === "object"'));
   // Once the page has revealed its window, nothing moves the focus under the dialogs.
-  await main.evaluate('window.__velmorinBoot');
+  await main.waitFor('the revealed window', () => main.evaluate('window.__VELMORIN__.window.getCurrent().isVisible()'));
 });
 
 after(async () => {
