@@ -177,8 +177,10 @@ await Promise.all([
   build({
     entryPoints: styleEntries.map((name) => ({ in: path.join(webDir, 'styles', `${name}.css`), out: `css/${name}` })),
     outdir,
-    // Fonts and images are copied as they are; url() references stay relative.
-    bundle: false,
+    // Each sheet pulls in its parts (styles/parts/*.css) with @import. Fonts and images are copied
+    // as they are, so their url() references stay relative.
+    bundle: true,
+    external: ['../fonts/*', '../images/*'],
     charset: 'utf8',
     minify: true,
     logLevel: 'warning',

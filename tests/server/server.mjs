@@ -1,11 +1,12 @@
 // The test chat server: node's http with a Socket.IO 4 server, all state in memory. Tests start
 // one per suite on a free loopback port, script its answers through `state`, and read what the
-// client sent from `log`. Feature work adds its REST routes and socket events here.
+// client sent from `log`. Each feature's routes and socket events live in features/<name>.mjs.
 import http from 'node:http';
 import { createReadStream } from 'node:fs';
 import { stat } from 'node:fs/promises';
 import path from 'node:path';
 import { Server } from 'socket.io';
+import { features } from './features/index.mjs';
 
 const CONTENT_TYPES = {
   '.html': 'text/html; charset=utf-8',
@@ -298,6 +299,11 @@ export async function startTestServer({ port = 0, host = '127.0.0.1', demo = fal
     },
   };
 
+  /** What a feature module gets: the shared state, the log and the helpers around users. */
+  const ctx = { state, record, userOf, publicUser, reply, bearer, parseJson, scripted };
+  const installed = features.map((feature) => feature(ctx));
+  for (const feature of installed) Object.assign(routes, feature.routes ?? {});
+
   const server = http.createServer(async (req, res) => {
     const url = new URL(req.url, 'http://test-server');
     const isApi = url.pathname.startsWith('/api/');
@@ -361,6 +367,7 @@ export async function startTestServer({ port = 0, host = '127.0.0.1', demo = fal
     });
     socket.on('get-server-settings', () => socket.emit('server-settings', { ...state.settings }));
     socket.on('disconnect', (reason) => record({ kind: 'socket-disconnect', id: socket.id, reason }));
+    for (const feature of installed) feature.connection?.(socket, io);
   });
 
   /** A session token for a user of `state.users` (by id or user name). */
@@ -407,5 +414,6 @@ export async function startTestServer({ port = 0, host = '127.0.0.1', demo = fal
     return closing;
   };
 
-  return { url: `http://${urlHost}:${bound}`, port: bound, close, state, log, io, issueToken, dropSockets, push, publicUser };
+  const extras = Object.assign({}, ...installed.map((feature) => feature.api ?? {}));
+  return { url: `http://${urlHost}:${bound}`, port: bound, close, state, log, io, issueToken, dropSockets, push, publicUser, ...extras };
 }

@@ -34,6 +34,8 @@ export interface AccountState {
   blockedIds: Set<number>;
   ignoredIds: Set<number>;
   channels: Channel[];
+  /** Codes of the channels that are DMs, from every channel list seen. */
+  knownDmCodes: Set<string>;
   channelUserCounts: Map<string, number>;
   subscription: unknown;
   walletBalance: unknown;
@@ -77,6 +79,7 @@ export function freshAccountState(): AccountState {
     blockedIds: new Set(),
     ignoredIds: new Set(),
     channels: [],
+    knownDmCodes: new Set(),
     channelUserCounts: new Map(),
     subscription: null,
     walletBalance: null,

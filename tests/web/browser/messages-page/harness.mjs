@@ -14,7 +14,7 @@ const { build } = await import(path.join(repoDir, 'web/node_modules/esbuild/lib/
 
 const PAGE = `<!DOCTYPE html>
 <html lang="en"><head><meta charset="utf-8"><title>Messages</title>
-<link rel="stylesheet" href="/css/style.css"><link rel="stylesheet" href="/css/messages.css">
+<link rel="stylesheet" href="/css/style.css">
 </head><body>
 <div id="view"></div>
 <div id="notice-stack" class="notice-stack"></div>
@@ -79,7 +79,8 @@ export async function startMessagesPage() {
   const script = await bundle();
   const styles = {
     '/css/style.css': await readFile(path.join(repoDir, 'web/styles/style.css')),
-    '/css/messages.css': await readFile(path.join(repoDir, 'web/styles/messages.css')),
+    // style.css pulls its parts in with @import, resolved against /css/.
+    '/css/parts/messages.css': await readFile(path.join(repoDir, 'web/styles/parts/messages.css')),
   };
   const images = new Map();
   const requests = [];
