@@ -108,7 +108,7 @@ test('older DM pages: fewer than 50 messages end the history', () => {
 });
 
 test('a room history answer: each step only for the fields present', () => {
-  const room: RoutedRoom = { visible: true, pendingCatchUp: true, pendingHistory: true };
+  const room: RoutedRoom = { visible: true, pendingCatchup: true, pendingHistory: true };
   const w = world({ rooms: { lobby: room } });
   const steps = routeMessageHistory({
     channelCode: 'lobby',
@@ -120,7 +120,7 @@ test('a room history answer: each step only for the fields present', () => {
   assert.deepEqual(steps.map((s) => s.kind), ['room-staff', 'room-settings', 'room-restrictions', 'room-catch-up']);
   const restrictions = steps.find((s) => s.kind === 'room-restrictions');
   assert.deepEqual(restrictions?.kind === 'room-restrictions' && [...restrictions.restrictions], [[4, { voice: true, text: false, camera: false }]]);
-  assert.deepEqual([room.pendingCatchUp, room.pendingHistory], [false, true]);
+  assert.deepEqual([room.pendingCatchup, room.pendingHistory], [false, true]);
   assert.deepEqual(routeMessageHistory({ channelCode: 'lobby', messages: [] }, w).map((s) => s.kind), ['room-history']);
   assert.deepEqual(routeMessageHistory({ channelCode: 'lobby', messages: [] }, w), []);
   assert.deepEqual(routeMessageHistory({ channelCode: 'unknown', messages: [] }, w), []);

@@ -50,7 +50,7 @@ test('no token, no connection; a new connect replaces the socket and its handler
 test('a first connect requests what the main window shows, in order, and never says "Back online"', async () => {
   const w = realtimeWindow();
   w.state.account.dms.set('dm-a', { code: 'dm-a', channel: null, dmTarget: null, awaitingMessages: false });
-  w.state.account.rooms.set('lobby', { ...shownRoom('lobby'), newestMessageId: 41 });
+  w.state.account.rooms.set('lobby', { ...shownRoom('lobby'), newestMsgId: 41 });
   w.state.account.pendingStatus = { status: 'away', statusText: 'brb' };
   await w.client.connect();
   const socket = w.library.sockets[0]!;

@@ -10,8 +10,8 @@ import type { RealtimeSocket } from '../net/socket-types';
 export interface ShownRoom {
   code: string;
   /** The newest message id seen, for the catch-up after a reconnect. */
-  newestMessageId: number | null;
-  pendingCatchUp: boolean;
+  newestMsgId: number | null;
+  pendingCatchup: boolean;
   pendingHistory: boolean;
   inVoice: boolean;
   /** The voice session waits to rejoin on the next connect. */
@@ -103,5 +103,5 @@ export function freshConnectionState(): ConnectionState {
 }
 
 export function shownRoom(code: string): ShownRoom {
-  return { code, newestMessageId: null, pendingCatchUp: false, pendingHistory: false, inVoice: false, voiceWaitingReconnect: false };
+  return { code, newestMsgId: null, pendingCatchup: false, pendingHistory: false, inVoice: false, voiceWaitingReconnect: false };
 }

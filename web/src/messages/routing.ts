@@ -6,7 +6,7 @@ import { sameId } from '../session/records';
 /** What routing reads of a shown room. */
 export interface RoutedRoom {
   visible?: boolean;
-  pendingCatchUp?: boolean;
+  pendingCatchup?: boolean;
   pendingHistory?: boolean;
 }
 
@@ -208,8 +208,8 @@ export function routeMessageHistory(payload: unknown, world: RoutingWorld, buzz:
     steps.push({ kind: 'room-restrictions', code, restrictions });
   }
   if (Array.isArray(answer.messages)) {
-    if (room.pendingCatchUp) {
-      room.pendingCatchUp = false;
+    if (room.pendingCatchup) {
+      room.pendingCatchup = false;
       steps.push({ kind: 'room-catch-up', code, messages: listOf(answer.messages) });
     } else if (room.pendingHistory) {
       room.pendingHistory = false;

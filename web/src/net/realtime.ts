@@ -346,9 +346,9 @@ export class RealtimeClient {
     if (!this.conn.liveSocket?.connected) return;
     for (const room of state.account.rooms.values()) {
       this.emit('request-online-users', { code: room.code });
-      if (room.newestMessageId !== null) {
-        room.pendingCatchUp = true;
-        this.emit('get-messages', { code: room.code, after: room.newestMessageId });
+      if (room.newestMsgId !== null) {
+        room.pendingCatchup = true;
+        this.emit('get-messages', { code: room.code, after: room.newestMsgId });
       } else {
         room.pendingHistory = true;
         this.emit('get-messages', { code: room.code });
