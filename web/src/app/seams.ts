@@ -54,6 +54,10 @@ export interface FeatureSeams {
   /** The services shop and the gift view inside the page, where there are no pop-outs. */
   openServicesInPage(roomCode: string): void;
   openGiftInPage(target: GiftTarget): void;
+  /** Opens the DM with a user: the known conversation's window, else asks the server to start one. */
+  openDmWith(userId: unknown): void;
+  /** Asks, then deletes a DM conversation (My Connections' history rows). */
+  confirmDeleteConversation(code: string): void;
 }
 
 const nothing = (): void => {};
@@ -90,5 +94,7 @@ export function defaultSeams(): FeatureSeams {
     showRoomAccessDenied: nothing,
     openServicesInPage: nothing,
     openGiftInPage: nothing,
+    openDmWith: nothing,
+    confirmDeleteConversation: nothing,
   };
 }
