@@ -207,6 +207,13 @@ export async function startTestServer({ port = 0, host = '127.0.0.1', demo = fal
     /** The user names that asked for a password reset. */
     resetRequests: [],
     settings: {},
+    /**
+     * Every channel, rooms and DMs alike, lives in `rooms` (a DM has `is_dm: true` and
+     * `members: [userId, userId]`); every conversation's messages in `messages` (code -> array,
+     * oldest first), numbered from the one `nextMessageId`.
+     */
+    messages: new Map(),
+    nextMessageId: 1,
     ...(demo ? demoData() : { users: [], rooms: [] }),
   };
   /** Everything the clients sent, in order. */
