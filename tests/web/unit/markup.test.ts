@@ -22,7 +22,7 @@ const OPTIONS: MarkupOptions = {
   currentUsername: 'Bob',
   customEmojis: EMOJIS,
   emojiShortcodes: new Map([['grinning', '😀'], ['joy', '😂'], ['thinking', '🤔']]),
-  chatFontStacks: new Map([['vibes', "'Great Vibes', cursive"]]),
+  chatFontStacks: new Map([['vibes', "'Great Vibes', cursive"], ['sneaky', "x; background:url(https://a.test/t.png)"]]),
   gifMediaHosts: /^media\d*\.gifs\.test$/,
   // The canvas check runs in the browser tests; here white is the one colour too light.
   readableTextColor: (color) => (color === 'white' || color === '#fff' ? '#000000' : color),
@@ -140,6 +140,7 @@ test('BBCode', (t) => table(t, [
   ['an unknown size renders plain', '[size=xl]x[/size]', 'x'],
   ['chat font', '[font=Vibes]x[/font]', '<span class="chat-cursive-text" style="font-family:&#39;Great Vibes&#39;, cursive">x</span>'],
   ['an unknown font renders plain', '[font=nope]x[/font]', 'x'],
+  ['a font stack that is more than families renders plain', '[font=sneaky]x[/font]', 'x'],
   ['left-over tags go, text stays', '[b]open [/i]close [color=x] [span]', 'open close  [span]'],
 ]));
 

@@ -27,6 +27,8 @@ const BG = pair('bg', '=([^\\]]{1,30})');
 const COLOR = pair('color', '=([^\\]]{1,30})');
 const SIZE = pair('size', '=([sml])');
 const FONT = pair('font', '=([A-Za-z0-9-]+)');
+/** A font stack from the server goes into a style attribute: family names, quotes, commas only. */
+const FONT_STACK = /^[\w\s,'".-]+$/;
 const LEFT_OVER = /\[\/?(?:b|i|u|sup|sub|bg|color|size|font)(?:=[^\]]*)?\]/gi;
 
 export function renderBbcode(work: string, slots: Placeholders, sources: BbcodeSources): string {
@@ -46,7 +48,7 @@ export function renderBbcode(work: string, slots: Placeholders, sources: BbcodeS
     slots.wrap(`<span class="chat-sized-text" style="font-size:${SIZES[size.toLowerCase()]}">`, inner, '</span>'));
   work = work.replace(FONT, (all, key: string, inner: string) => {
     const stack = sources.chatFontStacks?.get(key.toLowerCase());
-    return stack ? slots.wrap(`<span class="chat-cursive-text" style="font-family:${escapeHtml(stack)}">`, inner, '</span>') : all;
+    return stack && FONT_STACK.test(stack) ? slots.wrap(`<span class="chat-cursive-text" style="font-family:${escapeHtml(stack)}">`, inner, '</span>') : all;
   });
   return work.replace(LEFT_OVER, '');
 }
