@@ -16,11 +16,18 @@ export interface RoomChat {
   onRoomMessage(message: Message, code: string): void;
   showAnnouncement(code: string, announcement: Announcement): void;
   sendRoomMessage(code: string): void;
-  startReply(code: string, target: { id: unknown; username: string }): void;
+  /** `text`: the quoted message's plain text, for the reply bar's preview. */
+  startReply(code: string, target: { id: unknown; username: string; text?: string }): void;
   cancelReply(code: string): void;
   startWhisper(code: string, target: { id: unknown; username: string }): void;
   cancelWhisper(code: string): void;
   queueRoomFile(file: File, code: string): void;
+  /** The input's paste: an image becomes the pending file; a GIF's address goes in as text. */
+  pasteIntoInput(event: ClipboardEvent, code: string): void;
+  /** The message menu of a message element of the list (right click; not for whispers). */
+  openMessageMenu(x: number, y: number, messageEl: HTMLElement, code: string): void;
+  /** Eight quick reactions next to `anchor`; a choice sends "toggle-reaction" for that conversation. */
+  openQuickReactions(anchor: HTMLElement, code: string, messageId: unknown): void;
   markRoomRead(code: string, messageId: unknown): void;
   memberColorOf(code: string, userId: unknown): string;
   /** The room's window is gone: its list, timers and listeners go with it. */
@@ -41,6 +48,9 @@ export function silentRoomChat(): RoomChat {
     startWhisper: nothing,
     cancelWhisper: nothing,
     queueRoomFile: nothing,
+    pasteIntoInput: nothing,
+    openMessageMenu: nothing,
+    openQuickReactions: nothing,
     markRoomRead: nothing,
     memberColorOf: () => 'var(--text-muted)',
     dropRoom: nothing,

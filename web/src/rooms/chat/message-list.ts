@@ -1,0 +1,159 @@
+// The DOM of one room's message list: drawing a history, appending catch-ups, live lines and
+// announcements, trimming to the limit, the empty state and the scroll to the bottom. The
+// layout decisions are list-rules.ts's.
+import { element } from '../../messages/element';
+import { localDateText } from '../../messages/grouping';
+import type { Message } from '../../session/records';
+import { catchupEntries, excessOf, historyEntries, idKey, type HistoryEntry } from './list-rules';
+
+export const EMPTY_CLASS = 'room-float-empty';
+export const DATE_SEP_CLASS = 'room-float-date-sep';
+export const ANNOUNCEMENT_CLASS = 'room-admin-announcement';
+export const GREETER_CLASS = 'greeter-announcement';
+
+export interface ListDeps {
+  /** The element of a message, a system line or a greeter. */
+  lineOf(message: Message): HTMLElement;
+  /** Runs after two animation frames, so the scroll lands after layout. */
+  afterLayout(fn: () => void): void;
+  dateText?: (time: number) => string;
+}
+
+export class MessageList {
+  constructor(readonly list: HTMLElement, private readonly deps: ListDeps) {}
+
+  private get doc(): Document {
+    return this.list.ownerDocument;
+  }
+
+  private children(): HTMLElement[] {
+    return [...this.list.children] as HTMLElement[];
+  }
+
+  /** The ids of the messages shown, as list-rules compares them. */
+  shownIds(): Set<string> {
+    const ids = new Set<string>();
+    for (const el of this.children()) {
+      const key = el.dataset.msgId !== undefined ? idKey(el.dataset.msgId) : null;
+      if (key !== null) ids.add(key);
+    }
+    return ids;
+  }
+
+  /** The shown element of a message; ids are compared as text, never put into a selector. */
+  messageElement(messageId: unknown): HTMLElement | null {
+    const key = idKey(messageId);
+    if (key === null) return null;
+    return this.children().find((el) => el.dataset.msgId !== undefined && idKey(el.dataset.msgId) === key) ?? null;
+  }
+
+  announcementElements(id: unknown): HTMLElement[] {
+    const key = String(id);
+    return this.children().filter((el) => el.classList.contains(ANNOUNCEMENT_CLASS) && el.dataset.announcementId === key);
+  }
+
+  removeEmptyState(): void {
+    for (const el of this.children()) if (el.classList.contains(EMPTY_CLASS)) el.remove();
+  }
+
+  private emptyState(): HTMLElement {
+    const doc = this.doc;
+    return element(doc, 'div', { className: EMPTY_CLASS }, [
+      element(doc, 'div', { className: 'room-float-empty-title', text: 'No messages yet' }),
+      element(doc, 'div', { className: 'room-float-empty-text', text: 'Be the first to say something!' }),
+    ]);
+  }
+
+  private dateSeparator(text: string): HTMLElement {
+    return element(this.doc, 'div', { className: DATE_SEP_CLASS }, [element(this.doc, 'span', { text })]);
+  }
+
+  /** Replaces the list with a history; announcements and the last greeter stay, placed by time. */
+  renderHistory(messages: readonly Message[]): void {
+    const kept = this.children();
+    const announcements = kept.filter((el) => el.classList.contains(ANNOUNCEMENT_CLASS));
+    const greeter = kept.filter((el) => el.classList.contains(GREETER_CLASS)).at(-1) ?? null;
+    this.list.replaceChildren();
+    if (!messages.length) {
+      if (!announcements.length && !greeter) this.list.append(this.emptyState());
+      else this.list.append(...announcements, ...(greeter ? [greeter] : []));
+      this.scrollToBottom(true);
+      return;
+    }
+    const timed = announcements.map((el) => ({ el, time: timeOf(el) }));
+    const entries = historyEntries(messages, timed, greeter ? { time: timeOf(greeter) } : null, this.deps.dateText);
+    this.list.append(...entries.map((entry) => this.entryElement(entry, greeter)));
+    this.scrollToBottom(false);
+  }
+
+  private entryElement(entry: HistoryEntry<{ el: HTMLElement }>, greeter: HTMLElement | null): HTMLElement {
+    switch (entry.kind) {
+      case 'date': return this.dateSeparator(entry.text);
+      case 'greeter': return greeter!;
+      case 'announcement': return entry.announcement.el;
+      default: return this.deps.lineOf(entry.message);
+    }
+  }
+
+  /** Appends what a catch-up brought that is not shown yet; the answer says whether anything was. */
+  appendCatchup(messages: readonly Message[], frozen: boolean): Message[] {
+    this.removeEmptyState();
+    const lastSep = this.children().filter((el) => el.classList.contains(DATE_SEP_CLASS)).at(-1);
+    const entries = catchupEntries(messages, this.shownIds(), lastSep?.textContent ?? null, this.deps.dateText ?? localDateText);
+    const added: Message[] = [];
+    for (const entry of entries) {
+      if (entry.kind === 'date') this.list.append(this.dateSeparator(entry.text));
+      else if (entry.kind === 'message') {
+        this.list.append(this.deps.lineOf(entry.message));
+        added.push(entry.message);
+      }
+    }
+    this.trim();
+    if (!frozen) this.scrollToBottom(false);
+    return added;
+  }
+
+  /** A live line; false when its id is shown already. */
+  appendLive(message: Message, frozen: boolean): boolean {
+    this.removeEmptyState();
+    if (idKey(message.id) !== null && this.shownIds().has(idKey(message.id)!)) return false;
+    this.list.append(this.deps.lineOf(message));
+    this.trim();
+    if (!frozen) this.scrollToBottom(false);
+    return true;
+  }
+
+  /** A live greeter replaces every greeter of the list. */
+  replaceGreeter(message: Message, frozen: boolean): void {
+    this.removeEmptyState();
+    for (const el of this.children()) if (el.classList.contains(GREETER_CLASS)) el.remove();
+    this.list.append(this.deps.lineOf(message));
+    this.trim();
+    if (!frozen) this.scrollToBottom(false);
+  }
+
+  appendAnnouncement(el: HTMLElement, frozen: boolean): void {
+    this.removeEmptyState();
+    this.list.append(el);
+    this.trim();
+    if (!frozen) this.scrollToBottom(false);
+  }
+
+  /** Drops the oldest elements beyond the limit. */
+  trim(): void {
+    for (let n = excessOf(this.list.children.length); n > 0; n--) this.list.firstElementChild?.remove();
+  }
+
+  scrollToBottom(now: boolean): void {
+    const go = (): void => {
+      this.list.scrollTop = this.list.scrollHeight;
+    };
+    if (now) go();
+    this.deps.afterLayout(go);
+  }
+}
+
+function timeOf(el: HTMLElement): number {
+  const value = el.dataset.timestamp;
+  return value === undefined || value === '' ? Number.NaN : Number(value);
+}
