@@ -12,7 +12,7 @@ export function roomElement<T extends HTMLElement = HTMLElement>(doc: Document, 
 }
 
 function showBar(bar: HTMLElement | null, shown: boolean): void {
-  if (bar) bar.style.display = shown ? '' : 'none';
+  if (bar) bar.style.display = shown ? 'flex' : 'none';
 }
 
 export function showReplyBar(doc: Document, code: string, target: { username: string; text: string } | null): void {

@@ -26,8 +26,8 @@ export class PendingEdits {
 
   constructor(
     private readonly clock: Clock,
-    /** The edit failed: the message goes back to `before`. */
-    private readonly rollBack: (code: string, messageId: string, before: EditBefore) => void,
+    /** The edit failed (`reason`: the server's text, null when it never answered): the message goes back to `before`. */
+    private readonly rollBack: (code: string, messageId: string, before: EditBefore, reason: string | null) => void,
     private readonly timeoutMs: number = EDIT_CONFIRM_TIMEOUT_MS,
   ) {}
 
@@ -59,13 +59,13 @@ export class PendingEdits {
   }
 
   /** The server refused the edit (or never answered): roll the message back. */
-  refuse(code: string, messageId: string, seq?: number): void {
+  refuse(code: string, messageId: string, seq?: number, reason: string | null = null): void {
     const key = keyOf(code, messageId);
     const entry = this.pending.get(key);
     if (!entry || (seq !== undefined && seq !== entry.seq)) return;
     this.clock.clearTimeout(entry.timer);
     this.pending.delete(key);
-    this.rollBack(code, messageId, entry.before);
+    this.rollBack(code, messageId, entry.before, reason);
   }
 
   /** The message is gone, or the room: nothing to confirm or roll back. */
