@@ -479,18 +479,12 @@ export function createRoomChat(deps: RoomChatDeps): RealRoomChat {
 
     markPinned(code, messageId, pinned) {
       const el = listOf(code)?.messageElement(messageId);
-      if (!el) return;
-      toggleMark(el, 'pinned', pinned, '.message-pin-mark', () => pinMark(doc));
-      if (pinned) el.dataset.pinned = '1';
-      else delete el.dataset.pinned;
+      if (el) toggleMark(el, 'pinned', pinned, '.message-pin-mark', () => pinMark(doc));
     },
 
     markArchived(code, messageId, archived) {
       const el = listOf(code)?.messageElement(messageId);
-      if (!el) return;
-      toggleMark(el, 'archived', archived, '.message-archive-mark', () => shieldMark(doc));
-      if (archived) el.dataset.archived = '1';
-      else delete el.dataset.archived;
+      if (el) toggleMark(el, 'archived', archived, '.message-archive-mark', () => shieldMark(doc));
     },
 
     showGlobalAnnouncement(announcement) {
@@ -511,8 +505,11 @@ export function createRoomChat(deps: RoomChatDeps): RealRoomChat {
   return chat;
 }
 
-function toggleMark(el: HTMLElement, className: string, on: boolean, markSelector: string, mark: () => HTMLElement): void {
-  el.classList.toggle(className, on);
+/** The class, the data attribute ("1") and the header's mark of a pinned or archived message. */
+function toggleMark(el: HTMLElement, name: 'pinned' | 'archived', on: boolean, markSelector: string, mark: () => HTMLElement): void {
+  el.classList.toggle(name, on);
+  if (on) el.dataset[name] = '1';
+  else delete el.dataset[name];
   const header = el.querySelector('.message-header');
   const existing = header?.querySelector(markSelector);
   if (on && header && !existing) header.append(mark());
