@@ -1,0 +1,372 @@
+// The room chat over a room window's elements: history, catch-up and live lines without
+// repeats, the 120 cap, sending (whispered files, replies, commands, announcements), the
+// message menu, edits that wait for the server, announcements and system lines.
+import assert from 'node:assert/strict';
+import { test } from 'node:test';
+import { Window } from 'happy-dom';
+import { createRoomChat, type ChatRoomState, type RoomChatDeps } from '../../../web/src/rooms/chat/create-room-chat.ts';
+import { editableInput } from '../../../web/src/rooms/chat/chat-input.ts';
+import type { Message, User } from '../../../web/src/session/records.ts';
+import { FakeClock, settle } from './support/fake-clock.ts';
+
+const CODE = 'lobby';
+const T0 = Date.UTC(2026, 0, 5, 12, 0);
+const msg = (id: number, extra: Partial<Message> = {}): Message =>
+  ({ id, user_id: 2, username: 'bob', content: `m${id}`, created_at: new Date(T0 + id * 1000).toISOString(), ...extra });
+
+const FRAME = `
+<div id="room-float-unread-dot-${CODE}" style="display:none"></div>
+<div id="room-float-messages-${CODE}"></div>
+<div id="room-float-reply-bar-${CODE}" style="display:none"><span id="room-float-reply-name-${CODE}"></span><span id="room-float-reply-preview-${CODE}"></span></div>
+<div id="room-float-whisper-bar-${CODE}" style="display:none"><span id="room-float-whisper-name-${CODE}"></span></div>
+<div id="room-float-file-queue-bar-${CODE}" style="display:none"></div>
+<div id="room-float-input-${CODE}" contenteditable="true" class="is-empty" data-placeholder="Message…"></div>`;
+
+type Ack = (answer: unknown) => void;
+
+function setUp({ user = { id: 7, username: 'demo' } as User, room = {} as Partial<ChatRoomState> } = {}) {
+  const window = new Window({ url: 'http://127.0.0.1/', width: 1000, height: 700 });
+  const doc = window.document as unknown as Document;
+  doc.body.innerHTML = FRAME;
+  const clock = new FakeClock();
+  const sent: Array<[string, unknown]> = [];
+  /** Answers for acknowledged events, by event name. */
+  const answers = new Map<string, unknown>();
+  const socket = {
+    connected: true,
+    emit(event: string, payload: unknown, ack?: Ack) {
+      sent.push([event, payload]);
+      if (typeof ack === 'function' && answers.has(event)) ack(answers.get(event));
+    },
+  };
+  const state: ChatRoomState = { code: CODE, newestMsgId: null, visible: true, minimized: false, showTimestamps: true, scrollFrozen: false, ...room };
+  const notices: string[] = [];
+  const calls: string[] = [];
+  let confirmAnswer = false;
+  const deps: RoomChatDeps = {
+    doc,
+    clock,
+    room: (code) => (code === CODE ? state : undefined),
+    rooms: () => [state],
+    currentUser: () => user,
+    socket: () => socket as never,
+    view: () => ({ serverUrl: 'http://srv' }),
+    members: () => [{ id: 2, username: 'bob', online: true }],
+    isHiddenUser: (id) => String(id) === '66',
+    pageHidden: () => false,
+    input: editableInput(doc),
+    notice: (text, kind) => notices.push(`${kind}: ${text}`),
+    confirm: async () => confirmAnswer,
+    copyText: async () => true,
+    playMentionSound: () => calls.push('mention'),
+    addRoomUnread: (code) => calls.push(`unread ${code}`),
+    shareMusic: (code, query) => calls.push(`play ${code} ${query}`),
+    gameLine: (kind) => calls.push(`game ${kind}`),
+    uploadAttachment: async (file, code, send) => {
+      send({ code, content: `/uploads/${file.name}` });
+      return `/uploads/${file.name}`;
+    },
+    uploadBanner: async (file) => `/uploads/banner-${file.name}`,
+    openImage: () => {},
+    chatFontStack: () => null,
+    afterLayout: (fn) => fn(),
+    objectUrl: () => 'blob:x',
+    releaseObjectUrl: () => {},
+  };
+  const chat = createRoomChat(deps);
+  const list = doc.getElementById(`room-float-messages-${CODE}`)!;
+  const input = doc.getElementById(`room-float-input-${CODE}`)!;
+  const ids = (): string[] => [...list.children].map((el) => (el as HTMLElement).dataset.msgId).filter((x): x is string => x !== undefined);
+  const type = (text: string): void => {
+    input.textContent = text;
+  };
+  return {
+    window, doc, clock, chat, state, list, input, sent, answers, notices, calls, ids, type,
+    setConfirm: (value: boolean) => { confirmAnswer = value; },
+    events: (name: string) => sent.filter(([event]) => event === name).map(([, payload]) => payload),
+  };
+}
+
+test('history, a catch-up that repeats it and live duplicates: each message once, the newest id rising', () => {
+  const t = setUp();
+  t.chat.renderRoomHistory([msg(1), msg(2), msg(3)], CODE);
+  assert.deepEqual(t.ids(), ['1', '2', '3']);
+  assert.equal(t.state.newestMsgId, 3);
+  assert.equal(t.list.querySelectorAll('.room-float-date-sep').length, 1);
+
+  // A live message races the catch-up: both carry 4.
+  t.chat.onRoomMessage(msg(4), CODE);
+  t.chat.appendRoomCatchup([msg(2), msg(3), msg(4), { ...msg(5), id: '5' }], CODE);
+  t.chat.onRoomMessage(msg(5), CODE);
+  assert.deepEqual(t.ids(), ['1', '2', '3', '4', '5']);
+  assert.equal(t.state.newestMsgId, 5);
+  assert.equal(t.list.querySelectorAll('.room-float-date-sep').length, 1, 'same day: no new separator');
+
+  // A stale catch-up never lowers the mark.
+  t.chat.appendRoomCatchup([msg(1)], CODE);
+  assert.equal(t.state.newestMsgId, 5);
+  assert.deepEqual(t.events('mark-read').map((p) => (p as { messageId: number }).messageId), [4, 5]);
+});
+
+test('the list keeps 120 elements, dropping the oldest', () => {
+  const t = setUp();
+  t.chat.renderRoomHistory(Array.from({ length: 200 }, (_, i) => msg(i + 1)), CODE);
+  assert.equal(t.list.children.length, 81, '80 messages and their date separator');
+  for (let id = 201; id <= 260; id++) t.chat.onRoomMessage(msg(id), CODE);
+  assert.equal(t.list.children.length, 120);
+  assert.equal(t.ids()[0], '141');
+  assert.equal(t.ids().at(-1), '260');
+});
+
+test('an empty history shows the empty state; the first message removes it', () => {
+  const t = setUp();
+  t.chat.renderRoomHistory([], CODE);
+  assert.equal(t.list.querySelector('.room-float-empty')?.textContent, 'No messages yetBe the first to say something!');
+  t.chat.onRoomMessage(msg(1), CODE);
+  assert.equal(t.list.querySelector('.room-float-empty'), null);
+});
+
+test('a whisper with a file whispers the file too; nothing goes to the room', async () => {
+  const t = setUp();
+  t.chat.startWhisper(CODE, { id: 9, username: 'nina' });
+  assert.equal(t.doc.getElementById(`room-float-whisper-bar-${CODE}`)!.style.display, 'flex');
+  assert.equal(t.input.dataset.placeholder, 'Whisper to nina…');
+  t.chat.queueRoomFile(new File(['x'], 'pic.png', { type: 'image/png' }), CODE);
+  assert.ok(t.doc.querySelector('.room-file-queue-thumb'));
+  t.type('psst');
+  t.chat.sendRoomMessage(CODE);
+  await settle();
+  assert.deepEqual(t.sent.map(([event]) => event), ['whisper-message', 'whisper-message']);
+  assert.deepEqual(t.events('whisper-message'), [
+    { code: CODE, targetUserId: 9, content: 'psst' },
+    { code: CODE, targetUserId: 9, content: '/uploads/pic.png' },
+  ]);
+  assert.equal(t.state.whisperTarget, null);
+  assert.equal(t.state.pendingFile, null);
+  assert.equal(t.input.dataset.placeholder, 'Message…');
+
+  // A whispered file alone is whispered as well.
+  t.chat.startWhisper(CODE, { id: 9, username: 'nina' });
+  t.chat.queueRoomFile(new File(['x'], 'b.pdf', { type: 'application/pdf' }), CODE);
+  t.type('');
+  t.chat.sendRoomMessage(CODE);
+  await settle();
+  assert.deepEqual(t.events('send-message'), []);
+  assert.deepEqual(t.events('whisper-message').at(-1), { code: CODE, targetUserId: 9, content: '/uploads/b.pdf' });
+});
+
+test('sending: a reply carries its id; /play asks the player; a member\'s "!" is a message', () => {
+  const t = setUp();
+  t.chat.renderRoomHistory([msg(1, { content: 'x'.repeat(70) })], CODE);
+  t.chat.startReply(CODE, { id: 1, username: 'bob', text: 'x'.repeat(70) });
+  assert.equal(t.doc.getElementById(`room-float-reply-preview-${CODE}`)!.textContent, `${'x'.repeat(60)}…`);
+  t.type('sure');
+  t.chat.sendRoomMessage(CODE);
+  t.type('[b]/play[/b] Song Title');
+  t.chat.sendRoomMessage(CODE);
+  t.type('!hello');
+  t.chat.sendRoomMessage(CODE);
+  assert.equal(t.input.textContent, '');
+  t.type('   ');
+  t.chat.sendRoomMessage(CODE);
+  assert.deepEqual(t.events('send-message'), [{ code: CODE, content: 'sure', replyTo: 1 }, { code: CODE, content: '!hello' }]);
+  assert.deepEqual(t.calls, [`play ${CODE} Song Title`]);
+  assert.equal(t.state.replyingTo, null);
+});
+
+test('an administrator\'s "!word" posts an announcement; a failed post says why', async () => {
+  const t = setUp({ user: { id: 7, username: 'demo', isAdmin: true } as User });
+  t.answers.set('post-announcement', { success: true });
+  t.type('!hello');
+  t.chat.sendRoomMessage(CODE);
+  await settle();
+  assert.deepEqual(t.events('post-announcement'), [{ message: 'hello' }]);
+  assert.deepEqual(t.notices, ['success: Announcement posted']);
+
+  t.answers.set('post-announcement', { success: false });
+  t.chat.queueRoomFile(new File(['x'], 'b.png', { type: 'image/png' }), CODE);
+  t.type('/post with banner');
+  t.chat.sendRoomMessage(CODE);
+  await settle();
+  assert.deepEqual(t.events('post-announcement').at(-1), { message: 'with banner', bannerUrl: '/uploads/banner-b.png' });
+  assert.equal(t.notices.at(-1), 'error: Failed to post announcement: unknown error');
+
+  // A banner that is no allowed image ends the announcement and keeps the input.
+  t.chat.queueRoomFile(new File(['x'], 'a.pdf', { type: 'application/pdf' }), CODE);
+  t.type('!again');
+  t.chat.sendRoomMessage(CODE);
+  await settle();
+  assert.equal(t.events('post-announcement').length, 2);
+  assert.equal(t.input.textContent, '!again');
+});
+
+test('an edit is shown as done only when the server accepts it; a refusal or silence rolls it back', async () => {
+  const t = setUp();
+  t.chat.renderRoomHistory([msg(1, { user_id: 7, content: 'original' }), msg(2, { user_id: 7, content: 'second' })], CODE);
+  const [first, second] = [...t.list.querySelectorAll<HTMLElement>('.message')];
+  const edit = (el: HTMLElement, text: string): void => {
+    t.chat.openMessageMenu(10, 10, el, CODE);
+    t.doc.querySelector<HTMLElement>('#room-msg-ctx [data-action="edit"]')!.click();
+    const editor = el.querySelector<HTMLTextAreaElement>('.room-edit-input')!;
+    assert.equal(editor.value, el.dataset.rawContent);
+    editor.value = text;
+    el.querySelector<HTMLElement>('.room-edit-save')!.click();
+  };
+
+  t.answers.set('edit-message', { success: false, error: 'Editing is off here' });
+  edit(first!, 'changed');
+  assert.deepEqual(t.events('edit-message'), [{ code: CODE, messageId: 1, content: 'changed' }]);
+  assert.equal(first!.querySelector('.message-content')!.textContent, 'original');
+  assert.equal(first!.dataset.rawContent, 'original');
+  assert.ok(!first!.classList.contains('edit-pending'));
+  assert.deepEqual(t.notices, ['error: Edit not saved: Editing is off here']);
+
+  // No answer: shown as waiting, then confirmed by the server's edit.
+  t.answers.delete('edit-message');
+  edit(first!, 'changed again');
+  assert.ok(first!.classList.contains('edit-pending'));
+  assert.equal(first!.querySelector('.message-content')!.textContent, 'changed again');
+  t.chat.applyEdit(CODE, '1', 'changed again');
+  assert.ok(!first!.classList.contains('edit-pending'));
+  assert.equal(first!.querySelector('.message-content')!.textContent, 'changed again(edited)');
+  assert.equal(first!.dataset.rawContent, 'changed again');
+  await t.clock.advance(10_000);
+  assert.equal(t.notices.length, 1, 'a confirmed edit never rolls back');
+
+  // Silence: rolled back when the wait ends.
+  edit(second!, 'lost');
+  await t.clock.advance(10_000);
+  assert.equal(second!.querySelector('.message-content')!.textContent, 'second');
+  assert.match(t.notices.at(-1)!, /^error: Edit not saved/);
+});
+
+test('an edit from the server is not applied to a message being edited here', () => {
+  const t = setUp();
+  t.chat.renderRoomHistory([msg(1, { user_id: 7, content: 'mine' })], CODE);
+  const el = t.list.querySelector<HTMLElement>('.message')!;
+  t.chat.openMessageMenu(10, 10, el, CODE);
+  t.doc.querySelector<HTMLElement>('#room-msg-ctx [data-action="edit"]')!.click();
+  t.chat.applyEdit(CODE, 1, 'from elsewhere');
+  assert.equal(el.dataset.rawContent, 'mine');
+  assert.ok(el.classList.contains('room-editing'));
+});
+
+test('the menu: none for whispers; delete asks first and cancelling sends nothing; quick reactions toggle', async () => {
+  const t = setUp({ user: { id: 7, username: 'demo', effectiveLevel: 50 } as User });
+  t.chat.renderRoomHistory([msg(1), msg(2, { is_whisper: true, whisper_to: 7, reactions: [{ emoji: '👍', user_id: 2 }] })], CODE);
+  const [plain, whisper] = [...t.list.querySelectorAll<HTMLElement>('.message')];
+  assert.ok(whisper!.classList.contains('whisper-incoming'));
+  assert.equal(whisper!.querySelector('.reactions-row'), null);
+  t.chat.openMessageMenu(10, 10, whisper!, CODE);
+  assert.equal(t.doc.getElementById('room-msg-ctx'), null);
+
+  t.chat.openMessageMenu(10, 10, plain!, CODE);
+  const actions = [...t.doc.querySelectorAll<HTMLElement>('#room-msg-ctx [data-action]')].map((b) => b.dataset.action);
+  assert.deepEqual(actions, ['react', 'quote', 'copy', 'delete']);
+  t.setConfirm(false);
+  t.doc.querySelector<HTMLElement>('#room-msg-ctx [data-action="delete"]')!.click();
+  await settle();
+  assert.deepEqual(t.events('delete-message'), []);
+  t.chat.openMessageMenu(10, 10, plain!, CODE);
+  t.setConfirm(true);
+  t.doc.querySelector<HTMLElement>('#room-msg-ctx [data-action="delete"]')!.click();
+  await settle();
+  assert.deepEqual(t.events('delete-message'), [{ code: CODE, messageId: 1 }]);
+
+  t.chat.openMessageMenu(10, 10, plain!, CODE);
+  t.doc.querySelector<HTMLElement>('#room-msg-ctx [data-action="react"]')!.click();
+  assert.equal(t.doc.getElementById('room-msg-ctx'), null, 'the menu makes way for the popup');
+  const buttons = [...t.doc.querySelectorAll<HTMLElement>('.room-quick-react-popup button')];
+  assert.deepEqual(buttons.map((b) => b.textContent), ['👍', '👎', '😂', '❤️', '🔥', '💯', '😮', '😢']);
+  buttons[4]!.click();
+  assert.deepEqual(t.events('toggle-reaction'), [{ code: CODE, messageId: 1, emoji: '🔥' }]);
+  assert.equal(t.doc.querySelector('.room-quick-react-popup'), null);
+
+  // A click elsewhere closes the menu, once its listeners are on.
+  t.chat.openMessageMenu(10, 10, plain!, CODE);
+  await t.clock.advance(10);
+  t.doc.body.click();
+  assert.equal(t.doc.getElementById('room-msg-ctx'), null);
+});
+
+test('quote and copy from the menu', async () => {
+  const t = setUp();
+  t.chat.renderRoomHistory([msg(1, { content: '**bold** words' }), msg(2, { content: '[Encrypted — unable to decrypt]' })], CODE);
+  const [first, encrypted] = [...t.list.querySelectorAll<HTMLElement>('.message')];
+  t.chat.openMessageMenu(10, 10, first!, CODE);
+  t.doc.querySelector<HTMLElement>('#room-msg-ctx [data-action="copy"]')!.click();
+  await settle();
+  assert.deepEqual(t.notices, ['success: Copied!']);
+  t.chat.openMessageMenu(10, 10, first!, CODE);
+  t.doc.querySelector<HTMLElement>('#room-msg-ctx [data-action="quote"]')!.click();
+  assert.deepEqual(t.state.replyingTo, { id: '1', username: 'bob' });
+  assert.equal(t.doc.getElementById(`room-float-reply-preview-${CODE}`)!.textContent, 'bold words');
+  t.chat.openMessageMenu(10, 10, encrypted!, CODE);
+  assert.equal(t.doc.querySelector('#room-msg-ctx [data-action="copy"]'), null);
+});
+
+test('system lines: names coloured as text pieces, join/leave and away lines, blocked users hidden', () => {
+  const t = setUp();
+  const hostile = '<img src=x onerror=alert(1)>';
+  t.chat.renderRoomHistory([
+    msg(1, { system: true, content: `${hostile} gave **bob** a gift`, name_colors: { [hostile]: '#ff0000', bob: 'javascript:x' } }),
+    msg(2, { system: true, username: 'bob', content: 'bob joined the room.', sub_color: '#00ff00' }),
+    msg(3, { system: true, content: '💤 bob is away from keyboard' }),
+    msg(4, { system: true, gift_event: true, content: '🎁  bob sent {{badge_icon}} a rose', badge_icon: '/b.png' }),
+    msg(5, { user_id: 66, content: 'hidden' }),
+  ], CODE);
+  const lines = [...t.list.querySelectorAll<HTMLElement>('[data-msg-id]')];
+  assert.equal(lines[0]!.querySelector('img'), null);
+  const names = [...lines[0]!.querySelectorAll<HTMLElement>('.system-name')];
+  assert.deepEqual(names.map((n) => [n.textContent, n.style.color]), [[hostile, '#ff0000'], ['bob', 'var(--text-muted)']]);
+  assert.equal(lines[0]!.textContent, `${hostile} gave **bob** a gift`);
+  assert.ok(lines[1]!.classList.contains('join-leave-msg'));
+  assert.equal(lines[1]!.querySelector('.system-name')!.textContent, 'bob');
+  assert.ok(lines[2]!.classList.contains('system-presence'));
+  assert.equal(lines[2]!.querySelector('.presence-sign')!.textContent, '💤');
+  assert.ok(lines[3]!.classList.contains('gift-message'));
+  assert.equal(lines[3]!.querySelector('.system-text')!.textContent, 'bob sent  a rose');
+  assert.equal(lines[3]!.querySelector<HTMLImageElement>('.system-badge-icon')!.getAttribute('src'), 'http://srv/b.png');
+  assert.ok(lines[4]!.classList.contains('user-blocked-hidden'));
+  assert.equal(lines[4]!.textContent, '');
+});
+
+test('announcements: kept by time across a history, rescinded for all, shown only when not blank', async () => {
+  const t = setUp({ user: { id: 7, username: 'demo', permissions: ['announcement'] } as User });
+  t.chat.showAnnouncement(CODE, { id: 'a1', senderName: '', content: 'early', createdAt: new Date(T0).toISOString(), bannerUrl: '/uploads/x.png' });
+  t.chat.showAnnouncement(CODE, { id: 'a1', content: 'early again' });
+  t.chat.showGlobalAnnouncement({ id: 'a2', content: 'late', createdAt: new Date(T0 + 99_000).toISOString(), bannerUrl: 'javascript:alert(1)' });
+  t.chat.showGlobalAnnouncement({ id: 'a3', content: '   ' });
+  t.chat.renderRoomHistory([msg(1), msg(2)], CODE);
+  const order = [...t.list.children].map((el) => (el as HTMLElement).dataset.announcementId ?? (el as HTMLElement).dataset.msgId ?? 'sep');
+  assert.deepEqual(order, ['a1', 'sep', '1', '2', 'a2']);
+  const first = t.list.querySelector<HTMLElement>('.room-admin-announcement')!;
+  assert.equal(first.querySelector('.announcement-from')!.textContent, 'from Admin');
+  assert.equal(first.querySelector<HTMLImageElement>('.announcement-banner')!.getAttribute('src'), 'http://srv/uploads/x.png');
+  assert.equal(t.list.querySelectorAll('.announcement-banner').length, 1, 'a banner outside the uploads is not shown');
+
+  t.answers.set('rescind-announcement', { success: false });
+  const rescind = first.querySelector<HTMLButtonElement>('.announcement-rescind-btn')!;
+  assert.equal(rescind.title, 'Rescind announcement');
+  rescind.click();
+  assert.deepEqual(t.events('rescind-announcement'), [{ id: 'a1' }]);
+  await settle();
+  assert.equal(rescind.disabled, false, 'enabled again after a refusal');
+  t.chat.removeAnnouncement('a1');
+  assert.equal(t.list.querySelectorAll('.room-admin-announcement').length, 1);
+});
+
+test('a minimised window counts unread messages in its dot; a hidden window only in the lists', () => {
+  const t = setUp({ room: { minimized: true } });
+  t.chat.onRoomMessage(msg(1, { content: 'hello @DEMO' }), CODE);
+  t.chat.onRoomMessage(msg(2, { user_id: 7 }), CODE);
+  assert.equal(t.state.unreadCount, 2);
+  assert.equal(t.doc.getElementById(`room-float-unread-dot-${CODE}`)!.textContent, '2');
+  assert.deepEqual(t.calls, ['mention', `unread ${CODE}`]);
+  assert.deepEqual(t.events('mark-read'), []);
+  t.state.visible = false;
+  t.chat.onRoomMessage(msg(3), CODE);
+  assert.equal(t.ids().length, 2);
+  assert.equal(t.state.unreadCount, 2);
+  assert.deepEqual(t.calls.at(-1), `unread ${CODE}`);
+});
