@@ -1,4 +1,6 @@
 // The test server's features. Each module exports a function of the server context
 // ({ state, record, userOf, publicUser, reply, bearer, parseJson, scripted }) that answers
 // { routes?: { 'METHOD /path': handler }, connection?(socket, io), api?: { helpers for tests } }.
-export const features = [];
+import roomChat from './room-chat.mjs';
+
+export const features = [roomChat];

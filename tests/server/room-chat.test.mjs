@@ -1,0 +1,125 @@
+// The test server's room chat: what the room's members, a whisper's two ends and an
+// administrator see, and the refusals that client tests rely on.
+import assert from 'node:assert/strict';
+import { after, before, beforeEach, test } from 'node:test';
+import { io as connect } from 'socket.io-client';
+import { startTestServer } from './server.mjs';
+
+let server;
+const clients = [];
+
+before(async () => { server = await startTestServer({ demo: true }); });
+after(async () => {
+  for (const c of clients) c.disconnect();
+  await server.close();
+});
+beforeEach(() => {
+  server.state.messages.clear();
+  server.state.roomChat.refuseEdits = null;
+  delete server.state.rooms.find((r) => r.code === 'music').members;
+});
+
+/** A connected client of a demo user that keeps every event it receives. */
+async function client(who) {
+  const socket = connect(server.url, { transports: ['websocket'], auth: { token: server.issueToken(who) }, forceNew: true });
+  clients.push(socket);
+  socket.got = [];
+  socket.onAny((event, payload) => socket.got.push([event, payload]));
+  await new Promise((resolve, reject) => { socket.once('connect', resolve); socket.once('connect_error', reject); });
+  return socket;
+}
+
+const ask = (socket, event, payload) => new Promise((resolve) => socket.emit(event, payload, resolve));
+const wait = (ms = 60) => new Promise((resolve) => setTimeout(resolve, ms));
+const events = (socket, name) => socket.got.filter(([event]) => event === name).map(([, payload]) => payload);
+
+test('messages reach the room\'s members only; a reply carries its context', async () => {
+  const [demo, admin, secure] = await Promise.all([client('demo'), client('admin'), client('secure')]);
+  server.state.rooms.find((r) => r.code === 'music').members = [1, 2];
+  demo.emit('send-message', { code: 'music', content: 'hello' });
+  await wait();
+  const [first] = events(admin, 'new-message');
+  assert.equal(first.channelCode, 'music');
+  assert.equal(first.message.content, 'hello');
+  admin.emit('send-message', { code: 'music', content: 'hi back', replyTo: first.message.id });
+  secure.emit('send-message', { code: 'music', content: 'not a member' });
+  await wait();
+  assert.deepEqual(events(demo, 'new-message').map((p) => p.message.content), ['hello', 'hi back']);
+  assert.deepEqual(events(demo, 'new-message')[1].message.replyContext, { id: first.message.id, user_id: 1, username: 'demo', content: 'hello' });
+  assert.deepEqual(events(secure, 'new-message'), []);
+});
+
+test('a whisper reaches its target and its sender only, and only their histories hold it', async () => {
+  const [demo, admin, secure] = await Promise.all([client('demo'), client('admin'), client('secure')]);
+  demo.emit('whisper-message', { code: 'lobby', targetUserId: 2, content: 'psst' });
+  await wait();
+  assert.equal(events(demo, 'whisper-message').length, 1);
+  assert.deepEqual(events(admin, 'whisper-message').map((p) => [p.message.content, p.message.is_whisper, p.message.whisper_to]), [['psst', true, 2]]);
+  assert.deepEqual(events(secure, 'whisper-message'), []);
+  for (const [socket, count] of [[admin, 1], [secure, 0]]) {
+    socket.emit('get-messages', { code: 'lobby' });
+    await wait();
+    assert.equal(events(socket, 'message-history').at(-1).messages.length, count);
+  }
+});
+
+test('history and catch-up', async () => {
+  const demo = await client('demo');
+  const seeded = server.seedRoomMessages('lobby', 150, { userIds: [1, 2] });
+  demo.emit('get-messages', { code: 'lobby' });
+  demo.emit('get-messages', { code: 'lobby', after: seeded[144].id });
+  await wait();
+  const [history, catchup] = events(demo, 'message-history');
+  assert.equal(history.messages.length, 100);
+  assert.equal(history.messages.at(-1).id, seeded[149].id);
+  assert.deepEqual(catchup.messages.map((m) => m.id), seeded.slice(145).map((m) => m.id));
+});
+
+test('edits: the author\'s is broadcast; another user\'s or a scripted refusal is answered as refused', async () => {
+  const [demo, admin] = await Promise.all([client('demo'), client('admin')]);
+  const [message] = server.seedRoomMessages('lobby', 1);
+  assert.deepEqual(await ask(admin, 'edit-message', { code: 'lobby', messageId: message.id, content: 'x' }),
+    { success: false, error: 'You can only edit your own messages.' });
+  server.state.roomChat.refuseEdits = 'Editing is off';
+  assert.deepEqual(await ask(demo, 'edit-message', { code: 'lobby', messageId: message.id, content: 'x' }), { success: false, error: 'Editing is off' });
+  server.state.roomChat.refuseEdits = null;
+  assert.deepEqual(await ask(demo, 'edit-message', { code: 'lobby', messageId: message.id, content: 'fixed' }), { success: true });
+  await wait();
+  assert.deepEqual(events(admin, 'message-edited'), [{ channelCode: 'lobby', messageId: message.id, content: 'fixed' }]);
+});
+
+test('deletions by the author or a moderator; reactions toggle', async () => {
+  const [demo, admin, secure] = await Promise.all([client('demo'), client('admin'), client('secure')]);
+  const [a, b] = server.seedRoomMessages('lobby', 2);
+  secure.emit('delete-message', { code: 'lobby', messageId: a.id });
+  admin.emit('delete-message', { code: 'lobby', messageId: b.id });
+  demo.emit('toggle-reaction', { code: 'lobby', messageId: a.id, emoji: '🔥' });
+  admin.emit('toggle-reaction', { code: 'lobby', messageId: a.id, emoji: '🔥' });
+  demo.emit('toggle-reaction', { code: 'lobby', messageId: a.id, emoji: '🔥' });
+  await wait();
+  assert.deepEqual(events(secure, 'message-deleted'), [{ channelCode: 'lobby', messageId: b.id }]);
+  assert.deepEqual(events(secure, 'reactions-updated').at(-1).reactions.map((r) => r.user_id), [2]);
+});
+
+test('announcements: administrators only; rescinded for everyone; the banner upload takes images only', async () => {
+  const [demo, admin] = await Promise.all([client('demo'), client('admin')]);
+  assert.deepEqual(await ask(demo, 'post-announcement', { message: 'hi' }), { success: false, error: 'Not allowed' });
+  assert.deepEqual(await ask(admin, 'post-announcement', { message: 'big news', bannerUrl: '/uploads/banner-1.png' }), { success: true });
+  await wait();
+  const [posted] = events(demo, 'global-announcement');
+  assert.deepEqual([posted.senderName, posted.content, posted.bannerUrl], ['admin', 'big news', '/uploads/banner-1.png']);
+  assert.deepEqual((await ask(demo, 'get-active-announcements', {})).announcements.map((a) => a.id), [posted.id]);
+  assert.deepEqual(await ask(admin, 'rescind-announcement', { id: posted.id }), { success: true });
+  await wait();
+  assert.deepEqual(events(demo, 'global-announcement-rescinded'), [{ id: posted.id }]);
+
+  const upload = async (type, token = server.issueToken('admin')) => {
+    const form = new FormData();
+    form.append('image', new Blob(['x'], { type }), 'b.bin');
+    const res = await fetch(`${server.url}/api/upload`, { method: 'POST', body: form, headers: { Authorization: `Bearer ${token}` } });
+    return [res.status, await res.json()];
+  };
+  assert.deepEqual(await upload('image/png'), [200, { url: '/uploads/banner-1.png' }]);
+  assert.deepEqual((await upload('application/pdf'))[0], 400);
+  assert.deepEqual((await upload('image/png', 'nope'))[0], 401);
+});
