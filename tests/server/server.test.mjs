@@ -130,14 +130,14 @@ describe('realtime connection', () => {
     const { socket, outcome } = connectClient(server, { token, sessionId: 's1', isNative: true });
     try {
       assert.deepEqual(await outcome, { connected: true });
-      const answer = await socket.timeout(2000).emitWithAck('get-channels', { page: 1 });
-      assert.deepEqual(answer, { success: false, ok: false, error: 'Unknown event get-channels' });
+      const answer = await socket.timeout(2000).emitWithAck('no-such-event', { page: 1 });
+      assert.deepEqual(answer, { success: false, ok: false, error: 'Unknown event no-such-event' });
       socket.emit('typing', 'lobby');
       await wait(100);
       const entries = server.log.filter((e) => e.kind === 'socket-connect' || e.kind === 'socket-event');
       assert.deepEqual(entries.map((e) => [e.kind, e.event ?? null, e.args ?? null]), [
         ['socket-connect', null, null],
-        ['socket-event', 'get-channels', [{ page: 1 }]],
+        ['socket-event', 'no-such-event', [{ page: 1 }]],
         ['socket-event', 'typing', ['lobby']],
       ]);
       assert.deepEqual(entries[0].auth, { token, sessionId: 's1', isNative: true });

@@ -1,6 +1,7 @@
 // The test server's features. Each module exports a function of the server context
 // ({ state, record, userOf, publicUser, reply, bearer, parseJson, scripted }) that answers
 // { routes?: { 'METHOD /path': handler }, connection?(socket, io), api?: { helpers for tests } }.
+import home from './home.mjs';
 import roomChat from './room-chat.mjs';
 
-export const features = [roomChat];
+export const features = [home, roomChat];

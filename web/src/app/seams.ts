@@ -28,6 +28,8 @@ export interface FeatureSeams {
   refreshVoicePanel(code: string): void;
   /** The room list from REST, and the friends list from what is known. */
   renderRooms(channels: Channel[]): void;
+  /** The REST load of the room list failed. */
+  roomsLoadFailed(): void;
   renderFriends(): void;
   /** The home screen's user line, greeting and buttons; the friends tabs once. */
   renderHome(user: User): void;
@@ -58,6 +60,8 @@ export interface FeatureSeams {
   openDmWith(userId: unknown): void;
   /** Asks, then deletes a DM conversation (My Connections' history rows). */
   confirmDeleteConversation(code: string): void;
+  /** Flips a room's favourite mark (My Connections' hearts). */
+  toggleFavoriteRoom(channel: Channel): void;
 }
 
 const nothing = (): void => {};
@@ -79,6 +83,7 @@ export function defaultSeams(): FeatureSeams {
     joinVoiceSilently: nothing,
     refreshVoicePanel: nothing,
     renderRooms: nothing,
+    roomsLoadFailed: nothing,
     renderFriends: nothing,
     renderHome: nothing,
     setUpFriendsTabs: nothing,
@@ -96,5 +101,6 @@ export function defaultSeams(): FeatureSeams {
     openGiftInPage: nothing,
     openDmWith: nothing,
     confirmDeleteConversation: nothing,
+    toggleFavoriteRoom: nothing,
   };
 }

@@ -24,10 +24,10 @@ import { RealtimeClient } from '../net/realtime';
 import { apiRequest, type RequestOptions, type RestContext } from '../net/rest';
 import { loadSocketLibrary } from '../net/socket-library';
 import { tabSessionId } from '../net/tab-id';
-import { shownName } from '../session/records';
 import { Session, type SessionView } from '../session/session';
 import { SessionStore } from '../session/session-store';
 import { FALLBACK_VERSION, shell } from '../shell/bridge';
+import { setUpHome } from '../home/home';
 import { nativeDialog } from '../ui/native-dialog';
 import { NoticeCentre, renderNoticeStack } from '../ui/notices';
 import { startUpdateDownload } from '../update/update-download';
@@ -83,7 +83,6 @@ function showMainWindow(): void {
 }
 
 const seams = defaultSeams();
-seams.renderHome = (user) => setText(byId('home-user'), shownName(user));
 seams.deriveWrapSecret = (password) => deriveWrapSecret(password);
 
 const notices = new NoticeCentre();
@@ -177,6 +176,29 @@ const popouts = new PopoutManager({
   liteMode: () => window.__liteMode === true,
 });
 seams.planGiftWindow = () => void popouts.prewarmGiftWindow(false);
+
+teardown.add(setUpHome({
+  doc: document,
+  state,
+  clock,
+  seams,
+  storage: local,
+  addSocketHandler: (event, handler) => realtime.addSocketHandler(event, handler),
+  notice: (message, kind) => notices.post(message, kind),
+  dialog: (options) => nativeDialog(options),
+  openRoomWindow: (channel) => void popouts.openRoomWindow(channel),
+  openDmWindow: (channel) => void popouts.openDmPopout(channel),
+  openTool: (kind) => void popouts.openTool(kind),
+  openExternal,
+  saveUser: (user) => store.setUser(user),
+  setWindowTitle(title) {
+    document.title = title;
+    void shell.windowQuery((win) => win.setTitle(title), undefined);
+  },
+  windowAction: (action) => shell.windowAction(action),
+  // The crown catalogue is not loaded yet: every room ranks alike.
+  crowns: () => [],
+}).dispose);
 
 /** The sign-in screen talks to the current server without the session's token. */
 const signInApi = (method: string, path: string, options: RequestOptions = {}) => apiRequest(rest, method, path, { auth: false, ...options });

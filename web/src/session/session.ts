@@ -165,7 +165,10 @@ export class Session {
       this.logout(true);
       return;
     }
-    if (!result.ok) return;
+    if (!result.ok) {
+      this.deps.seams.roomsLoadFailed();
+      return;
+    }
     this.deps.state.account.channels = channelList(result.data);
     this.deps.seams.renderRooms(this.deps.state.account.channels);
   }

@@ -1,0 +1,18 @@
+// The user's friends list as the server last sent it, kept in every window.
+import type { WindowState } from '../app/window-state';
+import type { Disposer } from '../util/disposable';
+
+/** The `friends` array of a "friends-list" payload; anything else is empty. */
+export function friendsFrom(payload: unknown): unknown[] {
+  const list = payload && typeof payload === 'object' ? (payload as { friends?: unknown }).friends : null;
+  return Array.isArray(list) ? list.filter((entry) => !!entry && typeof entry === 'object') : [];
+}
+
+/** Keeps `state.account.friends` from "friends-list"; `changed` redraws what shows friends. */
+export function keepFriendsList(state: WindowState, addHandler: (event: string, handler: (payload: unknown) => void) => Disposer,
+  changed: () => void): Disposer {
+  return addHandler('friends-list', (payload) => {
+    state.account.friends = friendsFrom(payload);
+    changed();
+  });
+}

@@ -1,0 +1,99 @@
+// The window's channel list (rooms, sub-rooms and DMs) and the live user counts, kept current
+// from the server's events; room events ask for a fresh list, at most once per 450 ms.
+import type { WindowState } from '../app/window-state';
+import { channelList } from '../session/session';
+import { sameId, type Channel } from '../session/records';
+import { TimerSlot, type Clock } from '../util/clock';
+import { DisposableStore, type Disposer } from '../util/disposable';
+import { userCountsFrom } from './directory-rules';
+
+export const CHANNEL_REFRESH_MS = 450;
+
+/** Room events that only say "the list changed". */
+export const REFRESH_EVENTS = ['channel-renamed', 'channel-deleted', 'channel-topic-changed', 'temp-channel-created', 'channel-code-rotated'];
+
+export type AddSocketHandler = (event: string, handler: (...args: any[]) => void) => Disposer;
+
+export interface ChannelListDeps {
+  state: WindowState;
+  clock: Clock;
+  /** Everything that shows channels draws again. */
+  changed(): void;
+  /** A room the user just created (the main window opens it). */
+  created(channel: Channel): void;
+  /** The favourite mark of a room changed. */
+  favoriteChanged(channel: Channel): void;
+}
+
+export class ChannelList {
+  private readonly refresh: TimerSlot;
+
+  constructor(private readonly deps: ChannelListDeps) {
+    this.refresh = new TimerSlot(deps.clock);
+  }
+
+  private get account() {
+    return this.deps.state.account;
+  }
+
+  get channels(): Channel[] {
+    return this.account.channels;
+  }
+
+  /** "channels-list": the whole list; anything but an array counts as empty. */
+  replace(payload: unknown): void {
+    const list = Array.isArray(payload) ? channelList(payload) : [];
+    this.account.channels = list;
+    for (const channel of list) {
+      if (channel.is_dm === true) this.account.knownDmCodes.add(channel.code);
+    }
+    this.deps.changed();
+  }
+
+  /** "channel-created": the user is a member of the new room. */
+  add(payload: unknown): void {
+    const [channel] = channelList([payload]);
+    if (!channel) return;
+    const created: Channel = { ...channel, is_member: true };
+    const list = this.account.channels;
+    const at = list.findIndex((entry) => entry.code === created.code);
+    this.account.channels = at >= 0 ? list.map((entry, index) => (index === at ? created : entry)) : [...list, created];
+    this.deps.changed();
+    this.deps.created(created);
+  }
+
+  setCounts(payload: unknown): void {
+    this.account.channelUserCounts = userCountsFrom(payload);
+    this.deps.changed();
+  }
+
+  setFavorite(payload: unknown, on: boolean): void {
+    const id = (payload as { channelId?: unknown } | null)?.channelId;
+    const channel = this.account.channels.find((entry) => sameId(entry.id, id));
+    if (!channel) return;
+    channel.isFavorite = on;
+    this.deps.favoriteChanged(channel);
+  }
+
+  /** `scheduleChannelRefresh`. */
+  scheduleRefresh(): void {
+    this.refresh.start(CHANNEL_REFRESH_MS, () => {
+      const socket = this.deps.state.connection.liveSocket;
+      if (!socket?.connected) return;
+      socket.emit('get-channels');
+      socket.emit('get-welcome-room-counts');
+    });
+  }
+
+  listen(addHandler: AddSocketHandler): Disposer {
+    const listeners = new DisposableStore();
+    listeners.add(addHandler('channels-list', (payload: unknown) => this.replace(payload)));
+    listeners.add(addHandler('channel-created', (payload: unknown) => this.add(payload)));
+    listeners.add(addHandler('channel-user-counts', (payload: unknown) => this.setCounts(payload)));
+    for (const event of REFRESH_EVENTS) listeners.add(addHandler(event, () => this.scheduleRefresh()));
+    listeners.add(addHandler('room-favorited', (payload: unknown) => this.setFavorite(payload, true)));
+    listeners.add(addHandler('room-unfavorited', (payload: unknown) => this.setFavorite(payload, false)));
+    listeners.add(() => this.refresh.stop());
+    return () => listeners.dispose();
+  }
+}

@@ -1,0 +1,32 @@
+// The home card's texts: greeting by the hour, the user's name and the reports badge.
+import { counterText, type User } from '../session/records';
+
+export function greetingFor(hour: number): string {
+  if (hour >= 5 && hour <= 11) return 'Good Morning';
+  if (hour >= 12 && hour <= 16) return 'Good Afternoon';
+  if (hour >= 17 && hour <= 20) return 'Good Evening';
+  return 'Good Night';
+}
+
+/** `displayName`, else `username`. */
+export function homeName(user: Pick<User, 'displayName' | 'username'>): string {
+  if (typeof user.displayName === 'string' && user.displayName !== '') return user.displayName;
+  return typeof user.username === 'string' ? user.username : '';
+}
+
+/** A whole number, at least 0. */
+export function reportsCount(value: unknown): number {
+  const n = Math.trunc(Number(value));
+  return Number.isFinite(n) && n > 0 ? n : 0;
+}
+
+export interface ReportsBadge {
+  /** null hides the badge. */
+  text: string | null;
+  title: string;
+}
+
+export function reportsBadge(value: unknown): ReportsBadge {
+  const count = reportsCount(value);
+  return { text: counterText(count), title: count === 0 ? 'Reports' : `Reports — ${count} open` };
+}

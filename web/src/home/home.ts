@@ -1,0 +1,202 @@
+// The home feature of every window: the channel list, the home card, the rooms directory with
+// its menu and dialogs, and My Connections, plugged into the window's seams.
+import type { FeatureSeams } from '../app/seams';
+import type { WindowState } from '../app/window-state';
+import { keepFriendsList } from '../friends/friends-data';
+import type { Channel, User } from '../session/records';
+import type { CrownTier } from '../tiers/crowns';
+import type { NativeDialogOptions } from '../ui/native-dialog';
+import type { NoticeKind } from '../ui/notices';
+import type { Clock } from '../util/clock';
+import { DisposableStore, listenDom, type Disposer } from '../util/disposable';
+import { ChannelList, type AddSocketHandler } from './channel-list';
+import { ConnectionsView } from './connections-view';
+import { CreateRoomDialog } from './create-room';
+import { RoomDirectory } from './directory-view';
+import { friendNamed, noFriendNamedText } from './dm-by-name';
+import { HomeCard } from './home-card';
+import { NOT_CONNECTED, RoomMenu } from './room-menu';
+
+export interface HomeDeps {
+  doc: Document;
+  state: WindowState;
+  clock: Clock;
+  seams: FeatureSeams;
+  storage: Storage | null;
+  addSocketHandler: AddSocketHandler;
+  notice(message: string, kind: NoticeKind): void;
+  dialog(options: NativeDialogOptions): Promise<string | true | null>;
+  openRoomWindow(channel: Channel): void;
+  openDmWindow(channel: Channel): void;
+  openTool(kind: 'rooms' | 'connections'): void;
+  openExternal(url: string): void;
+  /** Keeps the changed user in the window's session storage. */
+  saveUser(user: User): void;
+  setWindowTitle(title: string): void;
+  windowAction(action: 'close' | 'minimize'): void;
+  /** The catalogue's crowns (empty until it is loaded). */
+  crowns(): readonly CrownTier[];
+}
+
+export interface Home {
+  directory: RoomDirectory;
+  connections: ConnectionsView;
+  channels: ChannelList;
+  card: HomeCard;
+  dispose: Disposer;
+}
+
+export function setUpHome(deps: HomeDeps): Home {
+  const { doc, state, seams } = deps;
+  const listeners = new DisposableStore();
+  const isMain = !state.isPopout;
+  const socket = () => state.connection.liveSocket;
+  const connected = (): boolean => socket()?.connected === true;
+  const emit = (event: string, payload?: unknown): void => {
+    const live = socket();
+    if (!live) return;
+    if (payload === undefined) live.emit(event);
+    else live.emit(event, payload);
+  };
+  const once = (event: string, handler: (payload: unknown) => void): void => {
+    const live = socket();
+    if (!live) return;
+    const wrapped = (payload: unknown): void => {
+      live.off(event, wrapped);
+      handler(payload);
+    };
+    live.on(event, wrapped);
+  };
+  const nextFrame = (run: () => void): void => {
+    const view = doc.defaultView;
+    if (view?.requestAnimationFrame) view.requestAnimationFrame(() => run());
+    else deps.clock.setTimeout(run, 16);
+  };
+
+  const menu = new RoomMenu({
+    doc, connected, emit, dialog: deps.dialog, notice: deps.notice, nextFrame,
+    scheduleRefresh: () => channels.scheduleRefresh(),
+  });
+  const directory = new RoomDirectory({
+    doc,
+    state,
+    crowns: deps.crowns,
+    openRoom: deps.openRoomWindow,
+    openMenu: (channel, x, y) => menu.open(channel, x, y),
+    closeMenu: () => menu.close(),
+    inMenu: (node) => menu.contains(node),
+  });
+  const connections = new ConnectionsView({
+    doc,
+    state,
+    storage: deps.storage,
+    now: () => deps.clock.now(),
+    isToolWindow: state.isToolWindow && state.windowKind === 'connections',
+    connected,
+    emit,
+    once,
+    openDm: deps.openDmWindow,
+    openRoom: deps.openRoomWindow,
+    deleteConversation: (code) => seams.confirmDeleteConversation(code),
+    toggleFavorite: (channel) => seams.toggleFavoriteRoom(channel),
+    openGuidelines: () => deps.openExternal(`${state.serverUrl}/guidelines`),
+    setTitle: deps.setWindowTitle,
+    windowAction: deps.windowAction,
+  });
+  const channels = new ChannelList({
+    state,
+    clock: deps.clock,
+    changed() {
+      directory.render();
+      seams.renderFriends();
+      connections.channelsChanged();
+    },
+    created(channel) {
+      if (isMain) deps.openRoomWindow(channel);
+    },
+    favoriteChanged() {
+      connections.channelsChanged();
+    },
+  });
+  const card = new HomeCard({
+    doc,
+    serverUrl: () => state.serverUrl,
+    currentUser: () => state.account.currentUser,
+    hour: () => new Date(deps.clock.now()).getHours(),
+    openRooms: () => deps.openTool('rooms'),
+    openConnections: () => deps.openTool('connections'),
+    openReports: () => deps.openExternal(`${state.serverUrl}/Reports`),
+  });
+  const createRoom = new CreateRoomDialog({
+    doc, connected, emit, notice: deps.notice,
+    scheduleRefresh: () => channels.scheduleRefresh(),
+    updateButtons: () => card.updateCreateButtons(),
+  });
+
+  async function messageByName(): Promise<void> {
+    if (!connected()) {
+      deps.notice(NOT_CONNECTED, 'warning');
+      return;
+    }
+    const answer = await deps.dialog({
+      title: 'Direct Message', text: "Enter a friend's username to start a conversation:", value: '', placeholder: 'Username', okLabel: 'Message',
+    });
+    if (typeof answer !== 'string' || answer === '') return;
+    const friend = friendNamed(state.account.friends, answer);
+    if (!friend) deps.notice(noFriendNamedText(answer), 'warning');
+    else seams.openDmWith(friend.friend_id);
+  }
+
+  function reportsCount(payload: unknown): void {
+    const { allowed, count } = (payload && typeof payload === 'object' ? payload : {}) as { allowed?: unknown; count?: unknown };
+    const user = state.account.currentUser;
+    if (typeof allowed === 'boolean' && user) {
+      state.account.currentUser = { ...user, canViewReports: allowed };
+      deps.saveUser(state.account.currentUser);
+      card.renderUser(state.account.currentUser);
+    }
+    card.setReportsBadge(allowed === false ? 0 : count);
+  }
+
+  function showToolView(kind: string): boolean {
+    if (kind === 'rooms') {
+      deps.setWindowTitle('Available Rooms');
+      const view = doc.getElementById('rooms-popout-view');
+      if (view) view.style.display = 'flex';
+      card.updateCreateButtons();
+      directory.render();
+      return true;
+    }
+    if (kind === 'connections') {
+      connections.show();
+      return true;
+    }
+    return false;
+  }
+
+  const renderToolWindow = seams.renderToolWindow;
+  seams.renderToolWindow = (kind) => {
+    if (!showToolView(kind)) renderToolWindow(kind);
+  };
+  seams.renderHome = (user) => card.render(user);
+  seams.renderRooms = () => directory.render();
+  seams.roomsLoadFailed = () => directory.showLoadFailure();
+  seams.reloadBlockedListIfShown = () => connections.reloadBlockedIfShown();
+
+  listeners.add(channels.listen(deps.addSocketHandler));
+  listeners.add(keepFriendsList(state, deps.addSocketHandler, () => seams.renderFriends()));
+  listeners.add(deps.addSocketHandler('reports-count', reportsCount));
+  listeners.add(card.bind());
+  listeners.add(directory.bind());
+  listeners.add(menu.bind());
+  listeners.add(createRoom.bind());
+  listeners.add(connections.bind());
+  const onClick = (id: string, run: () => void): void => {
+    const el = doc.getElementById(id);
+    if (el) listeners.add(listenDom(el, 'click', run));
+  };
+  onClick('home-dm-btn', () => void messageByName());
+  onClick('rooms-popout-close', () => deps.windowAction('close'));
+  onClick('rooms-popout-min', () => deps.windowAction('minimize'));
+  return { directory, connections, channels, card, dispose: () => listeners.dispose() };
+}
