@@ -47,7 +47,7 @@ describe('with a fake shell', () => {
     await withShell({}, async (shell) => {
       const session = demoSession();
       const page = await signedInMain(shell, session);
-      assert.equal(await page.textContent('#home-user'), 'Demo User');
+      assert.equal(await page.textContent('#home-username'), 'Demo User');
       assert.equal(await page.textContent('#home-server-url'), 'v4.3.4');
       assert.equal(await page.isVisible('#auth-screen'), false);
       const [connect] = connects();
