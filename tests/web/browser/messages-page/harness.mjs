@@ -7,10 +7,10 @@ import path from 'node:path';
 import { readFile } from 'node:fs/promises';
 import { fileURLToPath } from 'node:url';
 import { deflateSync } from 'node:zlib';
+import { bundleEntry } from '../page-bundle.mjs';
 
 const here = path.dirname(fileURLToPath(import.meta.url));
 const repoDir = path.resolve(here, '../../../..');
-const { build } = await import(path.join(repoDir, 'web/node_modules/esbuild/lib/main.js'));
 
 const PAGE = `<!DOCTYPE html>
 <html lang="en"><head><meta charset="utf-8"><title>Messages</title>
@@ -58,25 +58,12 @@ export function solidPng(width, height, [r, g, b] = [40, 120, 200]) {
   ]);
 }
 
-async function bundle() {
-  const result = await build({
-    entryPoints: [path.join(here, 'entry.ts')],
-    bundle: true,
-    write: false,
-    format: 'iife',
-    target: 'es2020',
-    charset: 'utf8',
-    logLevel: 'warning',
-  });
-  return result.outputFiles[0].text;
-}
-
 /**
  * Starts the page's server on 127.0.0.1. `/img/W x H.png` (written "/img/3001x2000.png") is a
  * PNG of that size; `requests` lists every path asked for.
  */
 export async function startMessagesPage() {
-  const script = await bundle();
+  const script = await bundleEntry(path.join(here, 'entry.ts'));
   const styles = {
     '/css/style.css': await readFile(path.join(repoDir, 'web/styles/style.css')),
     // style.css pulls its parts in with @import, resolved against /css/.

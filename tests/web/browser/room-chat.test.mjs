@@ -1,0 +1,194 @@
+// The room conversation in headless Chromium: three users in one room on the test server, each
+// on a page with the real room chat and realtime client. Sending, replies, whispers, reactions,
+// edits the server refuses, announcements, a forced reconnect mid-conversation with nothing lost
+// or doubled, and hostile strings in every place the chat renders server data.
+import assert from 'node:assert/strict';
+import { after, before, beforeEach, test } from 'node:test';
+import { newLoopbackContext, useServerAndBrowser } from './browser.mjs';
+import { HOSTILE_STRINGS } from './hostile-strings.mjs';
+import { startRoomChatPage } from './room-chat-page/harness.mjs';
+
+let server;
+let browser;
+let fixture;
+useServerAndBrowser({ demo: true }, (s, b) => { server = s; browser = b; });
+before(async () => { fixture = await startRoomChatPage(); });
+after(() => fixture.close());
+
+const contexts = [];
+beforeEach(async () => {
+  for (const context of contexts.splice(0)) await context.close();
+  server.state.messages.clear();
+  server.state.announcements.length = 0;
+  server.state.roomChat.refuseEdits = null;
+});
+after(async () => {
+  for (const context of contexts.splice(0)) await context.close();
+});
+
+/** A signed-in user's page in the lobby, once its first history is drawn. */
+async function open(who) {
+  const context = await newLoopbackContext(browser);
+  contexts.push(context);
+  const page = await context.newPage();
+  page.pwned = [];
+  await page.exposeFunction('__pwned', (tag) => page.pwned.push(String(tag)));
+  page.on('pageerror', (err) => { page.errors = [...(page.errors ?? []), err.message]; });
+  const user = server.publicUser(server.state.users.find((u) => u.username === who));
+  await page.goto(fixture.pageUrl({ server: server.url, token: server.issueToken(who), user: JSON.stringify(user), code: 'lobby' }));
+  await page.waitForFunction(() => window.roomChatPage?.room.pendingHistory === false && window.roomChatPage.realtime.socket?.connected);
+  await page.waitForSelector('#room-float-messages-lobby > *');
+  return page;
+}
+
+const list = '#room-float-messages-lobby';
+const input = '#room-float-input-lobby';
+
+async function say(page, text) {
+  await page.click(input);
+  await page.keyboard.type(text);
+  await page.keyboard.press('Enter');
+}
+
+/** The shown lines: [id, text of the content or the line]. */
+const lines = (page) => page.$$eval(`${list} [data-msg-id]`, (els) => els.map((el) => [el.dataset.msgId, (el.querySelector('.message-content') ?? el).textContent]));
+const contents = async (page) => (await lines(page)).map(([, text]) => text);
+const waitForText = (page, text) => page.waitForFunction(([sel, t]) => [...document.querySelectorAll(`${sel} [data-msg-id]`)].some((el) => el.textContent.includes(t)), [list, text]);
+
+test('three users talk in one room: messages, a reply, a whisper only two see, a reaction', async () => {
+  const [demo, admin, secure] = await Promise.all([open('demo'), open('admin'), open('secure')]);
+  await say(demo, 'hello room');
+  for (const page of [demo, admin, secure]) await waitForText(page, 'hello room');
+
+  await admin.click(`${list} .message`, { button: 'right' });
+  await admin.click('#room-msg-ctx [data-action="quote"]');
+  assert.equal(await admin.textContent('#room-float-reply-name-lobby'), 'demo');
+  await say(admin, 'hi demo');
+  await waitForText(demo, 'hi demo');
+  assert.equal(await demo.textContent(`${list} .message:last-child .reply-preview`), 'hello room');
+
+  await demo.evaluate(() => window.roomChatPage.chat.startWhisper('lobby', { id: 2, username: 'admin' }));
+  assert.equal(await demo.getAttribute(input, 'data-placeholder'), 'Whisper to admin…');
+  await say(demo, 'just for you');
+  await waitForText(admin, 'just for you');
+  await waitForText(demo, 'just for you');
+  assert.ok(await admin.$(`${list} .whisper-incoming`));
+  assert.ok(await demo.$(`${list} .whisper-outgoing`));
+  assert.equal(await demo.getAttribute(input, 'data-placeholder'), 'Message…');
+
+  await secure.click(`${list} .message`, { button: 'right' });
+  await secure.click('#room-msg-ctx [data-action="react"]');
+  await secure.click('.room-quick-react-popup [data-emoji="🔥"]');
+  await demo.waitForSelector(`${list} .message .reaction-badge[data-emoji="🔥"]`);
+
+  // The whisper never reached the third user, live or in a history.
+  await say(secure, 'bye');
+  for (const page of [demo, admin]) await waitForText(page, 'bye');
+  assert.deepEqual(await contents(secure), ['hello room', 'hi demo', 'bye']);
+  for (const page of [demo, admin, secure]) assert.deepEqual(page.errors ?? [], []);
+});
+
+test('a forced reconnect in the middle of a conversation loses and doubles nothing', async () => {
+  const [demo, admin] = await Promise.all([open('demo'), open('admin')]);
+  await say(demo, 'one');
+  await say(admin, 'two');
+  await waitForText(demo, 'two');
+
+  server.dropSockets({ outageMs: 800 });
+  await demo.waitForFunction(() => !window.roomChatPage.realtime.socket?.connected);
+  // Said while the others are away: only a catch-up can bring these.
+  server.sendRoomMessageAs('lobby', 3, 'three');
+  server.sendRoomMessageAs('lobby', 3, 'four');
+  await demo.waitForFunction(() => window.roomChatPage.realtime.socket?.connected, null, { timeout: 15_000 });
+  await admin.waitForFunction(() => window.roomChatPage.realtime.socket?.connected, null, { timeout: 15_000 });
+  await say(admin, 'five');
+  for (const page of [demo, admin]) await waitForText(page, 'five');
+  await demo.waitForFunction(() => window.roomChatPage.room.pendingCatchup === false);
+
+  const expected = server.roomMessages('lobby').map((m) => [String(m.id), m.content]);
+  assert.deepEqual(expected.map(([, text]) => text), ['one', 'two', 'three', 'four', 'five']);
+  for (const page of [demo, admin]) assert.deepEqual(await lines(page), expected);
+  const catchups = server.log.filter((e) => e.kind === 'socket-event' && e.event === 'get-messages' && e.args[0]?.after !== undefined);
+  assert.ok(catchups.length >= 2, 'each page asked for what it missed');
+  assert.equal(await demo.evaluate(() => window.roomChatPage.room.newestMsgId), Number(expected.at(-1)[0]));
+});
+
+test('an edit the server refuses is rolled back; an accepted one is shown to everyone', async () => {
+  const [demo, admin] = await Promise.all([open('demo'), open('admin')]);
+  await say(demo, 'first words');
+  await waitForText(admin, 'first words');
+  const edit = async (text) => {
+    await demo.click(`${list} .message`, { button: 'right' });
+    await demo.click('#room-msg-ctx [data-action="edit"]');
+    await demo.fill(`${list} .room-edit-input`, text);
+    await demo.press(`${list} .room-edit-input`, 'Enter');
+  };
+  server.state.roomChat.refuseEdits = 'Editing is off in this room';
+  await edit('second words');
+  await demo.waitForSelector('#notice-stack .notice');
+  assert.match(await demo.textContent('#notice-stack'), /Edit not saved: Editing is off in this room/);
+  assert.deepEqual(await contents(demo), ['first words']);
+
+  server.state.roomChat.refuseEdits = null;
+  await edit('better words');
+  for (const page of [demo, admin]) await waitForText(page, 'better words(edited)');
+  assert.equal(await demo.$(`${list} .edit-pending`), null);
+});
+
+test('announcements: an administrator\'s "!" posts one to every room window; rescinding removes it everywhere', async () => {
+  const [demo, admin] = await Promise.all([open('demo'), open('admin')]);
+  await say(demo, '!not an announcement');
+  await waitForText(admin, '!not an announcement');
+  await say(admin, '!big news');
+  for (const page of [demo, admin]) await page.waitForSelector(`${list} .room-admin-announcement`);
+  assert.equal(await demo.textContent(`${list} .room-admin-announcement .announcement-content`), 'big news');
+  assert.equal(await demo.$(`${list} .announcement-rescind-btn`), null);
+  await admin.waitForSelector('#notice-stack .notice');
+  assert.match(await admin.textContent('#notice-stack'), /Announcement posted/);
+  await admin.click(`${list} .announcement-rescind-btn`);
+  for (const page of [demo, admin]) await page.waitForSelector(`${list} .room-admin-announcement`, { state: 'detached' });
+});
+
+test('hostile strings in contents, names, name colours, greeter segments and announcements run nothing and escape no attribute', async () => {
+  const page = await open('demo');
+  const hostileUser = { id: 50, username: HOSTILE_STRINGS[3], password: 'x', isAdmin: false, roles: [], permissions: [] };
+  server.state.users.push(hostileUser);
+  try {
+    for (const [i, text] of HOSTILE_STRINGS.entries()) {
+      server.sendRoomMessageAs('lobby', i % 2 ? 50 : 2, text, i % 3 ? {} : { username: text, subColor: text, role: { name: text, color: text } });
+    }
+    for (const [i, text] of HOSTILE_STRINGS.entries()) {
+      const extra = [
+        { system: true, name_colors: { [text]: text, admin: '#fff' }, badge_icon: text },
+        { system: true, greeter_segments: [{ text, color: text, bold: true }], greeter_image: text },
+        { system: true, gift_event: true, username: text, sub_color: text },
+      ][i % 3];
+      server.sendRoomMessageAs('lobby', 2, `${text} joined the room.`, extra);
+      server.push('global-announcement', { id: `h${i}`, senderName: text, content: text, createdAt: new Date().toISOString(), bannerUrl: text });
+    }
+    await page.waitForFunction((n) => document.querySelectorAll('.room-admin-announcement').length === n || document.querySelectorAll('#room-float-messages-lobby > *').length >= 120, HOSTILE_STRINGS.length);
+    await page.hover(`${list} > :last-child`);
+    await new Promise((resolve) => setTimeout(resolve, 300));
+    assert.deepEqual(page.pwned, []);
+    const escaped = await page.evaluate(() => {
+      const found = [];
+      for (const el of document.querySelectorAll('#room-float-messages-lobby *')) {
+        for (const attr of el.attributes) {
+          if (/^on/i.test(attr.name)) found.push(`${el.tagName} ${attr.name}`);
+          if (/^(href|src)$/i.test(attr.name) && /^\s*(javascript|data:text)/i.test(attr.value)) found.push(`${el.tagName} ${attr.name}=${attr.value}`);
+        }
+        if (/^(SCRIPT|IFRAME|STYLE|SVG|OBJECT|EMBED)$/i.test(el.tagName)) found.push(el.tagName);
+      }
+      return found;
+    });
+    assert.deepEqual(escaped, []);
+    // The hostile name colours reach no style: names are text pieces in a safe colour.
+    const names = await page.$$eval(`${list} .system-name`, (els) => els.map((el) => el.getAttribute('style')));
+    assert.ok(names.length > 0);
+    for (const style of names) assert.match(style, /^font-weight: 600; color: (#[0-9a-fA-F]{3,8}|var\(--text-muted\));$/);
+    assert.equal(await page.$$eval(`${list} .announcement-banner`, (els) => els.length), 0);
+    assert.deepEqual(page.errors ?? [], []);
+  } finally {
+    server.state.users.splice(server.state.users.indexOf(hostileUser), 1);
+  }
+});
