@@ -6,16 +6,42 @@ import type { WindowKindFlags } from '../boot/window-kind';
 import type { Channel, User } from '../session/records';
 import type { RealtimeSocket } from '../net/socket-types';
 
-/** A room this window shows (its in-page frame or its pop-out). Feature work adds to it. */
+/** A room this window shows (its in-page frame or its pop-out): the room window's state record. */
 export interface ShownRoom {
   code: string;
+  /** The same code, under the record's own name. */
+  channelCode: string;
+  visible: boolean;
+  /** Floating panel only: minimised to its chip. */
+  minimized: boolean;
+  /** Messages that arrived while the panel was minimised. */
+  unreadCount: number;
+  pendingFile: File | null;
   /** The newest message id seen, for the catch-up after a reconnect. */
   newestMsgId: number | null;
   pendingCatchup: boolean;
   pendingHistory: boolean;
+  replyingTo: { id: unknown; username: string } | null;
+  whisperTarget: { id: unknown; username: string } | null;
+  showTimestamps: boolean;
+  scrollFrozen: boolean;
   inVoice: boolean;
   /** The voice session waits to rejoin on the next connect. */
   voiceWaitingReconnect: boolean;
+  /** Floating panel drag and resize. */
+  isDragging: boolean;
+  hasDragged: boolean;
+  pendingDragTimer: unknown;
+  resizing: boolean;
+  /** Document-wide listeners the window installed, removed with it. */
+  dragHandler: (() => void) | null;
+  dragEndHandler: (() => void) | null;
+  resizeMoveHandler: (() => void) | null;
+  resizeEndHandler: (() => void) | null;
+  emojiOutsideClickHandler: (() => void) | null;
+  copyHandler: (() => void) | null;
+  menuBarDocClick: (() => void) | null;
+  voiceVolDocClick: (() => void) | null;
 }
 
 /** A DM conversation this window shows. */
@@ -102,6 +128,35 @@ export function freshConnectionState(): ConnectionState {
   };
 }
 
-export function shownRoom(code: string): ShownRoom {
-  return { code, newestMsgId: null, pendingCatchup: false, pendingHistory: false, inVoice: false, voiceWaitingReconnect: false };
+/** A fresh record; `showTimestamps` starts from the stored setting (anything but "0" shows them). */
+export function shownRoom(code: string, storedTimestamps: string | null = null): ShownRoom {
+  return {
+    code,
+    channelCode: code,
+    visible: false,
+    minimized: false,
+    unreadCount: 0,
+    pendingFile: null,
+    newestMsgId: null,
+    pendingCatchup: false,
+    pendingHistory: false,
+    replyingTo: null,
+    whisperTarget: null,
+    showTimestamps: storedTimestamps !== '0',
+    scrollFrozen: false,
+    inVoice: false,
+    voiceWaitingReconnect: false,
+    isDragging: false,
+    hasDragged: false,
+    pendingDragTimer: null,
+    resizing: false,
+    dragHandler: null,
+    dragEndHandler: null,
+    resizeMoveHandler: null,
+    resizeEndHandler: null,
+    emojiOutsideClickHandler: null,
+    copyHandler: null,
+    menuBarDocClick: null,
+    voiceVolDocClick: null,
+  };
 }

@@ -1,0 +1,110 @@
+// Entering a room: whether the attempt may start, and the handshake with the server. Each wait
+// listens only for its own room and ends on its first answer or after 8 s; late answers are ignored.
+import { isPrivateRoom, type Channel, type User } from '../session/records';
+import type { Clock } from '../util/clock';
+import type { Disposer } from '../util/disposable';
+
+export const ENTRY_WAIT_MS = 8000;
+
+/** What `openRoom` does with a room, before any message to the server. */
+export type OpenDecision =
+  | 'unknown' // no such room: a pop-out of it closes
+  | 'invisible' // the refusal dialog
+  | 'private' // not a member of a private room: a pop-out of it closes, no dialog
+  | 'front' // already shown: brought to front
+  | 'offline' // no connection: a pop-out of it closes
+  | 'join' // "join-channel" first
+  | 'enter'; // a member: straight to the entry wait
+
+export function openDecision(channel: Channel | null, user: User | null, visible: boolean, connected: boolean): OpenDecision {
+  if (!channel) return 'unknown';
+  if (user?.status === 'invisible' && user.isAdmin !== true) return 'invisible';
+  if (isPrivateRoom(channel) && !isMember(channel)) return 'private';
+  if (visible) return 'front';
+  if (!connected) return 'offline';
+  return isMember(channel) ? 'enter' : 'join';
+}
+
+export function isMember(channel: Pick<Channel, 'is_member'>): boolean {
+  const flag = channel.is_member as unknown;
+  return flag === true || flag === 1 || flag === '1';
+}
+
+/** The socket as the handshake sees it. */
+export interface EntrySocket {
+  on(event: string, handler: (payload: unknown) => void): Disposer;
+  emit(event: string, payload: unknown): void;
+}
+
+export interface LimitRefusal {
+  channelCode: string;
+  channelName: string;
+  subTier: string | null;
+  roomLimit: unknown;
+  currentRooms: Array<{ code: string; name: string }>;
+}
+
+export type EntryOutcome =
+  | { kind: 'entered'; users: unknown[] }
+  | { kind: 'limit'; refusal: LimitRefusal }
+  | { kind: 'timeout'; stage: 'join' | 'entry' };
+
+type Answer = { event: string; payload: Record<string, unknown> };
+
+/** Listens to `events`, sends `request`, and settles with the first answer for `matches`, or null after `ms`. */
+export function awaitAnswer(socket: EntrySocket, clock: Clock, events: string[], matches: (payload: Record<string, unknown>) => boolean,
+  request: () => void, ms = ENTRY_WAIT_MS): Promise<Answer | null> {
+  return new Promise((resolve) => {
+    const listeners: Disposer[] = [];
+    let timer: unknown = null;
+    const finish = (answer: Answer | null): void => {
+      for (const dispose of listeners.splice(0)) dispose();
+      if (timer !== null) clock.clearTimeout(timer);
+      timer = null;
+      resolve(answer);
+    };
+    for (const event of events) {
+      listeners.push(socket.on(event, (payload) => {
+        if (!payload || typeof payload !== 'object') return;
+        const record = payload as Record<string, unknown>;
+        if (matches(record)) finish({ event, payload: record });
+      }));
+    }
+    timer = clock.setTimeout(() => finish(null), ms);
+    request();
+  });
+}
+
+const text = (value: unknown): string => (typeof value === 'string' ? value : '');
+
+export function limitRefusalOf(payload: Record<string, unknown>): LimitRefusal {
+  const rooms = Array.isArray(payload.currentRooms) ? payload.currentRooms : [];
+  return {
+    channelCode: text(payload.channelCode),
+    channelName: text(payload.channelName),
+    subTier: text(payload.subTier) || null,
+    roomLimit: payload.roomLimit,
+    currentRooms: rooms.filter((room) => room && typeof room === 'object').map((room) => ({
+      code: text((room as { code?: unknown }).code), name: text((room as { name?: unknown }).name),
+    })),
+  };
+}
+
+/**
+ * The handshake: "join-channel" unless already a member (answered by "channel-joined"), then
+ * "request-online-users" (answered by the member list, or the room limit refusal).
+ */
+export async function runEntry(opts: { socket: EntrySocket; clock: Clock; code: string; member: boolean; joined(): void }): Promise<EntryOutcome> {
+  const { socket, clock, code } = opts;
+  if (!opts.member) {
+    const joined = await awaitAnswer(socket, clock, ['channel-joined'], (p) => p.code === code,
+      () => socket.emit('join-channel', { code }));
+    if (!joined) return { kind: 'timeout', stage: 'join' };
+    opts.joined();
+  }
+  const answer = await awaitAnswer(socket, clock, ['room-modal-online-users', 'room-join-limit-reached'], (p) => p.channelCode === code,
+    () => socket.emit('request-online-users', { code }));
+  if (!answer) return { kind: 'timeout', stage: 'entry' };
+  if (answer.event === 'room-join-limit-reached') return { kind: 'limit', refusal: limitRefusalOf(answer.payload) };
+  return { kind: 'entered', users: Array.isArray(answer.payload.users) ? answer.payload.users : [] };
+}

@@ -1,0 +1,111 @@
+// Which staff-only controls the user sees in a room, and what the user may switch on there.
+import { hasPermission } from '../session/permissions';
+import { sameId, type Channel, type User } from '../session/records';
+import type { Restriction } from './member-order';
+
+export interface RoomRoles {
+  admin: boolean;
+  creator: boolean;
+  kagawad: boolean;
+  tanod: boolean;
+  level: number;
+}
+
+export function roomRolesOf(user: User | null, channel: Channel | null, enforcers: unknown[], seniorEnforcers: unknown[]): RoomRoles {
+  const level = Number(user?.effectiveLevel);
+  return {
+    admin: user?.isAdmin === true,
+    creator: !!user && !!channel && sameId(user.id, channel.created_by),
+    kagawad: !!user && seniorEnforcers.some((id) => sameId(id, user.id)),
+    tanod: !!user && enforcers.some((id) => sameId(id, user.id)),
+    level: Number.isFinite(level) ? level : 0,
+  };
+}
+
+export interface StaffVisibility {
+  roomOptions: boolean;
+  ntt: boolean;
+  trivia: boolean;
+  setTopic: boolean;
+  greeter: boolean;
+}
+
+export function staffVisibility(roles: RoomRoles, user: User | null): StaffVisibility {
+  const { admin, creator, kagawad, tanod, level } = roles;
+  return {
+    roomOptions: admin || creator || kagawad || level >= 50,
+    ntt: admin || creator || kagawad || tanod || level >= 30,
+    trivia: admin || creator || kagawad || level >= 30,
+    setTopic: admin || creator || tanod || hasPermission(user, 'set_channel_topic'),
+    greeter: admin || creator || kagawad,
+  };
+}
+
+/** May the user switch a member's camera off or on here (Shift+click)? Never on oneself. */
+export function canRestrictCamera(roles: RoomRoles, user: User | null, targetId: unknown): boolean {
+  if (!user || sameId(user.id, targetId)) return false;
+  return roles.admin || roles.level >= 50 || roles.creator || roles.tanod;
+}
+
+const on = (settings: Record<string, unknown>, key: string): boolean => settings[key] !== 0 && settings[key] !== '0';
+
+export interface ControlTiers {
+  /** The user's subscription allows a feature (`featureScreenshare`, ...). */
+  userTierAllows(feature: string): boolean;
+  /** The room owner's tier allows games. */
+  roomTierAllowsGames(): boolean;
+}
+
+export const TEXT_OFF_ROOM = 'Chat has been disabled in this room';
+export const TEXT_OFF_USER = 'You have been restricted from texting in this room';
+export const MESSAGE_PLACEHOLDER = 'Message…';
+
+/** Every control the room's switches, the tier rules and the user's own restrictions decide. */
+export interface ControlState {
+  lock: boolean;
+  selfmute: boolean;
+  raise: boolean;
+  text: boolean;
+  placeholder: string;
+  attach: boolean;
+  camera: boolean;
+  screen: boolean;
+  screenShown: boolean;
+  karaoke: boolean;
+  music: boolean;
+  ntt: boolean;
+  trivia: boolean;
+  /** The mic must be given up (the user holds it and may no longer). */
+  releaseMic: boolean;
+}
+
+/**
+ * One answer from all three sources, whichever changed last. Without room settings every switch
+ * counts as on. When both the room and the user's restriction forbid text, the room's text shows.
+ */
+export function controlState(settings: Record<string, unknown> | null, own: Restriction | undefined, user: User | null,
+  tiers: ControlTiers, holdsMic: boolean): ControlState {
+  const s = settings ?? {};
+  const staff = user?.isAdmin === true || Number(user?.effectiveLevel) >= 30;
+  const games = staff || tiers.roomTierAllowsGames();
+  const screenFeature = staff || tiers.userTierAllows('featureScreenshare');
+  const mic = on(s, 'mic_enabled') && !own?.voice;
+  const roomText = on(s, 'text_enabled');
+  const text = roomText && !own?.text;
+  return {
+    lock: mic,
+    selfmute: mic,
+    raise: mic && on(s, 'queue_enabled'),
+    text,
+    placeholder: !roomText ? TEXT_OFF_ROOM : own?.text ? TEXT_OFF_USER : MESSAGE_PLACEHOLDER,
+    attach: text && on(s, 'media_enabled'),
+    camera: on(s, 'cameras_enabled') && !own?.camera,
+    screen: on(s, 'streams_enabled') && screenFeature,
+    screenShown: screenFeature,
+    karaoke: on(s, 'youtube_enabled') && (staff || tiers.userTierAllows('featureKaraoke')),
+    music: on(s, 'ytmusic_enabled') && (staff || tiers.userTierAllows('featureYtmusic')),
+    ntt: on(s, 'ntt_enabled') && games,
+    trivia: on(s, 'trivia_enabled') && games,
+    releaseMic: holdsMic && !mic,
+  };
+}
