@@ -6,10 +6,8 @@ const ID_PREFIX = 'room-float-';
 
 export const rootId = (code: string): string => `${TEMPLATE_ID}-${code}`;
 
-/** A room window's element by its template id, or null. */
-export function roomEl<T extends HTMLElement = HTMLElement>(doc: Document, id: string, code: string): T | null {
-  return doc.getElementById(`${id}-${code}`) as T | null;
-}
+/** A room window's element by its template id and the room code, or null. */
+export { roomElement as roomEl } from './chat/input-row';
 
 export interface BuildOptions {
   standalone: boolean;

@@ -1,0 +1,67 @@
+// What the room window hands to features that live elsewhere (voice, cameras, owner tools,
+// reports, the user menu). Each does nothing until its feature assigns it.
+import { emptyVoice, type VoiceView } from './member-order';
+
+export interface RoomLinks {
+  /** The room's voice state as the member list reads it. */
+  voiceOf(code: string): VoiceView;
+  holdsMic(code: string): boolean;
+  joinVoice(code: string): void;
+  refreshVoice(code: string): void;
+  toggleCamera(code: string): void;
+  toggleScreenShare(code: string): void;
+  changeSharedScreen(code: string): void;
+  /** The Tools menu opened: the camera and screen entries follow the streams. */
+  updateStreamButtons(code: string): void;
+  openCameraWindow(code: string, userId: unknown): void;
+  openRoomOptions(code: string): void;
+  openInvite(code: string): void;
+  openTopicDialog(code: string): void;
+  openGreeter(code: string): void;
+  openShortcuts(): void;
+  openReport(kind: 'room' | 'issue', code: string, target: string): void;
+  saveRoomFormatAsDefault(code: string): void;
+  openUserMenu(code: string, userId: unknown, event: MouseEvent): void;
+  /** The local nickname of a user, or null. */
+  nickname(userId: unknown): string | null;
+  crownSortKey(tier: string): number | null;
+  crownName(tier: string): string | null;
+  badgeName(tier: string): string | null;
+  userTierAllows(feature: string): boolean;
+  roomTierAllowsGames(code: string): boolean;
+  /** The room whose music is heard. */
+  setAudibleRoom(code: string | null): void;
+  /** The room's music and activities stop with the room. */
+  stopRoomActivities(code: string): void;
+}
+
+export function defaultRoomLinks(): RoomLinks {
+  const nothing = (): void => {};
+  return {
+    voiceOf: () => emptyVoice(),
+    holdsMic: () => false,
+    joinVoice: nothing,
+    refreshVoice: nothing,
+    toggleCamera: nothing,
+    toggleScreenShare: nothing,
+    changeSharedScreen: nothing,
+    updateStreamButtons: nothing,
+    openCameraWindow: nothing,
+    openRoomOptions: nothing,
+    openInvite: nothing,
+    openTopicDialog: nothing,
+    openGreeter: nothing,
+    openShortcuts: nothing,
+    openReport: nothing,
+    saveRoomFormatAsDefault: nothing,
+    openUserMenu: nothing,
+    nickname: () => null,
+    crownSortKey: () => null,
+    crownName: () => null,
+    badgeName: () => null,
+    userTierAllows: () => false,
+    roomTierAllowsGames: () => false,
+    setAudibleRoom: nothing,
+    stopRoomActivities: nothing,
+  };
+}

@@ -1,0 +1,50 @@
+// A room window's size mode, "default" or "compact": per room, with the last choice in any room
+// as the default for rooms that have none of their own.
+import { roomEl } from './room-frame';
+
+export type RoomSize = 'default' | 'compact';
+
+export const SIZE_KEY = 'jorvo_room_size';
+export const sizeKey = (code: string): string => `${SIZE_KEY}_${code}`;
+
+/** The pop-out's window size and minimum for each mode. */
+export const POPOUT_SIZES: Record<RoomSize, { width: number; height: number; minWidth: number; minHeight: number }> = {
+  default: { width: 716, height: 672, minWidth: 715, minHeight: 600 },
+  compact: { width: Math.round(716 * 0.8), height: Math.round(672 * 0.8), minWidth: 460, minHeight: 400 },
+};
+
+export const asSize = (value: unknown): RoomSize => (value === 'compact' ? 'compact' : 'default');
+
+type Store = Pick<Storage, 'getItem' | 'setItem'> | null;
+
+/** The cache, else the room's stored mode, else the last chosen, else "default"; read errors give "default". */
+export function storedSize(cache: Map<string, RoomSize>, storage: Store, code: string): RoomSize {
+  const cached = cache.get(code);
+  if (cached) return cached;
+  try {
+    return asSize(storage?.getItem(sizeKey(code)) ?? storage?.getItem(SIZE_KEY) ?? 'default');
+  } catch {
+    return 'default';
+  }
+}
+
+export function rememberSize(cache: Map<string, RoomSize>, storage: Store, code: string, size: RoomSize): void {
+  cache.set(code, size);
+  try {
+    storage?.setItem(sizeKey(code), size);
+    storage?.setItem(SIZE_KEY, size);
+  } catch {
+    // The choice holds for this page only.
+  }
+}
+
+/** The root's compact class and the pressed state of the two size buttons. */
+export function showSize(doc: Document, code: string, size: RoomSize): void {
+  doc.getElementById(`room-float-modal-${code}`)?.classList.toggle('room-float-size-compact', size === 'compact');
+  for (const [id, mode] of [['room-float-size-default-btn', 'default'], ['room-float-size-compact-btn', 'compact']] as const) {
+    const button = roomEl(doc, id, code);
+    if (!button) continue;
+    button.classList.toggle('active', size === mode);
+    button.setAttribute('aria-pressed', size === mode ? 'true' : 'false');
+  }
+}
