@@ -3,5 +3,6 @@
 // { routes?: { 'METHOD /path': handler }, connection?(socket, io), api?: { helpers for tests } }.
 import home from './home.mjs';
 import roomChat from './room-chat.mjs';
+import rooms from './rooms.mjs';
 
-export const features = [home, roomChat];
+export const features = [home, roomChat, rooms];

@@ -12,6 +12,8 @@ import { WindowChrome } from '../chrome/chrome';
 import { windowBus } from '../popout/bus';
 import { availableScreen } from '../popout/kinds';
 import { PopoutManager } from '../popout/popouts';
+import { silentRoomChat } from '../rooms/chat/room-chat';
+import { setUpRooms } from '../rooms/setup';
 import { deriveWrapSecret } from '../session/wrap-secret';
 import { Keychain } from '../signin/keychain';
 import { LoginHistory } from '../signin/login-history';
@@ -199,6 +201,22 @@ teardown.add(setUpHome({
   // The crown catalogue is not loaded yet: every room ranks alike.
   crowns: () => [],
 }).dispose);
+
+const rooms = setUpRooms({
+  doc: document,
+  clock,
+  state,
+  realtime,
+  bridge: shell,
+  flags: chrome.flags,
+  chat: silentRoomChat(),
+  seams,
+  local,
+  popouts,
+  notice: (message, kind) => notices.post(message, kind),
+  showMainWindow,
+});
+teardown.add(rooms.dispose);
 
 /** The sign-in screen talks to the current server without the session's token. */
 const signInApi = (method: string, path: string, options: RequestOptions = {}) => apiRequest(rest, method, path, { auth: false, ...options });
