@@ -414,8 +414,8 @@ export class RoomWindows {
   }
 
   /** `toggleFavoriteRoom`. */
-  toggleFavoriteRoom(code: string): void {
-    const channel = this.channelOf(code);
+  toggleFavoriteRoom(code: string, given: Channel | null = null): void {
+    const channel = this.channelOf(code) ?? given;
     if (!channel) return;
     channel.isFavorite = channel.isFavorite !== true;
     this.deps.realtime.socket?.emit(channel.isFavorite ? 'favorite-room' : 'unfavorite-room', { channelId: channel.id });

@@ -58,5 +58,6 @@ export function setUpRooms(setup: RoomSetup): { windows: RoomWindows; dispose: D
   seams.showRoomAccessDenied = (kind, code, reason) => {
     if (isAccessDeniedKind(kind)) windows.showRoomAccessDenied(kind, code || null, reason);
   };
+  seams.toggleFavoriteRoom = (channel) => windows.toggleFavoriteRoom(channel.code, channel);
   return { windows, dispose: windows.listen() };
 }
