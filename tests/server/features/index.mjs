@@ -1,8 +1,9 @@
 // The test server's features. Each module exports a function of the server context
 // ({ state, record, userOf, publicUser, reply, bearer, parseJson, scripted }) that answers
 // { routes?: { 'METHOD /path': handler }, connection?(socket, io), api?: { helpers for tests } }.
+import dms from './dms.mjs';
 import home from './home.mjs';
 import roomChat from './room-chat.mjs';
 import rooms from './rooms.mjs';
 
-export const features = [home, roomChat, rooms];
+export const features = [home, roomChat, rooms, dms];

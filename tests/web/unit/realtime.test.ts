@@ -1,6 +1,6 @@
 import assert from 'node:assert/strict';
 import { test } from 'node:test';
-import { shownRoom } from '../../../web/src/app/window-state.ts';
+import { shownDm, shownRoom } from '../../../web/src/app/window-state.ts';
 import { connectErrorOutcome, socketOptions } from '../../../web/src/net/realtime.ts';
 import { errorMsgNotice, toastNotice } from '../../../web/src/net/server-notices.ts';
 import { reconnectingText } from '../../../web/src/net/connection-ui.ts';
@@ -49,7 +49,7 @@ test('no token, no connection; a new connect replaces the socket and its handler
 
 test('a first connect requests what the main window shows, in order, and never says "Back online"', async () => {
   const w = realtimeWindow();
-  w.state.account.dms.set('dm-a', { code: 'dm-a', channel: null, dmTarget: null, awaitingMessages: false });
+  w.state.account.dms.set('dm-a', shownDm('dm-a'));
   w.state.account.rooms.set('lobby', { ...shownRoom('lobby'), newestMsgId: 41 });
   w.state.account.pendingStatus = { status: 'away', statusText: 'brb' };
   await w.client.connect();

@@ -3,7 +3,7 @@
 import type { PageQuery } from '../boot/page-query';
 import type { ClientPlatform } from '../boot/platform';
 import type { WindowKindFlags } from '../boot/window-kind';
-import type { Channel, User } from '../session/records';
+import type { Channel, Message, User } from '../session/records';
 import type { RealtimeSocket } from '../net/socket-types';
 
 /** A room this window shows (its in-page frame or its pop-out): the room window's state record. */
@@ -44,13 +44,33 @@ export interface ShownRoom {
   voiceVolDocClick: (() => void) | null;
 }
 
-/** A DM conversation this window shows. */
+/** A DM conversation this window shows: its window state, created on first use. */
 export interface ShownDm {
   code: string;
   channel: Channel | null;
   dmTarget: Channel['dm_target'] | null;
   /** Set while its messages are awaited after a catch-up request. */
   awaitingMessages: boolean;
+  visible: boolean;
+  minimized: boolean;
+  /** Messages that arrived while the window had no focus. */
+  unreadCount: number;
+  /** The attachment waiting to be sent. */
+  pendingFile: File | null;
+  /** The oldest message shown, for paging. */
+  oldestMsgId: Message['id'] | null;
+  noMoreHistory: boolean;
+  loadingHistory: boolean;
+  /** The next "message-history" is a page of older messages. */
+  pendingLoadBefore: boolean;
+  /** The next "message-history" is the first load of this channel. */
+  pendingAutoShow: Channel | null;
+  /** The newest message the partner has read. */
+  otherReadUpTo: number;
+  /** "dm-window-open" was sent for this window. */
+  dmWinOpenSent: boolean;
+  /** No buzz goes out before this time (ms). */
+  buzzCooldownUntil: number;
 }
 
 export interface AccountState {
@@ -158,5 +178,13 @@ export function shownRoom(code: string, storedTimestamps: string | null = null):
     copyHandler: null,
     menuBarDocClick: null,
     voiceVolDocClick: null,
+  };
+}
+
+export function shownDm(code: string): ShownDm {
+  return {
+    code, channel: null, dmTarget: null, awaitingMessages: false, visible: false, minimized: false, unreadCount: 0,
+    pendingFile: null, oldestMsgId: null, noMoreHistory: false, loadingHistory: false, pendingLoadBefore: false,
+    pendingAutoShow: null, otherReadUpTo: 0, dmWinOpenSent: false, buzzCooldownUntil: 0,
   };
 }

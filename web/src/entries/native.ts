@@ -8,6 +8,7 @@ import { clientPlatformOf } from '../boot/platform';
 import { initialServerUrl, resolveServerUrl, storedServerUrl } from '../boot/server-url';
 import { readWindowKind } from '../boot/window-kind';
 import { defaultSeams } from '../app/seams';
+import { setUpDms } from '../dms/dms';
 import { WindowChrome } from '../chrome/chrome';
 import { windowBus } from '../popout/bus';
 import { availableScreen } from '../popout/kinds';
@@ -217,6 +218,34 @@ const rooms = setUpRooms({
   showMainWindow,
 });
 teardown.add(rooms.dispose);
+
+const dms = setUpDms({
+  doc: document,
+  clock,
+  state,
+  local,
+  bridge: shell,
+  rest,
+  popouts,
+  addSocketHandler: (event, handler) => realtime.addSocketHandler(event, handler),
+  emitAck: (event, payload, timeoutMs) => realtime.emitAck(event, payload, timeoutMs),
+  notice: (message, kind) => notices.post(message, kind),
+  dialog: (options) => nativeDialog(options),
+  chrome: {
+    requestAttention: () => chrome.requestAttention(),
+    bringForward: () => chrome.bringForward(),
+    shakeWindow: () => chrome.shakeWindow(),
+    canShake: () => shell.hasCurrentWindow(),
+  },
+  seams,
+  viewOptions: () => ({
+    doc: document,
+    serverUrl: state.serverUrl,
+    currentUserId: state.account.currentUser?.id,
+    currentUsername: state.account.currentUser?.username ?? null,
+  }),
+});
+teardown.add(dms.dispose);
 
 /** The sign-in screen talks to the current server without the session's token. */
 const signInApi = (method: string, path: string, options: RequestOptions = {}) => apiRequest(rest, method, path, { auth: false, ...options });

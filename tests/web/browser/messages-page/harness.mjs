@@ -68,6 +68,7 @@ export async function startMessagesPage() {
     '/css/style.css': await readFile(path.join(repoDir, 'web/styles/style.css')),
     // style.css pulls its parts in with @import, resolved against /css/.
     '/css/parts/messages.css': await readFile(path.join(repoDir, 'web/styles/parts/messages.css')),
+    '/css/parts/dm.css': await readFile(path.join(repoDir, 'web/styles/parts/dm.css')),
   };
   const images = new Map();
   const requests = [];

@@ -1,0 +1,72 @@
+// What the DM windows take from the page they run in. Everything platform-bound comes in here, so
+// the parts can run against fakes.
+import type { FeatureSeams } from '../app/seams';
+import type { WindowState } from '../app/window-state';
+import type { AckAnswer } from '../net/emit-ack';
+import type { RestContext } from '../net/rest';
+import type { Buzz } from '../popout/kinds';
+import type { Channel, User } from '../session/records';
+import type { Bridge } from '../shell/bridge';
+import type { NativeDialogOptions } from '../ui/native-dialog';
+import type { NoticeKind } from '../ui/notices';
+import type { Clock } from '../util/clock';
+import type { Disposer } from '../util/disposable';
+
+export interface DmDeps {
+  doc: Document;
+  clock: Clock;
+  state: WindowState;
+  /** Local storage (the unread marks, the sound switch). */
+  local: Pick<Storage, 'getItem' | 'setItem'> | null;
+  bridge: Pick<Bridge, 'windowAction' | 'windowQuery' | 'requestAttention' | 'onFocusChanged' | 'hasShell' | 'invoke'>;
+  rest: RestContext;
+  popouts: {
+    openDmPopout(channel: Channel, focus?: boolean, buzz?: Buzz | null): Promise<void>;
+    openGiftWindow(kind: string, userId?: unknown, name?: string | null, tier?: string | null, roomCode?: string | null): Promise<void>;
+    prewarmGiftWindow(force?: boolean): Promise<void>;
+  };
+  addSocketHandler(event: string, handler: (...args: any[]) => void): Disposer;
+  emitAck(event: string, payload?: unknown, timeoutMs?: number): Promise<AckAnswer>;
+  notice(message: string, kind: NoticeKind): void;
+  dialog(options: NativeDialogOptions): Promise<string | true | null>;
+  /** The page's window chrome: attention, bring-forward and the native shake. */
+  chrome: { requestAttention(): void; bringForward(): void; shakeWindow(): Promise<void> | void; canShake(): boolean };
+  seams: Pick<FeatureSeams, 'renderFriends'>;
+}
+
+export function currentUser(deps: DmDeps): User | null {
+  return deps.state.account.currentUser;
+}
+
+export function isConnected(deps: DmDeps): boolean {
+  return !!deps.state.connection.liveSocket?.connected;
+}
+
+/** Emits on this window's socket while it is connected; false when it is not. */
+export function emit(deps: DmDeps, event: string, payload?: unknown): boolean {
+  const socket = deps.state.connection.liveSocket;
+  if (!socket?.connected) return false;
+  if (payload === undefined) socket.emit(event);
+  else socket.emit(event, payload);
+  return true;
+}
+
+export function setting(deps: DmDeps, key: string): unknown {
+  return deps.state.connection.serverSettings[key];
+}
+
+/** A server switch that only the text "false" turns off. */
+export function settingOff(deps: DmDeps, key: string): boolean {
+  return String(setting(deps, key)) === 'false';
+}
+
+export function channelOf(deps: DmDeps, code: string): Channel | null {
+  return deps.state.account.channels.find((c) => c.code === code) ?? deps.state.account.dms.get(code)?.channel ?? null;
+}
+
+export function partnerName(partner: Partial<User> | null | undefined, fallback: string): string {
+  for (const name of [partner?.display_name, partner?.displayName, partner?.username]) {
+    if (typeof name === 'string' && name !== '') return name;
+  }
+  return fallback;
+}

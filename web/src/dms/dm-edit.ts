@@ -1,0 +1,110 @@
+// Editing an own message in place. The saved text shows as pending until the server takes it; a
+// refusal puts the old text back (see pending-edits.ts).
+import type { AckAnswer } from '../net/emit-ack';
+import { element } from '../messages/element';
+import type { MessageViewOptions } from '../messages/view-options';
+import type { NoticeKind } from '../ui/notices';
+import { fillContent, isEnvelope } from './dm-bubble';
+import { findMessage } from './dm-list';
+import { isServerId } from './list-rules';
+import { PendingEdits } from './pending-edits';
+
+export const STILL_SENDING = 'Message is still sending — try again in a moment.';
+
+export interface EditDeps {
+  list(code: string): HTMLElement | null;
+  view(): MessageViewOptions;
+  emitEdit(payload: { messageId: number; content: string; code: string }): Promise<AckAnswer>;
+  notice(message: string, kind: NoticeKind): void;
+}
+
+/** The bubble's visible text without its time label and edited tag (`bubblePlainText`). */
+function bubblePlainText(content: HTMLElement): string {
+  const copy = content.cloneNode(true) as HTMLElement;
+  copy.querySelectorAll('.dm-float-grouped-time, .dm-edited-tag').forEach((el) => el.remove());
+  return (copy.textContent ?? '').trim();
+}
+
+export class DmEditor {
+  readonly pending = new PendingEdits();
+
+  constructor(private readonly deps: EditDeps) {}
+
+  /** `editDmMessage`. */
+  edit(messageId: string, code: string, given: HTMLElement | null): void {
+    const { deps } = this;
+    const list = deps.list(code);
+    const wrap = given?.isConnected ? given : list ? findMessage(list, messageId) : null;
+    const content = wrap?.querySelector<HTMLElement>('.dm-float-msg-content');
+    if (!list || !wrap || !content) {
+      console.warn('[dm-edit] no message to edit', messageId);
+      return;
+    }
+    if (wrap.classList.contains('dm-editing')) return;
+    const id = wrap.dataset.msgId ?? messageId;
+    if (!isServerId(id)) {
+      deps.notice(STILL_SENDING, 'error');
+      return;
+    }
+    const kept = [...content.childNodes].map((node) => node.cloneNode(true));
+    const keptRaw = wrap.dataset.rawContent;
+    let raw = keptRaw ?? bubblePlainText(content);
+    if (isEnvelope(raw)) raw = bubblePlainText(content);
+    const doc = content.ownerDocument;
+    wrap.classList.add('dm-editing');
+    const area = element(doc, 'div', { className: 'rt-editor dm-edit-textarea', text: raw, attrs: { contenteditable: 'true', role: 'textbox' } });
+    const save = element(doc, 'button', { className: 'dm-edit-save-btn', text: 'Save', attrs: { type: 'button' } });
+    const cancel = element(doc, 'button', { className: 'dm-edit-cancel-btn', text: 'Cancel', attrs: { type: 'button' } });
+    content.replaceChildren(area, element(doc, 'div', { className: 'dm-edit-actions' }, [save, cancel]));
+    area.focus();
+    const selection = doc.getSelection();
+    selection?.selectAllChildren(area);
+    selection?.collapseToEnd();
+
+    const restore = (): void => {
+      wrap.classList.remove('dm-editing', 'dm-edit-pending');
+      content.replaceChildren(...kept);
+      if (keptRaw === undefined) delete wrap.dataset.rawContent;
+      else wrap.dataset.rawContent = keptRaw;
+    };
+    const commit = (): void => {
+      const text = (area.innerText ?? area.textContent ?? '').trim();
+      if (!text || text === raw.trim()) {
+        restore();
+        return;
+      }
+      const current = wrap.dataset.msgId ?? id;
+      if (!isServerId(current)) {
+        deps.notice(STILL_SENDING, 'error');
+        return;
+      }
+      wrap.classList.remove('dm-editing');
+      wrap.classList.add('dm-edit-pending');
+      fillContent(content, text, false, deps.view());
+      wrap.dataset.rawContent = text;
+      this.pending.begin(code, current, {
+        confirm: () => {
+          wrap.classList.remove('dm-edit-pending');
+          fillContent(content, text, true, deps.view());
+        },
+        rollBack: (error) => {
+          restore();
+          deps.notice(error, 'error');
+        },
+      });
+      void deps.emitEdit({ messageId: Number(current), content: text, code }).then((answer) => this.pending.answered(code, current, answer));
+    };
+    save.addEventListener('click', commit);
+    cancel.addEventListener('click', restore);
+    area.addEventListener('keydown', (event) => {
+      event.stopPropagation();
+      if (event.key === 'Escape') {
+        event.preventDefault();
+        restore();
+      } else if (event.key === 'Enter' && !event.shiftKey) {
+        event.preventDefault();
+        commit();
+      }
+    });
+  }
+}

@@ -1,0 +1,138 @@
+// This window's socket handlers for DMs. Message events go through the shared routing; only the
+// DM targets it returns are acted on here (the room chat has its own handlers for the same events).
+import type { WindowState } from '../app/window-state';
+import {
+  routeMessageHistory, routeNewMessage, routeReadReceipt, shownTargetOf, type BuzzReplay, type RoutingWorld, type ShownMessageEvent,
+} from '../messages/routing';
+import { channelList } from '../session/session';
+import type { Channel } from '../session/records';
+import { DisposableStore, type Disposer } from '../util/disposable';
+import type { DmConversation } from './dm-conversation';
+import type { DmDeps } from './dm-deps';
+import { shownText } from './dm-bubble';
+import type { DmEditor } from './dm-edit';
+import type { DmWindows } from './dm-windows';
+import type { DmStarter } from './open-dm';
+
+/** The routing's view of this window: the channel list, plus the DM channels it shows. */
+export function routingWorld(state: WindowState): RoutingWorld {
+  const { account } = state;
+  const shown = [...account.dms.values()].map((dm) => dm.channel).filter((c): c is Channel => !!c && !account.channels.some((k) => k.code === c.code));
+  return {
+    channels: shown.length ? [...account.channels, ...shown] : account.channels,
+    knownDmCodes: account.knownDmCodes,
+    currentUserId: account.currentUser?.id,
+    room: (code) => account.rooms.get(code),
+    dm: (code) => account.dms.get(code),
+  };
+}
+
+export interface DmSocketParts {
+  deps: DmDeps;
+  windows: DmWindows;
+  conversation: DmConversation;
+  editor: DmEditor;
+  starter: DmStarter;
+  /** A DM pop-out's first render, once its channel is known. */
+  showPopout(channel: Channel): void;
+  /** The buzz a pop-out was opened with, replayed with its first history. */
+  buzzReplay: BuzzReplay | null;
+}
+
+export function registerDmHandlers(parts: DmSocketParts): Disposer {
+  const { deps, windows, conversation, editor, starter } = parts;
+  const { state } = deps;
+  const store = new DisposableStore();
+  const on = (event: string, handler: (payload: any) => void): void => {
+    store.add(deps.addSocketHandler(event, (payload: unknown) => {
+      try {
+        handler(payload);
+      } catch (err) {
+        console.error(`[dm] ${event}`, err);
+      }
+    }));
+  };
+
+  on('new-message', (payload) => {
+    const { target } = routeNewMessage(payload, routingWorld(state));
+    switch (target.kind) {
+      case 'dm-append':
+        if (state.account.dms.get(target.code)?.visible) conversation.append(target.message, target.code);
+        break;
+      case 'dm-echo':
+        conversation.ownEcho(target.message, target.code);
+        break;
+      case 'dm-receive': {
+        const channel = target.channel ?? { id: target.code, code: target.code, is_dm: true, dm_target: target.partner };
+        conversation.receive(target.message, channel, target.code);
+        break;
+      }
+      default:
+        break;
+    }
+  });
+
+  on('message-history', (payload) => {
+    const code = (payload as { channelCode?: unknown } | null)?.channelCode;
+    const dm = typeof code === 'string' ? state.account.dms.get(code) : undefined;
+    if (dm?.awaitingMessages) {
+      // A reconnect asked again: the list is rebuilt from this answer.
+      dm.awaitingMessages = false;
+      if (dm.visible && dm.channel && !dm.pendingAutoShow) dm.pendingAutoShow = dm.channel;
+    }
+    const steps = routeMessageHistory(payload, routingWorld(state), parts.buzzReplay);
+    for (const step of steps) {
+      if (step.kind === 'dm-first-load') {
+        conversation.renderHistory(step.messages, step.channel, step.code);
+        if (step.buzz) {
+          conversation.appendBuzzBubble(step.code, step.buzz.fromId, step.buzz.fromName);
+          deps.chrome.requestAttention();
+        }
+      } else if (step.kind === 'dm-older') {
+        conversation.prepend(step.messages, step.code);
+      }
+    }
+    if (typeof code === 'string' && dm) windows.refreshSeenMark(code);
+  });
+
+  on('dm-message-read', (payload) => {
+    if (routeReadReceipt(payload, routingWorld(state))) windows.refreshSeenMark(String(payload.channelCode));
+  });
+
+  const shown = (event: ShownMessageEvent, payload: unknown) => {
+    const target = shownTargetOf(event, payload, routingWorld(state));
+    return target?.view === 'dm' ? target : null;
+  };
+  on('message-edited', (payload) => {
+    const target = shown('message-edited', payload);
+    if (!target) return;
+    editor.pending.edited(target.code, target.messageId);
+    conversation.showEdit(target.code, target.messageId, shownText(payload.content));
+  });
+  on('message-deleted', (payload) => {
+    const target = shown('message-deleted', payload);
+    if (!target) return;
+    editor.pending.drop(target.code, target.messageId);
+    conversation.remove(target.code, target.messageId);
+  });
+  on('reactions-updated', (payload) => {
+    const target = shown('reactions-updated', payload);
+    if (target) conversation.updateReactions(target.code, target.messageId, payload.reactions);
+  });
+  on('dm-buzz', (payload) => void conversation.onBuzz(payload));
+  on('dm-opened', (payload) => starter.opened(payload));
+  on('offline-dms', (payload) => starter.offline(payload));
+  on('channel-deleted', (payload) => {
+    const code = typeof payload === 'string' ? payload : payload?.code ?? payload?.channelCode;
+    if (typeof code === 'string') windows.channelDeleted(code);
+  });
+  if (state.isPopout && state.windowKind === 'dm' && state.windowCode) {
+    const own = state.windowCode;
+    on('channels-list', (payload) => {
+      if (state.popoutRendered) return;
+      const channel = channelList(payload).find((c) => c.code === own);
+      if (channel) parts.showPopout(channel);
+    });
+  }
+  return () => store.dispose();
+}

@@ -1,0 +1,113 @@
+// The DM feature of one window: its parts put together, the window's seams assigned, the socket
+// handlers registered, and a DM pop-out's first render.
+import type { FeatureSeams } from '../app/seams';
+import type { BuzzReplay } from '../messages/routing';
+import type { MessageViewOptions } from '../messages/view-options';
+import { sameId, type Channel } from '../session/records';
+import { wholeCoins } from '../popout/popouts';
+import { DisposableStore, type Disposer } from '../util/disposable';
+import { DmContextMenu } from './context-menu';
+import { DmConversation } from './dm-conversation';
+import { currentUser, emit, isConnected, partnerName, type DmDeps } from './dm-deps';
+import { DmEditor } from './dm-edit';
+import { DmGiftMenu } from './gift-menu';
+import { registerDmHandlers } from './dm-socket';
+import { DmWindows } from './dm-windows';
+import { DmStarter } from './open-dm';
+import { copyMessageText } from './paste-copy';
+
+export interface DmFeatureDeps extends DmDeps {
+  seams: FeatureSeams;
+  /** What the message renderers read of this window (emoji, fonts, names). */
+  viewOptions(): MessageViewOptions;
+}
+
+export interface DmFeature {
+  windows: DmWindows;
+  conversation: DmConversation;
+  /** `showConversationPopout`. */
+  showPopout(channel: Channel): void;
+  dispose: Disposer;
+}
+
+export function setUpDms(deps: DmFeatureDeps): DmFeature {
+  const { doc, state, seams } = deps;
+  const store = new DisposableStore();
+  const windows = new DmWindows(deps);
+  const conversation = new DmConversation(deps, windows, deps.viewOptions);
+  windows.conversation = conversation;
+  store.add(() => windows.dispose());
+
+  const editor = new DmEditor({
+    list: (code) => windows.list(code),
+    view: deps.viewOptions,
+    emitEdit: (payload) => deps.emitAck('edit-message', payload),
+    notice: deps.notice,
+  });
+  const menu = new DmContextMenu({
+    doc,
+    clock: deps.clock,
+    topDmZ: () => windows.topDmZ(),
+    isAdmin: () => currentUser(deps)?.isAdmin === true,
+    unreadMark: (code) => windows.readUnreadMark(code),
+    markUnreadFromHere: (code, wrap) => windows.markUnreadFromHere(code, wrap),
+    clearUnreadMark: (code) => windows.clearUnreadMark(code),
+    copy: (raw) => copyMessageText(raw, doc.defaultView?.navigator.clipboard ?? null, doc),
+    edit: (id, code, wrap) => editor.edit(id, code, wrap),
+    react: (code, messageId, emoji) => void emit(deps, 'toggle-reaction', { code, messageId, emoji }),
+    deleteMessage: (code, messageId) => void emit(deps, 'delete-message', { messageId, code }),
+    confirm: deps.dialog,
+    notice: deps.notice,
+  });
+  const gifts = new DmGiftMenu({
+    doc,
+    topDmZ: () => windows.topDmZ(),
+    coins: () => wholeCoins(state.account.walletBalance),
+    isLocked: (code) => windows.isLocked(code),
+    partnerOf: (code) => windows.partnerOf(code),
+    prewarm: () => void deps.popouts.prewarmGiftWindow(),
+    openGift: (kind, partner) => void deps.popouts.openGiftWindow(kind, partner.id, partnerName(partner, ''), kind === 'color' ? (partner.subTier ?? null) : null),
+  });
+  store.add(() => {
+    menu.close();
+    gifts.close();
+  });
+  conversation.menus = {
+    bind: (wrap, message, raw, code) => menu.bind(wrap, raw, code, sameId(message.user_id, currentUser(deps)?.id)),
+    openGiftMenu: (code, anchor) => gifts.toggle(code, anchor),
+  };
+
+  const starter = new DmStarter(deps);
+  seams.openDmWith = (userId) => starter.openDmWith(userId);
+  seams.confirmDeleteConversation = (code) => void windows.deleteDm(code);
+  const dropOthers = seams.dropConversations;
+  seams.dropConversations = () => {
+    dropOthers();
+    menu.close();
+    gifts.close();
+    windows.dropAll();
+    starter.drop();
+  };
+
+  const { query } = state;
+  const buzzReplay: BuzzReplay | null = state.isPopout && state.windowKind === 'dm' && state.windowCode && query.buzz
+    ? { code: state.windowCode, fromId: query.buzzFrom ?? '', fromName: query.buzzUser ?? '', done: false }
+    : null;
+
+  const showPopout = (channel: Channel): void => {
+    if (state.popoutRendered || channel.code !== state.windowCode) return;
+    state.popoutRendered = true;
+    state.account.knownDmCodes.add(channel.code);
+    const title = partnerName(channel.dm_target, 'Direct Message');
+    void deps.bridge.windowQuery((win) => win.setTitle(title), undefined);
+    doc.title = title;
+    windows.open(channel, []);
+    const dm = windows.stateOf(channel.code);
+    dm.pendingAutoShow = channel;
+    if (isConnected(deps)) emit(deps, 'get-messages', { code: channel.code });
+    if (buzzReplay) conversation.shake(channel.code);
+  };
+
+  store.add(registerDmHandlers({ deps, windows, conversation, editor, starter, showPopout, buzzReplay }));
+  return { windows, conversation, showPopout, dispose: () => store.dispose() };
+}

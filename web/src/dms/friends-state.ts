@@ -1,0 +1,58 @@
+// The friend relationship as the DM header reads it, and the friends-only lock of a DM.
+import type { User } from '../session/records';
+import { sameId } from '../session/records';
+
+export type Relationship = 'accepted' | 'pending_sent' | 'pending_received' | 'none';
+
+const KNOWN: ReadonlySet<string> = new Set(['accepted', 'pending_sent', 'pending_received']);
+
+/** The relationship with a user from the window's friends list ("none" when it holds no entry). */
+export function relationshipIn(friends: readonly unknown[], userId: unknown): Relationship {
+  for (const entry of friends) {
+    const friend = entry as { friend_id?: unknown; id?: unknown; status?: unknown; relationship?: unknown } | null;
+    if (!friend || !sameId(friend.friend_id ?? friend.id, userId)) continue;
+    const status = String(friend.relationship ?? friend.status ?? 'accepted');
+    return KNOWN.has(status) ? (status as Relationship) : 'none';
+  }
+  return 'none';
+}
+
+export interface LockFacts {
+  partner: Partial<User> | null;
+  currentUser: Pick<User, 'id' | 'isAdmin'> | null;
+  /** The server granted the current user a grace from the partner's rule. */
+  grace: boolean;
+  relationship: Relationship;
+}
+
+/** `isDmLocked`. */
+export function isDmLocked({ partner, currentUser, grace, relationship }: LockFacts): boolean {
+  return !!partner?.dmFriendsOnly
+    && !sameId(partner.id, currentUser?.id)
+    && currentUser?.isAdmin !== true
+    && !grace
+    && relationship !== 'accepted';
+}
+
+export interface FriendButtonView {
+  hidden: boolean;
+  className: string;
+  title: string;
+  icon: string;
+}
+
+/** How the add-friend button shows a relationship. */
+export function friendButtonView(relationship: Relationship, hasPartner: boolean, isSelf: boolean): FriendButtonView {
+  const base = 'dm-float-btn dm-float-btn-addfriend';
+  if (!hasPartner || isSelf || relationship === 'accepted') return { hidden: true, className: `${base} state-add`, title: 'Add Friend', icon: '' };
+  if (relationship === 'pending_sent') return { hidden: false, className: `${base} state-pending`, title: 'Cancel Friend Request', icon: '\u{1F551}' };
+  if (relationship === 'pending_received') return { hidden: false, className: `${base} state-accept`, title: 'Accept Friend Request', icon: '\u2713' };
+  return { hidden: false, className: `${base} state-add`, title: 'Add Friend', icon: '\u{1F464}+' };
+}
+
+/** What a click on the button emits, and the state it shows at once. */
+export function friendButtonAction(relationship: Relationship, partnerId: unknown): { event: string; payload: Record<string, unknown>; next: Relationship } {
+  if (relationship === 'pending_received') return { event: 'friend-request-action', payload: { requesterId: partnerId, action: 'accept' }, next: 'accepted' };
+  if (relationship === 'pending_sent') return { event: 'cancel-friend-request', payload: { targetUserId: partnerId }, next: 'none' };
+  return { event: 'send-friend-request', payload: { targetUserId: partnerId }, next: 'pending_sent' };
+}

@@ -1,0 +1,101 @@
+// The composer's text, pasting into it, and copying a message's text. The composer is an editable
+// block; what is pasted goes in as text, never as markup.
+import { markupToPlainText } from './compose-rules';
+
+/** The composer's text, lines kept. */
+export function composerText(input: HTMLElement): string {
+  if ('value' in input && typeof (input as HTMLTextAreaElement).value === 'string') return (input as HTMLTextAreaElement).value;
+  return (input.innerText ?? input.textContent ?? '').replace(/\u00a0/g, ' ');
+}
+
+export function clearComposer(input: HTMLElement): void {
+  if ('value' in input) (input as HTMLTextAreaElement).value = '';
+  else input.replaceChildren();
+  input.classList.add('is-empty');
+}
+
+function insertText(input: HTMLElement, text: string): void {
+  const doc = input.ownerDocument;
+  input.focus();
+  // execCommand keeps the editor's undo history; the manual path is for engines without it.
+  if (!doc.execCommand?.('insertText', false, text)) {
+    const selection = doc.getSelection();
+    const range = selection && selection.rangeCount ? selection.getRangeAt(0) : null;
+    if (range && input.contains(range.commonAncestorContainer)) {
+      range.deleteContents();
+      range.insertNode(doc.createTextNode(text));
+      range.collapse(false);
+    } else {
+      input.append(text);
+    }
+    input.dispatchEvent(new Event('input', { bubbles: true }));
+  }
+}
+
+const GIF_SRC = /\.gif(?:\?.*)?$/i;
+
+/** The first image of pasted HTML when it is a GIF that is not a custom emoji, else null. */
+export function pastedGifUrl(html: string, doc: Document): string | null {
+  if (!html) return null;
+  const parsed = new DOMParser().parseFromString(html, 'text/html');
+  const image = parsed.querySelector('img');
+  void doc;
+  if (!image) return null;
+  const classes = image.getAttribute('class') ?? '';
+  const src = image.getAttribute('src') ?? '';
+  if (classes.includes('custom-emoji') || classes.includes('yahoo-emoji') || !GIF_SRC.test(src) || !/^https?:\/\//i.test(src)) return null;
+  return src;
+}
+
+export interface PasteDeps {
+  attachmentsOff(): boolean;
+  queue(file: File): void;
+  warn(message: string): void;
+}
+
+/** `onDmPaste`: a clipboard image is queued, a pasted GIF goes in as its link, anything else as text. */
+export function onDmPaste(event: ClipboardEvent, input: HTMLElement, deps: PasteDeps): void {
+  const data = event.clipboardData;
+  if (!data) return;
+  const files = [...data.files].filter((file) => file.type.startsWith('image/'));
+  const file = files.find((f) => f.type === 'image/gif') ?? files[0];
+  if (file) {
+    event.preventDefault();
+    event.stopPropagation();
+    if (deps.attachmentsOff()) deps.warn('Attachments are disabled in DMs');
+    else deps.queue(file);
+    return;
+  }
+  const gif = pastedGifUrl(data.getData('text/html'), input.ownerDocument);
+  event.preventDefault();
+  if (gif) {
+    insertText(input, gif);
+    return;
+  }
+  const text = data.getData('text/plain');
+  if (text) insertText(input, text);
+}
+
+export interface ClipboardLike {
+  writeText(text: string): Promise<void>;
+}
+
+/** `copyMessageText`: false when the message has no text to copy. */
+export async function copyMessageText(raw: unknown, clipboard: ClipboardLike | null, doc: Document): Promise<boolean> {
+  const plain = markupToPlainText(raw).trim();
+  if (!plain) return false;
+  try {
+    if (!clipboard) throw new Error('no clipboard');
+    await clipboard.writeText(plain);
+  } catch {
+    const area = doc.createElement('textarea');
+    area.value = plain;
+    area.style.position = 'fixed';
+    area.style.opacity = '0';
+    doc.body.append(area);
+    area.select();
+    doc.execCommand?.('copy');
+    area.remove();
+  }
+  return true;
+}
