@@ -40,7 +40,10 @@ export default function dms({ state, reply, userOf, bearer, publicUser }) {
   };
 
   function createDm(a, b, { code } = {}) {
-    const existing = state.rooms.find((room) => room.is_dm && room.members.includes(a) && room.members.includes(b) && (a !== b || room.members[0] === room.members[1]));
+    // A given code makes a conversation of its own, so that tests get fresh ones.
+    const existing = code !== undefined
+      ? state.rooms.find((room) => room.is_dm && room.code === code)
+      : state.rooms.find((room) => room.is_dm && room.members.includes(a) && room.members.includes(b));
     if (existing) return existing;
     const id = Math.max(0, ...state.rooms.map((room) => Number(room.id) || 0)) + 1;
     const room = { id, code: code ?? `dm-${a}-${b}-${id}`, name: 'Direct Message', is_dm: true, is_private: true, members: [a, b] };
