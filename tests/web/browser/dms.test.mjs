@@ -2,8 +2,9 @@
 // test server: sending and the echo, edits, deletions, reactions, read receipts, buzz, uploads,
 // link previews, paging, and the hostile strings through the DM window.
 import assert from 'node:assert/strict';
-import { beforeEach, test } from 'node:test';
-import { useServerAndBrowser } from './browser.mjs';
+import { after, before, beforeEach, test } from 'node:test';
+import { newLoopbackContext, useServerAndBrowser } from './browser.mjs';
+import { startMessagesPage } from './messages-page/harness.mjs';
 import { FakeShell } from './fake-shell.mjs';
 import { HOSTILE_STRINGS } from './hostile-strings.mjs';
 
@@ -287,5 +288,153 @@ test('a link in a message is a safe link on both sides; the preview the server a
     assert.deepEqual(b.shell.windows.get(b.label).errors, []);
   } finally {
     await close();
+  }
+});
+
+const shownIds = (page, code) => bubbles(page, code).then((list) => list.map(([id]) => Number(id)));
+
+/** Scrolls the list to its top, as the user does to see older messages. */
+const scrollToTop = (page, code) => page.evaluate((c) => {
+  const list = document.getElementById(`dm-float-messages-${c}`);
+  list.scrollTop = 0;
+  list.dispatchEvent(new Event('scroll'));
+}, code);
+
+test('scrolling up loads older pages until the start, then asks no more', async () => {
+  const room = freshDm();
+  const seeded = server.seedDmMessages(room.code, 180);
+  const a = await userWithDm('demo', room.code);
+  try {
+    await a.dm.waitForFunction((c) => document.getElementById(`dm-float-messages-${c}`).children.length > 100, room.code);
+    assert.deepEqual(await shownIds(a.dm, room.code), seeded.slice(80).map((m) => m.id));
+    await scrollToTop(a.dm, room.code);
+    await a.dm.waitForFunction((c) => document.getElementById(`dm-float-messages-${c}`).querySelectorAll('[data-msg-id]').length === 150, room.code);
+    await scrollToTop(a.dm, room.code);
+    await a.dm.waitForFunction((c) => document.getElementById(`dm-float-messages-${c}`).querySelectorAll('[data-msg-id]').length === 180, room.code);
+    assert.deepEqual(await shownIds(a.dm, room.code), seeded.map((m) => m.id));
+    await scrollToTop(a.dm, room.code);
+    await new Promise((r) => setTimeout(r, 300));
+    assert.deepEqual(sent('get-messages').filter((p) => p.code === room.code && p.before !== undefined).map((p) => [p.before, p.limit]),
+      [[seeded[80].id, 50], [seeded[30].id, 50]]);
+    assert.equal(await a.dm.evaluate(() => document.querySelector('.dm-float-history-loading')), null);
+  } finally {
+    await a.close();
+  }
+});
+
+test('after the 150-element cap dropped the oldest messages, paging fetches them again: no gap', async () => {
+  const room = freshDm();
+  server.seedDmMessages(room.code, 200);
+  const a = await userWithDm('demo', room.code);
+  try {
+    await a.dm.waitForFunction((c) => document.getElementById(`dm-float-messages-${c}`).querySelectorAll('[data-msg-id]').length === 100, room.code);
+    const firstShown = (await shownIds(a.dm, room.code))[0];
+    for (let i = 0; i < 60; i++) server.sendDmAs(room.code, 10, `late ${i}`);
+    await a.dm.waitForFunction((c) => document.getElementById(`dm-float-messages-${c}`).textContent.includes('late 59'), room.code);
+    const afterCap = await shownIds(a.dm, room.code);
+    assert.equal(await a.dm.evaluate((c) => document.getElementById(`dm-float-messages-${c}`).children.length, room.code), 150);
+    assert.ok(afterCap[0] > firstShown, 'the cap dropped the oldest messages');
+    await scrollToTop(a.dm, room.code);
+    await a.dm.waitForFunction((n) => document.querySelectorAll('[data-msg-id]').length > n, afterCap.length);
+    const [request] = sent('get-messages').filter((p) => p.code === room.code && p.before !== undefined);
+    assert.equal(request.before, afterCap[0]);
+    const ids = await shownIds(a.dm, room.code);
+    const all = server.dmMessages(room.code).map((m) => m.id);
+    // What is shown is one unbroken run of the conversation.
+    assert.deepEqual(ids, all.slice(all.indexOf(ids[0]), all.indexOf(ids.at(-1)) + 1));
+    assert.equal(ids[0], all[all.indexOf(afterCap[0]) - 50]);
+  } finally {
+    await a.close();
+  }
+});
+
+/** Runs in a page: every element whose attributes could run script or load a script URL. */
+function scriptHoles() {
+  const faults = [];
+  for (const el of document.querySelectorAll('body *')) {
+    if (el.tagName === 'SCRIPT' && !el.src) faults.push('inline script');
+    if (['IFRAME', 'OBJECT', 'EMBED', 'SVG', 'STYLE'].includes(el.tagName)) faults.push(`element ${el.tagName}`);
+    for (const { name, value } of el.attributes) {
+      if (name.startsWith('on')) faults.push(`${name} on ${el.tagName}`);
+      if ((name === 'href' || name === 'src') && /^\s*(javascript|data):/i.test(value)) faults.push(`${name}=${value}`);
+    }
+  }
+  return faults;
+}
+
+let messagesPage;
+before(async () => {
+  messagesPage = await startMessagesPage();
+});
+after(async () => {
+  await messagesPage?.close();
+});
+
+test('the hostile strings through the DM bubbles, list and file queue run no script and escape no attribute', async () => {
+  const context = await newLoopbackContext(browser);
+  try {
+    await context.addInitScript(() => {
+      window.__pwnedCalls = [];
+      window.__pwned = (tag) => window.__pwnedCalls.push(String(tag));
+    });
+    const page = await context.newPage();
+    const errors = [];
+    page.on('pageerror', (err) => errors.push(err.message));
+    await page.goto(messagesPage.pageUrl);
+    const texts = await page.evaluate(({ strings, serverUrl }) => {
+      const M = window.velmorinMessages;
+      const view = document.getElementById('view');
+      const ctx = {
+        view: { doc: document, serverUrl, currentUserId: 7, currentUsername: 'me', displayNameOf: (id, fallback) => fallback },
+        currentUser: { id: 7, username: strings[0], avatar: strings[1], highlightTier: strings[3] },
+        partner: { id: 9, username: strings[2], avatar: strings[4] },
+        isHiddenUser: () => false,
+      };
+      const messages = strings.map((s, i) => ({
+        id: i % 2 ? s : i + 1, user_id: i % 3 ? 9 : 7, username: s, avatar: s, subColor: s, role: { name: s, color: s }, highlightTier: s,
+        content: s, created_at: new Date(1_700_000_000_000 + i * 60_000).toISOString(), edited_at: i % 4 ? null : s,
+        reactions: [{ emoji: s, user_id: 9, username: s, subColor: s }], link_preview: { url: s, title: s, image: s },
+      }));
+      const list = document.createElement('div');
+      view.append(list);
+      M.renderDmHistory(list, messages, ctx, { oldestMsgId: null, noMoreHistory: false }, strings[5]);
+      for (const s of strings) {
+        view.append(M.renderDmBubble({ id: s, user_id: 9, username: s, content: s, system: true, gift_event: true, badge_icon: s }, false, ctx));
+        view.append(M.renderDmBubble({ id: s, user_id: s, username: s, content: { s }, avatar: s }, true, ctx));
+        const bar = document.createElement('div');
+        view.append(bar);
+        M.renderDmFileQueue(bar, new File(['x'], s, { type: 'application/pdf' }), { doc: document, clock: { setTimeout, clearTimeout, now: Date.now }, remove() {}, preview() {} });
+      }
+      return [...list.querySelectorAll('.dm-float-msg-name')].map((el) => el.textContent);
+    }, { strings: HOSTILE_STRINGS, serverUrl: messagesPage.url });
+    await page.waitForTimeout(300);
+    assert.deepEqual(await page.evaluate(() => window.__pwnedCalls), []);
+    assert.deepEqual(await page.evaluate(scriptHoles), []);
+    assert.deepEqual(errors, []);
+    // Names are shown as they were written.
+    assert.ok(texts.includes(HOSTILE_STRINGS[0]));
+    assert.equal(await page.evaluate((s) => [...document.querySelectorAll('.dm-float-file-chip-name')].some((el) => el.textContent === s), HOSTILE_STRINGS[1]), true);
+  } finally {
+    await context.close();
+  }
+});
+
+test('a partner with a hostile name sending hostile messages runs no script in the DM pop-out', async () => {
+  const hostileName = HOSTILE_STRINGS[1];
+  server.state.users.push({ id: 66, username: 'mallory', displayName: hostileName, display_name: hostileName, password: 'x', email: 'm@example.com', avatar: 'javascript:__pwned("avatar")', status: 'online', isAdmin: false, roles: [], permissions: [], subColor: HOSTILE_STRINGS[36] });
+  const room = server.createDm(1, 66, { code: `dm-"><img src=x onerror=__pwned(1)>` });
+  for (const s of HOSTILE_STRINGS) server.sendDmAs(room.code, 66, s);
+  const a = await userWithDm('demo', room.code);
+  try {
+    await a.dm.waitForFunction((c) => document.getElementById(`dm-float-messages-${c}`).querySelectorAll('[data-msg-id]').length >= 40, room.code);
+    assert.equal(await a.dm.evaluate((c) => document.getElementById(`dm-float-name-${c}`).textContent, room.code), hostileName);
+    server.sendDmAs(room.code, 66, '[file:"><img src=x onerror=__pwned("f")>.pdf](/uploads/a.pdf|1 B) https://example.test/"onmouseover="__pwned(1)"');
+    await a.dm.waitForFunction((c) => document.getElementById(`dm-float-messages-${c}`).querySelectorAll('[data-msg-id]').length === 46, room.code);
+    await new Promise((r) => setTimeout(r, 300));
+    assert.deepEqual(await a.dm.evaluate(() => window.__pwnedCalls), []);
+    assert.deepEqual(await a.dm.evaluate(scriptHoles), []);
+    assert.deepEqual(a.shell.windows.get(a.label).errors.filter((e) => !/Content Security Policy|Failed to load resource/.test(e)), []);
+  } finally {
+    await a.close();
   }
 });

@@ -11,6 +11,9 @@ import { createLightbox } from '../../../../web/src/messages/lightbox';
 import { insertLinkPreview, renderLinkPreview } from '../../../../web/src/messages/link-preview';
 import { renderReactions } from '../../../../web/src/messages/reactions';
 import { renderReplyBanner } from '../../../../web/src/messages/reply-banner';
+import { renderDmBubble } from '../../../../web/src/dms/dm-bubble';
+import { renderDmHistory } from '../../../../web/src/dms/dm-list';
+import { renderDmFileQueue } from '../../../../web/src/dms/file-queue';
 import { createBridge } from '../../../../web/src/shell/bridge';
 import { NoticeCentre, renderNoticeStack } from '../../../../web/src/ui/notices';
 
@@ -24,6 +27,7 @@ Object.assign(window, {
     renderReactions, renderReplyBanner, renderLinkPreview, insertLinkPreview,
     renderMessageAvatar, renderOnlineIndicator, renderRoleBadge, renderWhisperTag,
     dmListEntries, createLightbox, createImageMenu, wireChatImages,
+    renderDmBubble, renderDmHistory, renderDmFileQueue,
     /** The bridge of whatever shell the test injected before this script. */
     shell: createBridge((window as unknown as { __VELMORIN__?: never }).__VELMORIN__),
     notices,
