@@ -1,0 +1,257 @@
+// The DM conversation's rules: which pending bubble an own echo confirms, paging after the list
+// cap, edits that roll back, read receipts, "Seen", unread marks, buzz, and window ids for odd codes.
+import assert from 'node:assert/strict';
+import { test } from 'node:test';
+import { Window } from 'happy-dom';
+import { NO_RESPONSE, NOT_CONNECTED } from '../../../web/src/net/emit-ack.ts';
+import type { Message } from '../../../web/src/session/records.ts';
+import { sendBuzz, BUZZ_OFFLINE, BUZZ_TIMED_OUT, BUZZ_FAILED, BUZZ_COOLDOWN_MS } from '../../../web/src/dms/buzz-out.ts';
+import type { BubbleContext } from '../../../web/src/dms/dm-bubble.ts';
+import { isEnvelope, shownText } from '../../../web/src/dms/dm-bubble.ts';
+import { cloneDmWindow, dmPart, dmWindowOf } from '../../../web/src/dms/dm-ids.ts';
+import { appendDmMessage, prependDmHistory, renderDmHistory, showEdit } from '../../../web/src/dms/dm-list.ts';
+import { friendButtonAction, isDmLocked } from '../../../web/src/dms/friends-state.ts';
+import { matchOwnEcho, oldestShownId, seenTargetId } from '../../../web/src/dms/list-rules.ts';
+import { markupToPlainText, outgoingText } from '../../../web/src/dms/compose-rules.ts';
+import { offlineDmsText } from '../../../web/src/dms/open-dm.ts';
+import { EDIT_FAILED, PendingEdits, editVerdict } from '../../../web/src/dms/pending-edits.ts';
+import { ReadReceipts } from '../../../web/src/dms/read-receipts.ts';
+import { DM_UNREAD_KEY, dropUnreadMark, readUnreadMark, storeUnreadMark } from '../../../web/src/dms/unread-mark.ts';
+import { FakeClock } from './support/fake-clock.ts';
+import { memoryStorage } from './support/memory-storage.ts';
+
+const ENVELOPE = JSON.stringify({ v: 2, iv: 'aaaaaaaa', ct: 'bbbbbbbbbbbb' });
+
+test('an own echo confirms the pending bubble sent with its content; with none it is a new message', () => {
+  const cases: Array<[string, Array<{ id: string; raw: string }>, unknown, boolean, ReturnType<typeof matchOwnEcho>]> = [
+    ['the one pending bubble', [{ id: 'sending-1', raw: 'hi' }], 'hi', false, { kind: 'confirm', pendingId: 'sending-1' }],
+    ['the oldest of two with the same text', [{ id: 'sending-1', raw: 'hi' }, { id: 'sending-2', raw: 'hi' }], 'hi', false, { kind: 'confirm', pendingId: 'sending-1' }],
+    ['the one with the same text, not the oldest', [{ id: 'sending-1', raw: 'a' }, { id: 'sending-2', raw: 'b' }], 'b', false, { kind: 'confirm', pendingId: 'sending-2' }],
+    ['a file echo', [{ id: 'sent-file-5', raw: '/uploads/1-a.png' }], '/uploads/1-a.png', false, { kind: 'confirm', pendingId: 'sent-file-5' }],
+    ['sent from another device, nothing pending', [], 'from my phone', false, { kind: 'append' }],
+    ['sent from another device while this window sends', [{ id: 'sending-1', raw: 'mine' }], 'from my phone', false, { kind: 'append' }],
+    ['confirmed bubbles never match again', [{ id: '41', raw: 'hi' }], 'hi', false, { kind: 'append' }],
+    ['a buzz bubble keeps its id', [{ id: 'buzz-9', raw: 'hi' }], 'hi', false, { kind: 'append' }],
+    ['an envelope takes the oldest pending', [{ id: 'sending-1', raw: 'plain' }, { id: 'sending-2', raw: 'x' }], ENVELOPE, true, { kind: 'confirm', pendingId: 'sending-1' }],
+    ['an envelope with nothing pending', [], ENVELOPE, true, { kind: 'append' }],
+  ];
+  for (const [name, pending, content, envelope, expected] of cases) assert.deepEqual(matchOwnEcho(pending, content, envelope), expected, name);
+});
+
+test('"Seen" goes under the newest own message the partner has read, and paging continues from the oldest server id', () => {
+  const seen: Array<[string[], number, string | null]> = [
+    [['5', '7', '9'], 8, '7'],
+    [['5', '7', '9'], 9, '9'],
+    [['5', '7', '9'], 4, null],
+    [['5', 'sending-1', '7'], 100, '7'],
+    [[], 100, null],
+  ];
+  for (const [ids, upTo, expected] of seen) assert.equal(seenTargetId(ids, upTo), expected, `${ids} / ${upTo}`);
+  assert.equal(oldestShownId(['buzz-1', 'sending-2', '12', '13']), 12);
+  assert.equal(oldestShownId(['sending-2']), null);
+});
+
+function listFixture() {
+  const window = new Window({ url: 'http://127.0.0.1/' });
+  const doc = window.document as unknown as Document;
+  const list = doc.createElement('div');
+  doc.body.append(list);
+  const ctx: BubbleContext = {
+    view: { doc, serverUrl: 'http://srv', currentUserId: 1, readableTextColor: (c) => c },
+    currentUser: { id: 1, username: 'me' },
+    partner: { id: 2, username: 'nina' },
+    isHiddenUser: (id) => String(id) === '66',
+  };
+  return { doc, list, ctx };
+}
+
+const at = (minutes: number): string => new Date(Date.UTC(2026, 0, 5, 12, 0) + minutes * 60_000).toISOString();
+const msg = (id: number, userId = 2, minutes = id): Message => ({ id, user_id: userId, username: userId === 1 ? 'me' : 'nina', content: `m${id}`, created_at: at(minutes) });
+const ids = (list: HTMLElement): string[] => [...list.children].map((el) => (el as HTMLElement).dataset.msgId ?? (el as HTMLElement).className);
+
+test('a first load of 100 allows paging, 99 does not; the unread divider goes before the marked message', () => {
+  const { list, ctx } = listFixture();
+  const paging = { oldestMsgId: null as Message['id'] | null, noMoreHistory: false };
+  const hundred = Array.from({ length: 100 }, (_, i) => msg(i + 1));
+  assert.equal(renderDmHistory(list, hundred, ctx, paging, null), null);
+  assert.deepEqual(paging, { oldestMsgId: 1, noMoreHistory: false });
+  const divider = renderDmHistory(list, hundred.slice(1), ctx, paging, '50');
+  assert.deepEqual(paging, { oldestMsgId: 2, noMoreHistory: true });
+  assert.equal((divider?.nextElementSibling as HTMLElement).dataset.msgId, '50');
+  renderDmHistory(list, [], ctx, paging, null);
+  assert.deepEqual(paging, { oldestMsgId: null, noMoreHistory: false });
+  assert.equal(list.textContent, '💬No messages yetSay hello! 👋');
+});
+
+test('appends past the cap drop the oldest elements and move paging to the oldest message still shown', () => {
+  const { list, ctx } = listFixture();
+  const paging = { oldestMsgId: null as Message['id'] | null, noMoreHistory: true };
+  renderDmHistory(list, [msg(1), msg(2), msg(3)], ctx, paging, null);
+  assert.deepEqual(ids(list), ['dm-float-date-sep', '1', '2', '3']);
+  appendDmMessage(list, msg(4), ctx, paging, 4);
+  assert.deepEqual(ids(list), ['1', '2', '3', '4']);
+  assert.deepEqual(paging, { oldestMsgId: 1, noMoreHistory: false });
+  appendDmMessage(list, msg(5), ctx, paging, 4);
+  appendDmMessage(list, { ...msg(6), id: 'sending-6', user_id: 1 }, ctx, paging, 4);
+  assert.deepEqual(ids(list), ['3', '4', '5', 'sending-6']);
+  assert.equal(paging.oldestMsgId, 3);
+  // The page before 3 brings 1 and 2 back: nothing is skipped.
+  prependDmHistory(list, [msg(1), msg(2)], ctx);
+  assert.deepEqual(ids(list), ['dm-float-date-sep', '1', '2', '3', '4', '5', 'sending-6']);
+});
+
+test('grouping: the same author within five minutes shares a group; a hidden user is an empty element', () => {
+  const { list, ctx } = listFixture();
+  const paging = { oldestMsgId: null as Message['id'] | null, noMoreHistory: false };
+  renderDmHistory(list, [msg(1, 2, 0), { ...msg(2, 2, 0), created_at: new Date(Date.parse(at(0)) + 299_000).toISOString() }, msg(3, 2, 10), msg(4, 66, 11)], ctx, paging, null);
+  const grouped = [...list.querySelectorAll('[data-msg-id]')].map((el) => el.classList.contains('dm-float-msg-wrap-grouped'));
+  assert.deepEqual(grouped, [false, true, false, false]);
+  assert.equal(list.querySelector('[data-msg-id="4"]')!.className, 'dm-float-msg-wrap user-blocked-hidden');
+  assert.equal(list.querySelector('[data-msg-id="4"]')!.textContent, '');
+});
+
+test('a server edit replaces the text and tags it, but not while the bubble is being edited here', () => {
+  const { list, ctx } = listFixture();
+  const paging = { oldestMsgId: null as Message['id'] | null, noMoreHistory: false };
+  renderDmHistory(list, [msg(1), msg(2)], ctx, paging, null);
+  assert.equal(showEdit(list, '1', 'new **text**', ctx), true);
+  assert.equal(list.querySelector('[data-msg-id="1"] .dm-float-msg-content')!.innerHTML, 'new <strong>text</strong><span class="dm-edited-tag">(edited)</span>');
+  list.querySelector('[data-msg-id="2"]')!.classList.add('dm-editing');
+  assert.equal(showEdit(list, 2, 'ignored', ctx), false);
+  assert.equal(showEdit(list, 'x"]', 'ignored', ctx), false);
+});
+
+test('an edit shows as done only when the server takes it; a refusal or silence rolls it back', () => {
+  const verdicts: Array<[Record<string, unknown>, ReturnType<typeof editVerdict>]> = [
+    [{ ok: true }, { kind: 'accepted' }],
+    [{ success: true }, { kind: 'accepted' }],
+    [{ ok: false, error: 'Too late to edit' }, { kind: 'refused', error: 'Too late to edit' }],
+    [{ success: false }, { kind: 'refused', error: EDIT_FAILED }],
+    [{ success: false, error: NO_RESPONSE }, { kind: 'refused', error: EDIT_FAILED }],
+    [{ success: false, error: NOT_CONNECTED }, { kind: 'refused', error: NOT_CONNECTED }],
+  ];
+  for (const [answer, expected] of verdicts) assert.deepEqual(editVerdict(answer), expected, JSON.stringify(answer));
+
+  const edits = new PendingEdits();
+  const log: string[] = [];
+  const track = (name: string) => ({ confirm: () => log.push(`${name} done`), rollBack: (error: string) => log.push(`${name} back: ${error}`) });
+  edits.begin('c', 1, track('one'));
+  edits.begin('c', 2, track('two'));
+  edits.begin('c', 3, track('three'));
+  edits.edited('c', '1');
+  edits.answered('c', 1, { ok: true });
+  edits.answered('c', 2, { ok: false, error: 'No' });
+  edits.answered('c', 3, { success: false, error: NO_RESPONSE });
+  assert.deepEqual(log, ['two back: No', `three back: ${EDIT_FAILED}`]);
+  assert.equal(edits.isPending('c', 1), false);
+});
+
+test('read receipts wait 500 ms, a newer arrival replaces the pending one, and local ids fall back to the newest known id', async () => {
+  const clock = new FakeClock();
+  const sent: unknown[] = [];
+  let enabled = true;
+  const receipts = new ReadReceipts({ clock, enabled: () => enabled, latestIdOf: () => 77, emit: (_e, payload) => sent.push(payload) });
+  receipts.markRead('c', 10, false);
+  await clock.advance(400);
+  receipts.markRead('c', '11', false);
+  await clock.advance(400);
+  assert.deepEqual(sent, []);
+  await clock.advance(100);
+  assert.deepEqual(sent, [{ code: 'c', messageId: 11 }]);
+  receipts.markRead('c', 'sending-5', true);
+  assert.deepEqual(sent.at(-1), { code: 'c', messageId: 77 });
+  enabled = false;
+  receipts.markRead('c', 12, true);
+  assert.equal(sent.length, 2);
+});
+
+test('the unread mark is one JSON object per storage; a broken entry counts as no mark', () => {
+  const storage = memoryStorage();
+  storeUnreadMark(storage, 'a', 5);
+  storeUnreadMark(storage, 'b#c', '9');
+  assert.deepEqual(JSON.parse(storage.map.get(DM_UNREAD_KEY)!), { a: '5', 'b#c': '9' });
+  assert.equal(readUnreadMark(storage, 'a'), '5');
+  dropUnreadMark(storage, 'a');
+  assert.equal(readUnreadMark(storage, 'a'), null);
+  storage.map.set(DM_UNREAD_KEY, '{broken');
+  assert.equal(readUnreadMark(storage, 'b#c'), null);
+  assert.equal(readUnreadMark(null, 'a'), null);
+});
+
+test('window parts are found by id for codes that selectors treat specially', () => {
+  const window = new Window({ url: 'http://127.0.0.1/' });
+  const doc = window.document as unknown as Document;
+  doc.body.innerHTML = '<div id="dm-float-modal" style="display:none"><div id="dm-float-messages"></div><span id="other"></span></div>';
+  for (const code of ['plain', 'a.b:c', 'x#y[z]', '"><img src=x>', 'sp ace', '1']) {
+    const root = cloneDmWindow(doc, code, true)!;
+    assert.equal(root.id, `dm-float-modal-${code}`);
+    assert.equal(dmWindowOf(doc, code), root);
+    assert.equal(dmPart(doc, 'messages', code)?.parentElement, root, code);
+    assert.equal(cloneDmWindow(doc, code, true), root, 'reused');
+    assert.ok(root.classList.contains('standalone'));
+  }
+  assert.equal(doc.querySelectorAll('#other').length, 7);
+  assert.equal(doc.getElementById('dm-float-messages')?.parentElement?.id, 'dm-float-modal');
+});
+
+test('a buzz: cooldown, undo on refusal, time-out and offline', async () => {
+  const clock = new FakeClock();
+  const log: string[] = [];
+  let answer: ((reply: unknown) => void) | null = null;
+  let connected = true;
+  const deps = {
+    clock,
+    connected: () => connected,
+    emit: (_code: string, reply: (r: unknown) => void) => { answer = reply; log.push('emit'); },
+    showBubble: () => { log.push('bubble'); return () => log.push('bubble gone'); },
+    setButton: (_c: string, s: { sent?: boolean; enabled?: boolean }) => { if (s.enabled !== undefined) log.push(s.enabled ? 'enabled' : 'disabled'); },
+    warn: (m: string) => log.push(`warn ${m}`),
+  };
+  const dm = { buzzCooldownUntil: 0 };
+  assert.equal(sendBuzz('c', dm, true, deps), false);
+  assert.equal(sendBuzz('c', dm, false, deps), true);
+  assert.equal(sendBuzz('c', dm, false, deps), false, 'cooling down');
+  answer!({ ok: true });
+  await clock.advance(BUZZ_COOLDOWN_MS);
+  assert.deepEqual(log, ['bubble', 'disabled', 'emit', 'enabled']);
+  log.length = 0;
+  sendBuzz('c', dm, false, deps);
+  answer!({ ok: false });
+  assert.deepEqual(log, ['bubble', 'disabled', 'emit', 'enabled', 'bubble gone', `warn ${BUZZ_FAILED}`]);
+  assert.equal(dm.buzzCooldownUntil, 0);
+  log.length = 0;
+  sendBuzz('c', dm, false, deps);
+  await clock.advance(6000);
+  answer!({ ok: true });
+  assert.deepEqual(log.slice(-2), ['bubble gone', `warn ${BUZZ_TIMED_OUT}`]);
+  connected = false;
+  log.length = 0;
+  sendBuzz('c', dm, false, deps);
+  assert.deepEqual(log.slice(-2), ['bubble gone', `warn ${BUZZ_OFFLINE}`]);
+});
+
+test('text rules: commands lose their formatting, plain text for copying, envelopes, friends-only lock, offline notice', () => {
+  assert.equal(outgoingText('[b]/roll[/b] 20'), '/roll 20');
+  assert.equal(outgoingText('[B][color=red]/me[/color][/B] waves'), '/me waves');
+  assert.equal(outgoingText('[b]hi[/b] /x'), '[b]hi[/b] /x');
+  assert.equal(markupToPlainText('**a** [b]b[/b] [link](https://x.test) `c`\n[file:r.pdf](/u/r.pdf|1 KB)'), 'a b link c\nr.pdf');
+  assert.equal(markupToPlainText('e2e-img:image/png:/uploads/x'), '');
+  assert.equal(isEnvelope(ENVELOPE), true);
+  assert.equal(isEnvelope('{"v":3,"iv":"a","ct":"b"}xxxxxxxx'), false);
+  assert.equal(shownText(ENVELOPE), '[Encrypted — unable to decrypt]');
+  assert.equal(shownText({}), '[Encrypted — unable to decrypt]');
+  const partner = { id: 2, dmFriendsOnly: true };
+  const locked: Array<[Parameters<typeof isDmLocked>[0], boolean]> = [
+    [{ partner, currentUser: { id: 1 }, grace: false, relationship: 'none' }, true],
+    [{ partner, currentUser: { id: 1, isAdmin: true }, grace: false, relationship: 'none' }, false],
+    [{ partner, currentUser: { id: 1 }, grace: true, relationship: 'none' }, false],
+    [{ partner, currentUser: { id: 1 }, grace: false, relationship: 'accepted' }, false],
+    [{ partner: { id: 2 }, currentUser: { id: 1 }, grace: false, relationship: 'none' }, false],
+    [{ partner, currentUser: { id: '2' }, grace: false, relationship: 'none' }, false],
+  ];
+  for (const [facts, expected] of locked) assert.equal(isDmLocked(facts), expected, JSON.stringify(facts));
+  assert.deepEqual(friendButtonAction('pending_received', 2), { event: 'friend-request-action', payload: { requesterId: 2, action: 'accept' }, next: 'accepted' });
+  assert.equal(offlineDmsText([{ dm_target: { username: 'a' } }]), 'New message from a');
+  assert.equal(offlineDmsText([{}, {}, { dm_target: { display_name: 'Cy', username: 'c' } }]), 'New messages from Cy and 2 others');
+  assert.equal(offlineDmsText([{}, {}]), 'New messages from someone and 1 other');
+});
