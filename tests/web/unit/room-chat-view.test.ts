@@ -370,3 +370,29 @@ test('a minimised window counts unread messages in its dot; a hidden window only
   assert.equal(t.state.unreadCount, 2);
   assert.deepEqual(t.calls.at(-1), `unread ${CODE}`);
 });
+
+test('pins, archives, reactions and deletions update the shown message', () => {
+  const t = setUp();
+  t.chat.renderRoomHistory([msg(1, { reactions: [{ emoji: '👍', user_id: 2 }] }), msg(2, { is_whisper: true })], CODE);
+  const [first, whisper] = [...t.list.querySelectorAll<HTMLElement>('.message')];
+  t.chat.markPinned(CODE, '1', true);
+  t.chat.markArchived(CODE, 1, true);
+  assert.ok(first!.classList.contains('pinned') && first!.classList.contains('archived'));
+  assert.deepEqual([first!.dataset.pinned, first!.dataset.archived], ['1', '1']);
+  assert.equal(first!.querySelector('.message-pin-mark')!.getAttribute('title'), 'Pinned');
+  assert.equal(first!.querySelector('.message-archive-mark')!.getAttribute('title'), 'Protected');
+  t.chat.markPinned(CODE, 1, false);
+  assert.ok(!first!.classList.contains('pinned'));
+  assert.equal(first!.dataset.pinned, undefined);
+  assert.equal(first!.querySelector('.message-pin-mark'), null);
+
+  t.chat.updateReactions(CODE, 1, [{ emoji: '🔥', user_id: 7 }, { emoji: '🔥', user_id: 2 }]);
+  assert.deepEqual([...first!.querySelectorAll<HTMLElement>('.reaction-badge')].map((b) => [b.dataset.emoji, b.textContent, b.classList.contains('own')]), [['🔥', '🔥 2', true]]);
+  t.chat.updateReactions(CODE, 1, []);
+  assert.equal(first!.querySelector('.reactions-row'), null);
+  t.chat.updateReactions(CODE, 2, [{ emoji: '🔥', user_id: 7 }]);
+  assert.equal(whisper!.querySelector('.reactions-row'), null, 'whispers have no reactions row');
+
+  t.chat.removeMessage(CODE, '1');
+  assert.deepEqual(t.ids(), ['2']);
+});

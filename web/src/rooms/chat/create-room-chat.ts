@@ -318,7 +318,7 @@ export function createRoomChat(deps: RoomChatDeps): RealRoomChat {
         const dot = roomElement(doc, 'room-float-unread-dot', code);
         if (dot) {
           dot.textContent = String(room.unreadCount);
-          dot.style.display = '';
+          dot.style.display = 'inline-block';
         }
       }
       if (plan.bumpRoomList) deps.addRoomUnread(code);
