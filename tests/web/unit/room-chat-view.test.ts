@@ -94,18 +94,18 @@ test('history, a catch-up that repeats it and live duplicates: each message once
   assert.equal(t.state.newestMsgId, 3);
   assert.equal(t.list.querySelectorAll('.room-float-date-sep').length, 1);
 
-  // A live message races the catch-up: both carry 4.
-  t.chat.onRoomMessage(msg(4), CODE);
+  // A live message races the catch-up: both carry 5, and 4 was missed.
+  t.chat.onRoomMessage(msg(5), CODE);
   t.chat.appendRoomCatchup([msg(2), msg(3), msg(4), { ...msg(5), id: '5' }], CODE);
   t.chat.onRoomMessage(msg(5), CODE);
-  assert.deepEqual(t.ids(), ['1', '2', '3', '4', '5']);
+  assert.deepEqual(t.ids(), ['1', '2', '3', '4', '5'], 'each once, in order');
   assert.equal(t.state.newestMsgId, 5);
   assert.equal(t.list.querySelectorAll('.room-float-date-sep').length, 1, 'same day: no new separator');
 
   // A stale catch-up never lowers the mark.
   t.chat.appendRoomCatchup([msg(1)], CODE);
   assert.equal(t.state.newestMsgId, 5);
-  assert.deepEqual(t.events('mark-read').map((p) => (p as { messageId: number }).messageId), [4, 5]);
+  assert.deepEqual(t.events('mark-read').map((p) => (p as { messageId: number }).messageId), [5]);
 });
 
 test('the list keeps 120 elements, dropping the oldest', () => {

@@ -307,7 +307,8 @@ export function createRoomChat(deps: RoomChatDeps): RealRoomChat {
         else {
           const list = listOf(code);
           if (kind === 'greeter') list?.replaceGreeter(message, frozen(code));
-          else list?.appendLive(message, frozen(code));
+          // A message delivered twice is one message: no second sound, read mark or count.
+          else if (list && !list.appendLive(message, frozen(code))) return;
           if (room) room.newestMsgId = raisedNewest(room.newestMsgId, [message.id]);
         }
       }

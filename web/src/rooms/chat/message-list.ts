@@ -95,22 +95,42 @@ export class MessageList {
     }
   }
 
-  /** Appends what a catch-up brought that is not shown yet; the answer says whether anything was. */
+  /**
+   * Adds what a catch-up brought that is not shown yet. A live message may have come in before
+   * the answer: a missed message older than a shown one goes before it, so the list stays in order.
+   */
   appendCatchup(messages: readonly Message[], frozen: boolean): Message[] {
     this.removeEmptyState();
     const lastSep = this.children().filter((el) => el.classList.contains(DATE_SEP_CLASS)).at(-1);
     const entries = catchupEntries(messages, this.shownIds(), lastSep?.textContent ?? null, this.deps.dateText ?? localDateText);
     const added: Message[] = [];
+    let separator: HTMLElement | null = null;
     for (const entry of entries) {
-      if (entry.kind === 'date') this.list.append(this.dateSeparator(entry.text));
-      else if (entry.kind === 'message') {
-        this.list.append(this.deps.lineOf(entry.message));
+      if (entry.kind === 'date') {
+        separator = this.dateSeparator(entry.text);
+      } else if (entry.kind === 'message') {
+        const line = this.deps.lineOf(entry.message);
+        const later = this.firstShownAfter(entry.message.id);
+        if (later) {
+          later.before(line);
+        } else {
+          if (separator) this.list.append(separator);
+          this.list.append(line);
+        }
+        separator = null;
         added.push(entry.message);
       }
     }
     this.trim();
     if (!frozen) this.scrollToBottom(false);
     return added;
+  }
+
+  /** The first shown message with a greater numeric id. */
+  private firstShownAfter(id: unknown): HTMLElement | null {
+    const n = Number(id);
+    if (!Number.isFinite(n)) return null;
+    return this.children().find((el) => el.dataset.msgId !== undefined && el.dataset.msgId !== '' && Number(el.dataset.msgId) > n) ?? null;
   }
 
   /** A live line; false when its id is shown already. */
