@@ -3,8 +3,9 @@
 // edits the server refuses, announcements, a forced reconnect mid-conversation with nothing lost
 // or doubled, and hostile strings in every place the chat renders server data.
 import assert from 'node:assert/strict';
-import { after, before, beforeEach, test } from 'node:test';
+import { after, before, beforeEach, describe, test } from 'node:test';
 import { newLoopbackContext, useServerAndBrowser } from './browser.mjs';
+import { withFakeShell } from './fake-shell.mjs';
 import { HOSTILE_STRINGS } from './hostile-strings.mjs';
 import { startRoomChatPage } from './room-chat-page/harness.mjs';
 
@@ -191,4 +192,65 @@ test('hostile strings in contents, names, name colours, greeter segments and ann
   } finally {
     server.state.users.splice(server.state.users.indexOf(hostileUser), 1);
   }
+});
+
+describe('in the app', () => {
+  /** A user's room pop-out of the lobby, entered through the app's own entry, with its first history drawn. */
+  async function roomPopout(shell, who) {
+    const session = { token: server.issueToken(who), user: server.publicUser(server.state.users.find((u) => u.username === who)) };
+    const main = await shell.open('main', '/index.html', { session });
+    await main.evaluate(() => window.__velmorinBoot);
+    await main.waitForSelector('#home-screen', { state: 'visible' });
+    const room = await shell.open('room-lobby', '/index.html?popout=room&code=lobby');
+    await room.evaluate(() => window.__velmorinBoot);
+    await room.waitForSelector(`${list} .room-float-empty`);
+    return room;
+  }
+
+  /** Three users, each with a shell of their own (their own windows and storage). */
+  async function withThree(run) {
+    await withFakeShell(browser, server, {}, (a) => withFakeShell(browser, server, {}, (b) => withFakeShell(browser, server, {}, async (c) => {
+      const pages = [];
+      for (const [shell, who] of [[a, 'demo'], [b, 'admin'], [c, 'secure']]) pages.push(await roomPopout(shell, who));
+      await run(pages, [a, b, c]);
+      for (const shell of [a, b, c]) assert.deepEqual([...shell.windows.values()].flatMap((w) => w.errors), []);
+    })));
+  }
+
+  beforeEach(() => {
+    delete server.state.rooms.find((r) => r.code === 'lobby').members;
+  });
+
+  test('three users in a room window: talk, whisper from the member list, react, and catch up after a forced reconnect', async () => {
+    await withThree(async ([demo, admin, secure]) => {
+      await say(demo, 'hello everyone');
+      for (const page of [demo, admin, secure]) await waitForText(page, 'hello everyone');
+
+      await demo.waitForSelector('#room-float-sidebar-users-lobby .room-user-whisper-btn[data-user-id="2"]');
+      await demo.click('#room-float-sidebar-users-lobby .room-user-whisper-btn[data-user-id="2"]');
+      assert.equal(await demo.textContent('#room-float-whisper-name-lobby'), 'Admin');
+      await say(demo, 'between us');
+      await waitForText(admin, 'between us');
+      await waitForText(demo, 'between us');
+
+      await admin.click(`${list} .message`, { button: 'right' });
+      await admin.click('#room-msg-ctx [data-action="react"]');
+      await admin.click('.room-quick-react-popup [data-emoji="👍"]');
+      await secure.waitForSelector(`${list} .reaction-badge[data-emoji="👍"]`);
+
+      server.dropSockets({ outageMs: 800 });
+      await new Promise((resolve) => setTimeout(resolve, 200));
+      server.sendRoomMessageAs('lobby', 2, 'while you were away');
+      await say(secure, 'back again');
+      for (const page of [demo, admin, secure]) await waitForText(page, 'back again');
+      await waitForText(demo, 'while you were away');
+
+      const all = server.roomMessages('lobby');
+      const seenBy = (id) => all.filter((m) => !m.is_whisper || m.user_id === id || m.whisper_to === id).map((m) => [String(m.id), m.content]);
+      for (const [page, id] of [[demo, 1], [admin, 2], [secure, 3]]) {
+        await page.waitForFunction((n) => document.querySelectorAll('#room-float-messages-lobby [data-msg-id]').length >= n, seenBy(id).length);
+        assert.deepEqual(await lines(page), seenBy(id), `user ${id}`);
+      }
+    });
+  });
 });

@@ -13,7 +13,8 @@ import { WindowChrome } from '../chrome/chrome';
 import { windowBus } from '../popout/bus';
 import { availableScreen } from '../popout/kinds';
 import { PopoutManager } from '../popout/popouts';
-import { silentRoomChat } from '../rooms/chat/room-chat';
+import { createLightbox } from '../messages/lightbox';
+import { startRoomChat } from '../rooms/chat/start-room-chat';
 import { setUpRooms } from '../rooms/setup';
 import { deriveWrapSecret } from '../session/wrap-secret';
 import { Keychain } from '../signin/keychain';
@@ -203,6 +204,20 @@ teardown.add(setUpHome({
   crowns: () => [],
 }).dispose);
 
+const roomChat = startRoomChat({
+  doc: document,
+  clock,
+  state,
+  realtime,
+  rest,
+  notice: (message, kind) => notices.post(message, kind),
+  dialog: (options) => nativeDialog(options),
+  openImage: (url) => createLightbox({ doc: document }).open(url),
+  // The room windows keep each room's member list; they are set up just below.
+  members: (code) => rooms.windows.data.of(code).members,
+});
+teardown.add(roomChat.dispose);
+
 const rooms = setUpRooms({
   doc: document,
   clock,
@@ -210,7 +225,7 @@ const rooms = setUpRooms({
   realtime,
   bridge: shell,
   flags: chrome.flags,
-  chat: silentRoomChat(),
+  chat: roomChat.chat,
   seams,
   local,
   popouts,

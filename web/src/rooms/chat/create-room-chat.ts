@@ -345,7 +345,7 @@ export function createRoomChat(deps: RoomChatDeps): RealRoomChat {
       }
       // A whisper's file is whispered too: it never goes to the whole room.
       const send = whisper
-        ? (content: string) => emit('whisper-message', { code, targetUserId: whisper.id, content })
+        ? (content: string) => emit('whisper-message', { code, targetUserId: numericId(whisper.id), content })
         : (content: string, replyTo?: unknown) => emit('send-message', replyTo === undefined ? { code, content } : { code, content, replyTo });
       if (plan.text) {
         if (whisper) {
