@@ -89,6 +89,7 @@ function setUp({ popout = null as string | null, user = { id: 7, username: 'demo
     voice: { join: (code) => log.push(`voice-join ${code}`), leave: (code) => log.push(`voice-leave ${code}`), allowRejoin: () => {} },
     chat: { ...silentRoomChat(), showAnnouncement: (code, a) => log.push(`announce ${code} ${String(a.id)}`), dropRoom: (code) => log.push(`drop ${code}`) },
     closeCompanions: (code) => log.push(`companions ${code}`),
+    closeRoomPopout: (code) => log.push(`close-popout ${code}`),
     membersArrived: (code, users) => log.push(`members ${code} ${users.length}`),
     newRecord: (code) => shownRoom(code),
   });
@@ -210,6 +211,17 @@ test('the room limit: "Close & Open" leaves the one other room and opens this on
   assert.equal(wire.sent.length, before);
   await clock.advance(1);
   assert.deepEqual(wire.sent.at(-1), ['request-online-users', { code: 'lobby' }]);
+});
+
+test('"Close & Open" in a pop-out closes the other room\'s pop-out after telling the server', async () => {
+  const { wire, limits, membership, log } = setUp({ popout: 'lobby', channels: [{ ...LOBBY, is_member: true }] });
+  const opened = membership.openRoom('lobby');
+  wire.fire('room-join-limit-reached', { channelCode: 'lobby', channelName: 'Lobby', roomLimit: 1, currentRooms: [{ code: 'music', name: 'Music' }] });
+  await opened;
+  limits[0]!.actions.closeAndOpen();
+  await settle();
+  assert.deepEqual(wire.sent.at(-1), ['leave-room-modal', { code: 'music' }]);
+  assert.deepEqual(log, ['limit', 'close-popout music']);
 });
 
 test('the room limit in the refused room\'s pop-out: OK closes the window', async () => {

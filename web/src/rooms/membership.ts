@@ -53,6 +53,8 @@ export interface MembershipDeps {
   chat: RoomChat;
   /** Closes the room's other windows (viewers, karaoke, music, games, watch windows). */
   closeCompanions(code: string): void;
+  /** Asks the room's own pop-out to close (it leaves its room as it does). */
+  closeRoomPopout(code: string): void;
   /** The member list arrived with the entry. */
   membersArrived(code: string, users: unknown[]): void;
   /** Creates the room's record, reading the stored timestamp setting. */
@@ -204,10 +206,14 @@ export class RoomMembership {
     });
   }
 
-  /** Another room than this pop-out's own: in a pop-out, the main window or its own pop-out holds it. */
+  /**
+   * Leaves a room this page may not show: the server hears it at once, and the room's own
+   * pop-out, where there is one, closes rather than stay open on a room it is no longer in.
+   */
   private async leaveOther(code: string): Promise<void> {
     if (this.deps.state.account.rooms.has(code)) return this.leaveRoom(code);
     if (this.deps.socket.connected()) this.deps.socket.emit('leave-room-modal', { code });
+    this.deps.closeRoomPopout(code);
   }
 
   /**

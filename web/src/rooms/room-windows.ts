@@ -9,6 +9,7 @@ import type { Lightbox } from '../messages/lightbox';
 import { routeMessageHistory } from '../messages/routing';
 import type { BannerKind } from '../net/connection-ui';
 import type { RealtimeClient } from '../net/realtime';
+import { popoutLabel } from '../popout/kinds';
 import { sameId, type Channel } from '../session/records';
 import type { Bridge } from '../shell/bridge';
 import { safeColor } from '../util/colors';
@@ -109,6 +110,7 @@ export class RoomWindows {
       },
       chat: deps.chat,
       closeCompanions: (code) => void this.closeCompanions(code),
+      closeRoomPopout: (code) => void this.closeRoomPopout(code),
       membersArrived: (code, users) => {
         this.data.of(code).members = membersOf(users);
       },
@@ -608,6 +610,11 @@ export class RoomWindows {
     for (const win of windows) {
       if (labels.includes(win.label)) await Promise.resolve().then(() => win.close()).catch(() => undefined);
     }
+  }
+
+  private async closeRoomPopout(code: string): Promise<void> {
+    const win = await this.deps.bridge.lookupWindow(popoutLabel('room', code)).catch(() => null);
+    if (win) await Promise.resolve().then(() => win.close()).catch(() => undefined);
   }
 
   private typingLine(code: string, username: unknown): void {
