@@ -233,6 +233,15 @@ describe('in the app', () => {
       await waitForText(admin, 'between us');
       await waitForText(demo, 'between us');
 
+      // A whisper with a file attached whispers the file as well.
+      await demo.click('#room-float-sidebar-users-lobby .room-user-whisper-btn[data-user-id="2"]');
+      await demo.setInputFiles('#room-float-file-input-lobby', { name: 'note.txt', mimeType: 'text/plain', buffer: Buffer.from('a note') });
+      await demo.waitForSelector('#room-float-file-queue-bar-lobby .room-file-queue-chip');
+      await say(demo, 'with a file');
+      await admin.waitForSelector(`${list} .whisper-incoming .file-attachment`);
+      await demo.waitForSelector(`${list} .whisper-outgoing .file-attachment`);
+      assert.deepEqual(server.roomMessages('lobby').filter((m) => m.content.startsWith('[file:')).map((m) => [m.is_whisper, m.whisper_to]), [[true, 2]]);
+
       await admin.click(`${list} .message`, { button: 'right' });
       await admin.click('#room-msg-ctx [data-action="react"]');
       await admin.click('.room-quick-react-popup [data-emoji="👍"]');
@@ -249,7 +258,10 @@ describe('in the app', () => {
       const seenBy = (id) => all.filter((m) => !m.is_whisper || m.user_id === id || m.whisper_to === id).map((m) => [String(m.id), m.content]);
       for (const [page, id] of [[demo, 1], [admin, 2], [secure, 3]]) {
         await page.waitForFunction((n) => document.querySelectorAll('#room-float-messages-lobby [data-msg-id]').length >= n, seenBy(id).length);
-        assert.deepEqual(await lines(page), seenBy(id), `user ${id}`);
+        const shown = await lines(page);
+        assert.deepEqual(shown.map(([messageId]) => messageId), seenBy(id).map(([messageId]) => messageId), `user ${id}`);
+        const texts = seenBy(id).filter(([, content]) => !content.startsWith('[file:'));
+        assert.deepEqual(shown.filter(([messageId]) => texts.some(([t]) => t === messageId)), texts, `user ${id}`);
       }
     });
   });
