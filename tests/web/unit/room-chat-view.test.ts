@@ -396,3 +396,16 @@ test('pins, archives, reactions and deletions update the shown message', () => {
   t.chat.removeMessage(CODE, '1');
   assert.deepEqual(t.ids(), ['2']);
 });
+
+test('a link preview that arrives later goes under the message once', () => {
+  const t = setUp();
+  t.chat.renderRoomHistory([msg(1, { content: 'see https://a.test/' }), msg(2)], CODE);
+  const preview = { url: 'https://a.test/', title: 'A page', siteName: 'a.test' };
+  t.chat.addLinkPreview(1, preview);
+  t.chat.addLinkPreview('1', preview);
+  t.chat.addLinkPreview(1, { url: 'javascript:alert(1)', title: 'x' });
+  const cards = [...t.list.querySelectorAll<HTMLAnchorElement>('.link-preview-card')];
+  assert.equal(cards.length, 1);
+  assert.equal(cards[0]!.getAttribute('href'), 'https://a.test/');
+  assert.equal(cards[0]!.closest<HTMLElement>('[data-msg-id]')!.dataset.msgId, '1');
+});

@@ -4,6 +4,7 @@
 import { contentPlainText } from '../../markup/render-content';
 import { emitAck } from '../../net/emit-ack';
 import type { RealtimeSocket } from '../../net/socket-types';
+import { insertLinkPreview, type LinkPreview } from '../../messages/link-preview';
 import { renderReactions, type Reaction } from '../../messages/reactions';
 import type { MessageViewOptions } from '../../messages/view-options';
 import { hasPermission, isModerator } from '../../session/permissions';
@@ -94,6 +95,8 @@ export interface RealRoomChat extends RoomChat {
   showGlobalAnnouncement(announcement: unknown): void;
   /** "global-announcement-rescinded": gone from every room. */
   removeAnnouncement(id: unknown): void;
+  /** "link-preview-ready": the card under the message, in every room that shows it. */
+  addLinkPreview(messageId: unknown, preview: LinkPreview | null | undefined): void;
 }
 
 const COPIED = 'Copied!';
@@ -494,6 +497,13 @@ export function createRoomChat(deps: RoomChatDeps): RealRoomChat {
       if (typeof content !== 'string' || content.trim() === '') return;
       for (const room of deps.rooms()) {
         if (room.visible) showAnnouncement(room.code, announcement as Announcement);
+      }
+    },
+
+    addLinkPreview(messageId, preview) {
+      for (const code of [...lists.keys()]) {
+        const list = listOf(code);
+        if (list) insertLinkPreview(list.list, messageId, preview, doc);
       }
     },
 

@@ -56,6 +56,10 @@ export function wireRoomChatEvents(realtime: SocketHandlers, chat: RealRoomChat,
     shown(event as ShownMessageEvent, (code, id) => mark(chat, code, id));
   }
 
+  on('link-preview-ready', (payload) => {
+    const fields = (payload ?? {}) as { messageId?: unknown; preview?: unknown };
+    if (fields.messageId !== undefined && fields.messageId !== null) chat.addLinkPreview(fields.messageId, fields.preview as never);
+  });
   on('global-announcement', (announcement) => chat.showGlobalAnnouncement(announcement));
   on('global-announcement-rescinded', (payload) => {
     const id = (payload as { id?: unknown } | null)?.id;
