@@ -418,3 +418,16 @@ test('a failed room load shows its notice only while no rooms are known', () => 
   shown.seams.roomsLoadFailed();
   assert.deepEqual(shown.rows(), ['lobby']);
 });
+
+test('a window opened on a tab that asks the server loads it once its socket connects', () => {
+  const cases: Array<[string, string[]]> = [['reports', ['get-my-reports']], ['blocked', ['get-blocked-users', 'get-ignored-users']], ['history', []]];
+  for (const [tab, events] of cases) {
+    const page = homePage({ query: '?popout=connections&code=self', storage: memoryStorage({ jorvo_connections_tab: tab }) });
+    page.socket.connected = false;
+    page.seams.renderToolWindow('connections');
+    assert.deepEqual(page.socket.sent, [], tab);
+    page.socket.connected = true;
+    page.seams.reloadBlockedListIfShown();
+    assert.deepEqual(page.socket.events(), events, tab);
+  }
+});

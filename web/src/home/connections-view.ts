@@ -117,9 +117,14 @@ export class ConnectionsView {
     if (this.shownTab === 'favorites') this.renderFavorites();
   }
 
-  /** On a reconnect the block lists are asked for again while their tab is shown. */
-  reloadBlockedIfShown(): void {
-    if (this.visible && this.shownTab === 'blocked') this.loadBlocked();
+  /**
+   * On a (re)connect the tab that asks the server loads again while it is shown. A window opened
+   * on one of these tabs shows itself before its socket is up, so this is also its first load.
+   */
+  reloadServerTabIfShown(): void {
+    if (!this.visible) return;
+    if (this.shownTab === 'blocked') this.loadBlocked();
+    if (this.shownTab === 'reports') this.loadReports();
   }
 
   private setTabCount(id: string, count: number): void {

@@ -181,7 +181,7 @@ export function setUpHome(deps: HomeDeps): Home {
   seams.renderHome = (user) => card.render(user);
   seams.renderRooms = () => directory.render();
   seams.roomsLoadFailed = () => directory.showLoadFailure();
-  seams.reloadBlockedListIfShown = () => connections.reloadBlockedIfShown();
+  seams.reloadBlockedListIfShown = () => connections.reloadServerTabIfShown();
 
   listeners.add(channels.listen(deps.addSocketHandler));
   listeners.add(keepFriendsList(state, deps.addSocketHandler, () => seams.renderFriends()));
