@@ -6,6 +6,8 @@ import { absoluteUrl } from '../util/urls';
 export function fillAvatar(box: HTMLElement, serverUrl: string, url: unknown, letter: string): HTMLElement {
   const doc = box.ownerDocument;
   const src = absoluteUrl(serverUrl, url);
+  // A redraw with the same picture keeps the loaded image.
+  if (src && box.querySelector('img')?.getAttribute('src') === src) return box;
   box.replaceChildren();
   box.textContent = letter;
   if (!src) return box;
