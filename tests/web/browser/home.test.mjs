@@ -37,7 +37,7 @@ function demoSession() {
 }
 
 /** The main window signed in and connected, then a tool window of `kind` opened from it. */
-async function withToolWindow(kind, run, { init, missingImages = false } = {}) {
+async function withToolWindow(kind, run, { init } = {}) {
   await withFakeShell(browser, server, {}, async (shell) => {
     const main = await shell.open('main', '/index.html', { session: demoSession() });
     await main.evaluate(() => window.__velmorinBoot);
@@ -48,9 +48,7 @@ async function withToolWindow(kind, run, { init, missingImages = false } = {}) {
     await tool.evaluate(() => window.__velmorinBoot);
     await shell.waitFor('the tool socket', () => connects().length >= 2);
     await run({ shell, main, tool });
-    // Hostile avatar paths are fetched from the server as images, and are not there.
-    const errors = (shell.windows.get('main')?.errors ?? []).filter((e) => !(missingImages && e.includes('status of 404')));
-    assert.deepEqual(errors, []);
+    assert.deepEqual(shell.windows.get('main')?.errors ?? [], []);
   });
 }
 
@@ -269,7 +267,7 @@ describe('hostile server text', () => {
       assert.deepEqual(await injected(tool, '#home-room-items'), []);
       await new Promise((resolve) => setTimeout(resolve, 300));
       assert.deepEqual(await tool.evaluate(() => window.__pwnedCalls), []);
-    }, { init: pwnedInit, missingImages: true });
+    }, { init: pwnedInit });
     for (const tab of ['history', 'blocked', 'favorites', 'reports']) {
       await withToolWindow('connections', async ({ tool }) => {
         await tool.evaluate((t) => localStorage.setItem('jorvo_connections_tab', t), tab);
@@ -281,7 +279,7 @@ describe('hostile server text', () => {
         assert.deepEqual(await injected(tool, '#connections-modal .connections-body'), []);
         await new Promise((resolve) => setTimeout(resolve, 300));
         assert.deepEqual(await tool.evaluate(() => window.__pwnedCalls), [], tab);
-      }, { init: pwnedInit, missingImages: true });
+      }, { init: pwnedInit });
     }
   });
 });

@@ -67,6 +67,8 @@ function homePage({ query = '', user = { id: 7, username: 'me' }, channels = [],
     windowAction: (action) => void opened.push(`window ${action}`),
     crowns: () => crowns,
   });
+  // Most tests look at the rows, which only a window showing the directory builds.
+  home.directory.shown = true;
   const $ = <T extends HTMLElement = HTMLElement>(selector: string) => doc.querySelector<T>(selector)!;
   const rows = () => [...doc.querySelectorAll<HTMLElement>('#home-room-items .room-list-item')].map((row) => row.dataset.code);
   const sentSince = (from: number) => socket.sent.slice(from).map(([event, payload]) => (payload === undefined ? [event] : [event, payload]));
@@ -97,6 +99,17 @@ test('a channel list replaces the list, records DM codes and redraws; anything e
   assert.deepEqual(page.state.account.channels, []);
   assert.deepEqual([...page.state.account.knownDmCodes], ['dm-1'], 'known DM codes are kept');
   assert.equal(page.$('#home-room-items').textContent, '🔍No rooms found');
+});
+
+test('a window that does not show the directory keeps only its counts', () => {
+  const page = homePage();
+  page.home.directory.shown = false;
+  page.socket.fire('channels-list', [room('lobby', { avatar: '/a.png' }), room('music')]);
+  assert.equal(page.$('#home-stat-rooms').textContent, '2');
+  assert.equal(page.$('#home-room-items').childElementCount, 0);
+  page.seams.renderToolWindow('rooms');
+  assert.deepEqual(page.rows(), ['lobby', 'music']);
+  assert.equal(page.$('#rooms-popout-view').style.display, 'flex');
 });
 
 test('room events within 450 ms cause one request for the list, and only while connected', async () => {
@@ -375,6 +388,11 @@ test('history and favourites follow the channel list; reports show labels, the o
   assert.deepEqual(page.opened, ['dm dm-b'], 'a restricted room the user is not in does not open');
   page.socket.fire('room-unfavorited', { channelId: page.state.account.channels[2]!.id });
   assert.equal(page.$('#connections-favorites-empty').style.display, '');
+  page.seams.toggleFavoriteRoom = (channel) => { channel.isFavorite = channel.isFavorite !== true; };
+  page.state.account.channels[2]!.isFavorite = true;
+  page.home.connections.renderFavorites();
+  page.$('#connections-favorites-list .connections-heart').click();
+  assert.equal(page.$('#connections-favorites-empty').style.display, '', 'the heart takes the room off the tab at once');
 
   page.$('.connections-tab[data-tab="reports"]').click();
   page.socket.fire('my-reports-list', { reports: [

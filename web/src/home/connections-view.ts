@@ -194,6 +194,7 @@ export class ConnectionsView {
       heart.addEventListener('click', (event) => {
         event.stopPropagation();
         this.deps.toggleFavorite(channel);
+        this.channelsChanged();
       });
       const row = element(doc, 'div', { className: 'connections-row connections-favorite-row', attrs: { 'data-code': channel.code } }, [
         avatarBox(doc, 'connections-avatar', state.serverUrl, channel.avatar, initialOf(name, '#')),

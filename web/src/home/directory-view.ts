@@ -29,6 +29,8 @@ const byCode = (channels: readonly Channel[], code: string | undefined): Channel
 
 export class RoomDirectory {
   tab: DirectoryTab = 'general';
+  /** Rows are built only where the directory is on screen; elsewhere only the counts follow. */
+  shown = false;
 
   constructor(private readonly deps: DirectoryDeps) {}
 
@@ -51,7 +53,7 @@ export class RoomDirectory {
     const stat = this.el('home-stat-rooms');
     if (stat) stat.textContent = String(listing.count);
     const list = this.el('home-room-items');
-    if (!list) return;
+    if (!list || !this.shown) return;
     if (listing.rooms.length === 0) {
       list.replaceChildren(this.emptyState('🔍', 'No rooms found'));
       return;

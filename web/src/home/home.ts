@@ -163,6 +163,7 @@ export function setUpHome(deps: HomeDeps): Home {
       deps.setWindowTitle('Available Rooms');
       const view = doc.getElementById('rooms-popout-view');
       if (view) view.style.display = 'flex';
+      directory.shown = true;
       card.updateCreateButtons();
       directory.render();
       return true;
