@@ -238,3 +238,20 @@ test('hostile room names, topics and member names stay text', async () => {
   // The hostile avatars are paths on the server, which has no such file.
   assert.deepEqual(page.shell.windows.get(`room-${room.code}`).errors.filter((e) => !e.startsWith('Failed to load resource')), []);
 });
+
+test('the window\'s own close request leaves the room; a deleted room closes its window', async () => {
+  const room = addRoom();
+  const alice = await entered(await openRoom('alice', room.code), room.code);
+  const bob = await entered(await openRoom('bob', room.code), room.code);
+  await waitForRows(alice, room.code, 2);
+  // Type-ahead: with the focus on the list, a letter selects the first member whose name starts with it.
+  await alice.click(`#room-float-sidebar-users-${room.code}`, { position: { x: 5, y: 150 } });
+  await alice.keyboard.press('b');
+  assert.equal(await alice.$eval(`#room-float-sidebar-users-${room.code} .kbd-nav-selected .user-item-name`, (el) => el.textContent), 'Bob');
+  await alice.shell.deliver(`window:close-requested:room-${room.code}`, null);
+  await closed(alice);
+  assert.equal(eventsOf('alice', 'leave-room-modal').length, 1);
+  await waitForRows(bob, room.code, 1);
+  server.push('channel-deleted', room.code);
+  await closed(bob);
+});
