@@ -1,0 +1,80 @@
+// A room in the real shell against the test chat server: opened from the rooms directory, the
+// room's own pop-out enters the room, sends a message and receives one, and leaves on close.
+import { test, before, after } from 'node:test';
+import assert from 'node:assert/strict';
+import { startApp, waitFor } from './harness.mjs';
+import { startTestServer } from '../../server/server.mjs';
+
+let server;
+let app;
+let main;
+
+const socketEvents = (event) => server.log.filter((e) => e.kind === 'socket-event' && e.event === event);
+
+/** The main window, rebooted against the test server and signed in as the demo user. */
+async function signedInMain() {
+  const page = await app.page();
+  await page.waitFor('the first boot', () => page.evaluate('(window.__velmorinBoot || Promise.resolve(null)).then(() => true)'));
+  await page.evaluate(`localStorage.setItem('velmorin_server_url', ${JSON.stringify(server.url)})`);
+  await page.client.Page.reload();
+  await page.waitFor('the sign-in form', () => page.evaluate(`(window.__velmorinBoot || Promise.resolve(null)).then(() =>
+    getComputedStyle(document.getElementById('login-form')).display !== 'none')`));
+  await page.evaluate(`(() => {
+    document.getElementById('login-username').value = 'demo';
+    document.getElementById('login-password').value = 'demo1234';
+    document.getElementById('age-verify-login').checked = true;
+    document.querySelector('#login-form button[type="submit"]').click();
+  })()`);
+  await page.waitFor('the home screen', () => page.evaluate(`getComputedStyle(document.getElementById('home-screen')).display === 'flex'`));
+  return page;
+}
+
+before(async () => {
+  server = await startTestServer({ demo: true });
+  app = await startApp();
+  main = await signedInMain();
+});
+
+after(async () => {
+  await app?.stop();
+  await server?.close();
+});
+
+test('a room opened from the rooms directory: its pop-out enters, sends and receives, and leaves on close', async () => {
+  await main.evaluate(`document.getElementById('home-open-rooms-btn').click()`);
+  const directory = await app.page((url) => url.includes('popout=rooms'));
+  await directory.waitFor('the lobby in the directory', () => directory.evaluate(`!!document.querySelector('#home-room-items .room-list-item[data-code="lobby"]')`));
+  await directory.evaluate(`document.querySelector('#home-room-items .room-list-item[data-code="lobby"]')
+    .dispatchEvent(new MouseEvent('dblclick', { bubbles: true }))`);
+
+  const room = await app.page((url) => url.includes('popout=room&code=lobby'));
+  await room.waitFor('the room entered', () => room.evaluate(`(() => {
+    const root = document.getElementById('room-float-modal-lobby');
+    return !!root && getComputedStyle(root).display === 'flex';
+  })()`), { timeout: 30_000 });
+  assert.equal(await room.evaluate(`document.getElementById('room-float-name-lobby').textContent`), 'Lobby');
+  assert.equal(await room.evaluate('document.title'), 'Lobby');
+  assert.deepEqual(socketEvents('join-channel').map((e) => e.args[0]), [{ code: 'lobby' }]);
+  assert.deepEqual(server.roomPresence('lobby'), [1]);
+  await room.waitFor('the member list', () => room.evaluate(`[...document.querySelectorAll('#room-float-sidebar-users-lobby .user-item-name')].map((el) => el.textContent).join()`)
+    .then((names) => names === 'Demo User'));
+  assert.ok(app.xWindow('Lobby'), 'the room has its own window');
+
+  // Sending: typed into the input and sent with Enter, as a user does.
+  await room.evaluate(`(() => {
+    const input = document.getElementById('room-float-input-lobby');
+    input.focus();
+    document.execCommand('insertText', false, 'hello from the app');
+    input.dispatchEvent(new KeyboardEvent('keydown', { key: 'Enter', bubbles: true, cancelable: true }));
+  })()`);
+  await waitFor('the message at the server', () => socketEvents('send-message').some((e) => e.args[0]?.content === 'hello from the app'));
+  const lines = () => room.evaluate(`[...document.querySelectorAll('#room-float-messages-lobby [data-msg-id]')].map((el) => el.textContent)`);
+  await room.waitFor('the own message shown', async () => (await lines()).some((text) => text.includes('hello from the app')));
+  server.sendRoomMessageAs('lobby', 2, 'hello back');
+  await room.waitFor('the other message shown', async () => (await lines()).some((text) => text.includes('hello back')));
+
+  await room.evaluate(`document.getElementById('room-float-close-btn-lobby').click()`);
+  await waitFor('the leave', () => socketEvents('leave-room-modal').length === 1);
+  await waitFor('the window gone', () => !app.xWindow('Lobby'));
+  assert.deepEqual(server.roomPresence('lobby'), []);
+});
