@@ -438,3 +438,90 @@ test('a partner with a hostile name sending hostile messages runs no script in t
     await a.close();
   }
 });
+
+test('messaging a friend with no DM yet asks the server to start one and opens its pop-out with focus', async () => {
+  server.state.users.push({ id: 11, username: 'ola', displayName: 'Ola', password: 'x', email: 'o@example.com', avatar: null, status: 'online', isAdmin: false, roles: [], permissions: [] });
+  server.state.friends.set(1, [{ friend_id: 11, username: 'ola', display_name: 'Ola', status: 'accepted' }]);
+  const shell = await new FakeShell(browser, { baseUrl: server.url }).start();
+  try {
+    const main = await shell.open('main', '/index.html', { session: sessionOf('demo') });
+    await main.evaluate(() => window.__velmorinBoot);
+    await main.waitForSelector('#home-screen', { state: 'visible' });
+    await shell.waitFor('the friends list', () => server.log.some((e) => e.kind === 'socket-event' && e.event === 'get-friends'));
+    await main.evaluate(() => document.getElementById('home-dm-btn').click());
+    await main.fill('#native-dialog-input', 'ola');
+    await main.click('#native-dialog-ok');
+    await shell.waitFor('the DM pop-out', () => shell.calls.find((c) => c.kind === 'create' && c.name.startsWith('dm-')));
+    assert.deepEqual(sent('start-dm'), [{ targetUserId: 11 }]);
+    const create = shell.calls.find((c) => c.kind === 'create' && c.name.startsWith('dm-'));
+    const room = server.state.rooms.find((r) => r.is_dm && r.members.includes(11));
+    assert.equal(create.args.url, `index.html?popout=dm&code=${encodeURIComponent(room.code)}`);
+    assert.equal(create.args.title, 'Ola');
+    assert.equal(create.args.focus, true);
+    const dm = await shell.waitFor('the pop-out page', () => shell.page(create.name));
+    await dm.waitForFunction((c) => document.getElementById(`dm-float-modal-${c}`)?.style.display === 'flex', room.code);
+    assert.equal(await dm.evaluate((c) => document.getElementById(`dm-float-name-${c}`).textContent, room.code), 'Ola');
+  } finally {
+    await shell.close();
+  }
+});
+
+test('a partner who takes messages only from friends locks the DM: nothing is sent or buzzed', async () => {
+  server.state.users.push({ id: 12, username: 'pia', displayName: 'Pia', password: 'x', email: 'p@example.com', avatar: null, status: 'online', isAdmin: false, roles: [], permissions: [], dmFriendsOnly: true });
+  const room = server.createDm(1, 12, { code: 'dm-locked' });
+  // The partner as demo sees it, with the partner's rule.
+  room.dm_target = { id: 12, username: 'pia', display_name: 'Pia', dmFriendsOnly: true };
+  const a = await userWithDm('demo', room.code);
+  try {
+    assert.equal(await a.dm.evaluate((c) => document.getElementById(`dm-float-modal-${c}`).classList.contains('dm-friends-locked'), room.code), true);
+    assert.equal(await a.dm.evaluate((c) => document.getElementById(`dm-float-friends-only-${c}`).textContent.trim(),
+      room.code), '🔒 Pia only accepts messages from friends. Send them a friend request to start the conversation.');
+    await a.dm.evaluate((c) => {
+      document.getElementById(`dm-float-input-${c}`).textContent = 'let me in';
+      document.getElementById(`dm-float-send-btn-${c}`).click();
+      document.getElementById(`dm-float-buzz-btn-${c}`).click();
+    }, room.code);
+    await new Promise((r) => setTimeout(r, 200));
+    assert.deepEqual([sent('send-message').length, sent('dm-buzz').length], [0, 0]);
+    // Asking for friendship shows the request as pending at once.
+    await a.dm.evaluate((c) => document.getElementById(`dm-float-addfriend-btn-${c}`).click(), room.code);
+    assert.deepEqual(sent('send-friend-request'), [{ targetUserId: 12 }]);
+    assert.equal(await a.dm.evaluate((c) => document.getElementById(`dm-float-addfriend-btn-${c}`).title, room.code), 'Cancel Friend Request');
+  } finally {
+    await a.close();
+  }
+});
+
+test('"Mark as unread from here" keeps its divider across a reopening, and only that message offers to clear it', async () => {
+  const room = freshDm();
+  const seeded = server.seedDmMessages(room.code, 6);
+  const a = await userWithDm('demo', room.code);
+  try {
+    await a.dm.waitForFunction((c) => document.getElementById(`dm-float-messages-${c}`).querySelectorAll('[data-msg-id]').length === 6, room.code);
+    await menuItem(a.dm, room.code, seeded[3].id, 'Mark as unread from here');
+    assert.deepEqual(await notices(a.dm), ['Marked as unread']);
+    const dividerBefore = (page) => page.evaluate((c) => document.getElementById(`dm-float-messages-${c}`).querySelector('.dm-float-unread-marker')?.nextElementSibling?.dataset.msgId, room.code);
+    assert.equal(await dividerBefore(a.dm), String(seeded[3].id));
+    await a.dm.reload();
+    await a.dm.waitForFunction((c) => document.getElementById(`dm-float-messages-${c}`)?.querySelectorAll('[data-msg-id]').length === 6, room.code);
+    assert.equal(await dividerBefore(a.dm), String(seeded[3].id));
+    const items = async (id) => {
+      await a.dm.evaluate(([c, msgId]) => {
+        const wrap = [...document.getElementById(`dm-float-messages-${c}`).children].find((el) => el.dataset.msgId === String(msgId));
+        wrap.querySelector('.dm-float-msg').dispatchEvent(new MouseEvent('contextmenu', { bubbles: true, cancelable: true, clientX: 20, clientY: 20 }));
+      }, [room.code, id]);
+      const texts = await a.dm.$$eval('#dm-msg-ctx .dm-ctx-item', (els) => els.map((el) => el.textContent));
+      await a.dm.keyboard.press('Escape');
+      await a.dm.waitForFunction(() => !document.getElementById('dm-msg-ctx'));
+      return texts;
+    };
+    // seeded[3] was written by nina (odd index): no Edit or Delete for demo, who is no admin.
+    assert.deepEqual(await items(seeded[3].id), ['React', 'Mark as unread from here', 'Clear unread mark', 'Copy text']);
+    assert.deepEqual(await items(seeded[2].id), ['React', 'Mark as unread from here', 'Copy text', 'Edit', 'Delete']);
+    await menuItem(a.dm, room.code, seeded[3].id, 'Clear unread mark');
+    assert.equal(await dividerBefore(a.dm), undefined);
+    assert.equal(await a.dm.evaluate(() => localStorage.getItem('jorvo_dm_unread')), '{}');
+  } finally {
+    await a.close();
+  }
+});
