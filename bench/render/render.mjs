@@ -1,5 +1,5 @@
-// See bench/render/run. The page is the browser tests' message page; the view built here stands
-// in for the DM window's list.
+// See bench/render/run. The page is the browser tests' message page; the list is rendered by the
+// DM window's own list renderer.
 import { isLoopbackUrl, launchBrowser } from '../../tests/web/browser/browser.mjs';
 import { startMessagesPage } from '../../tests/web/browser/messages-page/harness.mjs';
 
@@ -52,46 +52,17 @@ function measure({ list, times, serverUrl }) {
     emojiShortcodes: new Map([['joy', '😂'], ['thinking', '🤔']]),
     chatFontStacks: new Map([['vibes', "'Great Vibes', cursive"]]),
   };
-  const el = (tag, className, text) => {
-    const node = document.createElement(tag);
-    node.className = className;
-    if (text !== undefined) node.textContent = text;
-    return node;
-  };
-  const time = (m) => new Date(m.created_at).toLocaleTimeString([], { hour: '2-digit', minute: '2-digit' });
-  const bubble = (m, grouped) => {
-    const own = m.user_id === 7;
-    const wrap = el('div', `dm-float-msg-wrap${own ? ' dm-float-msg-wrap-own' : ''}${grouped ? ' dm-float-msg-wrap-grouped' : ''}`);
-    wrap.dataset.msgId = String(m.id);
-    const avatarCol = el('div', 'dm-float-av-col');
-    if (!grouped) avatarCol.append(el('div', 'dm-float-av-circle', m.username[0].toUpperCase()));
-    const body = el('div', `dm-float-msg${own ? ' dm-float-msg-own' : ''}`);
-    if (!grouped) {
-      const meta = el('div', 'dm-float-msg-meta');
-      meta.append(el('span', 'dm-float-msg-name', m.username), el('span', 'dm-float-msg-time', time(m)));
-      body.append(meta);
-    }
-    const banner = M.renderReplyBanner(m.replyContext, options);
-    if (banner) body.append(banner);
-    const content = el('div', 'dm-float-msg-content');
-    if (grouped) content.append(el('span', 'dm-float-grouped-time', time(m)));
-    content.insertAdjacentHTML('beforeend', M.renderContent(m.content, options));
-    body.append(content);
-    const row = M.renderReactions(m.reactions, options);
-    if (row) body.append(row);
-    if (own) wrap.append(body, avatarCol);
-    else wrap.append(avatarCol, body);
-    return wrap;
+  const ctx = {
+    view: options,
+    currentUser: { id: 7, username: 'me' },
+    partner: { id: 9, username: 'nina' },
+    isHiddenUser: () => false,
   };
   const results = [];
   for (let run = 0; run < times; run++) {
     view.replaceChildren();
     const t0 = performance.now();
-    const page = document.createDocumentFragment();
-    for (const entry of M.dmListEntries(list)) {
-      page.append(entry.kind === 'date' ? el('div', 'dm-float-date-sep', entry.text) : bubble(entry.message, entry.grouped));
-    }
-    view.append(page);
+    M.renderDmHistory(view, list, ctx, { oldestMsgId: null, noMoreHistory: false }, null);
     view.scrollTop = view.scrollHeight;
     void view.offsetHeight;
     const total = performance.now() - t0;
@@ -119,7 +90,7 @@ try {
   const results = await page.evaluate(measure, { list: messages(), times: WARM_UP + runs, serverUrl: site.url });
   const measured = results.slice(WARM_UP);
   const fmt = (ms) => `${ms.toFixed(1)} ms`;
-  console.log(`${COUNT} messages into a DM-like view, ${runs} runs (after ${WARM_UP} warm-up runs), headless Chromium`);
+  console.log(`${COUNT} messages into a DM list, ${runs} runs (after ${WARM_UP} warm-up runs), headless Chromium`);
   console.log(`median: ${fmt(median(measured.map(([total]) => total)))} (markup alone: ${fmt(median(measured.map(([, markup]) => markup)))})`);
 } finally {
   await browser.close();

@@ -23,7 +23,7 @@ export interface BubbleContext {
 
 /** `isEncrypted`: at least 20 characters of JSON with `v` 1 or 2 and non-empty `iv` and `ct`. */
 export function isEnvelope(text: unknown): boolean {
-  if (typeof text !== 'string' || text.length < 20) return false;
+  if (typeof text !== 'string' || text.length < 20 || text.trimStart()[0] !== '{') return false;
   try {
     const parsed = JSON.parse(text) as { v?: unknown; iv?: unknown; ct?: unknown } | null;
     return !!parsed && (parsed.v === 1 || parsed.v === 2) && typeof parsed.iv === 'string' && parsed.iv !== ''
@@ -40,8 +40,13 @@ export function shownText(content: unknown): string {
   return isEnvelope(text) ? DECRYPT_FAILED_TEXT : text;
 }
 
+let clockFormat: Intl.DateTimeFormat | null = null;
+
+/** The local time as two-digit hour and minute; one formatter serves every bubble. */
 export function clockText(time: number): string {
-  return Number.isFinite(time) ? new Date(time).toLocaleTimeString([], { hour: '2-digit', minute: '2-digit' }) : '';
+  if (!Number.isFinite(time)) return '';
+  clockFormat ??= new Intl.DateTimeFormat([], { hour: '2-digit', minute: '2-digit' });
+  return clockFormat.format(time);
 }
 
 function idAttrs(message: Message): Record<string, string> {
