@@ -525,3 +525,58 @@ test('"Mark as unread from here" keeps its divider across a reopening, and only 
     await a.close();
   }
 });
+
+test('pasting puts text in as text and queues a pasted image; a paste of markup runs nothing', async () => {
+  const room = freshDm();
+  const a = await userWithDm('demo', room.code);
+  try {
+    const composer = await part(a.dm, 'input', room.code);
+    await composer.click();
+    await a.dm.evaluate((c) => {
+      const data = new DataTransfer();
+      data.setData('text/html', '<b>bold</b><img src=x onerror="__pwned(\'paste\')">');
+      data.setData('text/plain', 'bold <img src=x onerror=__pwned(1)>');
+      document.getElementById(`dm-float-input-${c}`).dispatchEvent(new ClipboardEvent('paste', { clipboardData: data, bubbles: true, cancelable: true }));
+    }, room.code);
+    assert.equal(await a.dm.evaluate((c) => document.getElementById(`dm-float-input-${c}`).innerHTML, room.code), 'bold &lt;img src=x onerror=__pwned(1)&gt;');
+    await a.dm.evaluate((c) => {
+      const data = new DataTransfer();
+      data.items.add(new File([new Uint8Array([137, 80, 78, 71])], 'shot.png', { type: 'image/png' }));
+      document.getElementById(`dm-float-input-${c}`).dispatchEvent(new ClipboardEvent('paste', { clipboardData: data, bubbles: true, cancelable: true }));
+    }, room.code);
+    assert.equal(await a.dm.evaluate((c) => document.getElementById(`dm-float-file-queue-bar-${c}`).querySelectorAll('.dm-float-file-thumb img').length, room.code), 1);
+    assert.deepEqual(await a.dm.evaluate(() => window.__pwnedCalls), []);
+  } finally {
+    await a.close();
+  }
+});
+
+test('deleting the conversation asks, and the server\'s answer closes the pop-out', async () => {
+  const room = freshDm();
+  const a = await userWithDm('demo', room.code);
+  try {
+    await (await part(a.dm, 'delete-btn', room.code)).click();
+    assert.equal(await a.dm.textContent('#native-dialog-text'), 'Delete this conversation? This cannot be undone.');
+    await a.dm.click('#native-dialog-ok');
+    await a.shell.waitFor('the pop-out to close', () => !a.shell.windows.has(a.label));
+    assert.deepEqual(sent('delete-dm'), [{ code: room.code }]);
+    assert.equal(server.state.rooms.some((r) => r.code === room.code), false);
+  } finally {
+    await a.close();
+  }
+});
+
+test('after a lost connection the list is rebuilt with what arrived meanwhile', async () => {
+  const room = freshDm();
+  const { a, b, close } = await pair(room.code);
+  try {
+    await sendAndConfirm(a.dm, room.code, 'before the outage');
+    server.dropSockets({ outageMs: 800 });
+    server.sendDmAs(room.code, 10, 'during the outage');
+    await a.dm.waitForFunction((c) => document.getElementById(`dm-float-messages-${c}`).textContent.includes('during the outage'), room.code, { timeout: 15_000 });
+    assert.deepEqual((await bubbles(a.dm, room.code)).map(([, text]) => text), ['before the outage', 'during the outage']);
+    await b.dm.waitForFunction((c) => document.getElementById(`dm-float-messages-${c}`).textContent.includes('during the outage'), room.code, { timeout: 15_000 });
+  } finally {
+    await close();
+  }
+});

@@ -306,6 +306,13 @@ export class DmWindows {
   /** `markDmReadIfFocused`. */
   markReadIfFocused(code = this.deps.state.windowCode ?? ''): void {
     if (!code || !this.isFocused(code)) return;
+    const dm = this.stateOf(code);
+    if (dm.unreadCount) {
+      // What arrived while away is on screen now.
+      dm.unreadCount = 0;
+      this.showUnreadDot(code, 0);
+      this.setDmUnread(code, 0);
+    }
     const list = this.list(code);
     const last = list ? messageElements(list).at(-1) : undefined;
     if (last) this.conversation?.markRead(code, last.dataset.msgId, true);
