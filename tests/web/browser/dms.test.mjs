@@ -580,3 +580,28 @@ test('after a lost connection the list is rebuilt with what arrived meanwhile', 
     await close();
   }
 });
+
+test('the gift menu without coins says so; "Copy text" copies the plain text; Escape closes the DM and tells the server', async () => {
+  const room = freshDm();
+  const a = await userWithDm('demo', room.code);
+  try {
+    await a.shell.context.grantPermissions(['clipboard-read', 'clipboard-write'], { origin: server.url });
+    const gift = await part(a.dm, 'gift-btn', room.code);
+    await gift.click();
+    assert.equal(await a.dm.textContent('#dm-gift-menu'), 'You need QN to send gifts');
+    await a.dm.keyboard.press('Escape');
+    assert.equal(await a.dm.$('#dm-gift-menu'), null);
+    assert.ok(a.shell.windows.has(a.label), 'the Escape went to the menu only');
+
+    const message = await sendAndConfirm(a.dm, room.code, '**bold** and [a link](https://example.test/x)');
+    await menuItem(a.dm, room.code, message.id, 'Copy text');
+    await a.dm.waitForFunction(() => [...document.querySelectorAll('#notice-stack .notice')].some((n) => n.textContent === 'Copied!'));
+    assert.equal(await a.dm.evaluate(() => navigator.clipboard.readText()), 'bold and a link');
+
+    await a.dm.locator('body').press('Escape');
+    await a.shell.waitFor('the pop-out to close', () => !a.shell.windows.has(a.label));
+    assert.deepEqual(sent('dm-window-close'), [{ code: room.code }]);
+  } finally {
+    await a.close();
+  }
+});
