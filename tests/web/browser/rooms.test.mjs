@@ -255,3 +255,37 @@ test('the window\'s own close request leaves the room; a deleted room closes its
   server.push('channel-deleted', room.code);
   await closed(bob);
 });
+
+test('the room\'s switches, the user\'s own restrictions, the disabled overlay and the staff-only controls', async () => {
+  const room = addRoom({ created_by: 41 });
+  const alice = await entered(await openRoom('alice', room.code), room.code);
+  const owner = await entered(await openRoom('bob', room.code), room.code);
+  const input = `#room-float-input-${room.code}`;
+  const inputState = (page) => page.$eval(input, (el) => [el.getAttribute('contenteditable'), el.dataset.placeholder]);
+  assert.equal(await alice.isVisible(`#room-float-tb-owner-${room.code}`), false);
+  assert.equal(await owner.isVisible(`#room-float-tb-owner-${room.code}`), true, 'the creator gets Room Options');
+
+  server.push('room:settings_updated', { channelCode: room.code, settings: { text_enabled: 0, room_category: 'adult' } });
+  await alice.waitForFunction((sel) => document.querySelector(sel).getAttribute('contenteditable') === 'false', input);
+  assert.deepEqual(await inputState(alice), ['false', 'Chat has been disabled in this room']);
+  assert.equal(await alice.textContent(`#room-float-catbadge-${room.code}`), 'A');
+  // A restriction for the user on top of the room's switch: the room's text stays.
+  server.push('room:user-restriction-updated', { channelCode: room.code, userId: 40, type: 'text', disabled: true });
+  await alice.waitForFunction((c) => document.querySelector(`#room-float-sidebar-users-${c} [data-user-id="40"] .restriction-badge`), room.code);
+  assert.deepEqual(await inputState(alice), ['false', 'Chat has been disabled in this room']);
+  server.push('room:settings_updated', { channelCode: room.code, settings: { text_enabled: 1 } });
+  await alice.waitForFunction((sel) => document.querySelector(sel).dataset.placeholder === 'You have been restricted from texting in this room', input);
+  assert.deepEqual(await inputState(owner), ['true', 'Message…'], 'the restriction is Alice\'s only');
+
+  server.push('room:user_disabled', { channelCode: room.code, userId: 40 });
+  await alice.waitForSelector(`${rootOf(room.code)} .room-disabled-overlay`);
+  assert.equal(await alice.textContent('.room-disabled-overlay-title'), 'You have been disabled in this room');
+  assert.equal(await owner.$(`${rootOf(room.code)} .room-disabled-overlay`), null);
+  server.push('room:user_enabled', { channelCode: room.code, userId: 40 });
+  await alice.waitForSelector(`${rootOf(room.code)} .room-disabled-overlay`, { state: 'detached' });
+
+  server.push('room:enforcer-updated', { channelCode: room.code, enforcers: [40], seniorEnforcers: [] });
+  await alice.waitForSelector(`#room-float-tb-ntt-${room.code}`, { state: 'visible' });
+  assert.equal(await alice.isVisible(`#room-float-tb-owner-${room.code}`), false, 'a Tanod gets no Room Options');
+  await owner.waitForFunction((c) => document.querySelector(`#room-float-sidebar-users-${c} [data-user-id="40"] .role-pin-badge`)?.title === 'Tanod', room.code);
+});
