@@ -605,3 +605,20 @@ test('the gift menu without coins says so; "Copy text" copies the plain text; Es
     await a.close();
   }
 });
+
+test('a pop-out opened by a buzz shows the buzz from its sender after the history, once, and asks for attention', async () => {
+  const room = freshDm();
+  server.seedDmMessages(room.code, 2);
+  const a = await userWithDm('demo', room.code, { query: '&buzz=1&buzzFrom=10&buzzUser=nina' });
+  try {
+    await a.dm.waitForFunction((c) => document.getElementById(`dm-float-messages-${c}`).querySelector('.dm-float-msg-wrap-buzz'), room.code);
+    const shown = await bubbles(a.dm, room.code);
+    assert.equal(shown.length, 3);
+    assert.match(shown[2][1], /⚡ BUZZ!$/);
+    assert.equal(await a.dm.evaluate(() => document.querySelectorAll('.dm-float-msg-wrap-buzz').length), 1);
+    assert.equal(await a.dm.evaluate((c) => document.getElementById(`dm-float-messages-${c}`).querySelector('.dm-float-msg-wrap-buzz').dataset.userId, room.code), '10');
+    assert.ok(a.shell.calls.some((c) => c.label === a.label && c.name === 'requestUserAttention'));
+  } finally {
+    await a.close();
+  }
+});
