@@ -263,6 +263,13 @@ test('a queued file is uploaded and sent; an image shows as an image on both sid
     await b.dm.waitForFunction((c) => document.getElementById(`dm-float-messages-${c}`).querySelector('img.chat-image'), room.code);
     const src = await b.dm.evaluate((c) => document.getElementById(`dm-float-messages-${c}`).querySelector('img.chat-image').getAttribute('src'), room.code);
     assert.match(src, /\/uploads\/\d+-cat\.png$/);
+    // The image opens in the viewer; Escape then closes the viewer, not the DM.
+    await b.dm.evaluate((c) => document.getElementById(`dm-float-messages-${c}`).querySelector('img.chat-image').click(), room.code);
+    await b.dm.waitForFunction(() => document.getElementById('image-lightbox')?.style.display === 'flex');
+    await b.dm.keyboard.press('Escape');
+    await b.dm.waitForFunction(() => document.getElementById('image-lightbox').style.display === 'none');
+    await new Promise((r) => setTimeout(r, 100));
+    assert.ok(b.shell.windows.has(b.label), 'the DM stays open');
     // Both local echoes took their server ids.
     await a.dm.waitForFunction((c) => (document.getElementById(`dm-float-messages-${c}`).querySelectorAll('[data-msg-id^="sent-file-"]').length === 0), room.code);
   } finally {

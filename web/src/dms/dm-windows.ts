@@ -404,9 +404,19 @@ export class DmWindows {
     this.escapeInstalled = true;
     const { doc, state } = this.deps;
     this.listeners.add(listenDom(doc, 'keydown', (event) => {
-      if (event.key !== 'Escape' || event.defaultPrevented || doc.getElementById('dm-msg-ctx')) return;
+      if (event.key !== 'Escape' || event.defaultPrevented || doc.getElementById('dm-msg-ctx') || this.overlayOpen()) return;
       if (state.isPopout && state.windowKind === 'dm' && state.windowCode) this.close(state.windowCode);
     }));
+  }
+
+  /** A dialog, the image viewer or the image menu is open: Escape is theirs. */
+  private overlayOpen(): boolean {
+    const { doc } = this.deps;
+    const shown = (id: string): boolean => {
+      const el = doc.getElementById(id);
+      return !!el && doc.defaultView?.getComputedStyle(el).display !== 'none';
+    };
+    return shown('native-dialog') || shown('image-lightbox') || !!doc.querySelector('.image-context-menu');
   }
 
   /** Sign-out: every DM window, its state and its listeners go. */
