@@ -272,6 +272,19 @@ test('a ban in the room\'s pop-out: the room is left at once, the dialog stays r
   assert.equal(log.filter((entry) => entry === 'destroy').length, 1);
 });
 
+test('a close request while the ban dialog is up closes the window without leaving twice', async () => {
+  const { wire, log, membership, state } = setUp({ popout: 'lobby' });
+  state.account.rooms.set('lobby', { ...shownRoom('lobby'), visible: true });
+  membership.listen();
+  wire.fire('room:user_kicked', { channelCode: 'lobby' });
+  await settle();
+  wire.acks.get('leave-room-modal')!({ success: true });
+  await settle();
+  await membership.leaveRoom('lobby');
+  assert.deepEqual(wire.events(), ['leave-room-modal']);
+  assert.ok(log.includes('destroy'));
+});
+
 test('a kick for another user changes nothing; without a user id it is the user\'s own', async () => {
   const { wire, log, membership, state } = setUp();
   state.account.rooms.set('lobby', { ...shownRoom('lobby'), visible: true });

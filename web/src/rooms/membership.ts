@@ -66,6 +66,8 @@ export class RoomMembership {
   private readonly entering = new Set<string>();
   /** A refusal dialog about this pop-out's own room is on screen: the window waits for it. */
   private dialogHoldsWindow = false;
+  /** This pop-out left its room and kept its window for a dialog. */
+  private leftKeepingWindow = false;
 
   constructor(private readonly deps: MembershipDeps) {}
 
@@ -161,12 +163,17 @@ export class RoomMembership {
   async leaveRoom(code: string, { keepWindow = false } = {}): Promise<void> {
     const { state, socket, voice, frame } = this.deps;
     if (this.ownCode === code) {
-      if (state.account.quitLeaving) return;
+      if (state.account.quitLeaving) {
+        // Left already, the window kept for a dialog: closing it now closes it.
+        if (!keepWindow && this.leftKeepingWindow) frame.destroyWindow();
+        return;
+      }
       state.account.quitLeaving = true;
       if (state.account.rooms.get(code)?.inVoice) voice.leave(code);
       this.deps.closeCompanions(code);
       await socket.emitAck('leave-room-modal', { code }, LEAVE_ACK_MS);
-      if (!keepWindow) frame.destroyWindow();
+      if (keepWindow) this.leftKeepingWindow = true;
+      else frame.destroyWindow();
       return;
     }
     const room = state.account.rooms.get(code);
