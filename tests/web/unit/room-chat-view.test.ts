@@ -24,7 +24,7 @@ const FRAME = `
 
 type Ack = (answer: unknown) => void;
 
-function setUp({ user = { id: 7, username: 'demo' } as User, room = {} as Partial<ChatRoomState> } = {}) {
+function setUp({ user = { id: 7, username: 'demo' } as User, room = {} as Partial<ChatRoomState>, font = null as string | null } = {}) {
   const window = new Window({ url: 'http://127.0.0.1/', width: 1000, height: 700 });
   const doc = window.document as unknown as Document;
   doc.body.innerHTML = FRAME;
@@ -68,7 +68,7 @@ function setUp({ user = { id: 7, username: 'demo' } as User, room = {} as Partia
     },
     uploadBanner: async (file) => `/uploads/banner-${file.name}`,
     openImage: () => {},
-    chatFontStack: () => null,
+    chatFontStack: () => font,
     afterLayout: (fn) => fn(),
     objectUrl: () => 'blob:x',
     releaseObjectUrl: () => {},
@@ -408,4 +408,35 @@ test('a link preview that arrives later goes under the message once', () => {
   assert.equal(cards.length, 1);
   assert.equal(cards[0]!.getAttribute('href'), 'https://a.test/');
   assert.equal(cards[0]!.closest<HTMLElement>('[data-msg-id]')!.dataset.msgId, '1');
+});
+
+test('message styling and highlight tiers reach the element only in their safe forms', () => {
+  const t = setUp({ user: { id: 7, username: 'demo', highlightTier: 'gold' } as User });
+  t.chat.renderRoomHistory([
+    msg(1, { msg_styles: { bold: true, italic: true, underline: true, size: 1, color: '#12abEF' } }),
+    msg(2, { msg_styles: { size: 2, color: '#fff' } }),
+    msg(3, { msg_styles: { size: 3, color: 'red;background:url(x)' }, highlightTier: 'ruby' }),
+    msg(4, { highlightTier: 'x);color:red' }),
+    msg(5, { user_id: 7 }),
+    msg(6, { user_id: 7, is_webhook: true }),
+  ], CODE);
+  const els = [...t.list.querySelectorAll<HTMLElement>('.message')];
+  const content = (i: number) => els[i]!.querySelector<HTMLElement>('.message-content')!;
+  assert.deepEqual([content(0).style.fontWeight, content(0).style.fontStyle, content(0).style.textDecoration, content(0).style.fontSize], ['bold', 'italic', 'underline', '11px']);
+  assert.equal(content(0).dataset.originalColor, '#12abEF');
+  assert.equal(content(1).style.fontSize, '', 'the middle size is the default and is not written');
+  assert.equal(content(1).dataset.originalColor, undefined, 'only six-digit colours');
+  assert.equal(content(2).style.fontSize, '17px');
+  assert.equal(content(2).style.color, '');
+  assert.deepEqual([els[2]!.dataset.hlTier, els[2]!.style.getPropertyValue('--premium-highlight')], ['ruby', 'var(--hl--ruby, #F5B301)']);
+  assert.ok(!els[3]!.classList.contains('premium-highlight'), 'a tier that is no name is ignored');
+  assert.equal(els[4]!.dataset.hlTier, 'gold', 'the user\'s own tier on own messages');
+  assert.equal(els[5]!.dataset.hlTier, undefined, 'not for webhook messages');
+
+  // With a chat font, sizes are half as large again and the font's family is set.
+  const withFont = setUp({ font: "'Great Vibes', cursive" });
+  withFont.chat.renderRoomHistory([msg(1, { msg_styles: { size: 1, font: 'vibes' } }), msg(2, { msg_styles: { size: 2, font: 'vibes' } })], CODE);
+  const [small, middle] = [...withFont.list.querySelectorAll<HTMLElement>('.message-content')];
+  assert.deepEqual([small!.style.fontSize, middle!.style.fontSize], ['16.5px', '20.25px']);
+  assert.match(small!.style.fontFamily, /Great Vibes/);
 });
