@@ -238,10 +238,11 @@ describe('hostile server text', () => {
     },
   };
 
-  /** Elements carrying event-handler attributes, or script-bearing elements, inside a block. */
+  /** Script-bearing elements, event-handler attributes or script URLs inside a block. (A hostile
+   * avatar becomes a path on the server, so a URL that merely contains "javascript:" is fine.) */
   const injected = (page, selector) => page.$eval(selector, (root) => [...root.querySelectorAll('*')]
     .filter((el) => ['SCRIPT', 'IFRAME', 'STYLE', 'SVG', 'A'].includes(el.tagName.toUpperCase())
-      || [...el.attributes].some((a) => a.name.startsWith('on') || /javascript:/i.test(a.value)))
+      || [...el.attributes].some((a) => a.name.startsWith('on') || /^\s*(javascript|vbscript|data):/i.test(a.value)))
     .map((el) => el.outerHTML));
 
   test('room names, topics and user names render as text in the directory and My Connections', async () => {
