@@ -33,6 +33,11 @@ export default function home({ state, reply, bearer, userOf, scripted }) {
       const other = userBy((room.members ?? []).find((id) => id !== user.id));
       channel.dm_target = other ? { id: other.id, username: other.username, display_name: other.displayName, avatar: other.avatar ?? null } : null;
     }
+    const last = room.is_dm ? state.messages.get(room.code)?.at(-1) : null;
+    if (last) {
+      channel.latestMessageId ??= last.id;
+      channel.latestMessageAt ??= last.created_at;
+    }
     return channel;
   }
 

@@ -179,7 +179,9 @@ describe('My Connections', () => {
       { id: 20, code: 'dm-1-2', is_dm: true, members: [1, 2], latestMessageId: 5, latestMessageAt: new Date(Date.now() - 5 * 60_000).toISOString() },
       { id: 21, code: 'dm-2-3', is_dm: true, members: [2, 3] },
       { id: 22, code: 'fav', name: 'Cosy Corner', isFavorite: true, online_user_count: 3 },
+      { id: 23, code: 'dm-1-3', is_dm: true, members: [3, 1] },
     );
+    server.state.messages.set('dm-1-3', [{ id: 50, user_id: 3, content: 'hi', created_at: new Date().toISOString() }]);
     server.setBlocked('demo', [2]);
     server.setIgnored('demo', [3]);
     server.setReports('demo', [
@@ -191,8 +193,8 @@ describe('My Connections', () => {
       assert.equal(await tool.title(), 'My Connections');
       assert.equal(await tool.getAttribute('.connections-tab[data-tab="history"]', 'aria-selected'), 'true');
       await tool.waitForSelector('#connections-history-list .connections-row');
-      assert.deepEqual(await tool.$$eval('#connections-history-list .connections-row-name', (n) => n.map((x) => x.textContent)), ['admin']);
-      assert.equal(await tool.textContent('#connections-history-list .connections-row-sub'), '5m ago');
+      assert.deepEqual(await tool.$$eval('#connections-history-list .connections-row-name', (n) => n.map((x) => x.textContent)), ['secure', 'admin']);
+      assert.deepEqual(await tool.$$eval('#connections-history-list .connections-row-sub', (n) => n.map((x) => x.textContent)), ['just now', '5m ago']);
 
       await tool.click('.connections-tab[data-tab="blocked"]');
       await tool.waitForSelector('#connections-blocked-list .connections-row');
