@@ -143,10 +143,14 @@ describe('with a fake shell', () => {
       await main.waitForSelector('#auth-screen', { state: 'visible' });
       assert.deepEqual(quitOrder, ['main:release_login_lock', 'quit_app']);
       const logout = httpCalls('/api/auth/logout')[0];
-      const disconnect = server.log.find((e) => e.kind === 'socket-disconnect' && e.id === connects()[0].id);
       const cleanupEmit = shell.calls.find((c) => c.kind === 'emit' && c.name === 'app-quit-cleanup');
       const release = shell.calls.find((c) => c.name === 'release_login_lock');
-      assert.ok(cleanupEmit.at <= logout.at && logout.at <= disconnect.at && disconnect.at <= release.at);
+      assert.ok(cleanupEmit.at <= logout.at && logout.at <= release.at);
+      // The server may hear of the disconnect after the shell hears of the release (two channels),
+      // so only its place after the logout is compared.
+      await shell.waitFor('the main socket to close', () => server.log.some((e) => e.kind === 'socket-disconnect' && e.id === connects()[0].id));
+      const disconnect = server.log.find((e) => e.kind === 'socket-disconnect' && e.id === connects()[0].id);
+      assert.ok(logout.at <= disconnect.at);
       // The room window leaves its room when the app quits.
       await shell.waitFor('the room to leave', () => server.log.some((e) => e.id === roomSocket && e.event === 'leave-room-modal'));
       assert.deepEqual(server.log.find((e) => e.id === roomSocket && e.event === 'leave-room-modal').args, [{ code: 'lobby' }]);
