@@ -518,6 +518,8 @@ test('"Mark as unread from here" keeps its divider across a reopening, and only 
         wrap.querySelector('.dm-float-msg').dispatchEvent(new MouseEvent('contextmenu', { bubbles: true, cancelable: true, clientX: 20, clientY: 20 }));
       }, [room.code, id]);
       const texts = await a.dm.$$eval('#dm-msg-ctx .dm-ctx-item', (els) => els.map((el) => el.textContent));
+      // The menu starts listening for Escape 10 ms after it opens.
+      await a.dm.waitForTimeout(50);
       await a.dm.keyboard.press('Escape');
       await a.dm.waitForFunction(() => !document.getElementById('dm-msg-ctx'));
       return texts;
@@ -593,6 +595,8 @@ test('the gift menu without coins says so; "Copy text" copies the plain text; Es
   const a = await userWithDm('demo', room.code);
   try {
     await a.shell.context.grantPermissions(['clipboard-read', 'clipboard-write'], { origin: server.url });
+    // The clipboard answers only the page that has the focus.
+    await a.dm.bringToFront();
     const gift = await part(a.dm, 'gift-btn', room.code);
     await gift.click();
     assert.equal(await a.dm.textContent('#dm-gift-menu'), 'You need QN to send gifts');
@@ -627,5 +631,20 @@ test('a pop-out opened by a buzz shows the buzz from its sender after the histor
     assert.ok(a.shell.calls.some((c) => c.label === a.label && c.name === 'requestUserAttention'));
   } finally {
     await a.close();
+  }
+});
+
+test('a user whose DMs must be encrypted is told the text was not sent, and keeps it', async () => {
+  server.state.users.push({ id: 13, username: 'eve', displayName: 'Eve', password: 'x', email: 'e@example.com', avatar: null, status: 'online', isAdmin: false, roles: [], permissions: [], differentCountryLogin: true });
+  const room = server.createDm(13, 10, { code: 'dm-eve' });
+  const e = await userWithDm('eve', room.code);
+  try {
+    await typeAndSend(e.dm, room.code, 'secret plans');
+    await e.dm.waitForFunction(() => document.querySelector('#notice-stack .notice'));
+    assert.deepEqual(await notices(e.dm), ['Encryption failed — message not sent: end-to-end encryption is not available in this client']);
+    assert.equal(await e.dm.evaluate((c) => document.getElementById(`dm-float-input-${c}`).textContent, room.code), 'secret plans');
+    assert.deepEqual(sent('send-message'), []);
+  } finally {
+    await e.close();
   }
 });

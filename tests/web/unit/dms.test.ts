@@ -255,3 +255,10 @@ test('text rules: commands lose their formatting, plain text for copying, envelo
   assert.equal(offlineDmsText([{}, {}, { dm_target: { display_name: 'Cy', username: 'c' } }]), 'New messages from Cy and 2 others');
   assert.equal(offlineDmsText([{}, {}]), 'New messages from someone and 1 other');
 });
+
+test('a text that would have to be encrypted is refused, never sent in the clear', async () => {
+  const { encryptOutgoing, ENCRYPTION_UNAVAILABLE } = await import('../../../web/src/dms/outgoing-crypto.ts');
+  assert.equal(await encryptOutgoing('hi', { differentCountryLogin: false }), 'hi');
+  assert.equal(await encryptOutgoing('hi', null), 'hi');
+  await assert.rejects(encryptOutgoing('hi', { differentCountryLogin: true }), { message: ENCRYPTION_UNAVAILABLE });
+});

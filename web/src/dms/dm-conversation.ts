@@ -22,6 +22,7 @@ import { composerText, clearComposer, onDmPaste } from './paste-copy';
 import { renderDmFileQueue } from './file-queue';
 import { BUZZ_PREFIX, isPendingId, matchOwnEcho, SENDING_PREFIX, SENT_FILE_PREFIX } from './list-rules';
 import { outgoingText } from './compose-rules';
+import { encryptOutgoing, messageOf } from './outgoing-crypto';
 import { ReadReceipts } from './read-receipts';
 
 export const SHAKE_MS = 700;
@@ -200,11 +201,18 @@ export class DmConversation {
     if (!typed && !dm.pendingFile) return;
     if (typed) {
       const text = outgoingText(typed);
-      if (!emit(deps, 'send-message', { code, content: text })) {
+      let content: string;
+      try {
+        content = await encryptOutgoing(text, currentUser(deps));
+      } catch (err) {
+        deps.notice(`Encryption failed — message not sent: ${messageOf(err)}`, 'error');
+        return;
+      }
+      if (!emit(deps, 'send-message', { code, content })) {
         deps.notice('Not connected to the server.', 'warning');
         return;
       }
-      this.appendPending(code, `${SENDING_PREFIX}${deps.clock.now()}`, text, text);
+      this.appendPending(code, `${SENDING_PREFIX}${deps.clock.now()}`, text, content);
       if (input) clearComposer(input);
     }
     const file = dm.pendingFile;

@@ -7,6 +7,7 @@ import type { NoticeKind } from '../ui/notices';
 import { fillContent, isEnvelope } from './dm-bubble';
 import { findMessage } from './dm-list';
 import { isServerId } from './list-rules';
+import { messageOf } from './outgoing-crypto';
 import { PendingEdits } from './pending-edits';
 
 export const STILL_SENDING = 'Message is still sending — try again in a moment.';
@@ -16,6 +17,8 @@ export interface EditDeps {
   view(): MessageViewOptions;
   emitEdit(payload: { messageId: number; content: string; code: string }): Promise<AckAnswer>;
   notice(message: string, kind: NoticeKind): void;
+  /** The text as it goes to the server; throws when it cannot be sent safely. */
+  encrypt(text: string): Promise<string>;
 }
 
 /** The bubble's visible text without its time label and edited tag (`bubblePlainText`). */
@@ -67,10 +70,17 @@ export class DmEditor {
       if (keptRaw === undefined) delete wrap.dataset.rawContent;
       else wrap.dataset.rawContent = keptRaw;
     };
-    const commit = (): void => {
+    const commit = async (): Promise<void> => {
       const text = (area.innerText ?? area.textContent ?? '').trim();
       if (!text || text === raw.trim()) {
         restore();
+        return;
+      }
+      let sent: string;
+      try {
+        sent = await deps.encrypt(text);
+      } catch (err) {
+        deps.notice(`Encryption failed — edit not sent: ${messageOf(err)}`, 'error');
         return;
       }
       const current = wrap.dataset.msgId ?? id;
@@ -92,9 +102,9 @@ export class DmEditor {
           deps.notice(error, 'error');
         },
       });
-      void deps.emitEdit({ messageId: Number(current), content: text, code }).then((answer) => this.pending.answered(code, current, answer));
+      void deps.emitEdit({ messageId: Number(current), content: sent, code }).then((answer) => this.pending.answered(code, current, answer));
     };
-    save.addEventListener('click', commit);
+    save.addEventListener('click', () => void commit());
     cancel.addEventListener('click', restore);
     area.addEventListener('keydown', (event) => {
       event.stopPropagation();
@@ -103,7 +113,7 @@ export class DmEditor {
         restore();
       } else if (event.key === 'Enter' && !event.shiftKey) {
         event.preventDefault();
-        commit();
+        void commit();
       }
     });
   }

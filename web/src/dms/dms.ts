@@ -14,6 +14,7 @@ import { DmGiftMenu } from './gift-menu';
 import { registerDmHandlers } from './dm-socket';
 import { DmWindows } from './dm-windows';
 import { DmStarter } from './open-dm';
+import { encryptOutgoing } from './outgoing-crypto';
 import { copyMessageText } from './paste-copy';
 
 export interface DmFeatureDeps extends DmDeps {
@@ -42,6 +43,7 @@ export function setUpDms(deps: DmFeatureDeps): DmFeature {
     list: (code) => windows.list(code),
     view: deps.viewOptions,
     emitEdit: (payload) => deps.emitAck('edit-message', payload),
+    encrypt: (text) => encryptOutgoing(text, currentUser(deps)),
     notice: deps.notice,
   });
   const menu = new DmContextMenu({
