@@ -492,8 +492,13 @@ test('a partner who takes messages only from friends locks the DM: nothing is se
     assert.deepEqual([sent('send-message').length, sent('dm-buzz').length], [0, 0]);
     // Asking for friendship shows the request as pending at once.
     await a.dm.evaluate((c) => document.getElementById(`dm-float-addfriend-btn-${c}`).click(), room.code);
+    await a.shell.waitFor('the friend request', () => sent('send-friend-request').length);
     assert.deepEqual(sent('send-friend-request'), [{ targetUserId: 12 }]);
     assert.equal(await a.dm.evaluate((c) => document.getElementById(`dm-float-addfriend-btn-${c}`).title, room.code), 'Cancel Friend Request');
+    // Once the server lists them as friends, the lock lifts and the button goes.
+    server.setFriends('demo', [{ friend_id: 12, username: 'pia', display_name: 'Pia', status: 'accepted' }]);
+    await a.dm.waitForFunction((c) => !document.getElementById(`dm-float-modal-${c}`).classList.contains('dm-friends-locked'), room.code);
+    assert.equal(await a.dm.evaluate((c) => document.getElementById(`dm-float-addfriend-btn-${c}`).hidden, room.code), true);
   } finally {
     await a.close();
   }

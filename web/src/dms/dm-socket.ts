@@ -126,6 +126,10 @@ export function registerDmHandlers(parts: DmSocketParts): Disposer {
     const code = typeof payload === 'string' ? payload : payload?.code ?? payload?.channelCode;
     if (typeof code === 'string') windows.channelDeleted(code);
   });
+  on('friends-list', () => {
+    // The friends list is kept by its own handler; this one runs after it has stored the list.
+    void Promise.resolve().then(() => windows.friendsChanged());
+  });
   if (state.isPopout && state.windowKind === 'dm' && state.windowCode) {
     const own = state.windowCode;
     on('channels-list', (payload) => {

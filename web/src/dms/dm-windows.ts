@@ -280,6 +280,15 @@ export class DmWindows {
     for (const code of this.wired.keys()) this.applyFriendsOnly(code);
   }
 
+  /** A new friends list from the server: what it says of a user replaces what was shown locally. */
+  friendsChanged(): void {
+    for (const id of [...this.localRelationships.keys()]) {
+      if (relationshipIn(this.deps.state.account.friends, id) !== 'none') this.localRelationships.delete(id);
+    }
+    this.refreshFriendButtons();
+    this.refreshFriendsOnly();
+  }
+
   /** `setFriendsOnlyGrace`. */
   setFriendsOnlyGrace(userId: unknown, granted: boolean): void {
     this.grace.set(String(userId), granted);
