@@ -30,20 +30,27 @@ async function client(who) {
 }
 
 const ask = (socket, event, payload) => new Promise((resolve) => socket.emit(event, payload, resolve));
-const wait = (ms = 60) => new Promise((resolve) => setTimeout(resolve, ms));
 const events = (socket, name) => socket.got.filter(([event]) => event === name).map(([, payload]) => payload);
+/** Waits until the socket has received `count` events of that name, however long the server takes. */
+async function received(socket, name, count = 1) {
+  while (events(socket, name).length < count) await new Promise((resolve) => setTimeout(resolve, 5));
+}
+/** A round trip on the socket's own connection: what the server sent it before has arrived. */
+const settled = (socket) => new Promise((resolve) => socket.emit('ping-check', resolve));
 
 test('messages reach the room\'s members only; a reply carries its context', async () => {
   const [demo, admin, secure] = await Promise.all([client('demo'), client('admin'), client('secure')]);
   server.state.rooms.find((r) => r.code === 'music').members = [1, 2];
   demo.emit('send-message', { code: 'music', content: 'hello' });
-  await wait();
+  await received(admin, 'new-message');
   const [first] = events(admin, 'new-message');
   assert.equal(first.channelCode, 'music');
   assert.equal(first.message.content, 'hello');
   admin.emit('send-message', { code: 'music', content: 'hi back', replyTo: first.message.id });
   secure.emit('send-message', { code: 'music', content: 'not a member' });
-  await wait();
+  await received(demo, 'new-message', 2);
+  await settled(secure);
+  await settled(demo);
   assert.deepEqual(events(demo, 'new-message').map((p) => p.message.content), ['hello', 'hi back']);
   assert.deepEqual(events(demo, 'new-message')[1].message.replyContext, { id: first.message.id, user_id: 1, username: 'demo', content: 'hello' });
   assert.deepEqual(events(secure, 'new-message'), []);
@@ -52,13 +59,15 @@ test('messages reach the room\'s members only; a reply carries its context', asy
 test('a whisper reaches its target and its sender only, and only their histories hold it', async () => {
   const [demo, admin, secure] = await Promise.all([client('demo'), client('admin'), client('secure')]);
   demo.emit('whisper-message', { code: 'lobby', targetUserId: 2, content: 'psst' });
-  await wait();
+  await received(admin, 'whisper-message');
+  await received(demo, 'whisper-message');
+  await settled(secure);
   assert.equal(events(demo, 'whisper-message').length, 1);
   assert.deepEqual(events(admin, 'whisper-message').map((p) => [p.message.content, p.message.is_whisper, p.message.whisper_to]), [['psst', true, 2]]);
   assert.deepEqual(events(secure, 'whisper-message'), []);
   for (const [socket, count] of [[admin, 1], [secure, 0]]) {
     socket.emit('get-messages', { code: 'lobby' });
-    await wait();
+    await received(socket, 'message-history');
     assert.equal(events(socket, 'message-history').at(-1).messages.length, count);
   }
 });
@@ -68,7 +77,7 @@ test('history and catch-up', async () => {
   const seeded = server.seedRoomMessages('lobby', 150, { userIds: [1, 2] });
   demo.emit('get-messages', { code: 'lobby' });
   demo.emit('get-messages', { code: 'lobby', after: seeded[144].id });
-  await wait();
+  await received(demo, 'message-history', 2);
   const [history, catchup] = events(demo, 'message-history');
   assert.equal(history.messages.length, 100);
   assert.equal(history.messages.at(-1).id, seeded[149].id);
@@ -84,7 +93,7 @@ test('edits: the author\'s is broadcast; another user\'s or a scripted refusal i
   assert.deepEqual(await ask(demo, 'edit-message', { code: 'lobby', messageId: message.id, content: 'x' }), { success: false, error: 'Editing is off' });
   server.state.roomChat.refuseEdits = null;
   assert.deepEqual(await ask(demo, 'edit-message', { code: 'lobby', messageId: message.id, content: 'fixed' }), { success: true });
-  await wait();
+  await received(admin, 'message-edited');
   assert.deepEqual(events(admin, 'message-edited'), [{ channelCode: 'lobby', messageId: message.id, content: 'fixed' }]);
 });
 
@@ -96,7 +105,8 @@ test('deletions by the author or a moderator; reactions toggle', async () => {
   demo.emit('toggle-reaction', { code: 'lobby', messageId: a.id, emoji: '🔥' });
   admin.emit('toggle-reaction', { code: 'lobby', messageId: a.id, emoji: '🔥' });
   demo.emit('toggle-reaction', { code: 'lobby', messageId: a.id, emoji: '🔥' });
-  await wait();
+  await received(secure, 'reactions-updated', 3);
+  await settled(secure);
   assert.deepEqual(events(secure, 'message-deleted'), [{ channelCode: 'lobby', messageId: b.id }]);
   assert.deepEqual(events(secure, 'reactions-updated').at(-1).reactions.map((r) => r.user_id), [2]);
 });
@@ -105,12 +115,12 @@ test('announcements: administrators only; rescinded for everyone; the banner upl
   const [demo, admin] = await Promise.all([client('demo'), client('admin')]);
   assert.deepEqual(await ask(demo, 'post-announcement', { message: 'hi' }), { success: false, error: 'Not allowed' });
   assert.deepEqual(await ask(admin, 'post-announcement', { message: 'big news', bannerUrl: '/uploads/banner-1.png' }), { success: true });
-  await wait();
+  await received(demo, 'global-announcement');
   const [posted] = events(demo, 'global-announcement');
   assert.deepEqual([posted.senderName, posted.content, posted.bannerUrl], ['admin', 'big news', '/uploads/banner-1.png']);
   assert.deepEqual((await ask(demo, 'get-active-announcements', {})).announcements.map((a) => a.id), [posted.id]);
   assert.deepEqual(await ask(admin, 'rescind-announcement', { id: posted.id }), { success: true });
-  await wait();
+  await received(demo, 'global-announcement-rescinded');
   assert.deepEqual(events(demo, 'global-announcement-rescinded'), [{ id: posted.id }]);
 
   const upload = async (type, token = server.issueToken('admin')) => {

@@ -90,12 +90,6 @@ export default function dms({ state, reply, userOf, bearer, publicUser }) {
   function connection(socket, server) {
     io = server;
     const me = () => socket.data.user;
-    socket.on('get-channels', () => {
-      // Another feature that lists channels answers instead.
-      if (socket.listeners('get-channels').length > 1) return;
-      const mine = state.rooms.filter((room) => !room.is_dm || isMember(room, me().id)).map((room) => (room.is_dm ? viewOf(room, me().id) : room));
-      socket.emit('channels-list', { channels: mine });
-    });
     socket.on('start-dm', (payload) => {
       const target = userById(Number(payload?.targetUserId));
       if (!target) return socket.emit('error-msg', { message: 'User not found' });
@@ -131,6 +125,8 @@ export default function dms({ state, reply, userOf, bearer, publicUser }) {
     });
     socket.on('edit-message', (payload, ack) => {
       const answer = typeof ack === 'function' ? ack : () => {};
+      // Room edits are the room chat's to answer.
+      if (!dmOf(payload?.code)) return;
       const room = memberRoom(socket, payload?.code);
       const message = room ? messagesOf(room.code).find((m) => m.id === Number(payload.messageId)) : null;
       if (!message || message.user_id !== me().id) return answer({ ok: false, error: 'Message not found' });
