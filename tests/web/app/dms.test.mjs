@@ -3,7 +3,7 @@
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import { io } from 'socket.io-client';
-import { startApp, waitFor } from './harness.mjs';
+import { signedInMain, startApp, waitFor } from './harness.mjs';
 import { startTestServer } from '../../server/server.mjs';
 
 let server;
@@ -20,18 +20,7 @@ before(async () => {
   server.state.users.push({ id: 10, username: 'nina', displayName: 'Nina', password: 'nina12345', email: 'nina@example.com', avatar: null, status: 'online', isAdmin: false, roles: [], permissions: [] });
   server.createDm(1, 10, { code: CODE });
   app = await startApp();
-  main = await app.page();
-  await main.waitFor('the first boot', () => main.evaluate('(window.__velmorinBoot || Promise.resolve(null)).then(() => true)'));
-  await main.evaluate(`localStorage.setItem('velmorin_server_url', ${JSON.stringify(server.url)})`);
-  await main.client.Page.reload();
-  await main.waitFor('the sign-in form', () => main.evaluate(`(window.__velmorinBoot || Promise.resolve(null)).then((boot) => boot?.serverUrl === ${JSON.stringify(server.url)} && getComputedStyle(document.getElementById('login-form')).display !== 'none')`));
-  await main.evaluate(`(() => {
-    document.getElementById('login-username').value = 'demo';
-    document.getElementById('login-password').value = 'demo1234';
-    document.getElementById('age-verify-login').checked = true;
-    document.querySelector('#login-form button[type="submit"]').click();
-  })()`);
-  await main.waitFor('the home screen', () => main.evaluate(`getComputedStyle(document.getElementById('home-screen')).display === 'flex'`));
+  main = await signedInMain(app, server.url);
   await waitFor('the main connection', () => connects().length === 1);
 
   partner = io(server.url, { transports: ['websocket'], auth: { token: server.issueToken('nina') }, reconnection: false });

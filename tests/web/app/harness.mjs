@@ -156,3 +156,33 @@ export function windowsTitled(title) {
 }
 
 export { waitFor, sleep };
+
+/** The app's main window, rebooted against a test chat server, showing its sign-in form. */
+export async function mainPageOn(app, serverUrl) {
+  const page = await app.page();
+  await page.waitFor('the first boot', () => page.evaluate('(window.__velmorinBoot || Promise.resolve(null)).then(() => true)'));
+  await page.evaluate(`localStorage.setItem('velmorin_server_url', ${JSON.stringify(serverUrl)})`);
+  await page.client.Page.reload();
+  await page.waitFor('the boot against the test server', () => page.evaluate(
+    `(window.__velmorinBoot || Promise.resolve(null)).then((boot) => boot?.serverUrl === ${JSON.stringify(serverUrl)})`));
+  await page.waitFor('the sign-in form', () => page.evaluate(`getComputedStyle(document.getElementById('login-form')).display !== 'none'`));
+  return page;
+}
+
+/** Types the credentials, ticks the 18+ box and submits, as a user would. */
+export function signIn(page, username, password) {
+  return page.evaluate(`(() => {
+    document.getElementById('login-username').value = ${JSON.stringify(username)};
+    document.getElementById('login-password').value = ${JSON.stringify(password)};
+    document.getElementById('age-verify-login').checked = true;
+    document.querySelector('#login-form button[type="submit"]').click();
+  })()`);
+}
+
+/** The main window signed in to a test chat server (the demo user by default), showing home. */
+export async function signedInMain(app, serverUrl, { username = 'demo', password = 'demo1234' } = {}) {
+  const page = await mainPageOn(app, serverUrl);
+  await signIn(page, username, password);
+  await page.waitFor('the home screen', () => page.evaluate(`getComputedStyle(document.getElementById('home-screen')).display === 'flex'`));
+  return page;
+}

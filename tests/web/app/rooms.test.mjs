@@ -2,7 +2,7 @@
 // room's own pop-out enters the room, sends a message and receives one, and leaves on close.
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
-import { startApp, waitFor } from './harness.mjs';
+import { signedInMain, startApp, waitFor } from './harness.mjs';
 import { startTestServer } from '../../server/server.mjs';
 
 let server;
@@ -11,28 +11,10 @@ let main;
 
 const socketEvents = (event) => server.log.filter((e) => e.kind === 'socket-event' && e.event === event);
 
-/** The main window, rebooted against the test server and signed in as the demo user. */
-async function signedInMain() {
-  const page = await app.page();
-  await page.waitFor('the first boot', () => page.evaluate('(window.__velmorinBoot || Promise.resolve(null)).then(() => true)'));
-  await page.evaluate(`localStorage.setItem('velmorin_server_url', ${JSON.stringify(server.url)})`);
-  await page.client.Page.reload();
-  await page.waitFor('the sign-in form', () => page.evaluate(`(window.__velmorinBoot || Promise.resolve(null)).then(() =>
-    getComputedStyle(document.getElementById('login-form')).display !== 'none')`));
-  await page.evaluate(`(() => {
-    document.getElementById('login-username').value = 'demo';
-    document.getElementById('login-password').value = 'demo1234';
-    document.getElementById('age-verify-login').checked = true;
-    document.querySelector('#login-form button[type="submit"]').click();
-  })()`);
-  await page.waitFor('the home screen', () => page.evaluate(`getComputedStyle(document.getElementById('home-screen')).display === 'flex'`));
-  return page;
-}
-
 before(async () => {
   server = await startTestServer({ demo: true });
   app = await startApp();
-  main = await signedInMain();
+  main = await signedInMain(app, server.url);
 });
 
 after(async () => {

@@ -4,7 +4,7 @@ import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import { existsSync } from 'node:fs';
 import path from 'node:path';
-import { startApp, waitFor } from './harness.mjs';
+import { mainPageOn, signIn, startApp, waitFor } from './harness.mjs';
 import { startTestServer } from '../../server/server.mjs';
 
 let server;
@@ -15,35 +15,13 @@ const lockFile = (dataHome, name) => path.join(dataHome, 'com.velmorin.native', 
 const dataHomeOf = (app) => path.join(app.home, '.local/share');
 const connects = () => server.log.filter((e) => e.kind === 'socket-connect');
 
-/** The main window's page, rebooted against the test server. */
-async function mainPage(app) {
-  const page = await app.page();
-  await page.waitFor('the first boot', () => page.evaluate('(window.__velmorinBoot || Promise.resolve(null)).then(() => true)'));
-  await page.evaluate(`localStorage.setItem('velmorin_server_url', ${JSON.stringify(server.url)})`);
-  await page.client.Page.reload();
-  await page.waitFor('the boot against the test server', () => page.evaluate(
-    `(window.__velmorinBoot || Promise.resolve(null)).then((boot) => boot?.serverUrl === ${JSON.stringify(server.url)})`));
-  await page.waitFor('the sign-in form', () => page.evaluate(`getComputedStyle(document.getElementById('login-form')).display !== 'none'`));
-  return page;
-}
-
-/** Types the credentials, ticks the 18+ box and submits, as a user would. */
-function signIn(page, username, password) {
-  return page.evaluate(`(() => {
-    document.getElementById('login-username').value = ${JSON.stringify(username)};
-    document.getElementById('login-password').value = ${JSON.stringify(password)};
-    document.getElementById('age-verify-login').checked = true;
-    document.querySelector('#login-form button[type="submit"]').click();
-  })()`);
-}
-
 const noticeTexts = (page) => page.evaluate(`[...document.querySelectorAll('#notice-stack .notice')].map((n) => n.textContent)`);
 const session = (page) => page.evaluate(`({ token: sessionStorage.getItem('jorvo_token'), wrap: sessionStorage.getItem('jorvo_e2e_wrap') })`);
 
 before(async () => {
   server = await startTestServer({ demo: true });
   first = await startApp();
-  main = await mainPage(first);
+  main = await mainPageOn(first, server.url);
 });
 
 after(async () => {
@@ -90,7 +68,7 @@ test('a pop-out opened from the main window is handed the session and connects w
 test('a second instance is refused the account that the first holds', async () => {
   const second = await startApp({ env: { XDG_DATA_HOME: dataHomeOf(first) } });
   try {
-    const page = await mainPage(second);
+    const page = await mainPageOn(second, server.url);
     await signIn(page, 'demo', 'demo1234');
     await page.waitFor('the refusal', async () => (await noticeTexts(page)).length > 0);
     assert.deepEqual(await noticeTexts(page), ['This account is already signed in in another Velmorin Native window.']);
