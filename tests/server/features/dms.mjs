@@ -5,6 +5,7 @@
 //
 // Scripting through `state.dm`: `refuseEdits` (a text: every edit is refused with it), `buzzAnswer`
 // (the acknowledgement of every buzz, instead of delivering it), `previews` (false: no link previews).
+import { removeMessage, toggleReaction } from './message-changes.mjs';
 
 const URL_IN_TEXT = /https?:\/\/[^\s<>"]+/;
 const FIRST_PAGE = 100;
@@ -138,21 +139,13 @@ export default function dms({ state, reply, userOf, bearer, publicUser }) {
     });
     socket.on('delete-message', (payload) => {
       const room = memberRoom(socket, payload?.code);
-      if (!room) return;
-      const list = messagesOf(room.code);
-      const index = list.findIndex((m) => m.id === Number(payload.messageId));
-      if (index < 0 || (list[index].user_id !== me().id && !me().isAdmin)) return;
-      list.splice(index, 1);
-      toMembers(room, 'message-deleted', { channelCode: room.code, messageId: Number(payload.messageId) });
+      const removed = room ? removeMessage(messagesOf(room.code), payload.messageId, me(), me().isAdmin) : null;
+      if (removed !== null) toMembers(room, 'message-deleted', { channelCode: room.code, messageId: removed });
     });
     socket.on('toggle-reaction', (payload) => {
       const room = memberRoom(socket, payload?.code);
-      const message = room ? messagesOf(room.code).find((m) => m.id === Number(payload.messageId)) : null;
-      if (!message || typeof payload.emoji !== 'string' || payload.emoji === '') return;
-      const index = message.reactions.findIndex((r) => r.emoji === payload.emoji && r.user_id === me().id);
-      if (index >= 0) message.reactions.splice(index, 1);
-      else message.reactions.push({ emoji: payload.emoji, user_id: me().id, username: me().username });
-      toMembers(room, 'reactions-updated', { channelCode: room.code, messageId: message.id, reactions: message.reactions });
+      const message = room ? toggleReaction(messagesOf(room.code), payload.messageId, payload.emoji, me()) : null;
+      if (message) toMembers(room, 'reactions-updated', { channelCode: room.code, messageId: message.id, reactions: message.reactions });
     });
     socket.on('mark-read', (payload) => {
       const room = memberRoom(socket, payload?.code);

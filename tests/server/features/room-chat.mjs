@@ -6,6 +6,7 @@
 // A room with a `members` array (user ids) reaches those users' sockets; a room without one
 // reaches every connected socket. Scripting through `state.roomChat`: `refuseEdits` (a text:
 // every edit is refused with it), `historySize` (messages in a first history, default 100).
+import { removeMessage, toggleReaction } from './message-changes.mjs';
 
 const DEFAULT_HISTORY = 100;
 const MODERATOR_LEVEL = 50;
@@ -112,22 +113,14 @@ export default function roomChat({ state, reply, userOf, bearer }) {
 
     socket.on('delete-message', (payload) => {
       const room = speakingRoom(socket, payload?.code);
-      if (!room) return;
-      const list = messagesOf(room.code);
-      const index = list.findIndex((m) => m.id === Number(payload.messageId));
-      if (index < 0 || (list[index].user_id !== me().id && !isModerator(me()))) return;
-      list.splice(index, 1);
-      toRoom(room, 'message-deleted', { channelCode: room.code, messageId: Number(payload.messageId) });
+      const removed = room ? removeMessage(messagesOf(room.code), payload.messageId, me(), isModerator(me())) : null;
+      if (removed !== null) toRoom(room, 'message-deleted', { channelCode: room.code, messageId: removed });
     });
 
     socket.on('toggle-reaction', (payload) => {
       const room = speakingRoom(socket, payload?.code);
-      const message = room ? messagesOf(room.code).find((m) => m.id === Number(payload.messageId)) : null;
-      if (!message || typeof payload.emoji !== 'string' || payload.emoji === '') return;
-      const mine = message.reactions.findIndex((r) => r.emoji === payload.emoji && r.user_id === me().id);
-      if (mine >= 0) message.reactions.splice(mine, 1);
-      else message.reactions.push({ emoji: payload.emoji, user_id: me().id, username: me().username });
-      toRoom(room, 'reactions-updated', { channelCode: room.code, messageId: message.id, reactions: message.reactions });
+      const message = room ? toggleReaction(messagesOf(room.code), payload.messageId, payload.emoji, me()) : null;
+      if (message) toRoom(room, 'reactions-updated', { channelCode: room.code, messageId: message.id, reactions: message.reactions });
     });
 
     socket.on('mark-read', (payload) => {
