@@ -47,7 +47,10 @@ Shell::Shell(AppManifest manifest, ShellRegistrations registrations, std::unique
     for (Facility facility : registrations_.facilities) facilities += facility_script(facility) + "\n";
     QString bridge = read_resource(QStringLiteral(":/velmorin/bridge.js"));
     bridge.replace(QStringLiteral("/* facilities */"), facilities);
-    page_script_template_ = read_resource(QStringLiteral(":/qtwebchannel/qwebchannel.js")) + "\n" + bridge;
+    // The engine can let an app page's injected scripts run in an outside document that takes
+    // over its renderer, so the scripts do nothing on any other scheme.
+    page_script_template_ = QStringLiteral("(function () {\nif (location.protocol !== '%1:') return;\n(function () {\n").arg(kAppScheme) +
+                            read_resource(QStringLiteral(":/qtwebchannel/qwebchannel.js")) + "\n" + bridge + "\n})();\n})();\n";
 }
 
 Shell::~Shell() {
