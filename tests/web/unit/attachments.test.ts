@@ -2,7 +2,7 @@
 import assert from 'node:assert/strict';
 import { test } from 'node:test';
 import { uploadAttachment, uploadLimitMb, type AttachmentCrypto, type UploadDeps } from '../../../web/src/messages/upload.ts';
-import type { Channel } from '../../../web/src/session/records.ts';
+import type { Channel } from '../../../web/src/net/records.ts';
 
 const ROOM: Channel = { id: 1, code: 'lobby' };
 const DM: Channel = { id: 2, code: 'dm-1', is_dm: true, dm_target: { id: 9 } };

@@ -1,6 +1,6 @@
 import assert from 'node:assert/strict';
 import { test } from 'node:test';
-import { acceptsBusEvent, BUS, windowBus, type BusEvent, type BusWindow } from '../../../web/src/popout/bus.ts';
+import { acceptsBusEvent, BUS, windowBus, type BusEvent, type BusWindow } from '../../../web/src/shell/bus.ts';
 import { readWindowKind } from '../../../web/src/boot/window-kind.ts';
 import { createBridge } from '../../../web/src/shell/bridge.ts';
 import type { VelmorinBridge } from '../../../web/src/shell/bridge-types.ts';

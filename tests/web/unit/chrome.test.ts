@@ -1,7 +1,7 @@
 import assert from 'node:assert/strict';
 import { test } from 'node:test';
 import { Window } from 'happy-dom';
-import { bringForward, SHAKE_OFFSETS, WindowShaker } from '../../../web/src/chrome/attention.ts';
+import { bringForward, SHAKE_OFFSETS, WindowShaker } from '../../../web/src/shell/attention.ts';
 import { WindowDrag } from '../../../web/src/chrome/drag.ts';
 import { fitMainWindowToCard, visibleCard } from '../../../web/src/chrome/fit.ts';
 import { opaqueColor, withOpaqueBackground } from '../../../web/src/chrome/opaque.ts';

@@ -4,7 +4,7 @@ import assert from 'node:assert/strict';
 import { test } from 'node:test';
 import { Window } from 'happy-dom';
 import { NO_RESPONSE, NOT_CONNECTED } from '../../../web/src/net/emit-ack.ts';
-import type { Message } from '../../../web/src/session/records.ts';
+import type { Message } from '../../../web/src/net/records.ts';
 import { sendBuzz, BUZZ_OFFLINE, BUZZ_TIMED_OUT, BUZZ_FAILED, BUZZ_COOLDOWN_MS } from '../../../web/src/dms/buzz-out.ts';
 import type { BubbleContext } from '../../../web/src/dms/dm-bubble.ts';
 import { isEnvelope, shownText } from '../../../web/src/dms/dm-bubble.ts';

@@ -1,6 +1,6 @@
 import assert from 'node:assert/strict';
 import { test } from 'node:test';
-import type { Channel, User } from '../../../web/src/session/records.ts';
+import type { Channel, User } from '../../../web/src/net/records.ts';
 import {
   canCreateRoom, canManageRoom, directoryListing, roomColors, roomCountText, shownUserCount, userCountsFrom, type DirectoryTab,
 } from '../../../web/src/home/directory-rules.ts';

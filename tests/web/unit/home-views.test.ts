@@ -3,7 +3,7 @@ import { readFileSync } from 'node:fs';
 import { test } from 'node:test';
 import { Window } from 'happy-dom';
 import { setUpHome } from '../../../web/src/home/home.ts';
-import type { Channel, User } from '../../../web/src/session/records.ts';
+import type { Channel, User } from '../../../web/src/net/records.ts';
 import type { NativeDialogOptions } from '../../../web/src/ui/native-dialog.ts';
 import type { CrownTier } from '../../../web/src/tiers/crowns.ts';
 import { FakeClock, settle } from './support/fake-clock.ts';

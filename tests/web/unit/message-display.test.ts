@@ -9,7 +9,7 @@ import { placeReactionTip, reactionGroups, renderReactions, type Reaction } from
 import { cutText, renderReplyBanner } from '../../../web/src/messages/reply-banner.ts';
 import { awayStatusEmoji, renderMessageAvatar, renderOnlineIndicator, renderRoleBadge, renderWhisperTag } from '../../../web/src/messages/author.ts';
 import type { MessageViewOptions } from '../../../web/src/messages/view-options.ts';
-import type { Message } from '../../../web/src/session/records.ts';
+import type { Message } from '../../../web/src/net/records.ts';
 
 function view(extra: Partial<MessageViewOptions> = {}): MessageViewOptions {
   const window = new Window({ url: 'http://127.0.0.1/', width: 800, height: 600 });

@@ -1,7 +1,7 @@
 // Which view of a window each message event goes to.
 import assert from 'node:assert/strict';
 import { test } from 'node:test';
-import type { Channel } from '../../../web/src/session/records.ts';
+import type { Channel } from '../../../web/src/net/records.ts';
 import {
   routeMessageHistory, routeNewMessage, routeReadReceipt, routeWhisper, shownTargetOf,
   type BuzzReplay, type RoutedDm, type RoutedRoom, type RoutingWorld, type ShownMessageEvent,

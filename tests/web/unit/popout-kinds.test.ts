@@ -2,10 +2,11 @@ import assert from 'node:assert/strict';
 import { test } from 'node:test';
 import {
   availableScreen, buzzQuery, cleanCode, extraQuery, FALLBACK_SCREEN, FIXED_SIZES, gameSize, giftTitle, given,
-  karaokeSize, musicSize, popoutLabel, popoutUrl, roomInviteLabel, shellThemeOf, streamLabel, toastLabel,
+  karaokeSize, musicSize, popoutLabel, popoutUrl, roomInviteLabel, streamLabel, toastLabel,
   watchWindowLabel,
 } from '../../../web/src/popout/kinds.ts';
 import { WINDOW_KINDS } from '../../../web/src/boot/window-kind.ts';
+import { shellThemeOf } from '../../../web/src/chrome/window-theme.ts';
 
 test('labels: kind and cleaned code, with the forms of streams, invitations, toasts and the watch window', () => {
   const cases: Array<[string, string]> = [

@@ -1,7 +1,7 @@
 import assert from 'node:assert/strict';
 import { test } from 'node:test';
-import { BUS, windowBus } from '../../../web/src/popout/bus.ts';
-import { bringForward } from '../../../web/src/chrome/attention.ts';
+import { BUS, windowBus } from '../../../web/src/shell/bus.ts';
+import { bringForward } from '../../../web/src/shell/attention.ts';
 import { PopoutManager, GIFT_LABEL } from '../../../web/src/popout/popouts.ts';
 import { createBridge } from '../../../web/src/shell/bridge.ts';
 import { defaultSeams } from '../../../web/src/app/seams.ts';

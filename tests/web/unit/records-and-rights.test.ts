@@ -2,7 +2,7 @@ import assert from 'node:assert/strict';
 import { test } from 'node:test';
 import {
   counterText, hasPreviewCard, isPrivateRoom, levelOf, mergeRecord, sameId, shownName, switchOn, unreadOf, type User,
-} from '../../../web/src/session/records.ts';
+} from '../../../web/src/net/records.ts';
 import { canViewAllMembers, canViewReports, hasPermission, isDeveloper, isModerator, isStaff } from '../../../web/src/session/permissions.ts';
 
 test('ids compare as numbers; missing ids never match', async (t) => {

@@ -14,7 +14,7 @@ import { pastePlan } from '../../../web/src/rooms/chat/chat-input.ts';
 import { menuItems } from '../../../web/src/rooms/chat/message-menu.ts';
 import { placeAtPointer, placeQuickReactions } from '../../../web/src/rooms/chat/popup.ts';
 import { editOutcome } from '../../../web/src/rooms/chat/inline-edit.ts';
-import type { Message } from '../../../web/src/session/records.ts';
+import type { Message } from '../../../web/src/net/records.ts';
 import { FakeClock } from './support/fake-clock.ts';
 
 const HOUR = 3_600_000;

@@ -6,7 +6,7 @@ import { test } from 'node:test';
 import { Window } from 'happy-dom';
 import { createRoomChat, type ChatRoomState, type RoomChatDeps } from '../../../web/src/rooms/chat/create-room-chat.ts';
 import { editableInput } from '../../../web/src/rooms/chat/chat-input.ts';
-import type { Message, User } from '../../../web/src/session/records.ts';
+import type { Message, User } from '../../../web/src/net/records.ts';
 import { FakeClock, settle } from './support/fake-clock.ts';
 
 const CODE = 'lobby';

@@ -7,7 +7,7 @@ import { silentRoomChat } from '../../../web/src/rooms/chat/room-chat.ts';
 import { RoomMembership, type MembershipSocket } from '../../../web/src/rooms/membership.ts';
 import { openDecision, runEntry, type EntryOutcome } from '../../../web/src/rooms/room-entry.ts';
 import type { AccessDeniedContent, LimitContent } from '../../../web/src/rooms/refusals.ts';
-import type { Channel, User } from '../../../web/src/session/records.ts';
+import type { Channel, User } from '../../../web/src/net/records.ts';
 import { FakeClock, settle } from './support/fake-clock.ts';
 import { windowState } from './support/window.ts';
 

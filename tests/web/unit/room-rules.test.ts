@@ -13,7 +13,7 @@ import { accessDeniedContent, roomLimitContent, type Segment } from '../../../we
 import { companionLabels } from '../../../web/src/rooms/companions.ts';
 import { POPOUT_SIZES, rememberSize, storedSize, type RoomSize } from '../../../web/src/rooms/room-size.ts';
 import { chromeButtonsState } from '../../../web/src/rooms/popout-chrome.ts';
-import type { Channel, User } from '../../../web/src/session/records.ts';
+import type { Channel, User } from '../../../web/src/net/records.ts';
 import { memoryStorage } from './support/memory-storage.ts';
 
 const m = (id: number, extra: Partial<RoomMember> = {}): RoomMember => ({ id, username: `u${id}`, ...extra });

@@ -1,8 +1,8 @@
 // Where the features that are not built yet plug into the window's life. Each entry does nothing
 // (or the least that keeps the window working) until its feature assigns it.
-import type { Channel, User } from '../session/records';
+import type { Channel, User } from '../net/records';
 import type { RealtimeSocket } from '../net/socket-types';
-import type { GiftTarget } from '../popout/bus';
+import type { GiftTarget } from '../shell/bus';
 
 export interface FeatureSeams {
   /** Hands the socket to the DM call engine. */

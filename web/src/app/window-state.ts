@@ -3,8 +3,8 @@
 import type { PageQuery } from '../boot/page-query';
 import type { ClientPlatform } from '../boot/platform';
 import type { WindowKindFlags } from '../boot/window-kind';
-import type { Channel, Message, User } from '../session/records';
-import type { RealtimeSocket } from '../net/socket-types';
+import type { Channel, Message, User } from '../net/records';
+import type { ConnectionState } from '../net/connection-state';
 
 /** A room this window shows (its in-page frame or its pop-out): the room window's state record. */
 export interface ShownRoom {
@@ -92,18 +92,6 @@ export interface AccountState {
   quitLeaving: boolean;
 }
 
-export type BannerState = 'lost' | 'reconnecting' | null;
-
-export interface ConnectionState {
-  liveSocket: RealtimeSocket | null;
-  wasConnected: boolean;
-  connectionLost: boolean;
-  lastHealthCheckAt: number;
-  maintenanceLogout: boolean;
-  bannerState: BannerState;
-  serverSettings: Record<string, unknown>;
-}
-
 export interface WindowState extends WindowKindFlags {
   query: PageQuery;
   serverUrl: string;
@@ -133,18 +121,6 @@ export function freshAccountState(): AccountState {
     rooms: new Map(),
     dms: new Map(),
     quitLeaving: false,
-  };
-}
-
-export function freshConnectionState(): ConnectionState {
-  return {
-    liveSocket: null,
-    wasConnected: false,
-    connectionLost: false,
-    lastHealthCheckAt: Number.NEGATIVE_INFINITY,
-    maintenanceLogout: false,
-    bannerState: null,
-    serverSettings: {},
   };
 }
 

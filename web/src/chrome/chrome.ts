@@ -4,15 +4,14 @@ import type { Bridge } from '../shell/bridge';
 import type { BridgeWindow } from '../shell/bridge-types';
 import type { Clock } from '../util/clock';
 import { DisposableStore, listenDom, type Disposer } from '../util/disposable';
-import { bringForward, requestAttention, WindowShaker } from './attention';
+import { bringForward, requestAttention, WindowShaker } from '../shell/attention';
 import { bindWindowDrag, WindowDrag } from './drag';
 import { fitMainWindowToCard } from './fit';
 import { opaqueColor, withOpaqueBackground } from './opaque';
 import { wirePinButton } from './pin';
 import { addResizeHandles } from './resize-handles';
 import { WindowFlags } from './window-flags';
-import { followPageTheme } from './window-theme';
-import { shellThemeOf } from '../popout/kinds';
+import { followPageTheme, shellThemeOf } from './window-theme';
 
 const FRAME_WAIT_CAP_MS = 50;
 

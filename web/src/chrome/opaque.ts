@@ -1,7 +1,7 @@
 // The window is transparent; while the system's screen-capture picker is open it gets an opaque
 // background, so that a capture of it shows the page and not what lies behind it.
 import type { BridgeWindow } from '../shell/bridge-types';
-import { quietly } from './attention';
+import { quietly } from '../shell/attention';
 
 type Rgba = [number, number, number, number];
 

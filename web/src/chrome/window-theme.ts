@@ -1,8 +1,12 @@
 // The shell's theme of this window follows the page's theme: set at load and on every change.
 import type { Bridge } from '../shell/bridge';
 import type { Disposer } from '../util/disposable';
-import { shellThemeOf } from '../popout/kinds';
-import { quietly } from './attention';
+import { quietly } from '../shell/attention';
+
+/** The shell theme of a window: "light" for the daylight theme, "dark" otherwise. */
+export function shellThemeOf(pageTheme: string | null | undefined): 'light' | 'dark' {
+  return pageTheme === 'daylight' ? 'light' : 'dark';
+}
 
 export function followPageTheme(root: HTMLElement, bridge: Pick<Bridge, 'handles'>): Disposer {
   const win = bridge.handles.currentWindow;

@@ -5,7 +5,7 @@ import { element, initialOf } from '../messages/element';
 import { messageTime } from '../messages/grouping';
 import { renderReactions, type Reaction } from '../messages/reactions';
 import { displayName, type MessageViewOptions } from '../messages/view-options';
-import { sameId, type Message, type User } from '../session/records';
+import { sameId, type Message, type User } from '../net/records';
 import { nameColorOf } from '../util/colors';
 import { absoluteUrl } from '../util/urls';
 

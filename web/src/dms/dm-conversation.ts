@@ -6,7 +6,7 @@ import { createImageMenu } from '../messages/image-menu';
 import { createLightbox } from '../messages/lightbox';
 import { uploadAttachment } from '../messages/upload';
 import type { MessageViewOptions } from '../messages/view-options';
-import { shownName, type Channel, type Message } from '../session/records';
+import { shownName, type Channel, type Message } from '../net/records';
 import { DisposableStore, listenDom, type Disposer } from '../util/disposable';
 import { element } from '../messages/element';
 import { sendBuzz as runBuzz } from './buzz-out';

@@ -5,7 +5,7 @@ import type { WindowState } from '../app/window-state';
 import type { AckAnswer } from '../net/emit-ack';
 import type { RestContext } from '../net/rest';
 import type { Buzz } from '../popout/kinds';
-import type { Channel, User } from '../session/records';
+import type { Channel, User } from '../net/records';
 import type { Bridge } from '../shell/bridge';
 import type { NativeDialogOptions } from '../ui/native-dialog';
 import type { NoticeKind } from '../ui/notices';

@@ -3,7 +3,7 @@
 // `data-msg-id` as text, never through a selector built from server data.
 import { dmListEntries, groupsWith, localDateText, messageTime, type GroupAnchor } from '../messages/grouping';
 import { renderReactions, type Reaction } from '../messages/reactions';
-import type { Message } from '../session/records';
+import type { Message } from '../net/records';
 import { element } from '../messages/element';
 import { renderDmBubble, fillContent, type BubbleContext } from './dm-bubble';
 import { oldestShownId, overCap } from './list-rules';

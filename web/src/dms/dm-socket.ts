@@ -5,7 +5,7 @@ import {
   routeMessageHistory, routeNewMessage, routeReadReceipt, shownTargetOf, type BuzzReplay, type RoutingWorld, type ShownMessageEvent,
 } from '../messages/routing';
 import { channelList } from '../session/session';
-import type { Channel } from '../session/records';
+import type { Channel } from '../net/records';
 import { DisposableStore, type Disposer } from '../util/disposable';
 import type { DmConversation } from './dm-conversation';
 import type { DmDeps } from './dm-deps';

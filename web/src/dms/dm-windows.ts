@@ -2,7 +2,7 @@
 // friends-only lock, the unread marks, "Seen", and showing, closing and deleting the window.
 import { shownDm, type ShownDm } from '../app/window-state';
 import { element, initialOf } from '../messages/element';
-import { sameId, type Channel, type User } from '../session/records';
+import { sameId, type Channel, type User } from '../net/records';
 import { nameColorOf } from '../util/colors';
 import { DisposableStore, listenDom, type Disposer } from '../util/disposable';
 import { absoluteUrl } from '../util/urls';

@@ -3,7 +3,7 @@
 import type { FeatureSeams } from '../app/seams';
 import type { BuzzReplay } from '../messages/routing';
 import type { MessageViewOptions } from '../messages/view-options';
-import { sameId, type Channel } from '../session/records';
+import { sameId, type Channel } from '../net/records';
 import { wholeCoins } from '../popout/popouts';
 import { DisposableStore, type Disposer } from '../util/disposable';
 import { DmContextMenu } from './context-menu';

@@ -1,6 +1,6 @@
 // The friend relationship as the DM header reads it, and the friends-only lock of a DM.
-import type { User } from '../session/records';
-import { sameId } from '../session/records';
+import type { User } from '../net/records';
+import { sameId } from '../net/records';
 
 export type Relationship = 'accepted' | 'pending_sent' | 'pending_received' | 'none';
 

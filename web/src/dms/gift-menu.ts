@@ -1,7 +1,7 @@
 // The gift menu above a DM's gift button: the four gifts for the partner, or a line saying coins
 // are needed. The gift window itself opens through the pop-out openers.
 import { element } from '../messages/element';
-import type { User } from '../session/records';
+import type { User } from '../net/records';
 import type { Disposer } from '../util/disposable';
 
 export const GIFT_MENU_ID = 'dm-gift-menu';

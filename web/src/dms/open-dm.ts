@@ -1,6 +1,6 @@
 // Starting and announcing DMs: `openDmWith` a user, the server's "dm-opened" and "offline-dms",
 // and the confirmation before a conversation is deleted.
-import { sameId, type Channel, type User } from '../session/records';
+import { sameId, type Channel, type User } from '../net/records';
 import type { DmDeps } from './dm-deps';
 import { emit, isConnected, partnerName, settingOff } from './dm-deps';
 import { chimeUnlessMuted } from './dm-sound';

@@ -1,7 +1,7 @@
 // What leaves a DM window as text. A user whose account asks for end-to-end encryption (a login
 // from another country) gets it for DM texts; this client cannot encrypt yet, so such a text is
 // refused rather than sent in the clear.
-import type { User } from '../session/records';
+import type { User } from '../net/records';
 
 export const ENCRYPTION_UNAVAILABLE = 'end-to-end encryption is not available in this client';
 

@@ -2,7 +2,7 @@
 // from the server's events; room events ask for a fresh list, at most once per 450 ms.
 import type { WindowState } from '../app/window-state';
 import { channelList } from '../session/session';
-import { sameId, type Channel } from '../session/records';
+import { sameId, type Channel } from '../net/records';
 import { TimerSlot, type Clock } from '../util/clock';
 import { DisposableStore, type Disposer } from '../util/disposable';
 import { userCountsFrom } from './directory-rules';

@@ -1,5 +1,5 @@
 // My Connections: its tabs and their stored choice, and what each tab lists.
-import type { Channel } from '../session/records';
+import type { Channel } from '../net/records';
 
 export const CONNECTIONS_TAB_KEY = 'jorvo_connections_tab';
 export const CONNECTIONS_TABS = ['history', 'blocked', 'favorites', 'reports'] as const;

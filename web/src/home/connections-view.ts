@@ -2,7 +2,7 @@
 // reports filed against the user, one tab at a time.
 import type { WindowState } from '../app/window-state';
 import { element, initialOf } from '../messages/element';
-import { counterText, unreadOf, type Channel } from '../session/records';
+import { counterText, unreadOf, type Channel } from '../net/records';
 import { DisposableStore, listenDom, type Disposer } from '../util/disposable';
 import { avatarBox } from './avatar';
 import {

@@ -1,7 +1,7 @@
 // Which rooms the directory lists under each tab, how they are counted, searched and ordered,
 // and who may manage or create rooms. Pure: the view feeds it the window's state.
 import { isModerator } from '../session/permissions';
-import { isPrivateRoom, sameId, type Channel, type User } from '../session/records';
+import { isPrivateRoom, sameId, type Channel, type User } from '../net/records';
 import { crownSortKey, type CrownTier } from '../tiers/crowns';
 import { safeColor } from '../util/colors';
 

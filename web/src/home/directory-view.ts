@@ -2,7 +2,7 @@
 // click offers the owner's menu.
 import type { WindowState } from '../app/window-state';
 import { element, initialOf } from '../messages/element';
-import { counterText, unreadOf, type Channel } from '../session/records';
+import { counterText, unreadOf, type Channel } from '../net/records';
 import { activeCrowns, crownBadge, crownName, findCrown, type CrownTier } from '../tiers/crowns';
 import { safeColor } from '../util/colors';
 import { DisposableStore, listenDom, type Disposer } from '../util/disposable';

@@ -2,7 +2,7 @@
 // user's rights, the reports badge and the quick actions.
 import { initialOf } from '../messages/element';
 import { canViewAllMembers, canViewReports, isStaff } from '../session/permissions';
-import type { User } from '../session/records';
+import type { User } from '../net/records';
 import { nameColorOf, roleTextEffectClass } from '../util/colors';
 import { DisposableStore, listenDom, type Disposer } from '../util/disposable';
 import { fillAvatar } from './avatar';

@@ -1,5 +1,5 @@
 // The home card's texts: greeting by the hour, the user's name and the reports badge.
-import { counterText, type User } from '../session/records';
+import { counterText, type User } from '../net/records';
 
 export function greetingFor(hour: number): string {
   if (hour >= 5 && hour <= 11) return 'Good Morning';

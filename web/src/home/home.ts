@@ -3,7 +3,7 @@
 import type { FeatureSeams } from '../app/seams';
 import type { WindowState } from '../app/window-state';
 import { keepFriendsList } from '../friends/friends-data';
-import type { Channel, User } from '../session/records';
+import type { Channel, User } from '../net/records';
 import type { CrownTier } from '../tiers/crowns';
 import type { NativeDialogOptions } from '../ui/native-dialog';
 import type { NoticeKind } from '../ui/notices';

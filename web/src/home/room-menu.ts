@@ -1,5 +1,5 @@
 // The owner's menu on a directory row: rename, make private or public, delete (asked twice).
-import type { Channel } from '../session/records';
+import type { Channel } from '../net/records';
 import type { NativeDialogOptions } from '../ui/native-dialog';
 import type { NoticeKind } from '../ui/notices';
 import { DisposableStore, listenDom, type Disposer } from '../util/disposable';

@@ -1,6 +1,6 @@
 // The parts around a room message's author: avatar, online mark, role badge, whisper tag.
-import type { Message, RoleRef } from '../session/records';
-import { sameId } from '../session/records';
+import type { Message, RoleRef } from '../net/records';
+import { sameId } from '../net/records';
 import { nameColorOf, safeColor } from '../util/colors';
 import { absoluteUrl } from '../util/urls';
 import { element, initialOf } from './element';

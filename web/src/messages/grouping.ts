@@ -1,5 +1,5 @@
 // Which DM messages share a bubble group, and where the date separators go.
-import { sameId } from '../session/records';
+import { sameId } from '../net/records';
 
 export const GROUPING_WINDOW_MS = 300_000;
 

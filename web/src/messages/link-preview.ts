@@ -1,7 +1,7 @@
 // The card the server attaches to a message that holds a link. Its link and its image are
 // server-fetched data from other sites: each is used only when it is an http or https URL.
 import { safeHttpUrl } from '../markup/safe-url';
-import { hasPreviewCard, type Message } from '../session/records';
+import { hasPreviewCard, type Message } from '../net/records';
 import { element } from './element';
 
 export type LinkPreview = NonNullable<Message['link_preview']>;

@@ -1,6 +1,6 @@
 // The reactions row under a message, and the one floating tooltip that names the reactors.
 import { findCustomEmoji } from '../markup/emoji';
-import { sameId } from '../session/records';
+import { sameId } from '../net/records';
 import { safeColor } from '../util/colors';
 import type { Disposer } from '../util/disposable';
 import { absoluteUrl } from '../util/urls';

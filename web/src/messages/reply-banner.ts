@@ -1,6 +1,6 @@
 // The banner above a reply: who was answered, and the start of what they wrote.
 import { contentPlainText } from '../markup/render-content';
-import type { RoleRef } from '../session/records';
+import type { RoleRef } from '../net/records';
 import { nameColorOf } from '../util/colors';
 import { element } from './element';
 import { displayName, type MessageViewOptions } from './view-options';

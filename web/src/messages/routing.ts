@@ -1,7 +1,7 @@
 // Which conversation view of this window a message event belongs to. Each rule is a pure
 // decision over what the window knows; the DM and room views carry the decisions out.
-import type { Channel, Message, User } from '../session/records';
-import { sameId } from '../session/records';
+import type { Channel, Message, User } from '../net/records';
+import { sameId } from '../net/records';
 
 /** What routing reads of a shown room. */
 export interface RoutedRoom {

@@ -2,7 +2,7 @@
 // DM whose user asked for end-to-end encryption only images go, encrypted before the upload.
 import { formatFileSize } from '../markup/file-size';
 import { apiRequest, type ApiResult, type RestContext } from '../net/rest';
-import type { Channel, User } from '../session/records';
+import type { Channel, User } from '../net/records';
 import type { NoticeKind } from '../ui/notices';
 
 /** The end-to-end operations an encrypted upload needs. */

@@ -1,7 +1,7 @@
 // What the message display parts read from the window that shows them. The DM and room views pass one
 // of these; everything but the document, the server and the user has a plain default.
 import type { MarkupOptions } from '../markup/render-content';
-import type { Message } from '../session/records';
+import type { Message } from '../net/records';
 import { nameColorOf } from '../util/colors';
 
 export interface MessageViewOptions extends MarkupOptions {

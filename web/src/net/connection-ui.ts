@@ -1,5 +1,5 @@
 // What the window shows of its connection: the home dot and the banner of every room window.
-import type { BannerState } from '../app/window-state';
+import type { BannerState } from './connection-state';
 import type { Clock, TimerHandle } from '../util/clock';
 
 export type DotState = 'online' | 'offline' | null;

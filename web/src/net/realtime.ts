@@ -2,7 +2,7 @@
 // once per socket; the disconnect grace, the reconnect experience and the health check.
 import type { FeatureSeams } from '../app/seams';
 import type { WindowState } from '../app/window-state';
-import { switchOn } from '../session/records';
+import { switchOn } from './records';
 import type { NoticeKind } from '../ui/notices';
 import { TimerSlot, type Clock } from '../util/clock';
 import { DisposableStore, type Disposer } from '../util/disposable';

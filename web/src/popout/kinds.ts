@@ -166,8 +166,3 @@ export function giftTitle(kind: string): string {
 export function withRoomName(base: string, roomName: string | null | undefined): string {
   return roomName ? `${base} — ${roomName}` : base;
 }
-
-/** The shell theme of a window: "light" for the daylight theme, "dark" otherwise. */
-export function shellThemeOf(pageTheme: string | null | undefined): 'light' | 'dark' {
-  return pageTheme === 'daylight' ? 'light' : 'dark';
-}

@@ -5,13 +5,14 @@ import type { WindowState } from '../app/window-state';
 import type { Bridge } from '../shell/bridge';
 import type { BridgeWindow, WindowOptions } from '../shell/bridge-types';
 import { isStaff } from '../session/permissions';
-import type { Channel } from '../session/records';
-import { ask, quietly } from '../chrome/attention';
+import type { Channel } from '../net/records';
+import { ask, quietly } from '../shell/attention';
+import { shellThemeOf } from '../chrome/window-theme';
 import type { Clock } from '../util/clock';
-import { BUS, type GiftTarget, type WindowBus } from './bus';
+import { BUS, type GiftTarget, type WindowBus } from '../shell/bus';
 import {
   buzzQuery, DEFAULT_POPOUT_SIZE, extraQuery, FIXED_SIZES, gameSize, giftTitle, given, karaokeSize, musicSize,
-  popoutLabel, popoutUrl, roomInviteLabel, SELF_CODE, shellThemeOf, streamLabel, TOOL_TITLES, withRoomName,
+  popoutLabel, popoutUrl, roomInviteLabel, SELF_CODE, streamLabel, TOOL_TITLES, withRoomName,
   type Buzz, type InviteMode, type PopoutSize, type ScreenSize, type ToolKind,
 } from './kinds';
 

@@ -1,6 +1,6 @@
 // What the room header shows: its category badge, the owner's name and the owner's accent colour.
 import { safeColor } from '../util/colors';
-import { isPrivateRoom, sameId, shownName, type Channel } from '../session/records';
+import { isPrivateRoom, sameId, shownName, type Channel } from '../net/records';
 
 export interface CategoryBadge {
   letter: string;

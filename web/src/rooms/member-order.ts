@@ -1,7 +1,7 @@
 // The member list's rules: who comes first, what a row shows and when a row must be rebuilt.
 import { safeColor } from '../util/colors';
 import type { RoomRestriction } from '../messages/routing';
-import { sameId, shownName, type User } from '../session/records';
+import { sameId, shownName, type User } from '../net/records';
 
 /** A member as the server sends it in a room's member list. */
 export interface RoomMember extends User {

@@ -2,7 +2,7 @@
 // (socket, frame, dialogs, other windows, voice) is a port, so the rules run against plain fakes.
 import type { ShownRoom, WindowState } from '../app/window-state';
 import type { AckAnswer } from '../net/emit-ack';
-import { sameId, switchOn, type Channel } from '../session/records';
+import { sameId, switchOn, type Channel } from '../net/records';
 import type { Clock } from '../util/clock';
 import type { Disposer } from '../util/disposable';
 import type { RoomChat } from './chat/room-chat';

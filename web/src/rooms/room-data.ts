@@ -1,6 +1,6 @@
 // What this window knows of each room it shows: members, feature switches, restrictions, the
 // disabled users and the two staff lists. Dropped when the room is left.
-import { sameId } from '../session/records';
+import { sameId } from '../net/records';
 import type { Restriction, RoomMember } from './member-order';
 
 export interface RoomData {

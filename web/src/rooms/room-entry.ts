@@ -1,6 +1,6 @@
 // Entering a room: whether the attempt may start, and the handshake with the server. Each wait
 // listens only for its own room and ends on its first answer or after 8 s; late answers are ignored.
-import { isPrivateRoom, type Channel, type User } from '../session/records';
+import { isPrivateRoom, type Channel, type User } from '../net/records';
 import type { Clock } from '../util/clock';
 import type { Disposer } from '../util/disposable';
 

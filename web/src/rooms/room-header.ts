@@ -2,7 +2,7 @@
 // colour and the favourite mark. Every server value goes in as text or through a checked colour.
 import { element } from '../messages/element';
 import { absoluteUrl } from '../util/urls';
-import type { Channel } from '../session/records';
+import type { Channel } from '../net/records';
 import { ACCENT_BACKGROUND, accentOf, categoryBadgeOf } from './header-rules';
 import { roomEl } from './room-frame';
 

@@ -10,7 +10,7 @@ import { routeMessageHistory } from '../messages/routing';
 import type { BannerKind } from '../net/connection-ui';
 import type { RealtimeClient } from '../net/realtime';
 import { popoutLabel } from '../popout/kinds';
-import { sameId, type Channel } from '../session/records';
+import { sameId, type Channel } from '../net/records';
 import type { Bridge } from '../shell/bridge';
 import { safeColor } from '../util/colors';
 import { TimerSlot, type Clock } from '../util/clock';

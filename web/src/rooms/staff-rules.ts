@@ -1,6 +1,6 @@
 // Which staff-only controls the user sees in a room, and what the user may switch on there.
 import { hasPermission } from '../session/permissions';
-import { sameId, type Channel, type User } from '../session/records';
+import { sameId, type Channel, type User } from '../net/records';
 import type { Restriction } from './member-order';
 
 export interface RoomRoles {

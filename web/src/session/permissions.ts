@@ -1,5 +1,5 @@
 // What the signed-in user may see. These only show or hide controls; the server enforces every action.
-import type { User } from './records';
+import type { User } from '../net/records';
 
 type MaybeUser = User | null | undefined;
 

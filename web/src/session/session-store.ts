@@ -1,5 +1,5 @@
 // The session as each window keeps it in its own session storage.
-import { isUserRecord, type User } from './records';
+import { isUserRecord, type User } from '../net/records';
 
 export const TOKEN_KEY = 'jorvo_token';
 export const USER_KEY = 'jorvo_user';

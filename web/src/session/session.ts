@@ -3,14 +3,14 @@
 import type { FeatureSeams } from '../app/seams';
 import { freshAccountState, type WindowState } from '../app/window-state';
 import type { ApiResult, RequestOptions } from '../net/rest';
-import { BUS } from '../popout/bus';
+import { BUS } from '../shell/bus';
 import type { RealtimeClient } from '../net/realtime';
 import type { Bridge } from '../shell/bridge';
 import type { NoticeCentre } from '../ui/notices';
 import type { NativeDialogOptions } from '../ui/native-dialog';
 import { delay, type Clock, type TimerHandle } from '../util/clock';
 import { DisposableStore, type Disposer } from '../util/disposable';
-import { isUserRecord, mergeRecord, sameId, type Channel, type User } from './records';
+import { isUserRecord, mergeRecord, sameId, type Channel, type User } from '../net/records';
 import type { SessionStore } from './session-store';
 
 export const SESSION_SYNC = BUS.sessionSync;

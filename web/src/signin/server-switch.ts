@@ -2,7 +2,7 @@
 // administrator of the current server; the sign-in it takes for that is logged out again at once.
 import type { ApiResult, RequestOptions } from '../net/rest';
 import { SERVER_URL_KEY } from '../boot/server-url';
-import { isUserRecord, type User } from '../session/records';
+import { isUserRecord, type User } from '../net/records';
 import type { NoticeCentre } from '../ui/notices';
 import { DisposableStore, listenDom, type Disposer } from '../util/disposable';
 import type { Clock } from '../util/clock';

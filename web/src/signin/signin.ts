@@ -2,7 +2,7 @@
 // account and asking for a password reset. A finished sign-in takes the account's login lock,
 // keeps the session and enters the home screen.
 import type { ApiResult, RequestOptions } from '../net/rest';
-import { isUserRecord, type User } from '../session/records';
+import { isUserRecord, type User } from '../net/records';
 import { MSG_ACCOUNT_IN_USE } from '../session/session';
 import { setButtonBusy } from '../ui/button-busy';
 import { clearField, clearFieldErrors, markField, showFieldError } from '../ui/field-errors';

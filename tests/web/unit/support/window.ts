@@ -1,6 +1,7 @@
 // A window's state and its collaborators for tests of the realtime client and the session.
 import { defaultSeams, type FeatureSeams } from '../../../../web/src/app/seams.ts';
-import { freshAccountState, freshConnectionState, type WindowState } from '../../../../web/src/app/window-state.ts';
+import { freshAccountState, type WindowState } from '../../../../web/src/app/window-state.ts';
+import { freshConnectionState } from '../../../../web/src/net/connection-state.ts';
 import { readPageQuery } from '../../../../web/src/boot/page-query.ts';
 import { readWindowKind } from '../../../../web/src/boot/window-kind.ts';
 import { RealtimeClient } from '../../../../web/src/net/realtime.ts';

@@ -8,8 +8,8 @@ import { insertLinkPreview, type LinkPreview } from '../../messages/link-preview
 import { renderReactions, type Reaction } from '../../messages/reactions';
 import type { MessageViewOptions } from '../../messages/view-options';
 import { hasPermission, isModerator } from '../../session/permissions';
-import type { Message, User } from '../../session/records';
-import { sameId } from '../../session/records';
+import type { Message, User } from '../../net/records';
+import { sameId } from '../../net/records';
 import type { NoticeKind } from '../../ui/notices';
 import type { NativeDialogOptions } from '../../ui/native-dialog';
 import type { Clock } from '../../util/clock';

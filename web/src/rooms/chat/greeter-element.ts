@@ -1,7 +1,7 @@
 // The room's greeter: the owner's welcome, in styled segments, with an optional banner.
 import { replaceEmojiCodes } from '../../markup/emoji';
 import { element } from '../../messages/element';
-import type { Message } from '../../session/records';
+import type { Message } from '../../net/records';
 import { absoluteUrl } from '../../util/urls';
 import type { LineContext } from './line-context';
 import { markLine } from './message-element';

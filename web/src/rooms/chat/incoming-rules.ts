@@ -1,7 +1,7 @@
 // What an incoming room message does besides being drawn: the mention sound, the read mark and
 // the unread counts. Pure over what the window knows.
-import type { Message } from '../../session/records';
-import { sameId } from '../../session/records';
+import type { Message } from '../../net/records';
+import { sameId } from '../../net/records';
 import { mentionsUser } from './mentions';
 
 export type LineKind = 'name-that-tune' | 'trivia' | 'greeter' | 'plain';

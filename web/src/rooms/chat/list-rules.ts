@@ -2,7 +2,7 @@
 // draws, in which order, and how the newest-id mark moves. Pure, so the list's DOM code only
 // carries these decisions out.
 import { localDateText, messageTime } from '../../messages/grouping';
-import type { Message } from '../../session/records';
+import type { Message } from '../../net/records';
 
 /** A history draws at most this many of its newest messages. */
 export const HISTORY_LIMIT = 80;

@@ -7,8 +7,8 @@ import { renderLinkPreview } from '../../messages/link-preview';
 import { renderReactions } from '../../messages/reactions';
 import { renderReplyBanner, type ReplyContext } from '../../messages/reply-banner';
 import { authorColor, displayName } from '../../messages/view-options';
-import type { Message } from '../../session/records';
-import { sameId } from '../../session/records';
+import type { Message } from '../../net/records';
+import { sameId } from '../../net/records';
 import type { LineContext } from './line-context';
 
 const TIER = /^[\w-]+$/;

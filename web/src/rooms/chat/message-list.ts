@@ -3,7 +3,7 @@
 // layout decisions are list-rules.ts's.
 import { element } from '../../messages/element';
 import { localDateText } from '../../messages/grouping';
-import type { Message } from '../../session/records';
+import type { Message } from '../../net/records';
 import { catchupEntries, excessOf, historyEntries, idKey, type HistoryEntry } from './list-rules';
 
 export const EMPTY_CLASS = 'room-float-empty';

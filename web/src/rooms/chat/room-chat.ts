@@ -1,6 +1,6 @@
 // The conversation inside a room window: the message list and the input row. The room frame
 // calls these operations; message routing hands room messages to them.
-import type { Message } from '../../session/records';
+import type { Message } from '../../net/records';
 
 export interface Announcement {
   id: unknown;

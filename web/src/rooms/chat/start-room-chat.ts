@@ -5,7 +5,7 @@ import type { WindowState } from '../../app/window-state';
 import type { RoutedDm } from '../../messages/routing';
 import { uploadAttachment } from '../../messages/upload';
 import type { RestContext } from '../../net/rest';
-import type { Message } from '../../session/records';
+import type { Message } from '../../net/records';
 import type { NoticeKind } from '../../ui/notices';
 import type { NativeDialogOptions } from '../../ui/native-dialog';
 import type { Clock } from '../../util/clock';

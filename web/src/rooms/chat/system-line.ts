@@ -2,7 +2,7 @@
 // building spans from text pieces, so a name or a text never becomes markup.
 import { awayStatusEmoji } from '../../messages/author';
 import { element } from '../../messages/element';
-import type { Message } from '../../session/records';
+import type { Message } from '../../net/records';
 import { safeColor } from '../../util/colors';
 import { absoluteUrl } from '../../util/urls';
 import type { LineContext } from './line-context';

@@ -1,6 +1,6 @@
 // Getting the user's attention for a window: the shell's attention request, a short stay on top
 // (bring-forward) and the buzz shake. These act on any window the page holds a handle of.
-import type { BridgeWindow, PhysicalPosition } from '../shell/bridge-types';
+import type { BridgeWindow, PhysicalPosition } from './bridge-types';
 import type { Clock } from '../util/clock';
 
 export const BRING_FORWARD_MS = 4000;

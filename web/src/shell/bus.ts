@@ -2,7 +2,7 @@
 // event reaches every window; each receiver first checks that it is a window of the kind the event
 // is for and, where the payload names a room, call, stream or game, that the payload is its own.
 // What an event does on arrival belongs to the feature that handles it.
-import type { Bridge } from '../shell/bridge';
+import type { Bridge } from './bridge';
 import type { Disposer } from '../util/disposable';
 
 export const BUS = {
