@@ -9,7 +9,7 @@ import type { CrownTier } from '../../../web/src/tiers/crowns.ts';
 import { FakeClock, settle } from './support/fake-clock.ts';
 import { FakeSocket } from './support/fake-socket.ts';
 import { memoryStorage } from './support/memory-storage.ts';
-import { recordingSeams, windowState } from './support/window.ts';
+import { recordingEvents, windowState } from './support/window.ts';
 
 /** The application page's body, without its scripts. */
 const PAGE_BODY = (() => {
@@ -38,8 +38,9 @@ function homePage({ query = '', user = { id: 7, username: 'me' }, channels = [],
   const socket = new FakeSocket('http://127.0.0.1:1', { auth: { token: 't', sessionId: 's', isNative: true } } as never);
   socket.connected = true;
   state.connection.liveSocket = socket;
-  const seamCalls: string[] = [];
-  const seams = recordingSeams(seamCalls);
+  const eventLog: string[] = [];
+  const events = recordingEvents(eventLog);
+  const connectHooks: Array<(first: boolean) => void> = [];
   const dialogs: NativeDialogOptions[] = [];
   const notices: Array<[string, string]> = [];
   const opened: string[] = [];
@@ -47,12 +48,17 @@ function homePage({ query = '', user = { id: 7, username: 'me' }, channels = [],
     doc,
     state,
     clock,
-    seams,
+    events,
     storage: storage as unknown as Storage,
     addSocketHandler: (event, handler) => {
       socket.on(event, handler);
       return () => socket.off(event, handler);
     },
+    onConnect: (listener) => {
+      connectHooks.push(listener);
+      return () => {};
+    },
+    onRegained: () => () => {},
     notice: (message, kind) => void notices.push([kind, message]),
     dialog: async (options) => {
       dialogs.push(options);
@@ -72,7 +78,8 @@ function homePage({ query = '', user = { id: 7, username: 'me' }, channels = [],
   const $ = <T extends HTMLElement = HTMLElement>(selector: string) => doc.querySelector<T>(selector)!;
   const rows = () => [...doc.querySelectorAll<HTMLElement>('#home-room-items .room-list-item')].map((row) => row.dataset.code);
   const sentSince = (from: number) => socket.sent.slice(from).map(([event, payload]) => (payload === undefined ? [event] : [event, payload]));
-  return { window, doc, clock, state, socket, seams, seamCalls, dialogs, notices, opened, home, $, rows, sentSince, storage };
+  const reconnect = () => { for (const hook of connectHooks) hook(false); };
+  return { window, doc, clock, state, socket, events, eventLog, dialogs, notices, opened, home, $, rows, sentSince, storage, reconnect };
 }
 
 const room = (code: string, fields: Partial<Channel> = {}): Channel => ({ id: code.length, code, name: code, ...fields });
@@ -94,7 +101,7 @@ test('a channel list replaces the list, records DM codes and redraws; anything e
   assert.deepEqual([...page.state.account.knownDmCodes], ['dm-1']);
   assert.deepEqual(page.rows(), ['lobby']);
   assert.equal(page.$('#home-stat-rooms').textContent, '1');
-  assert.ok(page.seamCalls.includes('renderFriends'));
+  assert.ok(page.eventLog.includes('friendsChanged'));
   page.socket.fire('channels-list', { channels: [room('x')] });
   assert.deepEqual(page.state.account.channels, []);
   assert.deepEqual([...page.state.account.knownDmCodes], ['dm-1'], 'known DM codes are kept');
@@ -107,7 +114,7 @@ test('a window that does not show the directory keeps only its counts', () => {
   page.socket.fire('channels-list', [room('lobby', { avatar: '/a.png' }), room('music')]);
   assert.equal(page.$('#home-stat-rooms').textContent, '2');
   assert.equal(page.$('#home-room-items').childElementCount, 0);
-  page.seams.renderToolWindow('rooms');
+  page.events.emit('toolWindowShown', 'rooms');
   assert.deepEqual(page.rows(), ['lobby', 'music']);
   assert.equal(page.$('#rooms-popout-view').style.display, 'flex');
 });
@@ -320,7 +327,7 @@ test('Direct Message by name opens the DM of an accepted friend from the friends
   assert.deepEqual(page.dialogs[0], {
     title: 'Direct Message', text: "Enter a friend's username to start a conversation:", value: '', placeholder: 'Username', okLabel: 'Message',
   });
-  assert.ok(page.seamCalls.includes('openDmWith'));
+  assert.ok(page.eventLog.includes('openDmWith'));
   assert.deepEqual(page.notices, [['warning', 'No friend named "pending" — you can only message friends from here.']]);
 });
 
@@ -328,7 +335,7 @@ test('My Connections opens the stored tab; an unknown stored tab shows no panel 
   const storage = memoryStorage();
   storage.setItem('jorvo_connections_tab', 'bogus');
   const page = homePage({ query: '?popout=connections&code=self', storage });
-  page.seams.renderToolWindow('connections');
+  page.events.emit('toolWindowShown', 'connections');
   assert.equal(page.$('#connections-modal').style.display, 'flex');
   assert.deepEqual(page.opened, ['title My Connections']);
   const panels = [...page.doc.querySelectorAll<HTMLElement>('.connections-panel')];
@@ -378,7 +385,7 @@ test('history and favourites follow the channel list; reports show labels, the o
   assert.equal(page.$('[data-code="dm-a"] .connections-unread').textContent, '4');
   page.$('[data-code="dm-a"] .connections-delete-btn').click();
   page.$('[data-code="dm-b"]').click();
-  assert.ok(page.seamCalls.includes('confirmDeleteConversation dm-a'));
+  assert.ok(page.eventLog.includes('deleteConversation dm-a'));
   assert.deepEqual(page.opened, ['dm dm-b']);
 
   page.$('.connections-tab[data-tab="favorites"]').click();
@@ -388,7 +395,7 @@ test('history and favourites follow the channel list; reports show labels, the o
   assert.deepEqual(page.opened, ['dm dm-b'], 'a restricted room the user is not in does not open');
   page.socket.fire('room-unfavorited', { channelId: page.state.account.channels[2]!.id });
   assert.equal(page.$('#connections-favorites-empty').style.display, '');
-  page.seams.toggleFavoriteRoom = (channel) => { channel.isFavorite = channel.isFavorite !== true; };
+  page.events.on('toggleFavoriteRoom', (channel) => { channel.isFavorite = channel.isFavorite !== true; });
   page.state.account.channels[2]!.isFavorite = true;
   page.home.connections.renderFavorites();
   page.$('#connections-favorites-list .connections-heart').click();
@@ -412,7 +419,7 @@ test('history and favourites follow the channel list; reports show labels, the o
 
 test('reports-count stores the permission and sets the badge; the header follows the user', () => {
   const page = homePage({ user: { id: 7, username: 'me', displayName: 'Me Myself', isAdmin: true, subColor: '#ff0000' } });
-  page.seams.renderHome(page.state.account.currentUser!);
+  page.events.emit('currentUserChanged', page.state.account.currentUser!);
   assert.equal(page.$('#home-username').textContent, 'Me Myself');
   assert.equal(page.$('#home-username').style.color, '#ff0000');
   assert.equal(page.$('#home-admin-badge').style.display, '');
@@ -429,11 +436,11 @@ test('reports-count stores the permission and sets the badge; the header follows
 
 test('a failed room load shows its notice only while no rooms are known', () => {
   const page = homePage();
-  page.seams.roomsLoadFailed();
+  page.events.emit('roomsLoadFailed');
   assert.equal(page.$('#home-room-items').textContent, '📡Could not load rooms.');
   const shown = homePage({ channels: [room('lobby')] });
   shown.home.directory.render();
-  shown.seams.roomsLoadFailed();
+  shown.events.emit('roomsLoadFailed');
   assert.deepEqual(shown.rows(), ['lobby']);
 });
 
@@ -442,10 +449,26 @@ test('a window opened on a tab that asks the server loads it once its socket con
   for (const [tab, events] of cases) {
     const page = homePage({ query: '?popout=connections&code=self', storage: memoryStorage({ jorvo_connections_tab: tab }) });
     page.socket.connected = false;
-    page.seams.renderToolWindow('connections');
+    page.events.emit('toolWindowShown', 'connections');
     assert.deepEqual(page.socket.sent, [], tab);
     page.socket.connected = true;
-    page.seams.reloadBlockedListIfShown();
-    assert.deepEqual(page.socket.events(), events, tab);
+    page.reconnect();
+    assert.deepEqual(page.socket.events(), ['get-channels', ...events], tab);
+  }
+});
+
+test('the home asks for the room list on connect where it shows rooms, and again when the network is back', async (t) => {
+  const cases: Array<[string, string[]]> = [
+    ['', ['get-channels', 'get-welcome-room-counts']],
+    ['?popout=rooms&code=self', ['get-channels', 'get-welcome-room-counts']],
+    ['?popout=connections&code=self', ['get-channels']],
+    ['?popout=wallet&code=self', []],
+  ];
+  for (const [query, events] of cases) {
+    await t.test(query || 'main', () => {
+      const page = homePage({ query });
+      page.reconnect();
+      assert.deepEqual(page.socket.events(), events);
+    });
   }
 });

@@ -4,7 +4,7 @@ import { BUS, windowBus } from '../../../web/src/shell/bus.ts';
 import { bringForward } from '../../../web/src/shell/attention.ts';
 import { PopoutManager, GIFT_LABEL } from '../../../web/src/popout/popouts.ts';
 import { createBridge } from '../../../web/src/shell/bridge.ts';
-import { defaultSeams } from '../../../web/src/app/seams.ts';
+import { WindowEvents } from '../../../web/src/app/window-events.ts';
 import { FakeClock, settle } from './support/fake-clock.ts';
 import { fakeWindows, type FakeWindowState } from './support/fake-windows.ts';
 import { windowState } from './support/window.ts';
@@ -14,26 +14,24 @@ function manager({ query = '', states = {} as Record<string, FakeWindowState>, s
   const fake = fakeWindows({ states });
   const bridge = createBridge(shell ? fake.shell : null);
   const state = windowState(query);
-  const seamCalls: string[] = [];
-  const seams = {
-    ...defaultSeams(),
-    showRoomAccessDenied: (kind: string, code: string) => void seamCalls.push(`denied ${kind} ${code}`),
-    openServicesInPage: (code: string) => void seamCalls.push(`services in page ${code}`),
-    openGiftInPage: (target: unknown) => void seamCalls.push(`gift in page ${JSON.stringify(target)}`),
-  };
+  const eventCalls: string[] = [];
+  const events = new WindowEvents();
+  events.on('roomAccessDenied', ({ kind, code }) => void eventCalls.push(`denied ${kind} ${code}`));
+  events.on('openServicesInPage', (code) => void eventCalls.push(`services in page ${code}`));
+  events.on('openGiftInPage', (target) => void eventCalls.push(`gift in page ${JSON.stringify(target)}`));
   const warnings: string[] = [];
   const popouts = new PopoutManager({
     bridge,
     clock,
     state,
     bus: windowBus(bridge, { kind: null, code: null, isToolWindow: false }),
-    seams,
+    events,
     pageTheme: () => theme,
     screen: () => ({ width: 1024, height: 700 }),
     bringForward: (win) => bringForward(win, clock, 1),
     liteMode: () => true,
   });
-  return { clock, fake, state, popouts, seamCalls, warnings };
+  return { clock, fake, state, popouts, eventCalls, warnings };
 }
 
 /** Console warnings while `run` runs. */
@@ -184,13 +182,13 @@ test('failures to find or to create a window are logged and nothing else happens
 });
 
 test('without the web-view facility nothing opens, except the shop and the gift view in the page', async () => {
-  const { popouts, seamCalls } = manager({ shell: false });
+  const { popouts, eventCalls } = manager({ shell: false });
   await popouts.openSettings();
   await popouts.openDmPopout({ id: 1, code: 'x' });
   await popouts.openServices('R');
   await popouts.openGiftWindow('badge', 7, 'Ada', 'gold', 'R');
   await popouts.prewarmGiftWindow(true);
-  assert.deepEqual(seamCalls, [
+  assert.deepEqual(eventCalls, [
     'services in page R',
     'gift in page {"kind":"badge","uid":"7","name":"Ada","tier":"gold","code":"R","bal":0}',
   ]);
@@ -266,18 +264,18 @@ test('stream windows: one per room and user, not maximizable, focus left to the 
 });
 
 test('an invisible user gets the room refusal instead of a window; staff-only tools open only for staff', async () => {
-  const { fake, popouts, state, seamCalls } = manager();
+  const { fake, popouts, state, eventCalls } = manager();
   state.account.currentUser = { id: 1, status: 'invisible', isAdmin: false };
   await popouts.openRoomWindow({ id: 1, code: 'R', name: 'Lounge' });
   await popouts.openSubscriptions();
   await popouts.openAuditLogs();
-  assert.deepEqual(seamCalls, ['denied invisible R']);
+  assert.deepEqual(eventCalls, ['denied invisible R']);
   assert.equal(fake.created.length, 0);
   // A developer is staff, but only an administrator may be in rooms while invisible.
   state.account.currentUser = { id: 1, status: 'invisible', isDev: true };
   await popouts.openRoomWindow({ id: 1, code: 'R' });
   await popouts.openSubscriptions();
-  assert.deepEqual(seamCalls, ['denied invisible R', 'denied invisible R']);
+  assert.deepEqual(eventCalls, ['denied invisible R', 'denied invisible R']);
   state.account.currentUser = { id: 1, status: 'invisible', isAdmin: true };
   await popouts.openRoomWindow({ id: 1, code: 'R' });
   assert.deepEqual(fake.created.map((c) => [c.label, c.options.title]), [['subscriptions-self', 'Subscriptions'], ['room-R', 'Room']]);

@@ -1,8 +1,7 @@
 import assert from 'node:assert/strict';
 import { test } from 'node:test';
-import { shownDm, shownRoom } from '../../../web/src/app/window-state.ts';
 import { connectErrorOutcome, socketOptions } from '../../../web/src/net/realtime.ts';
-import { errorMsgNotice, toastNotice } from '../../../web/src/net/server-notices.ts';
+import { errorMsgNotice, showServerNotices, toastNotice } from '../../../web/src/net/server-notices.ts';
 import { reconnectingText } from '../../../web/src/net/connection-ui.ts';
 import { realtimeWindow } from './support/window.ts';
 import { settle } from './support/fake-clock.ts';
@@ -27,7 +26,6 @@ test('the socket is made with the connection options and the session', async () 
     transports: ['websocket'], auth: { token: 'tok', sessionId: 'tab-1', isNative: true }, reconnection: true,
     reconnectionAttempts: Infinity, reconnectionDelay: 1500, reconnectionDelayMax: 10_000, randomizationFactor: 0.4, timeout: 30_000,
   });
-  assert.deepEqual(w.seamCalls, ['bindCallSocket']);
 });
 
 test('no token, no connection; a new connect replaces the socket and its handlers', async () => {
@@ -47,89 +45,38 @@ test('no token, no connection; a new connect replaces the socket and its handler
   assert.equal(w.state.connection.liveSocket, second);
 });
 
-test('a first connect requests what the main window shows, in order, and never says "Back online"', async () => {
+test('connect hooks run on every connect, telling the first from a reconnect; a disposed one stops', async () => {
   const w = realtimeWindow();
-  w.state.account.dms.set('dm-a', shownDm('dm-a'));
-  w.state.account.rooms.set('lobby', { ...shownRoom('lobby'), newestMsgId: 41 });
-  w.state.account.pendingStatus = { status: 'away', statusText: 'brb' };
+  const seen: string[] = [];
+  w.client.onConnect((first) => seen.push(first ? 'first' : 'again'));
+  const stop = w.client.onConnect(() => seen.push('stopped one'));
   await w.client.connect();
   const socket = w.library.sockets[0]!;
   socket.up();
-  assert.deepEqual(socket.events(), [
-    'get-friends', 'get-blocked-users', 'get-ignored-users', 'dm-window-open', 'get-channels', 'get-welcome-room-counts',
-    'get-server-settings', 'get-my-subscription', 'get-wallet-balance', 'get-preferences', 'get-notifications',
-    'request-online-users', 'get-messages', 'get-messages', 'set-status',
-  ]);
-  assert.deepEqual(socket.sent[3], ['dm-window-open', { code: 'dm-a' }]);
-  assert.deepEqual(socket.sent[10]!.slice(0, 2), ['get-notifications', { limit: 50, includeRead: true }]);
-  assert.deepEqual(socket.sent.slice(11, 15).map((s) => s.slice(0, 2)), [
-    ['request-online-users', { code: 'lobby' }], ['get-messages', { code: 'lobby', after: 41 }], ['get-messages', { code: 'dm-a' }],
-    ['set-status', { status: 'away', statusText: 'brb' }],
-  ]);
-  assert.equal(w.state.account.pendingStatus, null);
-  assert.deepEqual(w.ui, ['dot online Connected — live']);
-  assert.deepEqual(w.notices, []);
-  // The notifications answer: DM entries are left out.
-  socket.ack('get-notifications')({ notifications: [{ type: 'dm' }, { type: 'gift' }] });
-  await settle();
-  assert.ok(w.seamCalls.includes('showNotifications'));
-});
-
-test('a DM pop-out opens its own conversation', async () => {
-  const w = realtimeWindow('popout=dm&code=abc');
-  await w.client.connect();
-  w.library.sockets[0]!.up();
-  assert.deepEqual(w.library.sockets[0]!.sent.filter(([e]) => e === 'dm-window-open'), [['dm-window-open', { code: 'abc' }]]);
-});
-
-test('tool windows send only their own requests', async (t) => {
-  const cases: Array<[string, string[], string[]]> = [
-    ['popout=wallet', ['get-wallet-balance', 'get-my-subscription'], []],
-    ['popout=settings', ['get-server-settings', 'get-my-subscription'], []],
-    ['popout=addfriend', ['get-friends', 'get-blocked-users', 'get-ignored-users'], []],
-    ['popout=services', ['get-server-settings', 'get-my-subscription', 'get-wallet-balance', 'get-channels'], []],
-    ['popout=rooms', ['get-channels', 'get-welcome-room-counts'], ['loadServicesThenRenderDirectory']],
-    ['popout=connections', ['get-channels'], ['reloadBlockedListIfShown']],
-    ['popout=leaderboard', [], ['loadRankings']],
-    ['popout=profile&code=42', ['get-user-profile'], []],
-    ['popout=members', [], ['renderMembersView']],
-    ['popout=gift', [], []],
-    ['popout=dmcall&code=abc', [], []],
-    ['popout=auditlogs', [], []],
-    ['popout=roominvite&mode=invite', [], []],
-  ];
-  for (const [query, events, seams] of cases) {
-    await t.test(query, async () => {
-      const w = realtimeWindow(query);
-      await w.client.connect();
-      w.library.sockets[0]!.up();
-      assert.deepEqual(w.library.sockets[0]!.events(), events);
-      assert.deepEqual(w.seamCalls.filter((c) => c !== 'bindCallSocket'), seams);
-    });
-  }
-});
-
-test('profile windows ask for the profile of their code; edit-profile for the own one', async () => {
-  const profile = realtimeWindow('popout=profile&code=42');
-  await profile.client.connect();
-  profile.library.sockets[0]!.up();
-  assert.deepEqual(profile.library.sockets[0]!.sent, [['get-user-profile', { userId: 42 }]]);
-  const edit = realtimeWindow('popout=editprofile');
-  edit.state.account.currentUser = { id: 7 };
-  await edit.client.connect();
-  edit.library.sockets[0]!.up();
-  assert.deepEqual(edit.library.sockets[0]!.sent, [['get-user-profile', { userId: 7 }]]);
-});
-
-test('subscriptions render on the first connect and reload on later ones', async () => {
-  const w = realtimeWindow('popout=subscriptions');
-  await w.client.connect();
-  const socket = w.library.sockets[0]!;
-  socket.up();
+  stop();
   socket.down();
   socket.up();
-  assert.deepEqual(socket.events(), ['admin-get-subscriptions']);
-  assert.deepEqual(w.seamCalls.filter((c) => c === 'renderSubscriptionsView'), ['renderSubscriptionsView']);
+  assert.deepEqual(seen, ['first', 'stopped one', 'again']);
+  assert.deepEqual(socket.events(), [], 'the transport itself asks for nothing');
+  assert.deepEqual(w.notices, []);
+});
+
+test('a throwing hook does not keep the others from running', async () => {
+  const w = realtimeWindow();
+  const seen: string[] = [];
+  w.client.onConnect(() => {
+    throw new Error('broken feature');
+  });
+  w.client.onConnect(() => seen.push('ran'));
+  await w.client.connect();
+  const error = console.error;
+  console.error = () => {};
+  try {
+    w.library.sockets[0]!.up();
+  } finally {
+    console.error = error;
+  }
+  assert.deepEqual(seen, ['ran']);
 });
 
 test('a loss within the 2.5 s grace shows nothing; a longer one is shown, and so is its end', async () => {
@@ -178,7 +125,7 @@ test('a refused connection: maintenance and expiry log out, anything else reload
     ['access_restricted: down', 'logout expired (maintenance)'],
     ['Invalid token', 'logout expired'],
     ['authentication REQUIRED', 'logout expired'],
-    ['xhr poll error', 'rooms over REST'],
+    ['xhr poll error', 'unreachable'],
   ];
   for (const [message, expected] of cases) {
     await t.test(message, async () => {
@@ -190,29 +137,6 @@ test('a refused connection: maintenance and expiry log out, anything else reload
     });
   }
   assert.equal(connectErrorOutcome(undefined), 'retry');
-});
-
-test('a gatekeeper force-logout is maintenance; other reasons are ignored', async () => {
-  const { socket, outcomes } = await connected();
-  socket.fire('force-logout', { reason: 'other' });
-  socket.fire('force-logout', null);
-  assert.deepEqual(outcomes, []);
-  socket.fire('force-logout', { reason: 'gatekeeper' });
-  assert.deepEqual(outcomes, ['logout expired (maintenance)']);
-});
-
-test('server settings are replaced whole and updated key by key', async () => {
-  const { socket, state, outcomes, seamCalls } = await connected();
-  socket.fire('server-settings', { dark_theme_enabled: 'false', a: '1' });
-  socket.fire('server-setting-changed', { key: 'a', value: '2' });
-  socket.fire('server-setting-changed', { value: 'no key' });
-  socket.fire('server-setting-changed', { key: 'dark_theme_enabled', value: 'true' });
-  socket.fire('server-settings', 'not a map');
-  assert.deepEqual(state.connection.serverSettings, { dark_theme_enabled: 'true', a: '2' });
-  assert.deepEqual(outcomes, ['dark theme false', 'dark theme true', 'dark theme true']);
-  assert.deepEqual(seamCalls.filter((c) => c.startsWith('serverSettingsChanged')), [
-    'serverSettingsChanged', 'serverSettingsChanged a', 'serverSettingsChanged dark_theme_enabled', 'serverSettingsChanged',
-  ]);
 });
 
 test('server notices: confirmations on the error channel are successes; toasts are info unless typed', async (t) => {
@@ -235,7 +159,8 @@ test('server notices: confirmations on the error channel are successes; toasts a
     [null, null],
   ];
   for (const [payload, expected] of toasts) await t.test(`toast ${JSON.stringify(payload)}`, () => assert.deepEqual(toastNotice(payload), expected));
-  const { socket, notices } = await connected();
+  const { socket, notices, client } = await connected();
+  showServerNotices(client, (message, kind) => void notices.push([kind, message]));
   socket.fire('error-msg', 'Muted bob');
   socket.fire('toast', { message: 'Hi' });
   assert.deepEqual(notices, [['success', 'Muted bob'], ['info', 'Hi']]);
@@ -293,41 +218,35 @@ test('the health timer checks every 20 s until stopped', async () => {
   assert.equal(socket.events().length, 2);
 });
 
-test('voice rejoins after connect skip rooms in voice and rooms whose voice is off', async () => {
-  const w = realtimeWindow();
-  w.state.account.currentUser = { id: 1 };
-  w.state.account.rooms.set('a', shownRoom('a'));
-  w.state.account.rooms.set('b', { ...shownRoom('b'), inVoice: true });
-  w.state.account.rooms.set('c', shownRoom('c'));
-  w.state.account.rooms.set('d', { ...shownRoom('d'), voiceWaitingReconnect: true });
-  w.state.account.channels = [{ id: 3, code: 'c', voice_enabled: 0 }];
-  await w.client.connect();
-  const socket = w.library.sockets[0]!;
-  socket.up();
-  await w.clock.advance(499);
-  assert.deepEqual(w.seamCalls.filter((c) => c.startsWith('joinVoiceSilently')), []);
-  await w.clock.advance(1);
-  assert.deepEqual(w.seamCalls.filter((c) => c.startsWith('joinVoiceSilently')), ['joinVoiceSilently a', 'joinVoiceSilently d']);
-  // The waiting session's rejoin failed (the default seam): it leaves voice silently.
-  assert.ok(w.seamCalls.includes('leaveVoice d true'));
-});
-
-test('a loss makes rooms in voice leave it silently', async () => {
-  const { clock, socket, state, seamCalls } = await connected();
-  state.account.rooms.set('a', { ...shownRoom('a'), inVoice: true });
-  socket.down();
-  await clock.advance(2500);
-  assert.deepEqual(seamCalls.filter((c) => /Voice/.test(c)), ['leaveVoice a true', 'refreshVoicePanel a']);
-});
-
-test('the network-regained sequence checks three times and catches up at 600 ms', async () => {
+test('the network-regained sequence checks three times and runs the catch-up hooks at 600 ms, when connected', async () => {
   const { clock, socket, client } = await connected();
+  const regained: number[] = [];
+  client.onRegained(() => regained.push(clock.now()));
   socket.sent.length = 0;
+  const start = clock.now();
   client.networkRegained();
-  await clock.advance(600);
-  assert.deepEqual(socket.events(), ['ping-check', 'get-channels', 'get-welcome-room-counts']);
+  await clock.advance(599);
+  assert.deepEqual(regained, []);
+  await clock.advance(1);
+  assert.deepEqual(regained, [start + 600]);
   await clock.advance(3400);
-  assert.deepEqual(socket.events().filter((e) => e === 'ping-check').length, 3);
+  assert.deepEqual(socket.events(), ['ping-check', 'ping-check', 'ping-check']);
+
+  socket.down();
+  client.networkRegained();
+  await clock.advance(1000);
+  assert.equal(regained.length, 1, 'no catch-up without a connection');
+});
+
+test('a loss that outlasts the grace runs the loss hooks once', async () => {
+  const { clock, socket, client } = await connected();
+  let lost = 0;
+  client.onLost(() => lost++);
+  socket.down();
+  await clock.advance(2499);
+  assert.equal(lost, 0);
+  await clock.advance(1);
+  assert.equal(lost, 1);
 });
 
 test('a rotated token reaches the socket; closing drops it for good', async () => {

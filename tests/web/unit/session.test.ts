@@ -6,6 +6,7 @@ import type { VelmorinBridge } from '../../../web/src/shell/bridge-types.ts';
 import { NoticeCentre } from '../../../web/src/ui/notices.ts';
 import { channelList, Session, MSG_ACCOUNT_IN_USE } from '../../../web/src/session/session.ts';
 import { SessionStore } from '../../../web/src/session/session-store.ts';
+import { QuitFlow } from '../../../web/src/session/quit.ts';
 import type { ApiResult } from '../../../web/src/net/rest.ts';
 import { realtimeWindow } from './support/window.ts';
 import { settle } from './support/fake-clock.ts';
@@ -68,18 +69,19 @@ function sessionWindow(options: Options = {}) {
   const store = new SessionStore(storage);
   w.session.token = null;
   const notices = new NoticeCentre();
+  const api = async (method: string, path: string): Promise<ApiResult> => {
+    log.push(`api ${method} ${path}`);
+    const result = options.api ? await options.api(method, path) : {};
+    return { ok: true, status: 200, data: null, error: null, field: null, code: null, ...result };
+  };
+  const wrap = { secret: async (_password: string): Promise<string | null> => null };
   const session = new Session({
     state: w.state,
     clock: w.clock,
     bridge,
     store,
-    local: memoryStorage(options.local),
     realtime: w.client,
-    api: async (method, path) => {
-      log.push(`api ${method} ${path}`);
-      const result = options.api ? await options.api(method, path) : {};
-      return { ok: true, status: 200, data: null, error: null, field: null, code: null, ...result };
-    },
+    api,
     sessionLogout: (body) => void log.push(`session-logout ${body}`),
     tabId: () => 'tab-1',
     notices,
@@ -89,7 +91,11 @@ function sessionWindow(options: Options = {}) {
       setHomeVersion: (text) => void log.push(`view version ${text}`),
       setConnecting: () => {},
     },
-    seams: w.client['deps'].seams,
+    events: w.events,
+    deriveWrapSecret: (password) => wrap.secret(password),
+    deleteKeyDatabase: async () => void log.push('delete keys'),
+    fitMainWindow: async () => {},
+    planGiftWindow: () => {},
     dialog: async (opts) => {
       log.push(`dialog ${opts.title}`);
       return options.dialog as never;
@@ -99,7 +105,11 @@ function sessionWindow(options: Options = {}) {
   // The realtime client reads the token from the same storage as the session.
   w.client['deps'].token = () => store.token();
   session.listen();
-  return { ...w, log, storage, store, notices, session, deliver, bridge };
+  const quit = new QuitFlow({
+    state: w.state, clock: w.clock, bridge, store, local: memoryStorage(options.local), realtime: w.client, session, api,
+  });
+  quit.listen();
+  return { ...w, log, storage, store, notices, session, quit, deliver, bridge, wrap };
 }
 
 const signedInStorage = (token = 'tok') => ({ jorvo_token: token, jorvo_user: JSON.stringify(USER), jorvo_e2e_wrap: 'ab'.repeat(32) });
@@ -117,7 +127,7 @@ test('a stored session enters the signed-in state and connects; a corrupt one en
   const w = await signedIn();
   assert.deepEqual(w.state.account.currentUser, USER);
   assert.equal(w.library.sockets.length, 1);
-  assert.ok(w.seamCalls.includes('renderHome'));
+  assert.ok(w.eventLog.includes('currentUserChanged'));
 
   const corrupt = sessionWindow({ stored: { jorvo_token: 't', jorvo_user: '{not json' } });
   corrupt.session.restore();
@@ -154,7 +164,7 @@ test('logout tells the server, ends every trace of the account and tells the oth
   assert.deepEqual([...w.storage.map.keys()], []);
   assert.deepEqual(w.notices.list, []);
   assert.equal(w.state.connection.liveSocket, null);
-  assert.ok(w.seamCalls.includes('dropConversations'));
+  assert.ok(w.eventLog.includes('signedOut'));
 });
 
 test('the logout notice: maintenance, expiry, or none', async (t) => {
@@ -251,7 +261,7 @@ test('the quit clean-up runs its steps in order and gives up after 2 s', async (
   w.state.account.rooms.set('lobby', shownRoom('lobby'));
   const socket = w.library.sockets[0]!;
   let done = false;
-  void w.session.quitCleanup().then(() => { done = true; });
+  void w.quit.quitCleanup().then(() => { done = true; });
   await settle();
   assert.deepEqual(socket.sent.at(-1), ['leave-room-modal', { code: 'lobby' }]);
   assert.deepEqual(w.log, ['emit app-quit-cleanup {}', 'api POST /api/auth/logout']);
@@ -267,13 +277,13 @@ test('the quit clean-up runs its steps in order and gives up after 2 s', async (
   assert.equal(w.store.token(), 'tok');
 
   const nobody = sessionWindow();
-  await nobody.session.quitCleanup();
+  await nobody.quit.quitCleanup();
   assert.deepEqual(nobody.log, []);
 });
 
 test('quit: quit_app after the clean-up; when it fails the window hides, signed out', async () => {
   const w = await signedIn({ answers: { quit_app: () => { throw 'refused'; } } });
-  await w.session.exitApp();
+  await w.quit.exitApp();
   await settle();
   assert.deepEqual(w.log, [
     'emit app-quit-cleanup {}', 'api POST /api/auth/logout', 'command release_login_lock', 'command quit_app',
@@ -283,7 +293,7 @@ test('quit: quit_app after the clean-up; when it fails the window hides, signed 
   assert.equal(w.store.token(), null);
 
   const signedOut = sessionWindow({ answers: { quit_app: () => { throw 'refused'; } } });
-  await signedOut.session.exitApp();
+  await signedOut.quit.exitApp();
   assert.deepEqual(signedOut.log, ['command quit_app', 'window hide']);
 });
 
@@ -308,7 +318,7 @@ test('confirmAndQuit asks the native dialog, and quits without asking when it ca
   for (const [name, options, expected] of cases) {
     await t.test(name, async () => {
       const w = sessionWindow(options);
-      await Promise.race([w.session.confirmAndQuit(), settle()]);
+      await Promise.race([w.quit.confirmAndQuit(), settle()]);
       await settle();
       assert.deepEqual(w.log.filter((l) => l.startsWith('command')), expected);
     });
@@ -325,13 +335,13 @@ test('closing the main window: to the tray while signed in, else the quit questi
     await t.test(name, async () => {
       const options: Options = { local, answers: { confirm_quit: false } };
       const w = isSignedIn ? await signedIn(options) : sessionWindow(options);
-      w.session.closeRequest();
+      w.quit.closeRequest();
       await settle();
       assert.deepEqual(w.log, expected);
     });
   }
   const browserOnly = sessionWindow({ shell: false });
-  browserOnly.session.closeRequest();
+  browserOnly.quit.closeRequest();
   assert.deepEqual(browserOnly.log, []);
 });
 
@@ -391,12 +401,12 @@ test('session-info merges into the user and the stored copy', async () => {
   w.library.sockets[0]!.fire('session-info', { status: 'dnd', dmCallsOff: true });
   assert.deepEqual(w.state.account.currentUser, { ...USER, status: 'dnd', dmCallsOff: true });
   assert.deepEqual(JSON.parse(w.storage.map.get('jorvo_user')!), { ...USER, status: 'dnd', dmCallsOff: true });
-  assert.ok(w.seamCalls.includes('sessionInfoApplied'));
+  assert.ok(w.eventLog.includes('sessionInfo'));
 });
 
 test('storeSession keeps the wrap secret for this window only and hands the session on', async () => {
   const w = sessionWindow();
-  w.client['deps'].seams.deriveWrapSecret = async (password: string) => `secret-of-${password}`;
+  w.wrap.secret = async (password: string) => `secret-of-${password}`;
   await w.session.storeSession({ token: 'new', user: USER }, 'pw');
   assert.equal(w.storage.map.get('jorvo_e2e_wrap'), 'secret-of-pw');
   assert.deepEqual(w.log, [`emit velmorin-session-sync ${JSON.stringify({ token: 'new', user: USER })}`]);
@@ -411,4 +421,24 @@ test('a 401 on the room list ends the session as expired', async () => {
   assert.deepEqual(channelList({ channels: [{ code: 'a' }, null, { id: 2 }] }), [{ code: 'a' }]);
   assert.deepEqual(channelList([{ code: 'b' }]), [{ code: 'b' }]);
   assert.deepEqual(channelList('x'), []);
+});
+
+test('a gatekeeper force-logout ends the session for maintenance; other reasons are ignored', async () => {
+  const w = await signedIn();
+  const socket = w.library.sockets[0]!;
+  socket.fire('force-logout', { reason: 'other' });
+  socket.fire('force-logout', null);
+  assert.ok(w.state.account.currentUser);
+  socket.fire('force-logout', { reason: 'gatekeeper' });
+  assert.equal(w.state.account.currentUser, null);
+  assert.deepEqual(w.notices.list.map((n) => n.message), ['Server is under Maintenance, Please try again later.']);
+});
+
+test('an unreachable realtime server loads the room list over REST', async () => {
+  const w = await signedIn({ api: async () => ({ data: [{ code: 'lobby' }] }) });
+  w.library.sockets[0]!.fire('connect_error', new Error('xhr poll error'));
+  await settle();
+  assert.ok(w.log.includes('api GET /api/channels'));
+  assert.deepEqual(w.state.account.channels, [{ code: 'lobby' }]);
+  assert.ok(w.eventLog.includes('roomsChanged'));
 });

@@ -1,6 +1,6 @@
 // What the DM windows take from the page they run in. Everything platform-bound comes in here, so
 // the parts can run against fakes.
-import type { FeatureSeams } from '../app/seams';
+import type { WindowEvents } from '../app/window-events';
 import type { WindowState } from '../app/window-state';
 import type { AckAnswer } from '../net/emit-ack';
 import type { RestContext } from '../net/rest';
@@ -31,7 +31,11 @@ export interface DmDeps {
   dialog(options: NativeDialogOptions): Promise<string | true | null>;
   /** The page's window chrome: attention, bring-forward and the native shake. */
   chrome: { requestAttention(): void; bringForward(): void; shakeWindow(): Promise<void> | void; canShake(): boolean };
-  seams: Pick<FeatureSeams, 'renderFriends'>;
+  events: WindowEvents;
+  /** Runs on every connect of this window. */
+  onConnect(listener: (first: boolean) => void): Disposer;
+  /** Runs when the network came back and the socket is connected. */
+  onRegained(listener: () => void): Disposer;
 }
 
 export function currentUser(deps: DmDeps): User | null {

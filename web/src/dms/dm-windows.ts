@@ -309,7 +309,7 @@ export class DmWindows {
   setDmUnread(code: string, count: number): void {
     const channel = this.deps.state.account.channels.find((c) => c.code === code);
     if (channel) channel.unreadCount = count;
-    this.deps.seams.renderFriends();
+    this.deps.events.emit('friendsChanged');
   }
 
   /** `markDmReadIfFocused`. */

@@ -1,6 +1,5 @@
-// The DM feature of one window: its parts put together, the window's seams assigned, the socket
-// handlers registered, and a DM pop-out's first render.
-import type { FeatureSeams } from '../app/seams';
+// The DM feature of one window: its parts put together, its window events and socket handlers
+// registered, the requests on connect, and a DM pop-out's first render.
 import type { BuzzReplay } from '../messages/routing';
 import type { MessageViewOptions } from '../messages/view-options';
 import { sameId, type Channel } from '../net/records';
@@ -18,7 +17,6 @@ import { encryptOutgoing } from './outgoing-crypto';
 import { copyMessageText } from './paste-copy';
 
 export interface DmFeatureDeps extends DmDeps {
-  seams: FeatureSeams;
   /** What the message renderers read of this window (emoji, fonts, names). */
   viewOptions(): MessageViewOptions;
 }
@@ -32,7 +30,7 @@ export interface DmFeature {
 }
 
 export function setUpDms(deps: DmFeatureDeps): DmFeature {
-  const { doc, state, seams } = deps;
+  const { doc, state, events } = deps;
   const store = new DisposableStore();
   const windows = new DmWindows(deps);
   const conversation = new DmConversation(deps, windows, deps.viewOptions);
@@ -80,16 +78,29 @@ export function setUpDms(deps: DmFeatureDeps): DmFeature {
   };
 
   const starter = new DmStarter(deps);
-  seams.openDmWith = (userId) => starter.openDmWith(userId);
-  seams.confirmDeleteConversation = (code) => void windows.deleteDm(code);
-  const dropOthers = seams.dropConversations;
-  seams.dropConversations = () => {
-    dropOthers();
+  store.add(events.on('openDmWith', (userId) => starter.openDmWith(userId)));
+  store.add(events.on('deleteConversation', (code) => void windows.deleteDm(code)));
+  store.add(events.on('signedOut', () => {
     menu.close();
     gifts.close();
     windows.dropAll();
     starter.drop();
+  }));
+
+  /** Asks again for the messages of every conversation shown, which a reconnect may have missed. */
+  const catchUp = (): void => {
+    for (const dm of state.account.dms.values()) {
+      dm.awaitingMessages = true;
+      emit(deps, 'get-messages', { code: dm.code });
+    }
   };
+  store.add(deps.onConnect(() => {
+    if (state.isToolWindow) return;
+    if (state.windowKind === 'dm' && state.isPopout) emit(deps, 'dm-window-open', { code: state.windowCode });
+    else for (const code of state.account.dms.keys()) emit(deps, 'dm-window-open', { code });
+    catchUp();
+  }));
+  store.add(deps.onRegained(catchUp));
 
   const { query } = state;
   const buzzReplay: BuzzReplay | null = state.isPopout && state.windowKind === 'dm' && state.windowCode && query.buzz

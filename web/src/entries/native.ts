@@ -7,8 +7,9 @@ import { setUpPerfMode } from '../boot/perf-mode';
 import { clientPlatformOf } from '../boot/platform';
 import { initialServerUrl, resolveServerUrl, storedServerUrl } from '../boot/server-url';
 import { readWindowKind } from '../boot/window-kind';
-import { defaultSeams } from '../app/seams';
+import { WindowEvents } from '../app/window-events';
 import { setUpDms } from '../dms/dms';
+import { requestFriendsOnConnect } from '../friends/friends-data';
 import { WindowChrome } from '../chrome/chrome';
 import { windowBus } from '../shell/bus';
 import { availableScreen } from '../popout/kinds';
@@ -27,8 +28,12 @@ import { freshConnectionState } from '../net/connection-state';
 import { createConnectionView } from '../net/connection-ui';
 import { RealtimeClient } from '../net/realtime';
 import { apiRequest, type RequestOptions, type RestContext } from '../net/rest';
+import { showServerNotices } from '../net/server-notices';
 import { loadSocketLibrary } from '../net/socket-library';
 import { tabSessionId } from '../net/tab-id';
+import { requestOnConnect } from '../session/connect-requests';
+import { QuitFlow } from '../session/quit';
+import { followDarkThemeSetting, keepServerSettings } from '../session/server-settings';
 import { Session, type SessionView } from '../session/session';
 import { SessionStore } from '../session/session-store';
 import { FALLBACK_VERSION, shell } from '../shell/bridge';
@@ -44,6 +49,7 @@ import { DisposableStore, listenDom } from '../util/disposable';
 import { byId, hide, setText, show } from '../util/dom';
 import { httpUrlOrNull } from '../util/urls';
 import { localStore, sessionStore } from '../util/storage';
+import { keepVoiceAcrossReconnects, noVoiceSessions } from '../voice/reconnect';
 
 const builtInServerUrl = __VELMORIN_BUILT_IN_SERVER_URL__;
 const clock = systemClock;
@@ -87,8 +93,7 @@ function showMainWindow(): void {
   shell.fire('show_main_window');
 }
 
-const seams = defaultSeams();
-seams.deriveWrapSecret = (password) => deriveWrapSecret(password);
+const events = new WindowEvents();
 
 const notices = new NoticeCentre();
 teardown.add(notices.onChange((entries) => renderNoticeStack(byId('notice-stack'), entries)));
@@ -98,22 +103,23 @@ const tabId = (): string => tabSessionId(perWindow, crypto);
 const rest: RestContext = { serverUrl: () => state.serverUrl, token: () => store.token(), fetch: (input, init) => fetch(input, init) };
 
 const realtime: RealtimeClient = new RealtimeClient({
-  state,
+  connection: state.connection,
+  serverUrl: () => state.serverUrl,
   clock,
   view: createConnectionView(document, clock),
-  seams,
   loadLibrary: () => loadSocketLibrary(),
   token: () => store.token(),
   tabId,
   notice: (message, kind) => notices.post(message, kind),
   logoutExpired: () => session.logout(true),
-  loadRoomsOverRest: () => void session.loadRooms(),
-  applyDarkThemeSetting: (value) => {
-    if (value === undefined || value === null) return;
-    window.setDarkThemeEnabledCache?.(String(value));
-    window.enforceDarkThemePolicy?.();
-  },
 });
+teardown.add(showServerNotices(realtime, (message, kind) => notices.post(message, kind)));
+teardown.add(keepServerSettings(state.connection, realtime, events));
+teardown.add(followDarkThemeSetting(state.connection, events, (value) => {
+  window.setDarkThemeEnabledCache?.(String(value));
+  window.enforceDarkThemePolicy?.();
+}));
+teardown.add(requestFriendsOnConnect(realtime, state));
 
 const sessionView: SessionView = {
   showSignedIn(main) {
@@ -141,7 +147,6 @@ const session: Session = new Session({
   clock,
   bridge: shell,
   store,
-  local,
   realtime,
   api: (method, path, options) => apiRequest(rest, method, path, options),
   sessionLogout(body) {
@@ -151,11 +156,27 @@ const session: Session = new Session({
   tabId,
   notices,
   view: sessionView,
-  seams,
+  events,
+  deriveWrapSecret: (password) => deriveWrapSecret(password),
+  // No end-to-end keys are kept yet.
+  deleteKeyDatabase: () => Promise.resolve(),
+  fitMainWindow: () => chrome.fitMainWindowToCard(),
+  planGiftWindow: () => void popouts.prewarmGiftWindow(false),
   dialog: (options) => nativeDialog(options),
   reload: () => window.location.reload(),
 });
 teardown.add(session.listen());
+const quit = new QuitFlow({
+  state,
+  clock,
+  bridge: shell,
+  store,
+  local,
+  realtime,
+  session,
+  api: (method, path, options) => apiRequest(rest, method, path, options),
+});
+teardown.add(quit.listen());
 
 const chrome = new WindowChrome({
   doc: document,
@@ -164,9 +185,8 @@ const chrome = new WindowChrome({
   isMain,
   isPopout: state.isPopout,
   kind: state.windowKind,
-  closeRequest: () => session.closeRequest(),
+  closeRequest: () => quit.closeRequest(),
 });
-seams.fitMainWindowToCard = () => chrome.fitMainWindowToCard();
 
 const bus = windowBus(shell, { kind: state.isPopout ? state.windowKind : null, code: state.windowCode, isToolWindow: state.isToolWindow });
 const popouts = new PopoutManager({
@@ -174,21 +194,22 @@ const popouts = new PopoutManager({
   clock,
   state,
   bus,
-  seams,
+  events,
   pageTheme: () => document.documentElement.getAttribute('data-theme'),
   screen: () => availableScreen(window.screen),
   bringForward: (win) => chrome.bringForward(win),
   liteMode: () => window.__liteMode === true,
 });
-seams.planGiftWindow = () => void popouts.prewarmGiftWindow(false);
 
 teardown.add(setUpHome({
   doc: document,
   state,
   clock,
-  seams,
+  events,
   storage: local,
   addSocketHandler: (event, handler) => realtime.addSocketHandler(event, handler),
+  onConnect: (listener) => realtime.onConnect(listener),
+  onRegained: (listener) => realtime.onRegained(listener),
   notice: (message, kind) => notices.post(message, kind),
   dialog: (options) => nativeDialog(options),
   openRoomWindow: (channel) => void popouts.openRoomWindow(channel),
@@ -227,7 +248,7 @@ const rooms = setUpRooms({
   bridge: shell,
   flags: chrome.flags,
   chat: roomChat.chat,
-  seams,
+  events,
   local,
   popouts,
   notice: (message, kind) => notices.post(message, kind),
@@ -245,6 +266,8 @@ const dms = setUpDms({
   popouts,
   addSocketHandler: (event, handler) => realtime.addSocketHandler(event, handler),
   emitAck: (event, payload, timeoutMs) => realtime.emitAck(event, payload, timeoutMs),
+  onConnect: (listener) => realtime.onConnect(listener),
+  onRegained: (listener) => realtime.onRegained(listener),
   notice: (message, kind) => notices.post(message, kind),
   dialog: (options) => nativeDialog(options),
   chrome: {
@@ -253,7 +276,7 @@ const dms = setUpDms({
     shakeWindow: () => chrome.shakeWindow(),
     canShake: () => shell.hasCurrentWindow(),
   },
-  seams,
+  events,
   viewOptions: () => ({
     doc: document,
     serverUrl: state.serverUrl,
@@ -262,6 +285,8 @@ const dms = setUpDms({
   }),
 });
 teardown.add(dms.dispose);
+teardown.add(requestOnConnect(realtime, state));
+teardown.add(keepVoiceAcrossReconnects({ state, clock, realtime, events, sessions: noVoiceSessions, focusTarget: window }));
 
 /** The sign-in screen talks to the current server without the session's token. */
 const signInApi = (method: string, path: string, options: RequestOptions = {}) => apiRequest(rest, method, path, { auth: false, ...options });
@@ -278,18 +303,16 @@ const signIn = new SignInScreen({
   history: loginHistory,
   keychain,
   terms,
-  fitWindow: () => void seams.fitMainWindowToCard(),
+  fitWindow: () => void chrome.fitMainWindowToCard(),
 });
-seams.renderLoginHistory = (filter) => loginHistory.renderLoginHistory(filter);
-seams.checkServerStatus = () => void serverSwitch.checkServerStatus();
 
 function download(url: string | undefined, controls: Parameters<typeof startUpdateDownload>[2]): void {
   void startUpdateDownload({
     bridge: shell,
     serverUrl: () => state.serverUrl,
     openExternal,
-    quitCleanup: () => session.quitCleanup(),
-    afterFailure: () => session.signOutAfterCleanup(),
+    quitCleanup: () => quit.quitCleanup(),
+    afterFailure: () => quit.signOutAfterCleanup(),
   }, url, controls);
 }
 
@@ -304,7 +327,7 @@ const updateView = createUpdateView({
   doc: document,
   reveal() {
     setText(byId('auth-version'), `v${state.installedVersion}`);
-    revealed = seams.fitMainWindowToCard().then(showMainWindow);
+    revealed = chrome.fitMainWindowToCard().then(showMainWindow);
   },
   download,
   quit() {
@@ -326,8 +349,8 @@ const versionDeps: GateDeps = {
 /** Every window: theme buttons, the sign-in screen's own start, then a stored session. */
 function startClient(): void {
   window.initThemeSwitcher?.('auth-theme-bar');
-  seams.renderLoginHistory('');
-  seams.checkServerStatus();
+  loginHistory.renderLoginHistory('');
+  void serverSwitch.checkServerStatus();
   session.restore();
 }
 
@@ -350,10 +373,7 @@ function wireWindow(): void {
     teardown.add(signIn.bind());
   }
   teardown.add(realtime.startHealthTimer());
-  teardown.add(listenDom(window, 'focus', () => {
-    realtime.checkHealth();
-    if (state.isPopout && state.windowKind === 'room') clock.setTimeout(() => realtime.voiceRejoin(), 900);
-  }));
+  teardown.add(listenDom(window, 'focus', () => realtime.checkHealth()));
   teardown.add(listenDom(window, 'online', () => realtime.networkRegained()));
   teardown.add(listenDom(document, 'visibilitychange', () => {
     if (!document.hidden) realtime.networkRegained();
@@ -364,7 +384,7 @@ function wireWindow(): void {
   if (isMain) {
     teardown.add(shell.onCloseRequested((event) => {
       event.preventDefault();
-      session.closeRequest();
+      quit.closeRequest();
     }));
   }
   const logoutButton = byId('home-logout');

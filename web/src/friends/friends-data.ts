@@ -1,5 +1,6 @@
 // The user's friends list as the server last sent it, kept in every window.
 import type { WindowState } from '../app/window-state';
+import type { RealtimeClient } from '../net/realtime';
 import type { Disposer } from '../util/disposable';
 
 /** The `friends` array of a "friends-list" payload; anything else is empty. */
@@ -14,5 +15,15 @@ export function keepFriendsList(state: WindowState, addHandler: (event: string, 
   return addHandler('friends-list', (payload) => {
     state.account.friends = friendsFrom(payload);
     changed();
+  });
+}
+
+/** The friends, blocked and ignored lists, asked for on every connect of a window that shows them. */
+export function requestFriendsOnConnect(realtime: Pick<RealtimeClient, 'onConnect' | 'emit'>, state: WindowState): Disposer {
+  if (state.isToolWindow && state.windowKind !== 'addfriend') return () => {};
+  return realtime.onConnect(() => {
+    realtime.emit('get-friends');
+    realtime.emit('get-blocked-users');
+    realtime.emit('get-ignored-users');
   });
 }

@@ -1,6 +1,6 @@
 // The home feature of every window: the channel list, the home card, the rooms directory with
-// its menu and dialogs, and My Connections, plugged into the window's seams.
-import type { FeatureSeams } from '../app/seams';
+// its menu and dialogs, and My Connections.
+import type { WindowEvents } from '../app/window-events';
 import type { WindowState } from '../app/window-state';
 import { keepFriendsList } from '../friends/friends-data';
 import type { Channel, User } from '../net/records';
@@ -21,7 +21,11 @@ export interface HomeDeps {
   doc: Document;
   state: WindowState;
   clock: Clock;
-  seams: FeatureSeams;
+  events: WindowEvents;
+  /** Runs on every connect of this window (`first` for its first one). */
+  onConnect(listener: (first: boolean) => void): Disposer;
+  /** Runs when the network came back and the socket is connected. */
+  onRegained(listener: () => void): Disposer;
   storage: Storage | null;
   addSocketHandler: AddSocketHandler;
   notice(message: string, kind: NoticeKind): void;
@@ -47,7 +51,7 @@ export interface Home {
 }
 
 export function setUpHome(deps: HomeDeps): Home {
-  const { doc, state, seams } = deps;
+  const { doc, state, events } = deps;
   const listeners = new DisposableStore();
   const isMain = !state.isPopout;
   const socket = () => state.connection.liveSocket;
@@ -97,8 +101,8 @@ export function setUpHome(deps: HomeDeps): Home {
     once,
     openDm: deps.openDmWindow,
     openRoom: deps.openRoomWindow,
-    deleteConversation: (code) => seams.confirmDeleteConversation(code),
-    toggleFavorite: (channel) => seams.toggleFavoriteRoom(channel),
+    deleteConversation: (code) => events.emit('deleteConversation', code),
+    toggleFavorite: (channel) => events.emit('toggleFavoriteRoom', channel),
     openGuidelines: () => deps.openExternal(`${state.serverUrl}/guidelines`),
     setTitle: deps.setWindowTitle,
     windowAction: deps.windowAction,
@@ -108,7 +112,7 @@ export function setUpHome(deps: HomeDeps): Home {
     clock: deps.clock,
     changed() {
       directory.render();
-      seams.renderFriends();
+      events.emit('friendsChanged');
       connections.channelsChanged();
     },
     created(channel) {
@@ -144,7 +148,7 @@ export function setUpHome(deps: HomeDeps): Home {
     if (typeof answer !== 'string' || answer === '') return;
     const friend = friendNamed(state.account.friends, answer);
     if (!friend) deps.notice(noFriendNamedText(answer), 'warning');
-    else seams.openDmWith(friend.friend_id);
+    else events.emit('openDmWith', friend.friend_id);
   }
 
   function reportsCount(payload: unknown): void {
@@ -158,7 +162,7 @@ export function setUpHome(deps: HomeDeps): Home {
     card.setReportsBadge(allowed === false ? 0 : count);
   }
 
-  function showToolView(kind: string): boolean {
+  function showToolView(kind: string): void {
     if (kind === 'rooms') {
       deps.setWindowTitle('Available Rooms');
       const view = doc.getElementById('rooms-popout-view');
@@ -166,26 +170,33 @@ export function setUpHome(deps: HomeDeps): Home {
       directory.shown = true;
       card.updateCreateButtons();
       directory.render();
-      return true;
-    }
-    if (kind === 'connections') {
+    } else if (kind === 'connections') {
       connections.show();
-      return true;
     }
-    return false;
   }
 
-  const renderToolWindow = seams.renderToolWindow;
-  seams.renderToolWindow = (kind) => {
-    if (!showToolView(kind)) renderToolWindow(kind);
+  listeners.add(events.on('toolWindowShown', showToolView));
+  listeners.add(events.on('currentUserChanged', (user) => card.render(user)));
+  listeners.add(events.on('roomsChanged', () => directory.render()));
+  listeners.add(events.on('roomsLoadFailed', () => directory.showLoadFailure()));
+
+  const asksForRooms = !state.isToolWindow || state.windowKind === 'rooms' || state.windowKind === 'connections';
+  const askForRooms = (): void => {
+    emit('get-channels');
+    if (state.windowKind !== 'connections') emit('get-welcome-room-counts');
   };
-  seams.renderHome = (user) => card.render(user);
-  seams.renderRooms = () => directory.render();
-  seams.roomsLoadFailed = () => directory.showLoadFailure();
-  seams.reloadBlockedListIfShown = () => connections.reloadServerTabIfShown();
+  listeners.add(deps.onConnect(() => {
+    if (!asksForRooms) return;
+    askForRooms();
+    if (state.isToolWindow && state.windowKind === 'connections') connections.reloadServerTabIfShown();
+  }));
+  listeners.add(deps.onRegained(() => {
+    emit('get-channels');
+    emit('get-welcome-room-counts');
+  }));
 
   listeners.add(channels.listen(deps.addSocketHandler));
-  listeners.add(keepFriendsList(state, deps.addSocketHandler, () => seams.renderFriends()));
+  listeners.add(keepFriendsList(state, deps.addSocketHandler, () => events.emit('friendsChanged')));
   listeners.add(deps.addSocketHandler('reports-count', reportsCount));
   listeners.add(card.bind());
   listeners.add(directory.bind());

@@ -1,41 +1,36 @@
 // The window's one realtime connection: created on every connect, with its handlers registered
-// once per socket; the disconnect grace, the reconnect experience and the health check.
-import type { FeatureSeams } from '../app/seams';
-import type { WindowState } from '../app/window-state';
-import { switchOn } from './records';
-import type { NoticeKind } from '../ui/notices';
+// once per socket; the disconnect grace, the reconnect experience, the health check and
+// acknowledgements. What is asked for on connect belongs to the features, which register for it.
 import { TimerSlot, type Clock } from '../util/clock';
 import { DisposableStore, type Disposer } from '../util/disposable';
+import type { NoticeKind } from '../ui/notices';
+import type { ConnectionState } from './connection-state';
 import { BANNER_TEXT, reconnectingText, type ConnectionView } from './connection-ui';
 import { emitAck, type AckAnswer } from './emit-ack';
-import { errorMsgNotice, toastNotice } from './server-notices';
 import type { RealtimeSocket, SocketFactory, SocketOptions } from './socket-types';
 
 export const DISCONNECT_GRACE_MS = 2500;
 export const HEALTH_INTERVAL_MS = 20_000;
 export const HEALTH_THROTTLE_MS = 1000;
 export const PING_TIMEOUT_MS = 5000;
-export const VOICE_REJOIN_AFTER_CONNECT_MS = 500;
+/** After the network came back, the catch-up waits this long for the socket to settle. */
+export const REGAINED_CATCH_UP_MS = 600;
 
 const CLIENT_DISCONNECT = 'io client disconnect';
 const UNABLE_TO_RECONNECT = 'Unable to reconnect. Please check your connection.';
 
 export interface RealtimeDeps {
-  state: WindowState;
+  connection: ConnectionState;
+  serverUrl(): string;
   clock: Clock;
   view: ConnectionView;
-  seams: FeatureSeams;
   loadLibrary(): Promise<SocketFactory | null>;
   /** The stored session token, or null. */
   token(): string | null;
   tabId(): string;
   notice(message: string, kind: NoticeKind): void;
-  /** Logs the window out with the expired flag. */
+  /** The server refused the session (expired, or closed for maintenance when the state says so). */
   logoutExpired(): void;
-  /** Loads the room list over REST. */
-  loadRoomsOverRest(): void;
-  /** Applies a server's dark-theme switch to the page's policy. */
-  applyDarkThemeSetting(value: unknown): void;
 }
 
 export function socketOptions(token: string, sessionId: string): SocketOptions {
@@ -59,65 +54,23 @@ export function connectErrorOutcome(message: unknown): 'maintenance' | 'expired'
   return 'retry';
 }
 
-type Emit = (event: string, payload?: unknown) => void;
+class HookList<T> {
+  private readonly listeners = new Set<(value: T) => void>();
 
-/** The first-connect and reconnect requests of each tool window. */
-export function toolWindowRequests(kind: string, ctx: {
-  emit: Emit;
-  first: boolean;
-  ownId: unknown;
-  code: string | null;
-  seams: FeatureSeams;
-}): void {
-  const { emit, seams } = ctx;
-  switch (kind) {
-    case 'rooms':
-      emit('get-channels');
-      emit('get-welcome-room-counts');
-      seams.loadServicesThenRenderDirectory();
-      break;
-    case 'connections':
-      emit('get-channels');
-      seams.reloadBlockedListIfShown();
-      break;
-    case 'addfriend':
-      emit('get-friends');
-      emit('get-blocked-users');
-      emit('get-ignored-users');
-      break;
-    case 'leaderboard':
-      seams.loadRankings();
-      break;
-    case 'services':
-      emit('get-server-settings');
-      emit('get-my-subscription');
-      emit('get-wallet-balance');
-      emit('get-channels');
-      break;
-    case 'wallet':
-      emit('get-wallet-balance');
-      emit('get-my-subscription');
-      break;
-    case 'settings':
-      emit('get-server-settings');
-      emit('get-my-subscription');
-      break;
-    case 'editprofile':
-      emit('get-user-profile', { userId: ctx.ownId });
-      break;
-    case 'profile':
-      emit('get-user-profile', { userId: Number(ctx.code) });
-      break;
-    case 'members':
-      if (ctx.first) seams.renderMembersView();
-      break;
-    case 'subscriptions':
-      if (ctx.first) seams.renderSubscriptionsView();
-      else emit('admin-get-subscriptions');
-      break;
-    default:
-      // gift, roominvite, dmcall, auditlogs: nothing on connect.
-      break;
+  add(listener: (value: T) => void): Disposer {
+    const entry = (value: T): void => listener(value);
+    this.listeners.add(entry);
+    return () => void this.listeners.delete(entry);
+  }
+
+  run(value: T): void {
+    for (const listener of [...this.listeners]) {
+      try {
+        listener(value);
+      } catch (err) {
+        console.error('[socket] connection listener failed', err);
+      }
+    }
   }
 }
 
@@ -125,18 +78,26 @@ export class RealtimeClient {
   private readonly grace: TimerSlot;
   private readonly socketListeners = new DisposableStore();
   private readonly handlers: Array<{ event: string; handler: (...args: any[]) => void }> = [];
+  private readonly connectedHooks = new HookList<boolean>();
+  private readonly lostHooks = new HookList<void>();
+  private readonly regainedHooks = new HookList<void>();
+  private readonly unreachableHooks = new HookList<void>();
   private connectSeq = 0;
 
   constructor(private readonly deps: RealtimeDeps) {
     this.grace = new TimerSlot(deps.clock);
   }
 
-  private get conn() {
-    return this.deps.state.connection;
+  private get conn(): ConnectionState {
+    return this.deps.connection;
   }
 
   get socket(): RealtimeSocket | null {
     return this.conn.liveSocket;
+  }
+
+  get connected(): boolean {
+    return this.conn.liveSocket?.connected === true;
   }
 
   /** `emitAck` on this window's socket. */
@@ -144,12 +105,33 @@ export class RealtimeClient {
     return emitAck(this.conn.liveSocket, this.deps.clock, event, payload, timeoutMs);
   }
 
-  private emit: Emit = (event, payload) => {
+  /** Sends on the live socket; nothing when there is none. */
+  emit(event: string, payload?: unknown): void {
     const socket = this.conn.liveSocket;
     if (!socket) return;
     if (payload === undefined) socket.emit(event);
     else socket.emit(event, payload);
-  };
+  }
+
+  /** Runs on every connect; `first` tells the window's first one from a reconnect. */
+  onConnect(listener: (first: boolean) => void): Disposer {
+    return this.connectedHooks.add(listener);
+  }
+
+  /** Runs when a loss outlasts the grace. */
+  onLost(listener: () => void): Disposer {
+    return this.lostHooks.add(listener);
+  }
+
+  /** Runs a moment after the network or the window came back, when the socket is connected. */
+  onRegained(listener: () => void): Disposer {
+    return this.regainedHooks.add(listener);
+  }
+
+  /** Runs when no realtime connection can be had (no library, or a refusal that is not the session's). */
+  onUnreachable(listener: () => void): Disposer {
+    return this.unreachableHooks.add(listener);
+  }
 
   /** Opens this window's connection, dropping any earlier socket first. */
   async connect(): Promise<void> {
@@ -160,14 +142,12 @@ export class RealtimeClient {
     if (seq !== this.connectSeq) return;
     if (!io) {
       this.deps.view.setDot('offline', 'Realtime connection unavailable');
-      this.deps.loadRoomsOverRest();
-      this.deps.seams.renderFriends();
+      this.unreachableHooks.run();
       return;
     }
     this.drop();
-    const socket = io(this.deps.state.serverUrl, socketOptions(this.deps.token() ?? token, this.deps.tabId()));
+    const socket = io(this.deps.serverUrl(), socketOptions(this.deps.token() ?? token, this.deps.tabId()));
     this.conn.liveSocket = socket;
-    this.deps.seams.bindCallSocket(socket);
     this.register(socket);
     for (const { event, handler } of this.handlers) this.on(socket, event, handler);
   }
@@ -225,8 +205,8 @@ export class RealtimeClient {
   }
 
   private register(socket: RealtimeSocket): void {
-    const { view, notice, seams } = this.deps;
-    this.on(socket, 'connect', () => this.onConnect());
+    const { view, notice } = this.deps;
+    this.on(socket, 'connect', () => this.onConnected());
     this.on(socket, 'disconnect', (reason: unknown) => this.onDisconnect(reason));
     this.on(socket, 'connect_error', (err: { message?: unknown } | null) => this.onConnectError(err?.message));
     this.onManager(socket, 'reconnect_attempt', (attempt: unknown) => {
@@ -240,41 +220,14 @@ export class RealtimeClient {
       this.setBanners('lost', UNABLE_TO_RECONNECT);
       notice(UNABLE_TO_RECONNECT, 'error');
     });
-    this.on(socket, 'force-logout', (payload: { reason?: unknown } | null) => {
-      if (payload?.reason !== 'gatekeeper') return;
-      this.conn.maintenanceLogout = true;
-      this.deps.logoutExpired();
-    });
-    this.on(socket, 'server-settings', (settings: unknown) => {
-      if (settings && typeof settings === 'object' && !Array.isArray(settings)) {
-        this.conn.serverSettings = { ...(settings as Record<string, unknown>) };
-      }
-      seams.serverSettingsChanged(null);
-      this.deps.applyDarkThemeSetting(this.conn.serverSettings.dark_theme_enabled);
-    });
-    this.on(socket, 'server-setting-changed', (payload: { key?: unknown; value?: unknown } | null) => {
-      const key = payload?.key;
-      if (typeof key !== 'string' || key === '') return;
-      this.conn.serverSettings = { ...this.conn.serverSettings, [key]: payload!.value };
-      seams.serverSettingsChanged(key);
-      if (key === 'dark_theme_enabled') this.deps.applyDarkThemeSetting(payload!.value);
-    });
-    this.on(socket, 'error-msg', (payload: unknown) => {
-      const entry = errorMsgNotice(payload);
-      if (entry) notice(entry.message, entry.kind);
-    });
-    this.on(socket, 'toast', (payload: unknown) => {
-      const entry = toastNotice(payload);
-      if (entry) notice(entry.message, entry.kind as NoticeKind);
-    });
   }
 
   private setBanners(kind: 'lost' | 'reconnecting' | 'restored', text?: string): void {
     this.conn.bannerState = this.deps.view.setBanners(kind, text);
   }
 
-  private onConnect(): void {
-    const { view, notice, state, seams } = this.deps;
+  private onConnected(): void {
+    const { view, notice } = this.deps;
     view.setDot('online', 'Connected — live');
     this.grace.stop();
     if (this.conn.wasConnected && this.conn.connectionLost) {
@@ -284,92 +237,7 @@ export class RealtimeClient {
     const first = !this.conn.wasConnected;
     this.conn.connectionLost = false;
     this.conn.wasConnected = true;
-    if (state.isToolWindow) {
-      toolWindowRequests(state.windowKind ?? '', {
-        emit: this.emit, first, ownId: state.account.currentUser?.id, code: state.windowCode, seams,
-      });
-      return;
-    }
-    this.sendInitialRequests();
-    this.rejoinWaitingVoice();
-    this.deps.clock.setTimeout(() => this.voiceRejoin(), VOICE_REJOIN_AFTER_CONNECT_MS);
-  }
-
-  private sendInitialRequests(): void {
-    const { state, seams } = this.deps;
-    const emit = this.emit;
-    emit('get-friends');
-    emit('get-blocked-users');
-    emit('get-ignored-users');
-    if (state.windowKind === 'dm' && state.isPopout) emit('dm-window-open', { code: state.windowCode });
-    else for (const code of state.account.dms.keys()) emit('dm-window-open', { code });
-    emit('get-channels');
-    emit('get-welcome-room-counts');
-    emit('get-server-settings');
-    emit('get-my-subscription');
-    emit('get-wallet-balance');
-    emit('get-preferences');
-    void this.emitAck('get-notifications', { limit: 50, includeRead: true }).then((answer) => {
-      const list = Array.isArray(answer.notifications) ? answer.notifications : [];
-      seams.showNotifications(list.filter((entry) => (entry as { type?: unknown } | null)?.type !== 'dm'));
-    });
-    seams.loadInitialData();
-    this.historyCatchUp();
-    const pending = state.account.pendingStatus;
-    if (pending) {
-      emit('set-status', pending);
-      state.account.pendingStatus = null;
-    }
-  }
-
-  /** Voice sessions that waited for the connection rejoin their rooms. */
-  private rejoinWaitingVoice(): void {
-    const { state, seams } = this.deps;
-    for (const room of state.account.rooms.values()) {
-      if (!room.voiceWaitingReconnect) continue;
-      room.voiceWaitingReconnect = false;
-      void seams.rejoinVoice(room.code).then((joined) => {
-        if (joined) {
-          seams.voiceRejoined(room.code);
-          this.emit('request-voice-users', { code: room.code });
-          this.emit('request-online-users', { code: room.code });
-        } else {
-          seams.leaveVoice(room.code, true);
-        }
-      }, () => seams.leaveVoice(room.code, true));
-    }
-  }
-
-  /** Asks again for what a window may have missed while it was away. */
-  historyCatchUp(): void {
-    const { state } = this.deps;
-    if (!this.conn.liveSocket?.connected) return;
-    for (const room of state.account.rooms.values()) {
-      this.emit('request-online-users', { code: room.code });
-      if (room.newestMsgId !== null) {
-        room.pendingCatchup = true;
-        this.emit('get-messages', { code: room.code, after: room.newestMsgId });
-      } else {
-        room.pendingHistory = true;
-        this.emit('get-messages', { code: room.code });
-      }
-    }
-    for (const dm of state.account.dms.values()) {
-      dm.awaitingMessages = true;
-      this.emit('get-messages', { code: dm.code });
-    }
-  }
-
-  /** Every room shown here that is not in voice joins it silently, unless voice is off there. */
-  voiceRejoin(): void {
-    const { state, seams } = this.deps;
-    if (!this.conn.liveSocket?.connected || !state.account.currentUser) return;
-    for (const room of state.account.rooms.values()) {
-      if (room.inVoice) continue;
-      const channel = state.account.channels.find((c) => c.code === room.code);
-      if (channel && !switchOn(channel.voice_enabled)) continue;
-      seams.joinVoiceSilently(room.code);
-    }
+    this.connectedHooks.run(first);
   }
 
   private onDisconnect(reason: unknown): void {
@@ -378,16 +246,12 @@ export class RealtimeClient {
   }
 
   private markLost(): void {
-    const { view, notice, state, seams } = this.deps;
+    const { view, notice } = this.deps;
     this.conn.connectionLost = true;
     view.setDot(null, 'Reconnecting…');
     this.setBanners('lost', BANNER_TEXT.lost);
     notice('Connection lost — attempting to reconnect…', 'warning');
-    for (const room of state.account.rooms.values()) {
-      if (!room.inVoice) continue;
-      seams.leaveVoice(room.code, true);
-      seams.refreshVoicePanel(room.code);
-    }
+    this.lostHooks.run();
   }
 
   private onConnectError(message: unknown): void {
@@ -401,7 +265,7 @@ export class RealtimeClient {
         this.deps.logoutExpired();
         break;
       default:
-        this.deps.loadRoomsOverRest();
+        this.unreachableHooks.run();
     }
   }
 
@@ -459,12 +323,7 @@ export class RealtimeClient {
     clock.setTimeout(() => this.checkHealth(), 1500);
     clock.setTimeout(() => this.checkHealth(), 4000);
     clock.setTimeout(() => {
-      if (!this.conn.liveSocket?.connected) return;
-      this.emit('get-channels');
-      this.emit('get-welcome-room-counts');
-      this.historyCatchUp();
-      this.voiceRejoin();
-    }, 600);
-    clock.setTimeout(() => this.voiceRejoin(), 2500);
+      if (this.connected) this.regainedHooks.run();
+    }, REGAINED_CATCH_UP_MS);
   }
 }

@@ -1,6 +1,6 @@
 // Opening pop-out windows: each opener finds the window by its label and brings it up, or creates
 // it. The page does not wait for a new window to load; a window that fails to open is only logged.
-import type { FeatureSeams } from '../app/seams';
+import type { WindowEvents } from '../app/window-events';
 import type { WindowState } from '../app/window-state';
 import type { Bridge } from '../shell/bridge';
 import type { BridgeWindow, WindowOptions } from '../shell/bridge-types';
@@ -41,7 +41,7 @@ export interface PopoutDeps {
   clock: Clock;
   state: WindowState;
   bus: WindowBus;
-  seams: Pick<FeatureSeams, 'showRoomAccessDenied' | 'openServicesInPage' | 'openGiftInPage'>;
+  events: Pick<WindowEvents, 'emit'>;
   /** The page's theme (the root's `data-theme`). */
   pageTheme(): string | null;
   /** The screen's available size. */
@@ -170,7 +170,7 @@ export class PopoutManager {
   openRoomWindow(channel: Channel): Promise<void> {
     const user = this.deps.state.account.currentUser;
     if (user && user.status === 'invisible' && user.isAdmin !== true) {
-      this.deps.seams.showRoomAccessDenied('invisible', channel.code);
+      this.deps.events.emit('roomAccessDenied', { kind: 'invisible', code: channel.code });
       return Promise.resolve();
     }
     return this.openPopout('room', channel.code, typeof channel.name === 'string' && channel.name ? channel.name : 'Room', FIXED_SIZES.room);
@@ -226,7 +226,7 @@ export class PopoutManager {
   openServices(roomCode?: string | null): Promise<void> {
     const code = roomCode ?? '';
     if (!this.deps.bridge.hasWebviews()) {
-      this.deps.seams.openServicesInPage(code);
+      this.deps.events.emit('openServicesInPage', code);
       return Promise.resolve();
     }
     return this.findOrCreate(SERVICES_LABEL, LOGS.services, (win) => {
@@ -249,7 +249,7 @@ export class PopoutManager {
   openGiftWindow(kind: string, userId?: unknown, name?: string | null, tier?: string | null, roomCode?: string | null): Promise<void> {
     const target = this.giftTarget(kind, userId, name, tier, roomCode);
     if (!this.deps.bridge.hasWebviews()) {
-      this.deps.seams.openGiftInPage(target);
+      this.deps.events.emit('openGiftInPage', target);
       return Promise.resolve();
     }
     const { clock, bus } = this.deps;

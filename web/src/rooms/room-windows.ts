@@ -1,7 +1,7 @@
 // The room windows of this page: the frame bound to its room, its header and menus, the member
 // list, and the room events that change them. A room pop-out shows its own room; the main window
 // shows a room as a floating panel.
-import type { FeatureSeams } from '../app/seams';
+import type { WindowEvents } from '../app/window-events';
 import { shownRoom, type ShownRoom, type WindowState } from '../app/window-state';
 import type { WindowFlags } from '../chrome/window-flags';
 import type { ImageMenu } from '../messages/image-menu';
@@ -47,7 +47,7 @@ export interface RoomWindowsDeps {
   bridge: Bridge;
   flags: WindowFlags;
   chat: RoomChat;
-  seams: FeatureSeams;
+  events: WindowEvents;
   links: RoomLinks;
   local: Pick<Storage, 'getItem' | 'setItem'> | null;
   openRoomsWindow(): void;
@@ -105,7 +105,7 @@ export class RoomWindows {
       },
       voice: {
         join: (code) => links.joinVoice(code),
-        leave: (code) => deps.seams.leaveVoice(code, false),
+        leave: (code) => deps.events.emit('leaveVoice', { code, silent: false }),
         allowRejoin: () => undefined,
       },
       chat: deps.chat,
@@ -235,7 +235,7 @@ export class RoomWindows {
   }
 
   private wireMemberList(code: string): Disposer {
-    const { doc, chat, links, seams } = this.deps;
+    const { doc, chat, links, events } = this.deps;
     const list = roomEl(doc, 'room-float-sidebar-users', code);
     const sidebar = roomEl(doc, 'room-float-sidebar', code);
     const listeners = new DisposableStore();
@@ -265,7 +265,7 @@ export class RoomWindows {
     }));
     listeners.add(listenDom(list, 'dblclick', (event) => {
       const userId = rowOf(event.target)?.dataset.userId;
-      if (userId !== undefined && !sameId(userId, me())) seams.openDmWith(userId);
+      if (userId !== undefined && !sameId(userId, me())) events.emit('openDmWith', userId);
     }));
     if (sidebar) {
       listeners.add(listenDom(sidebar, 'contextmenu', (event) => {
@@ -556,7 +556,7 @@ export class RoomWindows {
     applyControlState(this.deps.doc, code, controls, data.settings !== null);
     if (controls.releaseMic && realtime.socket) {
       realtime.socket.emit('lower-hand', { code });
-      this.deps.seams.leaveVoice(code, true);
+      this.deps.events.emit('leaveVoice', { code, silent: true });
     }
   }
 
@@ -640,7 +640,7 @@ export class RoomWindows {
 
   /** Every socket, bus and key listener of the room windows; the disposer removes them. */
   listen(): Disposer {
-    const { realtime, clock, state, doc, bridge, seams } = this.deps;
+    const { realtime, clock, state, doc, bridge, events } = this.deps;
     const listeners = new DisposableStore();
     const on = (event: string, handler: (payload: unknown) => void): void => {
       listeners.add(realtime.addSocketHandler(event, handler));
@@ -673,7 +673,7 @@ export class RoomWindows {
         if (p[field] !== undefined) channel[field] = p[field];
       }
       this.refreshRoomHeader(channel, code);
-      seams.renderRooms(state.account.channels);
+      events.emit('roomsChanged', state.account.channels);
     }));
     on('channel-topic-changed', (payload) => this.forRoom(payload, 'code', (code, p) => {
       const channel = this.channelOf(code);
@@ -698,7 +698,7 @@ export class RoomWindows {
       if (typeof code !== 'string' || code === '') return;
       if (state.account.rooms.get(code)?.visible || (this.isRoomPopout && state.windowCode === code)) void this.leaveRoom(code);
       state.account.channels = state.account.channels.filter((channel) => channel.code !== code);
-      seams.renderFriends();
+      events.emit('friendsChanged');
     });
     for (const [event, on_] of [['room-favorited', true], ['room-unfavorited', false]] as const) {
       on(event, (payload) => {
@@ -729,7 +729,7 @@ export class RoomWindows {
       if (p.userId === undefined || p.userId === null) return;
       this.data.setRestriction(code, p.userId, String(p.type), p.disabled === true);
       this.members.schedule(code);
-      seams.refreshVoicePanel(code);
+      events.emit('voicePanelChanged', code);
       if (sameId(p.userId, state.account.currentUser?.id)) this.applyControls(code);
     }));
     on('user-typing', (payload) => this.forRoom(payload, 'channelCode', (code, p) => this.typingLine(code, p.username)));

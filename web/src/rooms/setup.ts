@@ -1,5 +1,6 @@
-// The room windows of a page, set up from the window's composition.
-import type { FeatureSeams } from '../app/seams';
+// The room windows of a page, set up from the window's composition: the windows, what they take
+// part in among the window's events, and the catch-up of each shown room.
+import type { WindowEvents } from '../app/window-events';
 import type { WindowState } from '../app/window-state';
 import type { WindowFlags } from '../chrome/window-flags';
 import { createImageMenu } from '../messages/image-menu';
@@ -10,9 +11,10 @@ import type { PopoutManager } from '../popout/popouts';
 import type { Bridge } from '../shell/bridge';
 import type { NoticeKind } from '../ui/notices';
 import type { Clock } from '../util/clock';
-import type { Disposer } from '../util/disposable';
+import { DisposableStore, type Disposer } from '../util/disposable';
 import type { RoomChat } from './chat/room-chat';
 import { defaultRoomLinks, type RoomLinks } from './room-links';
+import { catchUpShownRooms } from './room-catch-up';
 import { RoomWindows } from './room-windows';
 import { isAccessDeniedKind } from './refusals';
 
@@ -24,7 +26,7 @@ export interface RoomSetup {
   bridge: Bridge;
   flags: WindowFlags;
   chat: RoomChat;
-  seams: FeatureSeams;
+  events: WindowEvents;
   local: Storage | null;
   popouts: Pick<PopoutManager, 'openRoomsWindow' | 'openServices'>;
   notice(message: string, kind: NoticeKind): void;
@@ -33,7 +35,7 @@ export interface RoomSetup {
 }
 
 export function setUpRooms(setup: RoomSetup): { windows: RoomWindows; dispose: Disposer } {
-  const { doc, clock, seams, popouts, bridge } = setup;
+  const { doc, clock, events, popouts, bridge, realtime, state } = setup;
   const banners = createConnectionView(doc, clock);
   const windows = new RoomWindows({
     doc,
@@ -43,7 +45,7 @@ export function setUpRooms(setup: RoomSetup): { windows: RoomWindows; dispose: D
     bridge,
     flags: setup.flags,
     chat: setup.chat,
-    seams,
+    events,
     links: { ...defaultRoomLinks(), ...setup.links },
     local: setup.local,
     openRoomsWindow: () => void popouts.openRoomsWindow(),
@@ -55,9 +57,13 @@ export function setUpRooms(setup: RoomSetup): { windows: RoomWindows; dispose: D
       menu: createImageMenu({ doc, shell: bridge, notice: setup.notice }),
     }),
   });
-  seams.showRoomAccessDenied = (kind, code, reason) => {
+  const store = new DisposableStore();
+  store.add(events.on('roomAccessDenied', ({ kind, code, reason }) => {
     if (isAccessDeniedKind(kind)) windows.showRoomAccessDenied(kind, code || null, reason);
-  };
-  seams.toggleFavoriteRoom = (channel) => windows.toggleFavoriteRoom(channel.code, channel);
-  return { windows, dispose: windows.listen() };
+  }));
+  store.add(events.on('toggleFavoriteRoom', (channel) => windows.toggleFavoriteRoom(channel.code, channel)));
+
+  store.add(catchUpShownRooms(realtime, state));
+  store.add(windows.listen());
+  return { windows, dispose: () => store.dispose() };
 }

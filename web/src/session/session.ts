@@ -1,6 +1,6 @@
 // The session's life in one window: entering the signed-in state, the hand-over between windows,
-// logout, expiry, account deletion and the quit.
-import type { FeatureSeams } from '../app/seams';
+// logout, expiry and account deletion.
+import type { WindowEvents } from '../app/window-events';
 import { freshAccountState, type WindowState } from '../app/window-state';
 import type { ApiResult, RequestOptions } from '../net/rest';
 import { BUS } from '../shell/bus';
@@ -8,23 +8,17 @@ import type { RealtimeClient } from '../net/realtime';
 import type { Bridge } from '../shell/bridge';
 import type { NoticeCentre } from '../ui/notices';
 import type { NativeDialogOptions } from '../ui/native-dialog';
-import { delay, type Clock, type TimerHandle } from '../util/clock';
+import type { Clock, TimerHandle } from '../util/clock';
 import { DisposableStore, type Disposer } from '../util/disposable';
 import { isUserRecord, mergeRecord, sameId, type Channel, type User } from '../net/records';
 import type { SessionStore } from './session-store';
 
 export const SESSION_SYNC = BUS.sessionSync;
 export const SESSION_REQUEST = BUS.sessionRequest;
-export const APP_QUIT_CLEANUP = BUS.appQuitCleanup;
-export const QUIT_REQUESTED = 'quit-requested';
 
 export const SESSION_REQUEST_WAIT_MS = 1500;
-export const QUIT_CLEANUP_CAP_MS = 2000;
 export const GREETING_INTERVAL_MS = 60_000;
 export const GIFT_WINDOW_DELAY_MS = 3000;
-export const ROOM_LEAVE_ON_QUIT_MS = 1200;
-
-export const MINIMIZE_TO_TRAY_KEY = 'jorvo_minimize_to_tray';
 
 export const MSG_SESSION_EXPIRED = 'Session expired — please sign in again.';
 export const MSG_MAINTENANCE = 'Server is under Maintenance, Please try again later.';
@@ -45,8 +39,6 @@ export interface SessionDeps {
   clock: Clock;
   bridge: Bridge;
   store: SessionStore;
-  /** Local storage, for the minimize-to-tray switch. */
-  local: Pick<Storage, 'getItem'> | null;
   realtime: RealtimeClient;
   api(method: string, path: string, options?: RequestOptions): Promise<ApiResult>;
   /** POST /api/session-logout, which carries the token in its body. */
@@ -54,7 +46,15 @@ export interface SessionDeps {
   tabId(): string;
   notices: NoticeCentre;
   view: SessionView;
-  seams: FeatureSeams;
+  events: WindowEvents;
+  /** The end-to-end wrap secret derived from a password, or null. */
+  deriveWrapSecret(password: string): Promise<string | null>;
+  /** Removes the account's end-to-end keys from this profile. */
+  deleteKeyDatabase(userId: User['id']): Promise<void>;
+  /** Fits the main window to the card on screen; always resolves. */
+  fitMainWindow(): Promise<void>;
+  /** The main window prepares the hidden gift window a while after sign-in. */
+  planGiftWindow(): void;
   dialog(options: NativeDialogOptions): Promise<string | true | null>;
   /** Reloads the page. */
   reload(): void;
@@ -75,10 +75,7 @@ export function channelList(data: unknown): Channel[] {
 export class Session {
   private readonly listeners = new DisposableStore();
   private greetingTimer: TimerHandle | null = null;
-  private friendsTabsReady = false;
   private pendingRequest: (() => void) | null = null;
-  /** The quit clean-up ran for the signed-in session. */
-  private cleanedUp = false;
 
   constructor(private readonly deps: SessionDeps) {}
 
@@ -96,20 +93,22 @@ export class Session {
     this.listeners.add(bridge.listen(SESSION_SYNC, (payload) => this.applySessionSync(payload)));
     if (this.isMain) {
       this.listeners.add(bridge.listen(SESSION_REQUEST, () => this.answerSessionRequest()));
-      this.listeners.add(bridge.listen(QUIT_REQUESTED, () => void this.exitApp()));
-    }
-    if (state.isPopout && state.windowKind === 'room') {
-      this.listeners.add(bridge.listen(APP_QUIT_CLEANUP, () => this.leaveRoomForQuit()));
     }
     this.listeners.add(realtime.addSocketHandler('session-info', (update: unknown) => this.applySessionInfo(update)));
+    this.listeners.add(realtime.addSocketHandler('force-logout', (payload: { reason?: unknown } | null) => {
+      if (payload?.reason !== 'gatekeeper') return;
+      state.connection.maintenanceLogout = true;
+      this.logout(true);
+    }));
+    this.listeners.add(realtime.onUnreachable(() => void this.loadRooms()));
     return () => this.listeners.dispose();
   }
 
   /** After a sign-in: keeps the session, and hands it to the other windows. */
   async storeSession(answer: SignInAnswer, password?: string): Promise<void> {
-    const { store, seams } = this.deps;
+    const { store } = this.deps;
     if (password) {
-      const secret = await seams.deriveWrapSecret(password).catch(() => null);
+      const secret = await this.deps.deriveWrapSecret(password).catch(() => null);
       if (secret) store.setWrapSecret(secret);
     }
     store.store(answer.token, answer.user);
@@ -122,39 +121,35 @@ export class Session {
 
   /** Enters the signed-in state with this user. */
   enterHome(user: User): void {
-    const { state, view, seams, clock } = this.deps;
+    const { state, view, events, clock } = this.deps;
     state.account.currentUser = user;
     view.showSignedIn(this.isMain);
-    if (!this.friendsTabsReady) {
-      this.friendsTabsReady = true;
-      seams.setUpFriendsTabs();
-    }
-    seams.renderHome(user);
+    events.emit('currentUserChanged', user);
     this.stopGreeting();
     this.greetingTimer = clock.setInterval(() => {
       const current = this.currentUser;
-      if (current) seams.renderHome(current);
+      if (current) events.emit('currentUserChanged', current);
     }, GREETING_INTERVAL_MS);
-    seams.renderFriends();
+    events.emit('friendsChanged');
     view.setConnecting();
-    if (this.isMain) void seams.fitMainWindowToCard();
+    if (this.isMain) void this.deps.fitMainWindow();
     view.setHomeVersion(`v${state.installedVersion}`);
     if (state.isToolWindow) this.renderToolWindow(state.windowKind ?? '');
-    else if (this.isMain) clock.setTimeout(() => seams.planGiftWindow(), GIFT_WINDOW_DELAY_MS);
+    else if (this.isMain) clock.setTimeout(() => this.deps.planGiftWindow(), GIFT_WINDOW_DELAY_MS);
     void this.deps.realtime.connect();
   }
 
   private renderToolWindow(kind: string): void {
-    const { state, seams } = this.deps;
+    const { state, events } = this.deps;
     if (kind === 'rooms' || kind === 'connections') {
       // These views list rooms: the list comes first.
       void this.loadRooms().then(() => {
-        seams.renderToolWindow(kind);
+        events.emit('toolWindowShown', kind);
         state.popoutRendered = true;
       });
       return;
     }
-    seams.renderToolWindow(kind);
+    events.emit('toolWindowShown', kind);
     if (kind !== 'gift') state.popoutRendered = true;
   }
 
@@ -166,11 +161,11 @@ export class Session {
       return;
     }
     if (!result.ok) {
-      this.deps.seams.roomsLoadFailed();
+      this.deps.events.emit('roomsLoadFailed');
       return;
     }
     this.deps.state.account.channels = channelList(result.data);
-    this.deps.seams.renderRooms(this.deps.state.account.channels);
+    this.deps.events.emit('roomsChanged', this.deps.state.account.channels);
   }
 
   /** At start: a stored session enters the signed-in state; a corrupt one ends as expired. */
@@ -182,7 +177,7 @@ export class Session {
 
   /** "velmorin-session-sync" in every window. */
   applySessionSync(payload: unknown): void {
-    const { store, realtime, state, seams } = this.deps;
+    const { store, realtime, state, events } = this.deps;
     const { token, user } = (payload && typeof payload === 'object' ? payload : {}) as { token?: unknown; user?: unknown };
     if (typeof token === 'string' && token !== '' && isUserRecord(user)) {
       store.store(token, user);
@@ -191,8 +186,8 @@ export class Session {
       if (current && sameId(current.id, user.id)) {
         state.account.currentUser = mergeRecord(current, user);
         if (this.isMain) {
-          seams.renderHome(state.account.currentUser);
-          seams.renderFriends();
+          events.emit('currentUserChanged', state.account.currentUser);
+          events.emit('friendsChanged');
         }
       }
     } else {
@@ -232,14 +227,14 @@ export class Session {
 
   /** "session-info": a partial user merged into the current one. */
   applySessionInfo(update: unknown): void {
-    const { state, store, seams } = this.deps;
+    const { state, store, events } = this.deps;
     const current = state.account.currentUser;
     if (!current || !update || typeof update !== 'object') return;
     state.account.currentUser = mergeRecord(current, update as Partial<User>);
     store.setUser(state.account.currentUser);
-    seams.sessionInfoApplied(update as Partial<User>);
-    seams.renderHome(state.account.currentUser);
-    seams.renderFriends();
+    events.emit('sessionInfo', update as Partial<User>);
+    events.emit('currentUserChanged', state.account.currentUser);
+    events.emit('friendsChanged');
   }
 
   /** A new token from the server: kept, given to the socket and, unless told not to, to every window. */
@@ -275,7 +270,7 @@ export class Session {
   }
 
   private endSession(opts: { tellServer: boolean; tellWindows: boolean; releaseLock: boolean; closePopouts: boolean }): void {
-    const { state, store, realtime, seams, notices, bridge, view } = this.deps;
+    const { state, store, realtime, events, notices, bridge, view } = this.deps;
     const token = store.token();
     if (opts.tellServer && token) {
       this.deps.sessionLogout(JSON.stringify({ token, sessionId: this.deps.tabId() }));
@@ -283,7 +278,7 @@ export class Session {
     }
     realtime.close();
     this.stopGreeting();
-    seams.dropConversations();
+    events.emit('signedOut');
     state.account = freshAccountState();
     notices.clear();
     store.clearAll();
@@ -321,92 +316,17 @@ export class Session {
     if (answer === true) this.logout(false);
   }
 
-  /** Prepares the process for its end, in order, for at most 2 s. Session storage stays. */
-  quitCleanup(): Promise<void> {
-    if (!this.currentUser) return Promise.resolve();
-    this.cleanedUp = true;
-    const steps = this.quitSteps().catch((err) => console.warn('[session] quit clean-up failed', err));
-    return Promise.race([steps, delay(this.deps.clock, QUIT_CLEANUP_CAP_MS)]);
-  }
-
-  private async quitSteps(): Promise<void> {
-    const { state, realtime, bridge, store } = this.deps;
-    const socket = realtime.socket;
-    if (socket?.connected) {
-      for (const code of state.account.rooms.keys()) socket.emit('leave-room-modal', { code });
-    }
-    bridge.emit(APP_QUIT_CLEANUP, {});
-    if (store.token()) await this.deps.api('POST', '/api/auth/logout').catch(() => undefined);
-    realtime.close();
-    if (bridge.hasShell()) await bridge.invoke('release_login_lock').catch(() => undefined);
-  }
-
-  /** Clean-up, then `quit_app`; when the process does not end, the window hides signed out. */
-  async exitApp(): Promise<void> {
-    const { bridge } = this.deps;
-    await this.quitCleanup();
-    try {
-      if (!bridge.hasShell()) throw new Error('no shell');
-      await bridge.invoke('quit_app');
-    } catch (err) {
-      console.warn('[session] quit_app failed', err);
-      this.signOutAfterCleanup();
-      bridge.windowAction('hide');
-    }
-  }
-
   /**
-   * The process did not end after the clean-up (a failed quit or update). The clean-up logged
-   * out on the server and released the lock, so the session is gone: every window signs out
-   * rather than look signed in with it.
+   * The process did not end after the quit clean-up (a failed quit or update), which logged out
+   * on the server and released the lock: every window signs out rather than look signed in.
    */
-  signOutAfterCleanup(): void {
-    if (!this.cleanedUp) return;
-    this.cleanedUp = false;
+  endAfterCleanup(): void {
     if (this.currentUser) this.endSession({ tellServer: false, tellWindows: true, releaseLock: false, closePopouts: true });
-  }
-
-  async confirmAndQuit(): Promise<void> {
-    const { bridge } = this.deps;
-    if (!bridge.hasShell()) return this.exitApp();
-    let answer: unknown;
-    try {
-      answer = await bridge.invoke('confirm_quit');
-    } catch {
-      return this.exitApp();
-    }
-    if (answer === true) return this.exitApp();
-  }
-
-  /** The main window's close: to the tray, or the quit question. */
-  closeRequest(): void {
-    const { bridge, local } = this.deps;
-    if (!bridge.hasCurrentWindow()) return;
-    if (!this.currentUser) {
-      void this.confirmAndQuit();
-      return;
-    }
-    let minimizeToTray = true;
-    try {
-      minimizeToTray = local?.getItem(MINIMIZE_TO_TRAY_KEY) !== 'false';
-    } catch {
-      // Unreadable preference: the default.
-    }
-    if (minimizeToTray) bridge.windowAction('hide');
-    else void this.confirmAndQuit();
-  }
-
-  /** A room pop-out leaves its room once when the app quits. */
-  private leaveRoomForQuit(): void {
-    const { state, realtime } = this.deps;
-    if (state.account.quitLeaving || !state.windowCode) return;
-    state.account.quitLeaving = true;
-    void realtime.emitAck('leave-room-modal', { code: state.windowCode }, ROOM_LEAVE_ON_QUIT_MS);
   }
 
   /** The Delete My Account button. */
   async deleteAccount(): Promise<void> {
-    const { notices, realtime, seams, store } = this.deps;
+    const { notices, realtime, store } = this.deps;
     const password = await this.deps.dialog({
       title: 'Delete My Account',
       text: 'Enter your password to permanently delete your account. This cannot be undone.',
@@ -427,7 +347,7 @@ export class Session {
       return;
     }
     const user = this.currentUser;
-    if (user) await seams.deleteKeyDatabase(user.id).catch(() => undefined);
+    if (user) await this.deps.deleteKeyDatabase(user.id).catch(() => undefined);
     store.clearSession();
     this.deps.reload();
   }

@@ -2,12 +2,12 @@
 // real realtime client against the test server. The page query names the server, the token,
 // the user and the room. Exposed on `window.roomChatPage` for the browser tests.
 import { io } from 'socket.io-client';
-import { defaultSeams } from '../../../../web/src/app/seams';
 import { shownRoom, type WindowState } from '../../../../web/src/app/window-state';
 import { createConnectionView } from '../../../../web/src/net/connection-ui';
 import { RealtimeClient } from '../../../../web/src/net/realtime';
 import type { SocketFactory } from '../../../../web/src/net/socket-types';
 import { startRoomChat } from '../../../../web/src/rooms/chat/start-room-chat';
+import { catchUpShownRooms } from '../../../../web/src/rooms/room-catch-up';
 import { NoticeCentre, renderNoticeStack } from '../../../../web/src/ui/notices';
 import { systemClock } from '../../../../web/src/util/clock';
 import { windowState } from '../../unit/support/window';
@@ -32,18 +32,17 @@ const notices = new NoticeCentre();
 notices.onChange((entries) => renderNoticeStack(document.getElementById('notice-stack'), entries, 10));
 const notice = (message: string, kind: Parameters<NoticeCentre['post']>[1]) => notices.post(message, kind);
 const realtime = new RealtimeClient({
-  state,
+  connection: state.connection,
+  serverUrl: () => serverUrl,
   clock: systemClock,
   view: createConnectionView(document, systemClock),
-  seams: defaultSeams(),
   loadLibrary: async () => io as unknown as SocketFactory,
   token: () => token,
   tabId: () => `tab-${user.id}`,
   notice,
   logoutExpired: () => {},
-  loadRoomsOverRest: () => {},
-  applyDarkThemeSetting: () => {},
 });
+catchUpShownRooms(realtime, state);
 /** What the confirm dialog answers; tests set it. */
 let confirmAnswer = true;
 const opened: string[] = [];

@@ -1,5 +1,6 @@
-// A window's state and its collaborators for tests of the realtime client and the session.
-import { defaultSeams, type FeatureSeams } from '../../../../web/src/app/seams.ts';
+// A window's state and its collaborators for tests of the realtime client, the session and the
+// features' parts in the connection.
+import { WindowEvents, type WindowEventMap } from '../../../../web/src/app/window-events.ts';
 import { freshAccountState, type WindowState } from '../../../../web/src/app/window-state.ts';
 import { freshConnectionState } from '../../../../web/src/net/connection-state.ts';
 import { readPageQuery } from '../../../../web/src/boot/page-query.ts';
@@ -25,17 +26,15 @@ export function windowState(query = ''): WindowState {
   };
 }
 
-/** Seams that record their calls as "name arg…". */
-export function recordingSeams(calls: string[]): FeatureSeams {
-  const seams = defaultSeams();
-  for (const key of Object.keys(seams) as Array<keyof FeatureSeams>) {
-    const original = seams[key] as (...args: unknown[]) => unknown;
-    (seams as unknown as Record<string, unknown>)[key] = (...args: unknown[]) => {
-      calls.push([key, ...args.filter((a) => typeof a === 'string' || typeof a === 'boolean')].join(' '));
-      return original(...args);
-    };
-  }
-  return seams;
+/** Window events that also record each one raised, as "name arg" (text and flag arguments only). */
+export function recordingEvents(calls: string[]): WindowEvents {
+  const events = new WindowEvents();
+  const emit = events.emit.bind(events);
+  events.emit = (<K extends keyof WindowEventMap>(event: K, ...payload: unknown[]) => {
+    calls.push([event, ...payload.filter((a) => typeof a === 'string' || typeof a === 'boolean')].join(' '));
+    (emit as (event: K, ...rest: unknown[]) => void)(event, ...payload);
+  }) as WindowEvents['emit'];
+  return events;
 }
 
 export function realtimeWindow(query = '', { token = 'tok' as string | null } = {}) {
@@ -44,7 +43,8 @@ export function realtimeWindow(query = '', { token = 'tok' as string | null } = 
   const library = fakeLibrary();
   const ui: string[] = [];
   const notices: Array<[string, string]> = [];
-  const seamCalls: string[] = [];
+  const eventLog: string[] = [];
+  const events = recordingEvents(eventLog);
   const outcomes: string[] = [];
   const view: ConnectionView = {
     setDot: (dot, title) => void ui.push(`dot ${dot ?? '-'} ${title}`),
@@ -55,17 +55,16 @@ export function realtimeWindow(query = '', { token = 'tok' as string | null } = 
   };
   const session = { token };
   const client = new RealtimeClient({
-    state,
+    connection: state.connection,
+    serverUrl: () => state.serverUrl,
     clock,
     view,
-    seams: recordingSeams(seamCalls),
     loadLibrary: async () => library.io,
     token: () => session.token,
     tabId: () => 'tab-1',
     notice: (message, kind) => void notices.push([kind, message]),
     logoutExpired: () => void outcomes.push(`logout expired${state.connection.maintenanceLogout ? ' (maintenance)' : ''}`),
-    loadRoomsOverRest: () => void outcomes.push('rooms over REST'),
-    applyDarkThemeSetting: (value) => void outcomes.push(`dark theme ${String(value)}`),
   });
-  return { clock, state, library, ui, notices, seamCalls, outcomes, client, session };
+  client.onUnreachable(() => void outcomes.push('unreachable'));
+  return { clock, state, library, ui, notices, events, eventLog, outcomes, client, session };
 }

@@ -1,0 +1,67 @@
+// What one feature tells the others inside a window. A feature registers for what it takes part
+// in and keeps the disposer; the one that raises an event does not know who listens.
+import type { Channel, User } from '../net/records';
+import type { GiftTarget } from '../shell/bus';
+import type { Disposer } from '../util/disposable';
+
+export interface WindowEventMap {
+  /** The room list changed (loaded, updated by the server, a room edited). */
+  roomsChanged: Channel[];
+  /** The room list could not be loaded over REST. */
+  roomsLoadFailed: void;
+  /** What shows friends should redraw from what is known. */
+  friendsChanged: void;
+  /** The signed-in user, or their record, changed: the home card redraws (also once a minute). */
+  currentUserChanged: User;
+  /** A server's partial user record was merged into the current one. */
+  sessionInfo: Partial<User>;
+  /** A tool window entered the signed-in state and shows its view. */
+  toolWindowShown: string;
+  /** The session is ending in this window: every feature drops what it holds of the account. */
+  signedOut: void;
+  /** The server settings were replaced (null) or one key changed. */
+  serverSettingsChanged: string | null;
+  /** A room refused this user ("invisible", "ban" or "kick"). */
+  roomAccessDenied: { kind: string; code: string; reason?: string };
+  /** The services shop and the gift view inside the page, where there are no pop-outs. */
+  openServicesInPage: string;
+  openGiftInPage: GiftTarget;
+  /** Opens the DM with a user: the known conversation, else the server is asked to start one. */
+  openDmWith: unknown;
+  /** Asks, then deletes a DM conversation. */
+  deleteConversation: string;
+  /** Flips a room's favourite mark. */
+  toggleFavoriteRoom: Channel;
+  /** A room's voice session ends (silently when the user did not ask for it). */
+  leaveVoice: { code: string; silent: boolean };
+  /** A room's voice panel should redraw. */
+  voicePanelChanged: string;
+}
+
+type Listener<K extends keyof WindowEventMap> = (payload: WindowEventMap[K]) => void;
+type Payload<K extends keyof WindowEventMap> = WindowEventMap[K] extends void ? [] : [WindowEventMap[K]];
+
+export class WindowEvents {
+  private readonly listeners = new Map<keyof WindowEventMap, Set<Listener<any>>>();
+
+  on<K extends keyof WindowEventMap>(event: K, listener: Listener<K>): Disposer {
+    let set = this.listeners.get(event);
+    if (!set) this.listeners.set(event, (set = new Set()));
+    // The same function registered twice runs twice and is removed once per disposer.
+    const entry: Listener<K> = (payload) => listener(payload);
+    set.add(entry);
+    return () => void set.delete(entry);
+  }
+
+  emit<K extends keyof WindowEventMap>(event: K, ...payload: Payload<K>): void {
+    const set = this.listeners.get(event);
+    if (!set) return;
+    for (const listener of [...set]) {
+      try {
+        listener(payload[0] as WindowEventMap[K]);
+      } catch (err) {
+        console.error(`[events] ${event} listener failed`, err);
+      }
+    }
+  }
+}

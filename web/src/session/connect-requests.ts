@@ -1,0 +1,52 @@
+// Requests on connect for the server settings, and for data whose features are not built yet:
+// the subscription, the wallet, the preferences, the notifications and a status chosen while offline, and the tool windows
+// that only ask. A feature that is built registers its own requests, and its lines leave here.
+import type { WindowState } from '../app/window-state';
+import type { RealtimeClient } from '../net/realtime';
+import type { Disposer } from '../util/disposable';
+
+type Realtime = Pick<RealtimeClient, 'onConnect' | 'emit' | 'emitAck'>;
+type Request = [event: string, payload?: unknown];
+
+/** Each tool window's requests on a connect (`first` is its first one). */
+export function toolWindowRequests(kind: string, first: boolean, ctx: { ownId: unknown; code: string | null }): Request[] {
+  switch (kind) {
+    case 'services':
+      return [['get-server-settings'], ['get-my-subscription'], ['get-wallet-balance'], ['get-channels']];
+    case 'wallet':
+      return [['get-wallet-balance'], ['get-my-subscription']];
+    case 'settings':
+      return [['get-server-settings'], ['get-my-subscription']];
+    case 'editprofile':
+      return [['get-user-profile', { userId: ctx.ownId }]];
+    case 'profile':
+      return [['get-user-profile', { userId: Number(ctx.code) }]];
+    case 'subscriptions':
+      // The first connect renders the view, which asks by itself.
+      return first ? [] : [['admin-get-subscriptions']];
+    default:
+      return [];
+  }
+}
+
+/** The requests of this window on every connect; the disposer stops them. */
+export function requestOnConnect(realtime: Realtime, state: WindowState): Disposer {
+  return realtime.onConnect((first) => {
+    if (state.isToolWindow) {
+      const ctx = { ownId: state.account.currentUser?.id, code: state.windowCode };
+      for (const [event, payload] of toolWindowRequests(state.windowKind ?? '', first, ctx)) realtime.emit(event, payload);
+      return;
+    }
+    realtime.emit('get-server-settings');
+    realtime.emit('get-my-subscription');
+    realtime.emit('get-wallet-balance');
+    realtime.emit('get-preferences');
+    // The notification centre takes the answer once it exists.
+    void realtime.emitAck('get-notifications', { limit: 50, includeRead: true });
+    const pending = state.account.pendingStatus;
+    if (pending) {
+      realtime.emit('set-status', pending);
+      state.account.pendingStatus = null;
+    }
+  });
+}
