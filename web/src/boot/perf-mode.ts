@@ -31,7 +31,7 @@ export function setUpPerfMode(bridge: Pick<Bridge, 'hasShell' | 'invoke'>, stora
   };
   apply(cached);
   if (!bridge.hasShell()) return Promise.resolve(cached);
-  return bridge.invoke<unknown>('os_perf_tier').then((answer) => {
+  return bridge.invoke('os_perf_tier').then((answer) => {
     if (typeof answer !== 'string' || answer === '') return cached;
     try {
       storage?.setItem(OS_PERF_TIER_KEY, answer);

@@ -1,12 +1,13 @@
 // The context menu of a chat image: Save, Copy, Open. Saving goes through the shell into the
 // Downloads folder; without the shell (or for a page-made image) the web view downloads it.
+import type { Bridge } from '../shell/bridge';
 import type { NoticeKind } from '../ui/notices';
 import { element } from './element';
 import { downloadNameOf, isViewableImageUrl, ROOM_Z_FLOOR } from './image-urls';
 
 export interface ImageMenuDeps {
   doc: Document;
-  shell: { hasShell(): boolean; invoke<T = unknown>(command: string, args?: Record<string, unknown>): Promise<T> };
+  shell: Pick<Bridge, 'hasShell' | 'invoke'>;
   notice(message: string, kind: NoticeKind): void;
   topRoomZ?: () => number;
   /** Puts an image on the clipboard; the web view's clipboard by default. */

@@ -6,6 +6,7 @@ import type {
   BridgeEvent, BridgeWindow, LogicalSize, Monitor, PhysicalPosition, VelmorinBridge, WindowOptions,
 } from './bridge-types';
 import type { Disposer } from '../util/disposable';
+import type { CommandAnswer, CommandCallArgs, ShellCommand } from './commands';
 
 /** The version assumed when the shell cannot tell its own. */
 export const FALLBACK_VERSION = '4.3.4';
@@ -77,9 +78,9 @@ export interface Bridge {
   hasCurrentWindow(): boolean;
   hasWebviews(): boolean;
   /** Calls a native command; rejects with an Error when there is no shell. */
-  invoke<T = unknown>(command: string, args?: Record<string, unknown>): Promise<T>;
+  invoke<C extends ShellCommand>(command: C, ...args: CommandCallArgs<C>): Promise<CommandAnswer<C>>;
   /** Calls a command whose answer nobody needs; failures are logged under the command's name. */
-  fire(command: string, args?: Record<string, unknown>): void;
+  fire<C extends ShellCommand>(command: C, ...args: CommandCallArgs<C>): void;
   /** The running app's version, or FALLBACK_VERSION when the shell is missing, fails or answers nothing. */
   appVersion(): Promise<string>;
   /** Emits on the bus to every window; nothing without a bus. */
@@ -158,10 +159,10 @@ export function createBridge(injected: VelmorinBridge | null | undefined, option
   const handles = takeHandles(injected);
   const browserOpen = options.browserOpen ?? defaultBrowserOpen;
 
-  const invoke = <T>(command: string, args?: Record<string, unknown>): Promise<T> => {
+  const invoke = <C extends ShellCommand>(command: C, ...args: CommandCallArgs<C>): Promise<CommandAnswer<C>> => {
     const call = handles.commandCall;
     if (!call) return Promise.reject(new Error(`no native shell for ${command}`));
-    return attempt(() => call<T>(command, args));
+    return attempt(() => call<CommandAnswer<C>>(command, args[0] as Record<string, unknown> | undefined));
   };
 
   const bridge: Bridge = {
@@ -171,9 +172,9 @@ export function createBridge(injected: VelmorinBridge | null | undefined, option
     hasCurrentWindow: () => handles.currentWindow !== null,
     hasWebviews: () => handles.webviews !== null,
     invoke,
-    fire(command, args) {
+    fire(command, ...args) {
       if (!handles.commandCall) return;
-      invoke(command, args).catch(logFailure(command));
+      invoke(command, ...args).catch(logFailure(command));
     },
     async appVersion() {
       const query = handles.versionQuery;

@@ -8,7 +8,7 @@ export class Keychain {
   async get(username: string): Promise<string | null> {
     if (!this.bridge.hasShell()) return null;
     try {
-      const answer = await this.bridge.invoke<unknown>('get_saved_password', { username });
+      const answer = await this.bridge.invoke('get_saved_password', { username });
       return typeof answer === 'string' ? answer : null;
     } catch {
       return null;
