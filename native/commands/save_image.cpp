@@ -44,7 +44,7 @@ Result<std::string> save_image_to_downloads(const std::string& url, const SaveIm
         auto destination = services.destination();
         if (!destination) return make_error(std::string(kUnknownPathText));
         folder = *destination;
-        if (auto made = platform::create_dir_all(folder); !made) return made;
+        VELMORIN_TRY_VOID(platform::create_dir_all(folder));
         target = free_path(folder, name, n);
         return {};
     };
@@ -67,7 +67,7 @@ Result<std::string> save_image_to_downloads(const std::string& url, const SaveIm
         file = platform::create_new_file(target);
     }
     if (!file.fd) return make_error(os_error_text(file.error));
-    if (auto written = platform::write_all(file.fd.get(), body); !written) return make_error(written.error());
+    VELMORIN_TRY_VOID(platform::write_all(file.fd.get(), body));
     file.fd.reset();
 
     if (auto canonical = platform::canonical_path(target)) services.reveal(*canonical);
@@ -75,13 +75,11 @@ Result<std::string> save_image_to_downloads(const std::string& url, const SaveIm
 }
 
 Result<Json> save_image_to_downloads_command(const CommandCall& call, AppHandle&) {
-    auto url = ArgReader(call.name, call.args).string("url");
-    if (!url) return make_error(url.error());
+    VELMORIN_TRY(auto url, ArgReader(call.name, call.args).string("url"));
     auto http = platform::make_http_client();
     SaveImageServices services{*http, downloads_or_home, platform::reveal_in_file_manager};
-    auto saved = save_image_to_downloads(url.value(), services);
-    if (!saved) return make_error(saved.error());
-    return Json(saved.value());
+    VELMORIN_TRY(auto saved, save_image_to_downloads(url, services));
+    return Json(saved);
 }
 
 }  // namespace velmorin

@@ -247,14 +247,13 @@ Result<Json> perform_operation(Shell& shell, WebViewWindow& caller, const std::s
         return labels;
     }
     if (operation == ops::kEventEmit || operation == ops::kEventEmitTo) {
-        auto name = page_event_name(args);
-        if (!name) return make_error(name.error());
+        VELMORIN_TRY(auto name, page_event_name(args));
         const QString payload = QString::fromStdString(args.value("payload", Json()).dump());
         const QString source = QString::fromStdString(caller.label());
         if (operation == ops::kEventEmit)
-            shell.emit_all(QString::fromStdString(name.value()), payload, source);
+            shell.emit_all(QString::fromStdString(name), payload, source);
         else
-            shell.emit_to(QString::fromStdString(text_arg(args, "target")), QString::fromStdString(name.value()),
+            shell.emit_to(QString::fromStdString(text_arg(args, "target")), QString::fromStdString(name),
                           payload, source);
         return ok();
     }

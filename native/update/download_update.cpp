@@ -55,7 +55,7 @@ Result<void> download_and_install_update(const std::string& url, const UpdateSer
         return {};
     };
     auto on_chunk = [&](std::string_view chunk) -> Result<void> {
-        if (auto written = platform::write_all(file.get(), chunk); !written) return written;
+        VELMORIN_TRY_VOID(platform::write_all(file.get(), chunk));
         downloaded += chunk.size();
         try {
             services.progress(progress_payload(downloaded, total));

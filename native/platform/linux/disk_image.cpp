@@ -223,8 +223,7 @@ Result<void> unpack(int fd, const fs::path& mount_point) {
 Result<void> create(const std::string& source_folder, const std::string& image) {
     fs::path root = fs::path(source_folder).lexically_normal();
     if (!root.has_filename()) root = root.parent_path();
-    auto paths = tree(root);
-    if (!paths) return make_error(paths.error());
+    VELMORIN_TRY(auto paths, tree(root));
     const bool whole = has_app_extension(root.string());
 
     UniqueFd fd(::open(image.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644));
@@ -241,10 +240,10 @@ Result<void> create(const std::string& source_folder, const std::string& image) 
     archive_write_set_bytes_in_last_block(out.get(), 1);
     if (archive_write_open(out.get(), &sink, nullptr, &ArchiveSink::write, nullptr) != ARCHIVE_OK)
         return archive_error(out.get());
-    for (const auto& path : paths.value()) {
+    for (const auto& path : paths) {
         const fs::path relative = path.lexically_relative(whole ? root.parent_path() : root);
         if (relative == ".") continue;  // the volume's root is the image itself
-        if (auto written = write_entry(out.get(), path, relative.string()); !written) return written;
+        VELMORIN_TRY_VOID(write_entry(out.get(), path, relative.string()));
     }
     if (archive_write_close(out.get()) != ARCHIVE_OK) {
         if (sink.error) return make_error(os_error_text(sink.error));
@@ -260,7 +259,7 @@ Result<void> attach(const std::string& image, const std::string& mount_point, bo
     UniqueFd fd(::open(image.c_str(), O_RDONLY | O_CLOEXEC));
     if (!fd) return errno_error();
     std::array<std::uint8_t, kHeaderSize> bytes{};
-    if (auto read = read_exact(fd.get(), bytes.data(), bytes.size()); !read) return read;
+    VELMORIN_TRY_VOID(read_exact(fd.get(), bytes.data(), bytes.size()));
     if (std::memcmp(bytes.data(), kMagic.data(), kMagic.size()) != 0) return make_error("image not recognized");
 
     if (verify) {
@@ -283,7 +282,7 @@ Result<void> attach(const std::string& image, const std::string& mount_point, bo
         if (::lseek(fd.get(), kHeaderSize, SEEK_SET) < 0) return errno_error();
     }
 
-    if (auto made = platform::create_dir_all(mount_point); !made) return made;
+    VELMORIN_TRY_VOID(platform::create_dir_all(mount_point));
     std::error_code ec;
     if (!fs::is_empty(mount_point, ec) || ec) return make_error("the mount point " + mount_point + " is in use");
     // The marker first, so that a detach can empty a volume that was unpacked only in part.

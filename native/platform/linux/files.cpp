@@ -27,7 +27,7 @@ Result<void> create_dir_all(const std::string& path) {
         const auto last = path.find_last_not_of('/');
         const auto slash = last == std::string::npos ? last : path.rfind('/', last);
         if (slash != std::string::npos && slash > 0) {
-            if (auto parent = create_dir_all(path.substr(0, slash)); !parent) return parent;
+            VELMORIN_TRY_VOID(create_dir_all(path.substr(0, slash)));
             if (::mkdir(path.c_str(), 0777) == 0) return {};
             error = errno;
         }

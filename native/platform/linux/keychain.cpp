@@ -110,7 +110,7 @@ public:
 
     Result<std::optional<std::string>> find_secret(const KeychainEntry& entry) override {
         using Answer = Result<std::optional<std::string>>;
-        if (auto refused = refuse_nul(entry.account, "user name"); !refused) return make_error(refused.error());
+        VELMORIN_TRY_VOID(refuse_nul(entry.account, "user name"));
         return run<Answer>([entry](std::function<void(Answer)> done) {
             make_job<QKeychain::ReadPasswordJob>(entry, [done](QKeychain::ReadPasswordJob& job) {
                 if (job.error() == QKeychain::NoError) {
@@ -126,8 +126,8 @@ public:
     }
 
     Result<void> store_secret(const KeychainEntry& entry, std::string_view secret) override {
-        if (auto refused = refuse_nul(entry.account, "user name"); !refused) return refused;
-        if (auto refused = refuse_nul(secret, "password"); !refused) return refused;
+        VELMORIN_TRY_VOID(refuse_nul(entry.account, "user name"));
+        VELMORIN_TRY_VOID(refuse_nul(secret, "password"));
         return run<Result<void>>([entry, secret = qtext(secret)](std::function<void(Result<void>)> done) {
             auto* job = make_job<QKeychain::WritePasswordJob>(entry, [done](QKeychain::WritePasswordJob& job) {
                 done(job.error() == QKeychain::NoError ? Result<void>() : make_error(failure_text(job)));
@@ -138,7 +138,7 @@ public:
     }
 
     Result<void> delete_secret(const KeychainEntry& entry) override {
-        if (auto refused = refuse_nul(entry.account, "user name"); !refused) return refused;
+        VELMORIN_TRY_VOID(refuse_nul(entry.account, "user name"));
         return run<Result<void>>([entry](std::function<void(Result<void>)> done) {
             make_job<QKeychain::DeletePasswordJob>(entry, [done](QKeychain::DeletePasswordJob& job) {
                 const bool gone = job.error() == QKeychain::NoError || job.error() == QKeychain::EntryNotFound;

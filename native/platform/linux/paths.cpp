@@ -25,9 +25,8 @@ Result<std::string> home_dir() {
 Result<std::string> app_data_dir(std::string_view identifier) {
     if (const char* xdg = std::getenv("XDG_DATA_HOME"); xdg && *xdg == '/')
         return std::string(xdg) + "/" + std::string(identifier);
-    auto home = home_dir();
-    if (!home) return make_error(home.error());
-    return home.value() + "/.local/share/" + std::string(identifier);
+    VELMORIN_TRY(auto home, home_dir());
+    return home + "/.local/share/" + std::string(identifier);
 }
 
 }  // namespace velmorin::platform

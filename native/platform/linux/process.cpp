@@ -35,8 +35,7 @@ std::string resolve_program(const std::string& program) {
 }
 
 Result<void> start_detached(const LaunchCommand& command) {
-    auto started = spawn_detached(resolve_program(command.program), command.args);
-    if (!started) return make_error(started.error());
+    VELMORIN_TRY_VOID(spawn_detached(resolve_program(command.program), command.args));
     return {};
 }
 
