@@ -1,10 +1,8 @@
 #include "commands/save_image.h"
 
-#include <cerrno>
 #include <new>
 
 #include "core/image_names.h"
-#include "core/os_error.h"
 #include "core/utf8.h"
 #include "platform/downloads.h"
 #include "platform/files.h"
@@ -60,15 +58,16 @@ Result<std::string> save_image_to_downloads(const std::string& url, const SaveIm
 
     // The name was chosen before the body came; if something took it meanwhile, go on to the
     // next free one rather than touch what is there.
-    platform::NewFile file = platform::create_new_file(target);
-    while (!file.fd && file.error == EEXIST) {
+    auto created = platform::create_new_file(target);
+    while (!created && created.error_kind() == ErrorKind::Exists) {
         ++n;
         target = free_path(folder, name, n);
-        file = platform::create_new_file(target);
+        created = platform::create_new_file(target);
     }
-    if (!file.fd) return make_error(os_error_text(file.error));
-    VELMORIN_TRY_VOID(platform::write_all(file.fd.get(), body));
-    file.fd.reset();
+    {
+        VELMORIN_TRY(const platform::UniqueFd file, std::move(created));
+        VELMORIN_TRY_VOID(platform::write_all(file.get(), body));
+    }  // closed before it is revealed
 
     if (auto canonical = platform::canonical_path(target)) services.reveal(*canonical);
     return utf8_lossy(target);

@@ -1,7 +1,5 @@
 #include "update/install_update.h"
 
-#include <cerrno>
-
 #include "core/update_rules.h"
 
 namespace velmorin {
@@ -55,7 +53,8 @@ Result<void> install_update(const std::string& image, InstallSystem& system) {
     if (is_translocated(*bundle)) return make_error(std::string(kTranslocatedText));
     const InstallPaths paths = install_paths(*bundle, system.temporary_folder(), system.process_id());
 
-    if (const int error = system.write_probe(paths.probe); error == EACCES || error == EPERM || error == EROFS)
+    // Only a refusal stops the install here; the probe failing for another reason does not.
+    if (auto probed = system.write_probe(paths.probe); !probed && probed.error_kind() == ErrorKind::Denied)
         return make_error(not_writable_text(paths.install_folder));
 
     system.create_dir_all(paths.mount_point);

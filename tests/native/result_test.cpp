@@ -1,10 +1,13 @@
 // The result type's early return: a failure leaves the function with its whole Error (text and
-// kind) whatever the value types, a success hands its value on, and the expression runs once.
+// kind) whatever the value types, a success hands its value on, and the expression runs once. And
+// the kinds of system errors.
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <memory>
 #include <string>
 
+#include "core/os_error.h"
 #include "core/result.h"
 
 namespace velmorin {
@@ -89,6 +92,18 @@ TEST(ErrorKind, IsOtherUnlessGiven) {
     EXPECT_EQ(Result<int>(make_error("x")).error_kind(), ErrorKind::Other);
     EXPECT_EQ(Result<void>(make_error("x", ErrorKind::Denied)).error_kind(), ErrorKind::Denied);
     EXPECT_EQ(Result<void>(make_error("x", ErrorKind::Denied)).error(), "x");
+}
+
+TEST(OsError, KindFollowsTheCode) {
+    const std::pair<int, ErrorKind> cases[] = {
+        {EEXIST, ErrorKind::Exists}, {EACCES, ErrorKind::Denied}, {EPERM, ErrorKind::Denied},
+        {EROFS, ErrorKind::Denied},  {ENOENT, ErrorKind::Other},  {ENOSPC, ErrorKind::Other},
+    };
+    for (const auto& [code, kind] : cases) {
+        const Error error = os_error(code);
+        EXPECT_EQ(error.message, os_error_text(code)) << code;
+        EXPECT_EQ(error.kind, kind) << code;
+    }
 }
 
 }  // namespace

@@ -24,18 +24,18 @@ Result<std::vector<SealedEntry>> bundle_contents(const std::string& bundle) {
     std::vector<SealedEntry> entries;
     std::error_code ec;
     fs::recursive_directory_iterator it(bundle, ec), end;
-    if (ec) return make_error(os_error_text(ec.value()));
+    if (ec) return os_error(ec.value());
     for (; it != end; it.increment(ec)) {
-        if (ec) return make_error(os_error_text(ec.value()));
+        if (ec) return os_error(ec.value());
         const fs::path& path = it->path();
         const std::string relative = path.lexically_relative(bundle).string();
         if (relative == kSealPath) continue;
         struct stat info {};
-        if (::lstat(path.c_str(), &info) != 0) return make_error(os_error_text(errno));
+        if (::lstat(path.c_str(), &info) != 0) return os_error(errno);
         if (S_ISDIR(info.st_mode)) continue;
         if (S_ISLNK(info.st_mode)) {
             const fs::path target = fs::read_symlink(path, ec);
-            if (ec) return make_error(os_error_text(ec.value()));
+            if (ec) return os_error(ec.value());
             Sha256 hash;
             hash.update(target.native());
             entries.push_back({relative, SealedKind::Link, Sha256::hex(hash.finish())});
@@ -70,7 +70,7 @@ Result<void> sign_bundle(const std::string& bundle, const std::string& identity)
         file << text;
         if (!file.flush()) return make_error("cannot write " + partial);
     }
-    if (::rename(partial.c_str(), seal.c_str()) != 0) return make_error(os_error_text(errno));
+    if (::rename(partial.c_str(), seal.c_str()) != 0) return os_error(errno);
     return {};
 }
 

@@ -42,7 +42,7 @@ Error archive_error(archive* a) {
     return make_error(text ? text : "archive error");
 }
 
-Error errno_error() { return make_error(os_error_text(errno)); }
+Error errno_error() { return os_error(errno); }
 
 // Reads exactly `size` bytes at the current offset; fails on an early end.
 Result<void> read_exact(int fd, void* data, std::size_t size) {
@@ -107,7 +107,7 @@ Result<std::vector<fs::path>> tree(const fs::path& root) {
         std::error_code ec;
         for (fs::directory_iterator it(paths[i], ec), end; it != end && !ec; it.increment(ec))
             children.push_back(it->path());
-        if (ec) return make_error(os_error_text(ec.value()));
+        if (ec) return os_error(ec.value());
         std::sort(children.begin(), children.end());
         paths.insert(paths.begin() + std::ptrdiff_t(i) + 1, children.begin(), children.end());
     }
@@ -125,7 +125,7 @@ Result<void> write_entry(archive* out, const fs::path& path, const std::string& 
     if (S_ISLNK(info.st_mode)) {
         std::error_code ec;
         const fs::path target = fs::read_symlink(path, ec);
-        if (ec) return make_error(os_error_text(ec.value()));
+        if (ec) return os_error(ec.value());
         archive_entry_set_symlink(entry.get(), target.c_str());
     } else if (!S_ISREG(info.st_mode) && !S_ISDIR(info.st_mode)) {
         return make_error(path.string() + ": only files, folders and links go into an image");
@@ -157,10 +157,10 @@ Result<void> empty_folder(const fs::path& folder) {
     std::error_code ec;
     std::vector<fs::path> children;
     for (fs::directory_iterator it(folder, ec), end; it != end && !ec; it.increment(ec)) children.push_back(it->path());
-    if (ec) return make_error(os_error_text(ec.value()));
+    if (ec) return os_error(ec.value());
     for (const auto& child : children) {
         fs::remove_all(child, ec);
-        if (ec) return make_error(os_error_text(ec.value()));
+        if (ec) return os_error(ec.value());
     }
     return {};
 }
@@ -246,7 +246,7 @@ Result<void> create(const std::string& source_folder, const std::string& image) 
         VELMORIN_TRY_VOID(write_entry(out.get(), path, relative.string()));
     }
     if (archive_write_close(out.get()) != ARCHIVE_OK) {
-        if (sink.error) return make_error(os_error_text(sink.error));
+        if (sink.error) return os_error(sink.error);
         return archive_error(out.get());
     }
 

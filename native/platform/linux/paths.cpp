@@ -17,7 +17,7 @@ Result<std::string> home_dir() {
     passwd entry{};
     passwd* found = nullptr;
     int rc = ::getpwuid_r(::getuid(), &entry, buffer.data(), buffer.size(), &found);
-    if (rc != 0) return make_error(os_error_text(rc));
+    if (rc != 0) return os_error(rc);
     if (!found || !found->pw_dir || !*found->pw_dir) return make_error("no home directory found");
     return std::string(found->pw_dir);
 }

@@ -52,7 +52,7 @@ struct Pipe {
 
 Result<Pipe> make_pipe() {
     int fds[2];
-    if (::pipe2(fds, O_CLOEXEC) != 0) return make_error(os_error_text(errno));
+    if (::pipe2(fds, O_CLOEXEC) != 0) return os_error(errno);
     return Pipe{UniqueFd(fds[0]), UniqueFd(fds[1])};
 }
 
@@ -80,7 +80,7 @@ Result<ToolOutcome> run_and_wait(const LaunchCommand& command) {
     Attributes attributes;
     pid_t pid = 0;
     if (int rc = ::posix_spawn(&pid, program.c_str(), actions.get(), attributes.get(), argv.data(), environ); rc != 0)
-        return make_error(os_error_text(rc));
+        return os_error(rc);
     Child child(pid);
     out.write.reset();
     err.write.reset();
@@ -118,7 +118,7 @@ Result<void> start_alone(const LaunchCommand& command) {
     Attributes attributes;
     pid_t pid = 0;
     if (int rc = ::posix_spawn(&pid, program.c_str(), actions.get(), attributes.get(), argv.data(), environ); rc != 0)
-        return make_error(os_error_text(rc));
+        return os_error(rc);
     try {
         std::thread([pid] { Child(pid).wait(); }).detach();
     } catch (const std::system_error&) {
