@@ -68,16 +68,17 @@ private:
 
 // Early return of a failed Result from a function that returns a Result (of any value type), its
 // Error passed on whole. VELMORIN_TRY declares `decl` (or assigns to a variable named there) from
-// the value of a successful `expr`:
+// the value of a successful `expr`; it expands to statements of the enclosing block, so it is no
+// body of an unbraced `if`.
 //     VELMORIN_TRY(auto entry, open_keychain_entry(username));
 //     VELMORIN_TRY_VOID(platform::create_dir_all(folder));
 #define VELMORIN_TRY_CONCAT_(a, b) a##b
 #define VELMORIN_TRY_NAME_(line) VELMORIN_TRY_CONCAT_(velmorin_try_, line)
-#define VELMORIN_TRY(decl, expr)                                                              \
-    auto VELMORIN_TRY_NAME_(__LINE__) = (expr);                                               \
+#define VELMORIN_TRY(decl, expr)                                                                 \
+    auto VELMORIN_TRY_NAME_(__LINE__) = (expr);                                                  \
     if (!VELMORIN_TRY_NAME_(__LINE__)) return std::move(VELMORIN_TRY_NAME_(__LINE__)).failure(); \
     decl = std::move(VELMORIN_TRY_NAME_(__LINE__)).value()
-#define VELMORIN_TRY_VOID(expr)                                                   \
-    do {                                                                          \
+#define VELMORIN_TRY_VOID(expr)                                                                     \
+    do {                                                                                            \
         if (auto velmorin_try_ = (expr); !velmorin_try_) return std::move(velmorin_try_).failure(); \
     } while (false)
