@@ -3,7 +3,6 @@
 #include <cstring>
 
 #include "core/manifest.h"
-#include "core/operations.h"
 
 extern "C" const unsigned char velmorin_default_icon[];
 
@@ -20,11 +19,6 @@ std::vector<std::string> popout_patterns() {
     return patterns;
 }
 
-template <typename... Names>
-std::vector<std::string> names(Names... n) {
-    return {std::string(n)...};
-}
-
 AccessTable window_access_table() {
     const std::vector<std::string> popouts = popout_patterns();
     std::vector<std::string> main_and_popouts{"main"};
@@ -32,26 +26,24 @@ AccessTable window_access_table() {
     std::vector<std::string> everyone = main_and_popouts;
     everyone.push_back("toast-*");
 
+    // Only operations the shell implements are granted.
     AccessTable table;
     // Queries, the event bus and close: every app window, toasts included.
-    table.grant(everyone,
-                names(ops::kAppName, ops::kAppVersion, ops::kAppIdentifier, ops::kEventEmit, ops::kEventEmitTo,
-                      ops::kEventListen, ops::kEventUnlisten, ops::kWindowList, ops::kWindowIsVisible,
-                      ops::kWindowIsFocused, ops::kWindowIsMinimized, ops::kWindowIsMaximized,
-                      ops::kWindowIsFullscreen, ops::kWindowIsAlwaysOnTop, ops::kWindowOuterPosition,
-                      ops::kWindowInnerPosition, ops::kWindowInnerSize, ops::kWindowOuterSize,
-                      ops::kWindowScaleFactor, ops::kWindowTitle, ops::kWindowTheme, ops::kWindowCurrentMonitor,
-                      ops::kWindowPrimaryMonitor, ops::kWindowAvailableMonitors, ops::kWindowCursorPosition,
-                      ops::kWindowClose));
+    table.grant(everyone, {"app:name", "app:version", "app:identifier", "event:emit", "event:emit_to", "event:listen",
+                           "event:unlisten", "window:list", "window:is_visible", "window:is_focused",
+                           "window:is_minimized", "window:is_maximized", "window:is_fullscreen",
+                           "window:is_always_on_top", "window:outer_position", "window:inner_position",
+                           "window:inner_size", "window:outer_size", "window:scale_factor", "window:title",
+                           "window:theme", "window:current_monitor", "window:primary_monitor",
+                           "window:available_monitors", "window:cursor_position", "window:close"});
     table.grant(main_and_popouts,
-                names(ops::kOpenerOpenUrl, ops::kOpenerRevealItem, ops::kWebviewCreate, ops::kWindowShow,
-                      ops::kWindowHide, ops::kWindowMinimize, ops::kWindowUnminimize, ops::kWindowSetFocus,
-                      ops::kWindowSetPosition, ops::kWindowSetSize, ops::kWindowSetAlwaysOnTop,
-                      ops::kWindowSetTheme, ops::kWindowRequestUserAttention, ops::kWindowStartDragging));
-    table.grant({"main"}, names(ops::kWindowCenter));
-    table.grant(popouts, names(ops::kWindowDestroy, ops::kWindowMaximize, ops::kWindowUnmaximize,
-                               ops::kWindowToggleMaximize, ops::kWindowSetFullscreen, ops::kWindowSetTitle,
-                               ops::kWindowStartResizeDragging));
+                {"opener:open_url", "webview:create", "window:show", "window:hide", "window:minimize",
+                 "window:unminimize", "window:set_focus", "window:set_position", "window:set_size",
+                 "window:set_always_on_top", "window:set_theme", "window:request_user_attention",
+                 "window:start_dragging"});
+    table.grant({"main"}, {"window:center"});
+    table.grant(popouts, {"window:destroy", "window:maximize", "window:unmaximize", "window:toggle_maximize",
+                          "window:set_fullscreen", "window:set_title", "window:start_resize_dragging"});
     return table;
 }
 

@@ -12,12 +12,10 @@ namespace velmorin {
 Result<void> setup_app(Shell& shell) {
     // The first definition labelled "main"; without one the app runs without a main window.
     if (const WindowDefinition* main = find_window_definition(shell.manifest(), kMainLabel)) {
-        auto created = shell.create_window(*main);
-        if (!created) return make_error(created.error());
+        VELMORIN_TRY_VOID(shell.create_window(*main));
     }
-    auto tray = create_tray(shell.app_handle(), shell.manifest().default_icon);
-    if (!tray) return make_error(tray.error());
-    shell.adopt_tray(tray.value());
+    VELMORIN_TRY(auto tray, create_tray(shell.app_handle(), shell.manifest().default_icon));
+    shell.adopt_tray(tray);
     ShellServices& services = shell.app_handle();
     services.start_thread([&services] {
         services.sleep_seconds(kWatchdogSeconds);

@@ -1,6 +1,6 @@
 #include "commands/command_table.h"
 
-#include <map>
+#include <array>
 
 #include "commands/input_commands.h"
 #include "commands/login_lock.h"
@@ -11,35 +11,43 @@
 #include "commands/window_commands.h"
 
 namespace velmorin {
+namespace {
 
-const CommandBody* command_body(std::string_view name) {
-    static const std::map<std::string_view, CommandBody> bodies{
-        {"quit_app", quit_app},
-        {"os_perf_tier", os_perf_tier},
-        {"show_main_window", show_main_window},
-        {"default_server_url", default_server_url_command},
-        {"acquire_login_lock", acquire_login_lock_command},
-        {"release_login_lock", release_login_lock_command},
-        {"get_saved_password", [](const CommandCall& c, AppHandle&) { return get_saved_password_command(c, platform::system_keychain()); }},
-        {"save_saved_password", [](const CommandCall& c, AppHandle&) { return save_saved_password_command(c, platform::system_keychain()); }},
-        {"delete_saved_password", [](const CommandCall& c, AppHandle&) { return delete_saved_password_command(c, platform::system_keychain()); }},
-        {"accessibility_trusted", accessibility_trusted},
-        {"open_accessibility_settings", open_accessibility_settings},
-        {"save_image_to_downloads", save_image_to_downloads_command},
-        {"inject_input_event", inject_input_event_command},
-        {"set_window_pinned", set_window_pinned_command},
-        {"download_and_install_update", download_and_install_update_command},
-    };
-    auto it = bodies.find(name);
-    return it == bodies.end() ? nullptr : &it->second;
+// Saved passwords reach the system's keychain; their tests hand in a fake one.
+template <Result<Json> (*body)(const CommandCall&, platform::Keychain&)>
+Result<Json> with_system_keychain(const CommandCall& call, AppHandle&) {
+    return body(call, platform::system_keychain());
 }
 
-const DeferredBody* deferred_command_body(std::string_view name) {
-    static const std::map<std::string_view, DeferredBody> bodies{
-        {"confirm_quit", confirm_quit},
-    };
-    auto it = bodies.find(name);
-    return it == bodies.end() ? nullptr : &it->second;
+}  // namespace
+
+std::span<const Command> commands() {
+    using enum CommandRuns;
+    static const std::array<Command, 16> table{{
+        {"quit_app", AtOnce, quit_app},
+        {"os_perf_tier", AtOnce, os_perf_tier},
+        {"show_main_window", AtOnce, show_main_window},
+        {"default_server_url", AtOnce, default_server_url_command},
+        {"accessibility_trusted", AtOnce, accessibility_trusted},
+        {"open_accessibility_settings", AtOnce, open_accessibility_settings},
+        {"confirm_quit", Task, confirm_quit},
+        {"set_window_pinned", AtOnce, set_window_pinned_command},
+        {"acquire_login_lock", AtOnce, acquire_login_lock_command},
+        {"release_login_lock", AtOnce, release_login_lock_command},
+        {"get_saved_password", AtOnce, with_system_keychain<get_saved_password_command>},
+        {"save_saved_password", AtOnce, with_system_keychain<save_saved_password_command>},
+        {"delete_saved_password", AtOnce, with_system_keychain<delete_saved_password_command>},
+        {"save_image_to_downloads", Task, save_image_to_downloads_command},
+        {"inject_input_event", AtOnce, inject_input_event_command},
+        {"download_and_install_update", Task, download_and_install_update_command},
+    }};
+    return table;
+}
+
+const Command* find_command(std::string_view name) {
+    for (const Command& command : commands())
+        if (command.name == name) return &command;
+    return nullptr;
 }
 
 }  // namespace velmorin

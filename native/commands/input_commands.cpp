@@ -56,19 +56,17 @@ private:
 Result<Json> inject_input_event(const CommandCall& call, const SynthesizerFactory& open_synthesizer,
                                 const std::function<void()>& pause) {
     ArgReader args(call.name, call.args);
-    auto value = args.value("event");
-    if (!value) return make_error(value.error());
-    auto event = read_remote_input_event(*value.value());
+    VELMORIN_TRY(auto value, args.value("event"));
+    auto event = read_remote_input_event(*value);
     if (!event) return make_error(args.error("event", event.error()));
 
-    auto synthesizer = open_synthesizer();
-    if (!synthesizer) return make_error(synthesizer.error());
+    VELMORIN_TRY(auto synthesizer, open_synthesizer());
     Result<void> done;
     {
-        InputSession session(*synthesizer.value(), pause);
+        InputSession session(*synthesizer, pause);
         done = session.perform(remote_input_action(event.value()));
     }  // the session ends, releasing its keys, before the answer
-    if (!done) return make_error(done.error());
+    VELMORIN_TRY_VOID(done);
     return Json(nullptr);
 }
 

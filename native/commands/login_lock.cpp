@@ -12,10 +12,9 @@ Result<bool> acquire_login_lock(SessionLock& lock, std::string_view username) {
     const std::string name = lock_name(username);
     if (name.empty()) return make_error(std::string(kInvalidUsernameText));
 
-    auto data_dir = platform::app_data_dir(kBundleIdentifier);
-    if (!data_dir) return make_error(data_dir.error());
-    const std::string folder = data_dir.value() + "/" + std::string(kLockFolderName);
-    if (auto created = platform::create_dir_all(folder); !created) return make_error(created.error());
+    VELMORIN_TRY(auto data_dir, platform::app_data_dir(kBundleIdentifier));
+    const std::string folder = data_dir + "/" + std::string(kLockFolderName);
+    VELMORIN_TRY_VOID(platform::create_dir_all(folder));
 
     auto file = platform::open_exclusively_locked(folder + "/" + name + std::string(kLockFileSuffix));
     if (!file) return false;
@@ -33,11 +32,9 @@ void release_login_lock(SessionLock& lock) {
 
 Result<Json> acquire_login_lock_command(const CommandCall& call, AppHandle& app) {
     SessionLock& lock = app.state().get<SessionLock>();
-    auto username = ArgReader(call.name, call.args).string("username");
-    if (!username) return make_error(username.error());
-    auto taken = acquire_login_lock(lock, username.value());
-    if (!taken) return make_error(taken.error());
-    return Json(taken.value());
+    VELMORIN_TRY(auto username, ArgReader(call.name, call.args).string("username"));
+    VELMORIN_TRY(auto taken, acquire_login_lock(lock, username));
+    return Json(taken);
 }
 
 Result<Json> release_login_lock_command(const CommandCall&, AppHandle& app) {

@@ -1,10 +1,8 @@
 #include "commands/save_image.h"
 
-#include <cerrno>
 #include <new>
 
 #include "core/image_names.h"
-#include "core/os_error.h"
 #include "core/utf8.h"
 #include "platform/downloads.h"
 #include "platform/files.h"
@@ -44,7 +42,7 @@ Result<std::string> save_image_to_downloads(const std::string& url, const SaveIm
         auto destination = services.destination();
         if (!destination) return make_error(std::string(kUnknownPathText));
         folder = *destination;
-        if (auto made = platform::create_dir_all(folder); !made) return made;
+        VELMORIN_TRY_VOID(platform::create_dir_all(folder));
         target = free_path(folder, name, n);
         return {};
     };
@@ -60,28 +58,27 @@ Result<std::string> save_image_to_downloads(const std::string& url, const SaveIm
 
     // The name was chosen before the body came; if something took it meanwhile, go on to the
     // next free one rather than touch what is there.
-    platform::NewFile file = platform::create_new_file(target);
-    while (!file.fd && file.error == EEXIST) {
+    auto created = platform::create_new_file(target);
+    while (!created && created.error_kind() == ErrorKind::Exists) {
         ++n;
         target = free_path(folder, name, n);
-        file = platform::create_new_file(target);
+        created = platform::create_new_file(target);
     }
-    if (!file.fd) return make_error(os_error_text(file.error));
-    if (auto written = platform::write_all(file.fd.get(), body); !written) return make_error(written.error());
-    file.fd.reset();
+    {
+        VELMORIN_TRY(const platform::UniqueFd file, std::move(created));
+        VELMORIN_TRY_VOID(platform::write_all(file.get(), body));
+    }  // closed before it is revealed
 
     if (auto canonical = platform::canonical_path(target)) services.reveal(*canonical);
     return utf8_lossy(target);
 }
 
 Result<Json> save_image_to_downloads_command(const CommandCall& call, AppHandle&) {
-    auto url = ArgReader(call.name, call.args).string("url");
-    if (!url) return make_error(url.error());
+    VELMORIN_TRY(auto url, ArgReader(call.name, call.args).string("url"));
     auto http = platform::make_http_client();
     SaveImageServices services{*http, downloads_or_home, platform::reveal_in_file_manager};
-    auto saved = save_image_to_downloads(url.value(), services);
-    if (!saved) return make_error(saved.error());
-    return Json(saved.value());
+    VELMORIN_TRY(auto saved, save_image_to_downloads(url, services));
+    return Json(saved);
 }
 
 }  // namespace velmorin

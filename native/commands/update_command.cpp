@@ -11,8 +11,7 @@
 namespace velmorin {
 
 Result<Json> download_and_install_update_command(const CommandCall& call, AppHandle& app) {
-    auto url = ArgReader(call.name, call.args).string("url");
-    if (!url) return make_error(url.error());
+    VELMORIN_TRY(auto url, ArgReader(call.name, call.args).string("url"));
     auto http = platform::make_http_client();
     auto system = platform::make_install_system();
     ShellServices* shell = app.services();
@@ -24,7 +23,7 @@ Result<Json> download_and_install_update_command(const CommandCall& call, AppHan
         },
         [&system](const std::string& image) { return install_update(image, *system); },
     };
-    if (auto updated = download_and_install_update(url.value(), services); !updated) return make_error(updated.error());
+    VELMORIN_TRY_VOID(download_and_install_update(url, services));
     app.exit_process(0);
     std::abort();  // not reached: exit_process ends the process
 }

@@ -6,11 +6,10 @@
 namespace velmorin {
 
 Result<Json> set_window_pinned_command(const CommandCall& call, AppHandle& app) {
-    auto pinned = ArgReader(call.name, call.args).boolean("pinned");
-    if (!pinned) return make_error(pinned.error());
+    VELMORIN_TRY(auto pinned, ArgReader(call.name, call.args).boolean("pinned"));
     ShellServices* shell = app.services();
     if (!shell) return make_error("no window to pin");
-    set_window_pinned(app.state().get<PinnedWindows>(), *shell, call.caller_label, pinned.value());
+    set_window_pinned(app.state().get<PinnedWindows>(), *shell, call.caller_label, pinned);
     return Json(nullptr);
 }
 

@@ -19,17 +19,15 @@ Result<const Json*> ArgReader::value(std::string_view key) const {
 }
 
 Result<std::string> ArgReader::string(std::string_view key) const {
-    auto found = value(key);
-    if (!found) return make_error(found.error());
-    if (!found.value()->is_string()) return make_error(error(key, invalid_type_text(*found.value(), "a string")));
-    return found.value()->get<std::string>();
+    VELMORIN_TRY(auto found, value(key));
+    if (!found->is_string()) return make_error(error(key, invalid_type_text(*found, "a string")));
+    return found->get<std::string>();
 }
 
 Result<bool> ArgReader::boolean(std::string_view key) const {
-    auto found = value(key);
-    if (!found) return make_error(found.error());
-    if (!found.value()->is_boolean()) return make_error(error(key, invalid_type_text(*found.value(), "a boolean")));
-    return found.value()->get<bool>();
+    VELMORIN_TRY(auto found, value(key));
+    if (!found->is_boolean()) return make_error(error(key, invalid_type_text(*found, "a boolean")));
+    return found->get<bool>();
 }
 
 std::string invalid_type_text(const Json& value, std::string_view expected) {

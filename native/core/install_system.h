@@ -28,8 +28,9 @@ public:
     virtual std::string temporary_folder() = 0;
 
     // Creates the file (write-only, created or truncated, 0666 less the mask), removes it by name
-    // and closes it. Answers 0, or the error number that refused the creation.
-    virtual int write_probe(const std::string& path) = 0;
+    // and closes it. Fails with the system's error (kind Denied for no permission or a read-only
+    // disk) when it cannot be created.
+    virtual Result<void> write_probe(const std::string& path) = 0;
     // Creates the folder with its missing parents; the outcome is not looked at.
     virtual void create_dir_all(const std::string& path) = 0;
     // The folder's entries in the order the file system returns them; none for one that cannot

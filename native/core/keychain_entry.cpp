@@ -7,10 +7,9 @@ Result<KeychainEntry> open_keychain_entry(std::string_view username) {
     return KeychainEntry{std::string(kKeychainService), std::string(username)};
 }
 
-std::string keychain_error_text(KeychainFailure failure, std::string_view description) {
-    const char* what = failure == KeychainFailure::Unreachable ? "The keychain could not be reached: "
-                                                               : "The keychain failed: ";
-    return what + std::string(description);
+Error keychain_error(ErrorKind kind, std::string_view description) {
+    const char* what = kind == ErrorKind::Unreachable ? "The keychain could not be reached: " : "The keychain failed: ";
+    return make_error(what + std::string(description), kind);
 }
 
 }  // namespace velmorin

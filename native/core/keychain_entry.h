@@ -22,11 +22,9 @@ struct KeychainEntry {
 // The entry for a user name; an empty user name is refused before any keychain is touched.
 Result<KeychainEntry> open_keychain_entry(std::string_view username);
 
-// How a keychain operation failed: no keychain answered at all, or it answered with a failure.
-enum class KeychainFailure { Unreachable, Failed };
-
-// The error text of a keychain failure, carrying the keychain's own description.
-std::string keychain_error_text(KeychainFailure failure, std::string_view description);
+// A keychain failure, worded with the keychain's own description: kind Unreachable when no
+// keychain answered at all, Other when one answered with a failure.
+Error keychain_error(ErrorKind kind, std::string_view description);
 
 // The error text for a saved password whose bytes are not UTF-8 text.
 inline constexpr std::string_view kSavedPasswordNotTextText = "The saved password is not valid UTF-8 text";

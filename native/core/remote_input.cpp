@@ -41,8 +41,7 @@ Result<std::optional<double>> optional_f64(const Json& value) {
 
 template <typename T>
 Result<void> store(Result<T> read, T& into) {
-    if (!read) return make_error(read.error());
-    into = std::move(read).value();
+    VELMORIN_TRY(into, std::move(read));
     return {};
 }
 
@@ -71,7 +70,7 @@ Result<RemoteInputEvent> read_array(const Json& array) {
         if (i == count)
             return make_error("invalid length " + std::to_string(count) + ", expected " +
                               std::string(remote_input_event_expecting()) + " with 6 elements");
-        if (auto read = read_field(RemoteInputField(i), array[i], event); !read) return make_error(read.error());
+        VELMORIN_TRY_VOID(read_field(RemoteInputField(i), array[i], event));
     }
     if (count > kFieldNames.size())
         return make_error("invalid length " + std::to_string(count) + ", expected fewer elements in array");
@@ -95,7 +94,7 @@ Result<RemoteInputEvent> read_remote_input_members(const std::vector<std::pair<s
         const RemoteInputField field = remote_input_field_from_key(key);
         if (field == RemoteInputField::Ignored) continue;
         if (std::exchange(seen[std::size_t(field)], true)) return make_error("duplicate field `" + key + "`");
-        if (auto read = read_field(field, *value, event); !read) return make_error(read.error());
+        VELMORIN_TRY_VOID(read_field(field, *value, event));
     }
     if (!seen[std::size_t(RemoteInputField::Kind)]) return make_error("missing field `kind`");
     return event;

@@ -17,14 +17,10 @@ Result<void> create_dir_all(const std::string& path);
 // True when anything is at the path, links followed; a failure to tell counts as nothing.
 bool path_exists(const std::string& path);
 
-struct NewFile {
-    UniqueFd fd;    // open for writing when the file was created
-    int error = 0;  // else the errno: EEXIST when an entry of that name is already there
-};
-
 // Creates a file that did not exist (mode 0666 less the mask), never opening an existing entry
-// and never following a link in its place.
-NewFile create_new_file(const std::string& path);
+// and never following a link in its place; open for writing. Fails with kind Exists when an
+// entry of that name is already there.
+Result<UniqueFd> create_new_file(const std::string& path);
 
 // Writes every byte, going on after short or interrupted writes.
 Result<void> write_all(int fd, std::string_view bytes);

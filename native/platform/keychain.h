@@ -10,8 +10,8 @@
 
 namespace velmorin::platform {
 
-// Every operation blocks the calling thread until the store answers. Failures are whole error
-// texts made with keychain_error_text(), saying whether the store could be reached at all.
+// Every operation blocks the calling thread until the store answers. Failures are made with
+// keychain_error(), whose kind and text say whether the store could be reached at all.
 class Keychain {
 public:
     virtual ~Keychain() = default;

@@ -7,7 +7,7 @@
 
 #include <cstdlib>
 
-#include "core/command_contract.h"
+#include "commands/handle_invoke.h"
 #include "shell/app_scheme.h"
 #include "shell/page_bridge.h"
 #include "shell/shell_app_handle.h"

@@ -85,8 +85,7 @@ Result<void> ShellAppHandle::set_always_on_top(std::string_view label, bool on) 
 
 Result<bool> ShellAppHandle::is_visible(std::string_view label) {
     bool visible = false;
-    auto found = with_window(label, [&visible](WebViewWindow& w) { visible = w.isVisible(); });
-    if (!found) return make_error(found.error());
+    VELMORIN_TRY_VOID(with_window(label, [&visible](WebViewWindow& w) { visible = w.isVisible(); }));
     return visible;
 }
 

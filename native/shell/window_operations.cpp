@@ -11,7 +11,6 @@
 #include <map>
 
 #include "core/access.h"
-#include "core/operations.h"
 #include "core/window_options.h"
 #include "shell/page_bridge.h"
 #include "shell/shell.h"
@@ -19,8 +18,6 @@
 
 namespace velmorin {
 namespace {
-
-using Operation = std::function<Result<Json>(Shell&, WebViewWindow& caller, WebViewWindow& target, const Json&)>;
 
 std::string text_arg(const Json& args, const char* key) {
     auto it = args.find(key);
@@ -62,17 +59,51 @@ Result<std::string> page_event_name(const Json& args) {
     return name;
 }
 
-Result<Json> create_webview(Shell& shell, WebViewWindow& caller, const Json& args) {
-    const std::string label = text_arg(args, "label");
-    auto definition = window_definition_from_options(label, args.value("options", Json::object()));
-    Result<WebViewWindow*> created = definition ? shell.create_window(definition.value())
-                                                : Result<WebViewWindow*>(make_error(definition.error()));
+// One call of an operation: the shell, the calling page's window, the window it acts on (the
+// caller's own when the call names none) and its arguments.
+struct Call {
+    Shell& shell;
+    WebViewWindow& caller;
+    WebViewWindow& target;
+    const Json& args;
+};
+
+Result<Json> create_webview(const Call& c) {
+    const std::string label = text_arg(c.args, "label");
+    auto definition = window_definition_from_options(label, c.args.value("options", Json::object()));
+    Result<WebViewWindow*> created = definition ? c.shell.create_window(definition.value())
+                                                : Result<WebViewWindow*>(std::move(definition).failure());
     if (!created) {
-        if (caller.bridge())
-            caller.bridge()->deliver(QStringLiteral("window:created-error:%1").arg(QString::fromStdString(label)),
-                                     QString::fromStdString(Json(created.error()).dump()), {});
-        return make_error(created.error());
+        if (c.caller.bridge())
+            c.caller.bridge()->deliver(QStringLiteral("window:created-error:%1").arg(QString::fromStdString(label)),
+                                       QString::fromStdString(Json(created.error()).dump()), {});
+        return std::move(created).failure();
     }
+    return ok();
+}
+
+Result<Json> emit_event(const Call& c, bool to_target) {
+    VELMORIN_TRY(auto name, page_event_name(c.args));
+    const QString payload = QString::fromStdString(c.args.value("payload", Json()).dump());
+    const QString source = QString::fromStdString(c.caller.label());
+    if (to_target)
+        c.shell.emit_to(QString::fromStdString(text_arg(c.args, "target")), QString::fromStdString(name), payload,
+                        source);
+    else
+        c.shell.emit_all(QString::fromStdString(name), payload, source);
+    return ok();
+}
+
+Result<Json> open_url(const Call& c) {
+    const std::string url = text_arg(c.args, "url");
+    if (!url_opener_allows(url)) return make_error("the URL opener does not open `" + url + "`");
+    if (!QDesktopServices::openUrl(QUrl(QString::fromStdString(url))))
+        return make_error("no program could open `" + url + "`");
+    return ok();
+}
+
+Result<Json> set_listening(const Call& c, bool listening) {
+    c.caller.bridge()->set_listening(QString::fromStdString(text_arg(c.args, "event")), listening);
     return ok();
 }
 
@@ -91,144 +122,182 @@ Qt::Edges edges_for(const std::string& direction) {
     return it == edges.end() ? Qt::Edges() : it->second;
 }
 
-const std::map<std::string_view, Operation>& window_operations() {
-    using W = WebViewWindow;
-    static const std::map<std::string_view, Operation> table{
-        {ops::kEventListen,
-         [](Shell&, W& caller, W&, const Json& a) -> Result<Json> {
-             caller.bridge()->set_listening(QString::fromStdString(text_arg(a, "event")), true);
-             return ok();
-         }},
-        {ops::kEventUnlisten,
-         [](Shell&, W& caller, W&, const Json& a) -> Result<Json> {
-             caller.bridge()->set_listening(QString::fromStdString(text_arg(a, "event")), false);
-             return ok();
-         }},
-        {ops::kWindowIsVisible, [](Shell&, W&, W& t, auto&) -> Result<Json> { return Json(t.isVisible()); }},
-        {ops::kWindowIsFocused, [](Shell&, W&, W& t, auto&) -> Result<Json> { return Json(t.isActiveWindow()); }},
-        {ops::kWindowIsMinimized, [](Shell&, W&, W& t, auto&) -> Result<Json> { return Json(t.isMinimized()); }},
-        {ops::kWindowIsMaximized, [](Shell&, W&, W& t, auto&) -> Result<Json> { return Json(t.isMaximized()); }},
-        {ops::kWindowIsFullscreen, [](Shell&, W&, W& t, auto&) -> Result<Json> { return Json(t.isFullScreen()); }},
-        {ops::kWindowIsAlwaysOnTop, [](Shell&, W&, W& t, auto&) -> Result<Json> { return Json(t.is_always_on_top()); }},
-        {ops::kWindowOuterPosition,
-         [](Shell&, W&, W& t, auto&) -> Result<Json> {
-             return physical_point(t.frameGeometry().topLeft(), t.devicePixelRatioF());
-         }},
-        {ops::kWindowInnerPosition,
-         [](Shell&, W&, W& t, auto&) -> Result<Json> { return physical_point(t.geometry().topLeft(), t.devicePixelRatioF()); }},
-        {ops::kWindowInnerSize,
-         [](Shell&, W&, W& t, auto&) -> Result<Json> { return Json{{"width", t.width()}, {"height", t.height()}}; }},
-        {ops::kWindowOuterSize,
-         [](Shell&, W&, W& t, auto&) -> Result<Json> {
-             return Json{{"width", t.frameGeometry().width()}, {"height", t.frameGeometry().height()}};
-         }},
-        {ops::kWindowScaleFactor, [](Shell&, W&, W& t, auto&) -> Result<Json> { return Json(t.devicePixelRatioF()); }},
-        {ops::kWindowTitle, [](Shell&, W&, W& t, auto&) -> Result<Json> { return Json(t.windowTitle().toStdString()); }},
-        {ops::kWindowTheme,
-         [](Shell&, W&, W& t, auto&) -> Result<Json> { return t.theme.empty() ? Json(nullptr) : Json(t.theme); }},
-        {ops::kWindowCurrentMonitor, [](Shell&, W&, W& t, auto&) -> Result<Json> { return monitor_json(t.screen()); }},
-        {ops::kWindowPrimaryMonitor,
-         [](Shell&, W&, W&, auto&) -> Result<Json> { return monitor_json(QGuiApplication::primaryScreen()); }},
-        {ops::kWindowAvailableMonitors,
-         [](Shell&, W&, W&, auto&) -> Result<Json> {
-             Json all = Json::array();
-             for (const QScreen* screen : QGuiApplication::screens()) all.push_back(monitor_json(screen));
-             return all;
-         }},
-        {ops::kWindowCursorPosition,
-         [](Shell&, W&, W& t, auto&) -> Result<Json> { return physical_point(QCursor::pos(), t.devicePixelRatioF()); }},
-        {ops::kWindowClose, [](Shell&, W&, W& t, auto&) -> Result<Json> { t.close(); return ok(); }},
-        {ops::kWindowDestroy, [](Shell&, W&, W& t, auto&) -> Result<Json> { t.destroy_window(); return ok(); }},
-        {ops::kWindowShow, [](Shell&, W&, W& t, auto&) -> Result<Json> { t.show(); return ok(); }},
-        {ops::kWindowHide, [](Shell&, W&, W& t, auto&) -> Result<Json> { t.hide(); return ok(); }},
-        {ops::kWindowMinimize, [](Shell&, W&, W& t, auto&) -> Result<Json> { t.showMinimized(); return ok(); }},
-        {ops::kWindowUnminimize,
-         [](Shell&, W&, W& t, auto&) -> Result<Json> {
-             t.setWindowState(t.windowState() & ~Qt::WindowMinimized);
-             return ok();
-         }},
-        {ops::kWindowMaximize, [](Shell&, W&, W& t, auto&) -> Result<Json> { t.showMaximized(); return ok(); }},
-        {ops::kWindowUnmaximize,
-         [](Shell&, W&, W& t, auto&) -> Result<Json> {
-             if (t.isMaximized()) t.showNormal();
-             return ok();
-         }},
-        {ops::kWindowToggleMaximize,
-         [](Shell&, W&, W& t, auto&) -> Result<Json> {
-             t.isMaximized() ? t.showNormal() : t.showMaximized();
-             return ok();
-         }},
-        {ops::kWindowSetFullscreen,
-         [](Shell&, W&, W& t, const Json& a) -> Result<Json> {
-             bool_arg(a, "fullscreen") ? t.showFullScreen() : t.showNormal();
-             return ok();
-         }},
-        {ops::kWindowSetFocus,
-         [](Shell&, W&, W& t, auto&) -> Result<Json> {
-             t.raise();
-             t.activateWindow();
-             return ok();
-         }},
-        {ops::kWindowSetAlwaysOnTop,
-         [](Shell&, W&, W& t, const Json& a) -> Result<Json> {
-             t.set_always_on_top(bool_arg(a, "alwaysOnTop"));
-             return ok();
-         }},
-        {ops::kWindowRequestUserAttention,
-         [](Shell&, W&, W& t, const Json& a) -> Result<Json> {
-             // Critical (1) asks until the user looks; informational (2) briefly; null stops asking.
-             auto kind = number_arg(a, "kind");
-             if (kind) QApplication::alert(&t, *kind == 1 ? 0 : 3000);
-             return ok();
-         }},
-        {ops::kWindowSetTitle,
-         [](Shell&, W&, W& t, const Json& a) -> Result<Json> {
-             t.setWindowTitle(QString::fromStdString(text_arg(a, "title")));
-             return ok();
-         }},
-        {ops::kWindowSetTheme,
-         [](Shell&, W&, W& t, const Json& a) -> Result<Json> {
-             const std::string theme = text_arg(a, "theme");
-             if (!theme.empty() && theme != "dark" && theme != "light") return make_error("unknown theme `" + theme + "`");
-             t.theme = theme;
-             return ok();
-         }},
-        {ops::kWindowSetSize,
-         [](Shell&, W&, W& t, const Json& a) -> Result<Json> {
-             auto width = number_arg(a, "width"), height = number_arg(a, "height");
-             if (!width || !height || *width <= 0 || *height <= 0)
-                 return make_error("set_size needs a positive width and height");
-             t.resize(int(*width), int(*height));
-             return ok();
-         }},
-        {ops::kWindowSetPosition,
-         [](Shell&, W&, W& t, const Json& a) -> Result<Json> {
-             auto x = number_arg(a, "x"), y = number_arg(a, "y");
-             if (!x || !y) return make_error("set_position needs x and y");
-             const double scale = t.devicePixelRatioF();
-             t.move(int(*x / scale), int(*y / scale));
-             return ok();
-         }},
-        {ops::kWindowCenter,
-         [](Shell&, W&, W& t, auto&) -> Result<Json> {
-             if (QScreen* screen = t.screen() ? t.screen() : QGuiApplication::primaryScreen())
-                 t.move(screen->availableGeometry().center() - t.rect().center());
-             return ok();
-         }},
-        {ops::kWindowStartDragging,
-         [](Shell&, W&, W& t, auto&) -> Result<Json> {
-             if (!t.windowHandle() || !t.windowHandle()->startSystemMove())
-                 return make_error("the window system cannot move this window");
-             return ok();
-         }},
-        {ops::kWindowStartResizeDragging,
-         [](Shell&, W&, W& t, const Json& a) -> Result<Json> {
-             const Qt::Edges edges = edges_for(text_arg(a, "direction"));
-             if (!edges) return make_error("unknown resize direction `" + text_arg(a, "direction") + "`");
-             if (!t.windowHandle() || !t.windowHandle()->startSystemResize(edges))
-                 return make_error("the window system cannot resize this window");
-             return ok();
-         }},
+// Whether an operation acts on a window, the one its call names, or on the app as a whole, where
+// no window name is looked at.
+enum class Acts { OnApp, OnWindow };
+
+struct Operation {
+    Acts acts;
+    std::function<Result<Json>(const Call&)> body;
+};
+
+// Every built-in operation the shell implements, by the name pages call it with. The access
+// table grants only operations of this table.
+const std::map<std::string_view, Operation, std::less<>>& operations() {
+    using enum Acts;
+    static const std::map<std::string_view, Operation, std::less<>> table{
+        {"app:name", {OnApp, [](const Call& c) { return Json(c.shell.manifest().identity.product_name); }}},
+        {"app:version", {OnApp, [](const Call& c) { return Json(c.shell.manifest().identity.version); }}},
+        {"app:identifier", {OnApp, [](const Call& c) { return Json(c.shell.manifest().identity.identifier); }}},
+        {"event:emit", {OnApp, [](const Call& c) { return emit_event(c, false); }}},
+        {"event:emit_to", {OnApp, [](const Call& c) { return emit_event(c, true); }}},
+        {"event:listen", {OnWindow, [](const Call& c) { return set_listening(c, true); }}},
+        {"event:unlisten", {OnWindow, [](const Call& c) { return set_listening(c, false); }}},
+        {"webview:create", {OnApp, create_webview}},
+        {"opener:open_url", {OnApp, open_url}},
+        {"window:list",
+         {OnApp,
+          [](const Call& c) {
+              Json labels = Json::array();
+              for (WebViewWindow* w : c.shell.windows()) labels.push_back(w->label());
+              return labels;
+          }}},
+        {"window:is_visible", {OnWindow, [](const Call& c) { return Json(c.target.isVisible()); }}},
+        {"window:is_focused", {OnWindow, [](const Call& c) { return Json(c.target.isActiveWindow()); }}},
+        {"window:is_minimized", {OnWindow, [](const Call& c) { return Json(c.target.isMinimized()); }}},
+        {"window:is_maximized", {OnWindow, [](const Call& c) { return Json(c.target.isMaximized()); }}},
+        {"window:is_fullscreen", {OnWindow, [](const Call& c) { return Json(c.target.isFullScreen()); }}},
+        {"window:is_always_on_top", {OnWindow, [](const Call& c) { return Json(c.target.is_always_on_top()); }}},
+        {"window:outer_position",
+         {OnWindow,
+          [](const Call& c) {
+              return physical_point(c.target.frameGeometry().topLeft(), c.target.devicePixelRatioF());
+          }}},
+        {"window:inner_position",
+         {OnWindow,
+          [](const Call& c) { return physical_point(c.target.geometry().topLeft(), c.target.devicePixelRatioF()); }}},
+        {"window:inner_size",
+         {OnWindow, [](const Call& c) { return Json{{"width", c.target.width()}, {"height", c.target.height()}}; }}},
+        {"window:outer_size",
+         {OnWindow,
+          [](const Call& c) {
+              const QRect frame = c.target.frameGeometry();
+              return Json{{"width", frame.width()}, {"height", frame.height()}};
+          }}},
+        {"window:scale_factor", {OnWindow, [](const Call& c) { return Json(c.target.devicePixelRatioF()); }}},
+        {"window:title", {OnWindow, [](const Call& c) { return Json(c.target.windowTitle().toStdString()); }}},
+        {"window:theme",
+         {OnWindow, [](const Call& c) { return c.target.theme.empty() ? Json(nullptr) : Json(c.target.theme); }}},
+        {"window:current_monitor", {OnWindow, [](const Call& c) { return monitor_json(c.target.screen()); }}},
+        {"window:primary_monitor", {OnWindow, [](const Call&) { return monitor_json(QGuiApplication::primaryScreen()); }}},
+        {"window:available_monitors",
+         {OnWindow,
+          [](const Call&) {
+              Json all = Json::array();
+              for (const QScreen* screen : QGuiApplication::screens()) all.push_back(monitor_json(screen));
+              return all;
+          }}},
+        {"window:cursor_position",
+         {OnWindow, [](const Call& c) { return physical_point(QCursor::pos(), c.target.devicePixelRatioF()); }}},
+        {"window:close", {OnWindow, [](const Call& c) { c.target.close(); return ok(); }}},
+        {"window:destroy", {OnWindow, [](const Call& c) { c.target.destroy_window(); return ok(); }}},
+        {"window:show", {OnWindow, [](const Call& c) { c.target.show(); return ok(); }}},
+        {"window:hide", {OnWindow, [](const Call& c) { c.target.hide(); return ok(); }}},
+        {"window:minimize", {OnWindow, [](const Call& c) { c.target.showMinimized(); return ok(); }}},
+        {"window:unminimize",
+         {OnWindow,
+          [](const Call& c) {
+              c.target.setWindowState(c.target.windowState() & ~Qt::WindowMinimized);
+              return ok();
+          }}},
+        {"window:maximize", {OnWindow, [](const Call& c) { c.target.showMaximized(); return ok(); }}},
+        {"window:unmaximize",
+         {OnWindow,
+          [](const Call& c) {
+              if (c.target.isMaximized()) c.target.showNormal();
+              return ok();
+          }}},
+        {"window:toggle_maximize",
+         {OnWindow,
+          [](const Call& c) {
+              c.target.isMaximized() ? c.target.showNormal() : c.target.showMaximized();
+              return ok();
+          }}},
+        {"window:set_fullscreen",
+         {OnWindow,
+          [](const Call& c) {
+              bool_arg(c.args, "fullscreen") ? c.target.showFullScreen() : c.target.showNormal();
+              return ok();
+          }}},
+        {"window:set_focus",
+         {OnWindow,
+          [](const Call& c) {
+              c.target.raise();
+              c.target.activateWindow();
+              return ok();
+          }}},
+        {"window:set_always_on_top",
+         {OnWindow,
+          [](const Call& c) {
+              c.target.set_always_on_top(bool_arg(c.args, "alwaysOnTop"));
+              return ok();
+          }}},
+        {"window:request_user_attention",
+         {OnWindow,
+          [](const Call& c) {
+              // Critical (1) asks until the user looks; informational (2) briefly; null stops asking.
+              auto kind = number_arg(c.args, "kind");
+              if (kind) QApplication::alert(&c.target, *kind == 1 ? 0 : 3000);
+              return ok();
+          }}},
+        {"window:set_title",
+         {OnWindow,
+          [](const Call& c) {
+              c.target.setWindowTitle(QString::fromStdString(text_arg(c.args, "title")));
+              return ok();
+          }}},
+        {"window:set_theme",
+         {OnWindow,
+          [](const Call& c) -> Result<Json> {
+              const std::string theme = text_arg(c.args, "theme");
+              if (!theme.empty() && theme != "dark" && theme != "light")
+                  return make_error("unknown theme `" + theme + "`");
+              c.target.theme = theme;
+              return ok();
+          }}},
+        {"window:set_size",
+         {OnWindow,
+          [](const Call& c) -> Result<Json> {
+              auto width = number_arg(c.args, "width"), height = number_arg(c.args, "height");
+              if (!width || !height || *width <= 0 || *height <= 0)
+                  return make_error("set_size needs a positive width and height");
+              c.target.resize(int(*width), int(*height));
+              return ok();
+          }}},
+        {"window:set_position",
+         {OnWindow,
+          [](const Call& c) -> Result<Json> {
+              auto x = number_arg(c.args, "x"), y = number_arg(c.args, "y");
+              if (!x || !y) return make_error("set_position needs x and y");
+              const double scale = c.target.devicePixelRatioF();
+              c.target.move(int(*x / scale), int(*y / scale));
+              return ok();
+          }}},
+        {"window:center",
+         {OnWindow,
+          [](const Call& c) {
+              WebViewWindow& t = c.target;
+              if (QScreen* screen = t.screen() ? t.screen() : QGuiApplication::primaryScreen())
+                  t.move(screen->availableGeometry().center() - t.rect().center());
+              return ok();
+          }}},
+        {"window:start_dragging",
+         {OnWindow,
+          [](const Call& c) -> Result<Json> {
+              if (!c.target.windowHandle() || !c.target.windowHandle()->startSystemMove())
+                  return make_error("the window system cannot move this window");
+              return ok();
+          }}},
+        {"window:start_resize_dragging",
+         {OnWindow,
+          [](const Call& c) -> Result<Json> {
+              const std::string direction = text_arg(c.args, "direction");
+              const Qt::Edges edges = edges_for(direction);
+              if (!edges) return make_error("unknown resize direction `" + direction + "`");
+              if (!c.target.windowHandle() || !c.target.windowHandle()->startSystemResize(edges))
+                  return make_error("the window system cannot resize this window");
+              return ok();
+          }}},
     };
     return table;
 }
@@ -237,40 +306,15 @@ const std::map<std::string_view, Operation>& window_operations() {
 
 Result<Json> perform_operation(Shell& shell, WebViewWindow& caller, const std::string& operation,
                                const std::string& target, const Json& args) {
-    const auto& identity = shell.manifest().identity;
-    if (operation == ops::kAppName) return Json(identity.product_name);
-    if (operation == ops::kAppVersion) return Json(identity.version);
-    if (operation == ops::kAppIdentifier) return Json(identity.identifier);
-    if (operation == ops::kWindowList) {
-        Json labels = Json::array();
-        for (WebViewWindow* w : shell.windows()) labels.push_back(w->label());
-        return labels;
-    }
-    if (operation == ops::kEventEmit || operation == ops::kEventEmitTo) {
-        auto name = page_event_name(args);
-        if (!name) return make_error(name.error());
-        const QString payload = QString::fromStdString(args.value("payload", Json()).dump());
-        const QString source = QString::fromStdString(caller.label());
-        if (operation == ops::kEventEmit)
-            shell.emit_all(QString::fromStdString(name.value()), payload, source);
-        else
-            shell.emit_to(QString::fromStdString(text_arg(args, "target")), QString::fromStdString(name.value()),
-                          payload, source);
-        return ok();
-    }
-    if (operation == ops::kWebviewCreate) return create_webview(shell, caller, args);
-    if (operation == ops::kOpenerOpenUrl) {
-        const std::string url = text_arg(args, "url");
-        if (!url_opener_allows(url)) return make_error("the URL opener does not open `" + url + "`");
-        if (!QDesktopServices::openUrl(QUrl(QString::fromStdString(url))))
-            return make_error("no program could open `" + url + "`");
-        return ok();
-    }
-    auto it = window_operations().find(operation);
-    if (it == window_operations().end()) return make_error(operation + " is not supported by this shell");
+    auto it = operations().find(operation);
+    if (it == operations().end()) return make_error(operation + " is not supported by this shell");
+    const Operation& op = it->second;
+    if (op.acts == Acts::OnApp) return op.body({shell, caller, caller, args});
     WebViewWindow* target_window = target.empty() ? &caller : shell.window(target);
     if (!target_window) return make_error("window not found: " + target);
-    return it->second(shell, caller, *target_window, args);
+    return op.body({shell, caller, *target_window, args});
 }
+
+bool shell_implements(std::string_view operation) { return operations().contains(operation); }
 
 }  // namespace velmorin

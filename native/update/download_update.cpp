@@ -51,11 +51,11 @@ Result<void> download_and_install_update(const std::string& url, const UpdateSer
         if (!is_success_status(head.status)) return make_error(download_failed_text(head.status));
         total = head.content_length.value_or(0);
         file.reset(::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666));
-        if (!file) return make_error(os_error_text(errno));
+        if (!file) return os_error(errno);
         return {};
     };
     auto on_chunk = [&](std::string_view chunk) -> Result<void> {
-        if (auto written = platform::write_all(file.get(), chunk); !written) return written;
+        VELMORIN_TRY_VOID(platform::write_all(file.get(), chunk));
         downloaded += chunk.size();
         try {
             services.progress(progress_payload(downloaded, total));

@@ -2,7 +2,7 @@
 
 #include "core/access.h"
 #include "core/manifest.h"
-#include "core/operations.h"
+#include "shell/window_operations.h"
 
 namespace velmorin {
 namespace {
@@ -35,39 +35,40 @@ TEST(WindowAccess, CallerLabelDecidesEachOperation) {
     const AppManifest manifest = create_app_context({});
     const AccessCase cases[] = {
         // A toast may close and query itself, and use the bus, but not show, move or create.
-        {"toast-1700000000000-1", ops::kWindowClose, true},
-        {"toast-1700000000000-1", ops::kWindowIsVisible, true},
-        {"toast-1700000000000-1", ops::kEventEmit, true},
-        {"toast-1700000000000-1", ops::kWindowShow, false},
-        {"toast-1700000000000-1", ops::kWindowSetPosition, false},
-        {"toast-1700000000000-1", ops::kWebviewCreate, false},
-        {"toast-1700000000000-1", ops::kOpenerOpenUrl, false},
+        {"toast-1700000000000-1", "window:close", true},
+        {"toast-1700000000000-1", "window:is_visible", true},
+        {"toast-1700000000000-1", "event:emit", true},
+        {"toast-1700000000000-1", "window:show", false},
+        {"toast-1700000000000-1", "window:set_position", false},
+        {"toast-1700000000000-1", "webview:create", false},
+        {"toast-1700000000000-1", "opener:open_url", false},
         // Center is the main window's alone; the pop-out-only group is not the main window's.
-        {"main", ops::kWindowCenter, true},
-        {"dm-abc", ops::kWindowCenter, false},
-        {"main", ops::kWindowSetTitle, false},
-        {"main", ops::kWindowSetFullscreen, false},
-        {"main", ops::kWindowToggleMaximize, false},
-        {"main", ops::kWindowStartResizeDragging, false},
-        {"main", ops::kWindowDestroy, false},
-        {"dm-abc", ops::kWindowSetTitle, true},
-        {"room-lobby", ops::kWindowSetFullscreen, true},
-        {"cam-room1-42", ops::kWindowToggleMaximize, true},
-        {"settings-self", ops::kWindowStartResizeDragging, true},
-        {"main", ops::kWebviewCreate, true},
-        {"main", ops::kWindowShow, true},
-        {"wallet-self", ops::kOpenerOpenUrl, true},
+        {"main", "window:center", true},
+        {"dm-abc", "window:center", false},
+        {"main", "window:set_title", false},
+        {"main", "window:set_fullscreen", false},
+        {"main", "window:toggle_maximize", false},
+        {"main", "window:start_resize_dragging", false},
+        {"main", "window:destroy", false},
+        {"dm-abc", "window:set_title", true},
+        {"room-lobby", "window:set_fullscreen", true},
+        {"cam-room1-42", "window:toggle_maximize", true},
+        {"settings-self", "window:start_resize_dragging", true},
+        {"main", "webview:create", true},
+        {"main", "window:show", true},
+        {"wallet-self", "opener:open_url", true},
         // A call window matches both "dm-*" and "dmcall-*".
-        {"dmcall-abc", ops::kWindowSetTitle, true},
+        {"dmcall-abc", "window:set_title", true},
         // Granted to nobody.
-        {"main", ops::kWindowSetBackgroundColor, false},
-        {"screen-room-7", ops::kWindowSetMinSize, false},
+        {"main", "window:set_background_color", false},
+        {"screen-room-7", "window:set_min_size", false},
         {"main", "window:set_icon", false},
+        {"main", "opener:reveal_item_in_dir", false},
         // An outside page's window and unknown labels get nothing.
-        {"ytwatch-abc-lq3k", ops::kWindowClose, false},
-        {"ytwatch-abc-lq3k", ops::kEventEmit, false},
-        {"unknown", ops::kAppVersion, false},
-        {"Main", ops::kAppVersion, false},
+        {"ytwatch-abc-lq3k", "window:close", false},
+        {"ytwatch-abc-lq3k", "event:emit", false},
+        {"unknown", "app:version", false},
+        {"Main", "app:version", false},
     };
     for (const auto& c : cases)
         EXPECT_EQ(manifest.access.allows(c.label, c.operation), c.allowed) << c.label << " " << c.operation;
@@ -85,12 +86,18 @@ TEST(WindowAccess, GroupsNestAsMainPopoutAndToast) {
         EXPECT_TRUE(popout.count(op)) << op;
     }
     EXPECT_EQ(main.size() - 1 + 7, popout.size());
-    EXPECT_EQ(main.size() - toast.size(), 15u);
+    EXPECT_EQ(main.size() - toast.size(), 14u);
     for (const char* kind : {"addfriend", "auditlogs", "cam", "connections", "dm", "dmcall", "editprofile", "gift",
                              "karaoke", "leaderboard", "members", "music", "ntt", "profile", "room", "roominvite",
                              "rooms", "screen", "services", "settings", "subscriptions", "trivia", "viewers",
                              "wallet"})
         EXPECT_EQ(manifest.access.operations_for(std::string(kind) + "-x"), popout) << kind;
+}
+
+TEST(WindowAccess, GrantsOnlyOperationsTheShellImplements) {
+    const AppManifest manifest = create_app_context({});
+    for (const auto& op : manifest.access.operations()) EXPECT_TRUE(shell_implements(op)) << op;
+    EXPECT_FALSE(shell_implements("window:set_min_size"));
 }
 
 TEST(UrlOpener, OpensOnlyMailTelephoneAndWebUrls) {

@@ -1,10 +1,11 @@
 #include <gtest/gtest.h>
 
 #include <optional>
+#include <set>
 
 #include "commands/handle_invoke.h"
 #include "commands/small_commands.h"
-#include "core/command_contract.h"
+#include "commands/command_table.h"
 #include "core/pinned_windows.h"
 #include "support/fake_shell.h"
 
@@ -95,9 +96,15 @@ TEST(HandleInvoke, QuitAppEndsWithStatusZeroAndNeverAnswers) {
     EXPECT_EQ(answer.count, 0);
 }
 
-TEST(CommandContract, SixteenCommandsThreeOfThemTasks) {
+TEST(CommandTable, SixteenCommandsOfDistinctNamesThreeOfThemTasks) {
+    std::set<std::string_view> names;
     std::size_t tasks = 0;
-    for (const auto& c : kCommands) tasks += c.runs == CommandRuns::Task;
+    for (const auto& c : commands()) {
+        names.insert(c.name);
+        tasks += c.runs == CommandRuns::Task;
+    }
+    EXPECT_EQ(commands().size(), 16u);
+    EXPECT_EQ(names.size(), commands().size());
     EXPECT_EQ(tasks, 3u);
     EXPECT_EQ(find_command("confirm_quit")->runs, CommandRuns::Task);
     EXPECT_EQ(find_command("save_image_to_downloads")->runs, CommandRuns::Task);

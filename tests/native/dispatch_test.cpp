@@ -8,7 +8,6 @@
 
 #include "commands/handle_invoke.h"
 #include "commands/session_lock.h"
-#include "core/command_contract.h"
 #include "support/scoped_env.h"
 #include "support/temp_dir.h"
 

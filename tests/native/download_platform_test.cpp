@@ -11,6 +11,7 @@
 #include <thread>
 
 #include "commands/input_commands.h"
+#include "core/os_error.h"
 #include "platform/downloads.h"
 #include "platform/files.h"
 #include "platform/spawn.h"
@@ -73,15 +74,16 @@ TEST(Files, NewFilesNeverOpenWhatIsThere) {
     write_file(dir / "taken", "keep");
     fs::create_symlink(dir / "target", dir / "dangling");
     for (const char* name : {"taken", "dangling"}) {
-        platform::NewFile file = platform::create_new_file(dir / name);
-        EXPECT_FALSE(file.fd) << name;
-        EXPECT_EQ(file.error, EEXIST) << name;
+        auto file = platform::create_new_file(dir / name);
+        ASSERT_FALSE(file) << name;
+        EXPECT_EQ(file.error(), os_error_text(EEXIST)) << name;
+        EXPECT_EQ(file.error_kind(), ErrorKind::Exists) << name;
     }
     EXPECT_EQ(read_file(dir / "taken"), "keep");
     EXPECT_FALSE(fs::exists(dir / "target"));
-    platform::NewFile fresh = platform::create_new_file(dir / "fresh");
-    ASSERT_TRUE(fresh.fd);
-    EXPECT_TRUE(platform::write_all(fresh.fd.get(), "bytes").ok());
+    auto fresh = platform::create_new_file(dir / "fresh");
+    ASSERT_TRUE(fresh);
+    EXPECT_TRUE(platform::write_all(fresh.value().get(), "bytes").ok());
     EXPECT_EQ(read_file(dir / "fresh"), "bytes");
 }
 

@@ -42,9 +42,10 @@ public:
     Result<std::string> executable_path() override { return executable; }
     std::int64_t process_id() override { return 4711; }
     std::string temporary_folder() override { return "/var/folders/x/T/"; }
-    int write_probe(const std::string& path) override {
+    Result<void> write_probe(const std::string& path) override {
         calls.push_back("probe " + path);
-        return probe_error;
+        if (probe_error) return os_error(probe_error);
+        return {};
     }
     void create_dir_all(const std::string& path) override { calls.push_back("mkdir -p " + path); }
     Result<std::vector<std::optional<std::string>>> list_dir(const std::string& path) override {

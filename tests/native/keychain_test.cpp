@@ -161,6 +161,7 @@ TEST(NoSecretService, EveryCommandSaysTheKeychainCouldNotBeReached) {
         auto answer = invoke(name, args);
         ASSERT_FALSE(answer.ok()) << name << " answered " << answer.value().dump();
         EXPECT_EQ(answer.error().rfind("The keychain could not be reached: ", 0), 0u) << answer.error();
+        EXPECT_EQ(answer.error_kind(), ErrorKind::Unreachable) << answer.error();
         EXPECT_GT(answer.error().size(), std::string("The keychain could not be reached: ").size()) << answer.error();
     }
 }
@@ -171,6 +172,7 @@ TEST(NoLoginCollection, AKeychainThatIsReachedButFailsSaysSo) {
     auto saved = invoke("save_saved_password", {{"username", "ada"}, {"password", "pw"}});
     ASSERT_FALSE(saved.ok());
     EXPECT_EQ(saved.error().rfind("The keychain failed: ", 0), 0u) << saved.error();
+    EXPECT_EQ(saved.error_kind(), ErrorKind::Other) << saved.error();
     EXPECT_GT(saved.error().size(), std::string("The keychain failed: ").size()) << saved.error();
 }
 

@@ -16,26 +16,26 @@ class FakeKeychain : public platform::Keychain {
 public:
     Result<std::optional<std::string>> find_secret(const KeychainEntry& entry) override {
         ++calls;
-        if (failure) return make_error(*failure);
+        if (failure) return *failure;
         auto it = items.find({entry.service, entry.account});
         if (it == items.end()) return std::optional<std::string>();
         return std::optional<std::string>(it->second);
     }
     Result<void> store_secret(const KeychainEntry& entry, std::string_view secret) override {
         ++calls;
-        if (failure) return make_error(*failure);
+        if (failure) return *failure;
         items[{entry.service, entry.account}] = std::string(secret);
         return {};
     }
     Result<void> delete_secret(const KeychainEntry& entry) override {
         ++calls;
-        if (failure) return make_error(*failure);
+        if (failure) return *failure;
         items.erase({entry.service, entry.account});
         return {};
     }
 
     std::map<std::pair<std::string, std::string>, std::string> items;
-    std::optional<std::string> failure;
+    std::optional<Error> failure;
     int calls = 0;
 };
 
@@ -50,11 +50,13 @@ TEST(KeychainEntry, TheServiceIsTheBundleIdentifierAndTheAccountTheNameAsGiven) 
     EXPECT_FALSE(open_keychain_entry("").ok());
 }
 
-TEST(KeychainEntry, ErrorTextsSayWhetherTheKeychainWasReached) {
-    EXPECT_EQ(keychain_error_text(KeychainFailure::Unreachable, "Could not connect: No such file or directory"),
-              "The keychain could not be reached: Could not connect: No such file or directory");
-    EXPECT_EQ(keychain_error_text(KeychainFailure::Failed, "Cannot create an item in a locked collection"),
-              "The keychain failed: Cannot create an item in a locked collection");
+TEST(KeychainEntry, ErrorsSayWhetherTheKeychainWasReached) {
+    const Error unreachable = keychain_error(ErrorKind::Unreachable, "Could not connect: No such file or directory");
+    EXPECT_EQ(unreachable.message, "The keychain could not be reached: Could not connect: No such file or directory");
+    EXPECT_EQ(unreachable.kind, ErrorKind::Unreachable);
+    const Error failed = keychain_error(ErrorKind::Other, "Cannot create an item in a locked collection");
+    EXPECT_EQ(failed.message, "The keychain failed: Cannot create an item in a locked collection");
+    EXPECT_EQ(failed.kind, ErrorKind::Other);
 }
 
 TEST(SavedPasswords, SavingTwiceKeepsOneItemWithTheSecondPassword) {
@@ -119,17 +121,19 @@ TEST(SavedPasswords, ASavedPasswordThatIsNotTextIsAnError) {
     }
 }
 
-TEST(SavedPasswords, KeychainFailuresAreAnsweredWithTheirText) {
+TEST(SavedPasswords, KeychainFailuresAreAnsweredWithTheirTextAndKind) {
     FakeKeychain keychain;
-    keychain.failure = "The keychain could not be reached: no bus";
-    EXPECT_EQ(get_saved_password_command(call("get_saved_password", {{"username", "ada"}}), keychain).error(),
-              "The keychain could not be reached: no bus");
-    EXPECT_EQ(
-        save_saved_password_command(call("save_saved_password", {{"username", "ada"}, {"password", "x"}}), keychain)
-            .error(),
-        "The keychain could not be reached: no bus");
-    EXPECT_EQ(delete_saved_password_command(call("delete_saved_password", {{"username", "ada"}}), keychain).error(),
-              "The keychain could not be reached: no bus");
+    keychain.failure = keychain_error(ErrorKind::Unreachable, "no bus");
+    const Result<Json> answers[] = {
+        get_saved_password_command(call("get_saved_password", {{"username", "ada"}}), keychain),
+        save_saved_password_command(call("save_saved_password", {{"username", "ada"}, {"password", "x"}}), keychain),
+        delete_saved_password_command(call("delete_saved_password", {{"username", "ada"}}), keychain),
+    };
+    for (const auto& answer : answers) {
+        ASSERT_FALSE(answer.ok());
+        EXPECT_EQ(answer.error(), "The keychain could not be reached: no bus");
+        EXPECT_EQ(answer.error_kind(), ErrorKind::Unreachable);
+    }
 }
 
 TEST(SavedPasswords, ArgumentErrorsStoreNothing) {

@@ -11,7 +11,7 @@
 #include <optional>
 #include <vector>
 
-#include "commands/command_table.h"
+#include "commands/handle_invoke.h"
 #include "support/null_app.h"
 
 namespace velmorin {
@@ -19,8 +19,9 @@ namespace {
 
 Result<Json> invoke(const std::string& name, Json args) {
     testing::NullApp app;
-    CommandCall call{name, std::move(args), "main", nullptr};
-    return (*command_body(name))(call, app);
+    std::optional<Result<Json>> answer;
+    handle_invoke({name, std::move(args), "main", [&](Result<Json> r) { answer.emplace(std::move(r)); }}, app);
+    return answer ? std::move(*answer) : make_error("not answered");
 }
 
 Result<Json> inject(const char* event_json) { return invoke("inject_input_event", Json{{"event", Json::parse(event_json)}}); }

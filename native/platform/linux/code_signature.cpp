@@ -24,26 +24,25 @@ Result<std::vector<SealedEntry>> bundle_contents(const std::string& bundle) {
     std::vector<SealedEntry> entries;
     std::error_code ec;
     fs::recursive_directory_iterator it(bundle, ec), end;
-    if (ec) return make_error(os_error_text(ec.value()));
+    if (ec) return os_error(ec.value());
     for (; it != end; it.increment(ec)) {
-        if (ec) return make_error(os_error_text(ec.value()));
+        if (ec) return os_error(ec.value());
         const fs::path& path = it->path();
         const std::string relative = path.lexically_relative(bundle).string();
         if (relative == kSealPath) continue;
         struct stat info {};
-        if (::lstat(path.c_str(), &info) != 0) return make_error(os_error_text(errno));
+        if (::lstat(path.c_str(), &info) != 0) return os_error(errno);
         if (S_ISDIR(info.st_mode)) continue;
         if (S_ISLNK(info.st_mode)) {
             const fs::path target = fs::read_symlink(path, ec);
-            if (ec) return make_error(os_error_text(ec.value()));
+            if (ec) return os_error(ec.value());
             Sha256 hash;
             hash.update(target.native());
             entries.push_back({relative, SealedKind::Link, Sha256::hex(hash.finish())});
         } else if (S_ISREG(info.st_mode)) {
-            auto digest = sha256_file(path);
-            if (!digest) return make_error(digest.error());
+            VELMORIN_TRY(auto digest, sha256_file(path));
             const auto kind = (info.st_mode & S_IXUSR) ? SealedKind::Executable : SealedKind::File;
-            entries.push_back({relative, kind, digest.value()});
+            entries.push_back({relative, kind, digest});
         } else {
             return make_error(quoted(relative) + " is neither a file, a folder nor a link");
         }
@@ -60,20 +59,18 @@ Result<std::string> running_signing_identity() {
 }
 
 Result<void> sign_bundle(const std::string& bundle, const std::string& identity) {
-    auto contents = bundle_contents(bundle);
-    if (!contents) return make_error(contents.error());
-    auto text = seal_text({identity, std::move(contents.value())});
-    if (!text) return make_error(text.error());
+    VELMORIN_TRY(auto contents, bundle_contents(bundle));
+    VELMORIN_TRY(auto text, seal_text({identity, std::move(contents)}));
     const std::string seal = bundle + "/" + std::string(kSealPath);
-    if (auto made = create_dir_all(fs::path(seal).parent_path()); !made) return made;
+    VELMORIN_TRY_VOID(create_dir_all(fs::path(seal).parent_path()));
     // Written beside and renamed over, so a reader never meets half a seal.
     const std::string partial = seal + ".partial";
     {
         std::ofstream file(partial, std::ios::binary | std::ios::trunc);
-        file << text.value();
+        file << text;
         if (!file.flush()) return make_error("cannot write " + partial);
     }
-    if (::rename(partial.c_str(), seal.c_str()) != 0) return make_error(os_error_text(errno));
+    if (::rename(partial.c_str(), seal.c_str()) != 0) return os_error(errno);
     return {};
 }
 
@@ -82,11 +79,9 @@ Result<void> verify_bundle_signature(const std::string& bundle, const std::strin
     std::ifstream file(seal_path, std::ios::binary);
     if (!file) return make_error("it is not signed");
     const std::string text{std::istreambuf_iterator<char>(file), {}};
-    auto seal = parse_seal(text);
-    if (!seal) return make_error(seal.error());
-    auto contents = bundle_contents(bundle);
-    if (!contents) return make_error(contents.error());
-    return check_seal(seal.value(), identity, std::move(contents.value()));
+    VELMORIN_TRY(auto seal, parse_seal(text));
+    VELMORIN_TRY(auto contents, bundle_contents(bundle));
+    return check_seal(seal, identity, std::move(contents));
 }
 
 }  // namespace velmorin::platform

@@ -42,7 +42,7 @@ Error archive_error(archive* a) {
     return make_error(text ? text : "archive error");
 }
 
-Error errno_error() { return make_error(os_error_text(errno)); }
+Error errno_error() { return os_error(errno); }
 
 // Reads exactly `size` bytes at the current offset; fails on an early end.
 Result<void> read_exact(int fd, void* data, std::size_t size) {
@@ -107,7 +107,7 @@ Result<std::vector<fs::path>> tree(const fs::path& root) {
         std::error_code ec;
         for (fs::directory_iterator it(paths[i], ec), end; it != end && !ec; it.increment(ec))
             children.push_back(it->path());
-        if (ec) return make_error(os_error_text(ec.value()));
+        if (ec) return os_error(ec.value());
         std::sort(children.begin(), children.end());
         paths.insert(paths.begin() + std::ptrdiff_t(i) + 1, children.begin(), children.end());
     }
@@ -125,7 +125,7 @@ Result<void> write_entry(archive* out, const fs::path& path, const std::string& 
     if (S_ISLNK(info.st_mode)) {
         std::error_code ec;
         const fs::path target = fs::read_symlink(path, ec);
-        if (ec) return make_error(os_error_text(ec.value()));
+        if (ec) return os_error(ec.value());
         archive_entry_set_symlink(entry.get(), target.c_str());
     } else if (!S_ISREG(info.st_mode) && !S_ISDIR(info.st_mode)) {
         return make_error(path.string() + ": only files, folders and links go into an image");
@@ -157,10 +157,10 @@ Result<void> empty_folder(const fs::path& folder) {
     std::error_code ec;
     std::vector<fs::path> children;
     for (fs::directory_iterator it(folder, ec), end; it != end && !ec; it.increment(ec)) children.push_back(it->path());
-    if (ec) return make_error(os_error_text(ec.value()));
+    if (ec) return os_error(ec.value());
     for (const auto& child : children) {
         fs::remove_all(child, ec);
-        if (ec) return make_error(os_error_text(ec.value()));
+        if (ec) return os_error(ec.value());
     }
     return {};
 }
@@ -223,8 +223,7 @@ Result<void> unpack(int fd, const fs::path& mount_point) {
 Result<void> create(const std::string& source_folder, const std::string& image) {
     fs::path root = fs::path(source_folder).lexically_normal();
     if (!root.has_filename()) root = root.parent_path();
-    auto paths = tree(root);
-    if (!paths) return make_error(paths.error());
+    VELMORIN_TRY(auto paths, tree(root));
     const bool whole = has_app_extension(root.string());
 
     UniqueFd fd(::open(image.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644));
@@ -241,13 +240,13 @@ Result<void> create(const std::string& source_folder, const std::string& image) 
     archive_write_set_bytes_in_last_block(out.get(), 1);
     if (archive_write_open(out.get(), &sink, nullptr, &ArchiveSink::write, nullptr) != ARCHIVE_OK)
         return archive_error(out.get());
-    for (const auto& path : paths.value()) {
+    for (const auto& path : paths) {
         const fs::path relative = path.lexically_relative(whole ? root.parent_path() : root);
         if (relative == ".") continue;  // the volume's root is the image itself
-        if (auto written = write_entry(out.get(), path, relative.string()); !written) return written;
+        VELMORIN_TRY_VOID(write_entry(out.get(), path, relative.string()));
     }
     if (archive_write_close(out.get()) != ARCHIVE_OK) {
-        if (sink.error) return make_error(os_error_text(sink.error));
+        if (sink.error) return os_error(sink.error);
         return archive_error(out.get());
     }
 
@@ -260,7 +259,7 @@ Result<void> attach(const std::string& image, const std::string& mount_point, bo
     UniqueFd fd(::open(image.c_str(), O_RDONLY | O_CLOEXEC));
     if (!fd) return errno_error();
     std::array<std::uint8_t, kHeaderSize> bytes{};
-    if (auto read = read_exact(fd.get(), bytes.data(), bytes.size()); !read) return read;
+    VELMORIN_TRY_VOID(read_exact(fd.get(), bytes.data(), bytes.size()));
     if (std::memcmp(bytes.data(), kMagic.data(), kMagic.size()) != 0) return make_error("image not recognized");
 
     if (verify) {
@@ -283,7 +282,7 @@ Result<void> attach(const std::string& image, const std::string& mount_point, bo
         if (::lseek(fd.get(), kHeaderSize, SEEK_SET) < 0) return errno_error();
     }
 
-    if (auto made = platform::create_dir_all(mount_point); !made) return made;
+    VELMORIN_TRY_VOID(platform::create_dir_all(mount_point));
     std::error_code ec;
     if (!fs::is_empty(mount_point, ec) || ec) return make_error("the mount point " + mount_point + " is in use");
     // The marker first, so that a detach can empty a volume that was unpacked only in part.

@@ -27,14 +27,14 @@ Result<void> create_dir_all(const std::string& path) {
         const auto last = path.find_last_not_of('/');
         const auto slash = last == std::string::npos ? last : path.rfind('/', last);
         if (slash != std::string::npos && slash > 0) {
-            if (auto parent = create_dir_all(path.substr(0, slash)); !parent) return parent;
+            VELMORIN_TRY_VOID(create_dir_all(path.substr(0, slash)));
             if (::mkdir(path.c_str(), 0777) == 0) return {};
             error = errno;
         }
     }
     // Another process may have made it meanwhile.
     if (error == EEXIST && is_directory(path)) return {};
-    return make_error(os_error_text(error));
+    return os_error(error);
 }
 
 bool path_exists(const std::string& path) {
@@ -42,11 +42,10 @@ bool path_exists(const std::string& path) {
     return ::stat(path.c_str(), &info) == 0;
 }
 
-NewFile create_new_file(const std::string& path) {
-    NewFile file;
-    file.fd.reset(::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666));
-    if (!file.fd) file.error = errno;
-    return file;
+Result<UniqueFd> create_new_file(const std::string& path) {
+    UniqueFd fd(::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666));
+    if (!fd) return os_error(errno);
+    return fd;
 }
 
 Result<void> write_all(int fd, std::string_view bytes) {
@@ -54,7 +53,7 @@ Result<void> write_all(int fd, std::string_view bytes) {
         const ssize_t written = ::write(fd, bytes.data(), bytes.size());
         if (written < 0) {
             if (errno == EINTR) continue;
-            return make_error(os_error_text(errno));
+            return os_error(errno);
         }
         if (written == 0) return make_error(kWriteZeroText);
         bytes.remove_prefix(std::size_t(written));

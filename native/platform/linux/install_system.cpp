@@ -24,7 +24,7 @@ struct DirCloser {
 };
 
 Result<void> rename_with(const std::string& from, const std::string& to, unsigned int flags) {
-    if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), flags) != 0) return make_error(os_error_text(errno));
+    if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), flags) != 0) return os_error(errno);
     return {};
 }
 
@@ -34,18 +34,18 @@ public:
     std::int64_t process_id() override { return ::getpid(); }
     std::string temporary_folder() override { return platform::temporary_folder(); }
 
-    int write_probe(const std::string& path) override {
+    Result<void> write_probe(const std::string& path) override {
         UniqueFd fd(::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666));
-        if (!fd) return errno;
+        if (!fd) return os_error(errno);
         ::unlink(path.c_str());
-        return 0;
+        return {};
     }
 
     void create_dir_all(const std::string& path) override { (void)platform::create_dir_all(path); }
 
     Result<std::vector<std::optional<std::string>>> list_dir(const std::string& path) override {
         std::unique_ptr<DIR, DirCloser> dir(::opendir(path.c_str()));
-        if (!dir) return make_error(os_error_text(errno));
+        if (!dir) return os_error(errno);
         std::vector<std::optional<std::string>> entries;
         for (;;) {
             errno = 0;
@@ -65,7 +65,7 @@ public:
     Result<void> remove_tree(const std::string& path) override {
         std::error_code ec;
         std::filesystem::remove_all(path, ec);
-        if (ec) return make_error(os_error_text(ec.value()));
+        if (ec) return os_error(ec.value());
         return {};
     }
 

@@ -33,20 +33,18 @@ bool secret_service_reachable() {
     return activatable.isValid() && activatable.value().contains(QString::fromLatin1(kSecretServiceName));
 }
 
-std::string failure_text(const QKeychain::Job& job) {
+Error failure(const QKeychain::Job& job) {
     const bool unreachable = job.error() == QKeychain::NoBackendAvailable ||
                              (job.error() == QKeychain::OtherError && !secret_service_reachable());
-    return keychain_error_text(unreachable ? KeychainFailure::Unreachable : KeychainFailure::Failed,
-                               job.errorString().toStdString());
+    return keychain_error(unreachable ? ErrorKind::Unreachable : ErrorKind::Other, job.errorString().toStdString());
 }
 
 // The store names items and takes secrets as C strings: a NUL would silently cut them short and
 // reach another user's item, so such texts are refused.
 Result<void> refuse_nul(std::string_view text, const char* what) {
     if (text.find('\0') == std::string_view::npos) return {};
-    return make_error(keychain_error_text(KeychainFailure::Failed,
-                                          std::string("the Secret Service cannot take a ") + what +
-                                              " that contains a NUL character"));
+    return keychain_error(ErrorKind::Other,
+                          std::string("the Secret Service cannot take a ") + what + " that contains a NUL character");
 }
 
 // QtKeychain queues its jobs through one object that lives in the thread of the first job ever
@@ -110,7 +108,7 @@ public:
 
     Result<std::optional<std::string>> find_secret(const KeychainEntry& entry) override {
         using Answer = Result<std::optional<std::string>>;
-        if (auto refused = refuse_nul(entry.account, "user name"); !refused) return make_error(refused.error());
+        VELMORIN_TRY_VOID(refuse_nul(entry.account, "user name"));
         return run<Answer>([entry](std::function<void(Answer)> done) {
             make_job<QKeychain::ReadPasswordJob>(entry, [done](QKeychain::ReadPasswordJob& job) {
                 if (job.error() == QKeychain::NoError) {
@@ -119,18 +117,18 @@ public:
                 } else if (job.error() == QKeychain::EntryNotFound) {
                     done(std::optional<std::string>());
                 } else {
-                    done(make_error(failure_text(job)));
+                    done(failure(job));
                 }
             })->start();
         });
     }
 
     Result<void> store_secret(const KeychainEntry& entry, std::string_view secret) override {
-        if (auto refused = refuse_nul(entry.account, "user name"); !refused) return refused;
-        if (auto refused = refuse_nul(secret, "password"); !refused) return refused;
+        VELMORIN_TRY_VOID(refuse_nul(entry.account, "user name"));
+        VELMORIN_TRY_VOID(refuse_nul(secret, "password"));
         return run<Result<void>>([entry, secret = qtext(secret)](std::function<void(Result<void>)> done) {
             auto* job = make_job<QKeychain::WritePasswordJob>(entry, [done](QKeychain::WritePasswordJob& job) {
-                done(job.error() == QKeychain::NoError ? Result<void>() : make_error(failure_text(job)));
+                done(job.error() == QKeychain::NoError ? Result<void>() : failure(job));
             });
             job->setTextData(secret);
             job->start();
@@ -138,11 +136,11 @@ public:
     }
 
     Result<void> delete_secret(const KeychainEntry& entry) override {
-        if (auto refused = refuse_nul(entry.account, "user name"); !refused) return refused;
+        VELMORIN_TRY_VOID(refuse_nul(entry.account, "user name"));
         return run<Result<void>>([entry](std::function<void(Result<void>)> done) {
             make_job<QKeychain::DeletePasswordJob>(entry, [done](QKeychain::DeletePasswordJob& job) {
                 const bool gone = job.error() == QKeychain::NoError || job.error() == QKeychain::EntryNotFound;
-                done(gone ? Result<void>() : make_error(failure_text(job)));
+                done(gone ? Result<void>() : failure(job));
             })->start();
         });
     }
@@ -154,8 +152,7 @@ private:
     T run(std::function<void(std::function<void(T)>)> start) {
         if (auto answer = KeychainThread::instance().run<T>(std::move(start), answer_timeout_)) return std::move(*answer);
         const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(answer_timeout_).count();
-        return make_error(keychain_error_text(KeychainFailure::Failed,
-                                              "no answer within " + std::to_string(seconds) + " seconds"));
+        return keychain_error(ErrorKind::Other, "no answer within " + std::to_string(seconds) + " seconds");
     }
 
     std::chrono::milliseconds answer_timeout_;

@@ -17,7 +17,7 @@ Result<std::string> home_dir() {
     passwd entry{};
     passwd* found = nullptr;
     int rc = ::getpwuid_r(::getuid(), &entry, buffer.data(), buffer.size(), &found);
-    if (rc != 0) return make_error(os_error_text(rc));
+    if (rc != 0) return os_error(rc);
     if (!found || !found->pw_dir || !*found->pw_dir) return make_error("no home directory found");
     return std::string(found->pw_dir);
 }
@@ -25,9 +25,8 @@ Result<std::string> home_dir() {
 Result<std::string> app_data_dir(std::string_view identifier) {
     if (const char* xdg = std::getenv("XDG_DATA_HOME"); xdg && *xdg == '/')
         return std::string(xdg) + "/" + std::string(identifier);
-    auto home = home_dir();
-    if (!home) return make_error(home.error());
-    return home.value() + "/.local/share/" + std::string(identifier);
+    VELMORIN_TRY(auto home, home_dir());
+    return home + "/.local/share/" + std::string(identifier);
 }
 
 }  // namespace velmorin::platform

@@ -13,7 +13,7 @@ namespace velmorin::platform {
 Result<std::string> executable_path() {
     std::array<char, 4096> buffer{};
     ssize_t n = ::readlink("/proc/self/exe", buffer.data(), buffer.size() - 1);
-    if (n < 0) return make_error(os_error_text(errno));
+    if (n < 0) return os_error(errno);
     return std::string(buffer.data(), std::size_t(n));
 }
 
@@ -35,8 +35,7 @@ std::string resolve_program(const std::string& program) {
 }
 
 Result<void> start_detached(const LaunchCommand& command) {
-    auto started = spawn_detached(resolve_program(command.program), command.args);
-    if (!started) return make_error(started.error());
+    VELMORIN_TRY_VOID(spawn_detached(resolve_program(command.program), command.args));
     return {};
 }
 

@@ -49,13 +49,13 @@ std::string Sha256::hex(const Digest& digest) {
 
 Result<std::string> sha256_file(const std::string& path) {
     UniqueFd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW));
-    if (!fd) return make_error(os_error_text(errno));
+    if (!fd) return os_error(errno);
     Sha256 hash;
     char buffer[65536];
     for (;;) {
         const ssize_t n = ::read(fd.get(), buffer, sizeof buffer);
         if (n < 0 && errno == EINTR) continue;
-        if (n < 0) return make_error(os_error_text(errno));
+        if (n < 0) return os_error(errno);
         if (n == 0) break;
         hash.update(std::string_view(buffer, std::size_t(n)));
     }

@@ -25,7 +25,7 @@ Result<pid_t> spawn_detached(const std::string& program, const std::vector<std::
     Attributes attributes;
     pid_t pid = 0;
     if (int rc = ::posix_spawnp(&pid, program.c_str(), actions.get(), attributes.get(), argv.data(), environ); rc != 0)
-        return make_error(os_error_text(rc));
+        return os_error(rc);
     std::thread([pid] {
         while (::waitpid(pid, nullptr, 0) == -1 && errno == EINTR) {
         }

@@ -52,7 +52,7 @@ struct Pipe {
 
 Result<Pipe> make_pipe() {
     int fds[2];
-    if (::pipe2(fds, O_CLOEXEC) != 0) return make_error(os_error_text(errno));
+    if (::pipe2(fds, O_CLOEXEC) != 0) return os_error(errno);
     return Pipe{UniqueFd(fds[0]), UniqueFd(fds[1])};
 }
 
@@ -69,27 +69,25 @@ Result<ToolOutcome> run_and_wait(const LaunchCommand& command) {
     const std::string program = resolve_program(command.program);
     std::vector<char*> argv = argv_of(program, command);
 
-    auto out = make_pipe();
-    if (!out) return make_error(out.error());
-    auto err = make_pipe();
-    if (!err) return make_error(err.error());
+    VELMORIN_TRY(auto out, make_pipe());
+    VELMORIN_TRY(auto err, make_pipe());
 
     FileActions actions;
     ::posix_spawn_file_actions_addopen(actions.get(), STDIN_FILENO, "/dev/null", O_RDONLY, 0);
-    ::posix_spawn_file_actions_adddup2(actions.get(), out.value().write.get(), STDOUT_FILENO);
-    ::posix_spawn_file_actions_adddup2(actions.get(), err.value().write.get(), STDERR_FILENO);
+    ::posix_spawn_file_actions_adddup2(actions.get(), out.write.get(), STDOUT_FILENO);
+    ::posix_spawn_file_actions_adddup2(actions.get(), err.write.get(), STDERR_FILENO);
     actions.close_the_rest();
     Attributes attributes;
     pid_t pid = 0;
     if (int rc = ::posix_spawn(&pid, program.c_str(), actions.get(), attributes.get(), argv.data(), environ); rc != 0)
-        return make_error(os_error_text(rc));
+        return os_error(rc);
     Child child(pid);
-    out.value().write.reset();
-    err.value().write.reset();
+    out.write.reset();
+    err.write.reset();
 
     // Both streams are drained together, so a tool that fills one pipe never stalls on it.
     ToolOutcome outcome;
-    std::array<pollfd, 2> fds{{{out.value().read.get(), POLLIN, 0}, {err.value().read.get(), POLLIN, 0}}};
+    std::array<pollfd, 2> fds{{{out.read.get(), POLLIN, 0}, {err.read.get(), POLLIN, 0}}};
     std::array<char, 16384> buffer;
     while (fds[0].fd >= 0 || fds[1].fd >= 0) {
         if (::poll(fds.data(), fds.size(), -1) < 0) {
@@ -120,7 +118,7 @@ Result<void> start_alone(const LaunchCommand& command) {
     Attributes attributes;
     pid_t pid = 0;
     if (int rc = ::posix_spawn(&pid, program.c_str(), actions.get(), attributes.get(), argv.data(), environ); rc != 0)
-        return make_error(os_error_text(rc));
+        return os_error(rc);
     try {
         std::thread([pid] { Child(pid).wait(); }).detach();
     } catch (const std::system_error&) {
