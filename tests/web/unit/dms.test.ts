@@ -250,7 +250,7 @@ test('text rules: commands lose their formatting, plain text for copying, envelo
     [{ partner, currentUser: { id: '2' }, grace: false, relationship: 'none' }, false],
   ];
   for (const [facts, expected] of locked) assert.equal(isDmLocked(facts), expected, JSON.stringify(facts));
-  assert.deepEqual(friendButtonAction('pending_received', 2), { event: 'friend-request-action', payload: { requesterId: 2, action: 'accept' }, next: 'accepted' });
+  assert.deepEqual(friendButtonAction('pending_received', 2), { request: ['friend-request-action', { requesterId: 2, action: 'accept' }], next: 'accepted' });
   assert.equal(offlineDmsText([{ dm_target: { username: 'a' } }]), 'New message from a');
   assert.equal(offlineDmsText([{}, {}, { dm_target: { display_name: 'Cy', username: 'c' } }]), 'New messages from Cy and 2 others');
   assert.equal(offlineDmsText([{}, {}]), 'New messages from someone and 1 other');

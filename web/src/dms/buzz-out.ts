@@ -1,6 +1,6 @@
 // Sending a buzz: a 5 s cooldown per window, the local bubble at once, and the first of the
 // server's answer and a 6 s timer deciding. A failure undoes everything the buzz showed.
-import type { AckAnswer } from '../net/emit-ack';
+import type { AckAnswer } from '../net/socket-events';
 import type { Clock } from '../util/clock';
 
 export const BUZZ_COOLDOWN_MS = 5000;

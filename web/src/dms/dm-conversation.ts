@@ -7,6 +7,7 @@ import { createLightbox } from '../messages/lightbox';
 import { uploadAttachment } from '../messages/upload';
 import type { MessageViewOptions } from '../messages/view-options';
 import { shownName, type Channel, type Message } from '../net/records';
+import type { ServerEvents } from '../net/socket-events';
 import { DisposableStore, listenDom, type Disposer } from '../util/disposable';
 import { element } from '../messages/element';
 import { sendBuzz as runBuzz } from './buzz-out';
@@ -314,7 +315,7 @@ export class DmConversation {
   }
 
   /** `onDmBuzz`. */
-  async onBuzz(payload: { channelCode?: unknown; fromUserId?: unknown; fromUsername?: unknown } | null): Promise<void> {
+  async onBuzz(payload: ServerEvents['dm-buzz']): Promise<void> {
     const { deps, windows } = this;
     const code = typeof payload?.channelCode === 'string' ? payload.channelCode : '';
     if (!code || payload!.fromUserId === currentUser(deps)?.id || String(payload!.fromUserId) === String(currentUser(deps)?.id)) return;

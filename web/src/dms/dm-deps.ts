@@ -2,7 +2,8 @@
 // the parts can run against fakes.
 import type { WindowEvents } from '../app/window-events';
 import type { WindowState } from '../app/window-state';
-import type { AckAnswer } from '../net/emit-ack';
+import { sendOn } from '../net/realtime';
+import type { AddSocketHandler, EmitAck, OutgoingEvent } from '../net/socket-events';
 import type { RestContext } from '../net/rest';
 import type { Buzz } from '../popout/kinds';
 import type { Channel, User } from '../net/records';
@@ -25,8 +26,8 @@ export interface DmDeps {
     openGiftWindow(kind: string, userId?: unknown, name?: string | null, tier?: string | null, roomCode?: string | null): Promise<void>;
     prewarmGiftWindow(force?: boolean): Promise<void>;
   };
-  addSocketHandler(event: string, handler: (...args: any[]) => void): Disposer;
-  emitAck(event: string, payload?: unknown, timeoutMs?: number): Promise<AckAnswer>;
+  addSocketHandler: AddSocketHandler;
+  emitAck: EmitAck;
   notice(message: string, kind: NoticeKind): void;
   dialog(options: NativeDialogOptions): Promise<string | true | null>;
   /** The page's window chrome: attention, bring-forward and the native shake. */
@@ -47,12 +48,9 @@ export function isConnected(deps: DmDeps): boolean {
 }
 
 /** Emits on this window's socket while it is connected; false when it is not. */
-export function emit(deps: DmDeps, event: string, payload?: unknown): boolean {
+export function emit(deps: DmDeps, ...event: OutgoingEvent): boolean {
   const socket = deps.state.connection.liveSocket;
-  if (!socket?.connected) return false;
-  if (payload === undefined) socket.emit(event);
-  else socket.emit(event, payload);
-  return true;
+  return !!socket?.connected && sendOn(socket, ...event);
 }
 
 export function setting(deps: DmDeps, key: string): unknown {

@@ -1,6 +1,6 @@
 // Editing an own message in place. The saved text shows as pending until the server takes it; a
 // refusal puts the old text back (see pending-edits.ts).
-import type { AckAnswer } from '../net/emit-ack';
+import type { AckAnswer } from '../net/socket-events';
 import { element } from '../messages/element';
 import type { MessageViewOptions } from '../messages/view-options';
 import type { NoticeKind } from '../ui/notices';

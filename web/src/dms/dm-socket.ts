@@ -6,6 +6,7 @@ import {
 } from '../messages/routing';
 import { channelList } from '../session/session';
 import type { Channel } from '../net/records';
+import type { ServerEvent, ServerHandler } from '../net/socket-events';
 import { DisposableStore, type Disposer } from '../util/disposable';
 import type { DmConversation } from './dm-conversation';
 import type { DmDeps } from './dm-deps';
@@ -43,8 +44,8 @@ export function registerDmHandlers(parts: DmSocketParts): Disposer {
   const { deps, windows, conversation, editor, starter } = parts;
   const { state } = deps;
   const store = new DisposableStore();
-  const on = (event: string, handler: (payload: any) => void): void => {
-    store.add(deps.addSocketHandler(event, (payload: unknown) => {
+  const on = <E extends ServerEvent>(event: E, handler: ServerHandler<E>): void => {
+    store.add(deps.addSocketHandler(event, (payload) => {
       try {
         handler(payload);
       } catch (err) {
@@ -73,7 +74,7 @@ export function registerDmHandlers(parts: DmSocketParts): Disposer {
   });
 
   on('message-history', (payload) => {
-    const code = (payload as { channelCode?: unknown } | null)?.channelCode;
+    const code = payload?.channelCode;
     const dm = typeof code === 'string' ? state.account.dms.get(code) : undefined;
     if (dm?.awaitingMessages) {
       // A reconnect asked again: the list is rebuilt from this answer.
@@ -96,7 +97,7 @@ export function registerDmHandlers(parts: DmSocketParts): Disposer {
   });
 
   on('dm-message-read', (payload) => {
-    if (routeReadReceipt(payload, routingWorld(state))) windows.refreshSeenMark(String(payload.channelCode));
+    if (routeReadReceipt(payload, routingWorld(state))) windows.refreshSeenMark(String(payload?.channelCode));
   });
 
   const shown = (event: ShownMessageEvent, payload: unknown) => {
@@ -107,7 +108,7 @@ export function registerDmHandlers(parts: DmSocketParts): Disposer {
     const target = shown('message-edited', payload);
     if (!target) return;
     editor.pending.edited(target.code, target.messageId);
-    conversation.showEdit(target.code, target.messageId, shownText(payload.content));
+    conversation.showEdit(target.code, target.messageId, shownText(payload?.content));
   });
   on('message-deleted', (payload) => {
     const target = shown('message-deleted', payload);
@@ -117,7 +118,7 @@ export function registerDmHandlers(parts: DmSocketParts): Disposer {
   });
   on('reactions-updated', (payload) => {
     const target = shown('reactions-updated', payload);
-    if (target) conversation.updateReactions(target.code, target.messageId, payload.reactions);
+    if (target) conversation.updateReactions(target.code, target.messageId, payload?.reactions);
   });
   on('dm-buzz', (payload) => void conversation.onBuzz(payload));
   on('dm-opened', (payload) => starter.opened(payload));

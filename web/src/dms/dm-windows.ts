@@ -245,7 +245,7 @@ export class DmWindows {
     const partner = this.partnerOf(code);
     if (!partner || !this.deps.state.connection.liveSocket) return;
     const action = friendButtonAction(this.relationshipOf(partner.id), partner.id);
-    emit(this.deps, action.event, action.payload);
+    emit(this.deps, ...action.request);
     this.localRelationships.set(String(partner.id), action.next);
     this.renderFriendButton(code);
     this.applyFriendsOnly(code);

@@ -96,8 +96,9 @@ export function setUpDms(deps: DmFeatureDeps): DmFeature {
   };
   store.add(deps.onConnect(() => {
     if (state.isToolWindow) return;
-    if (state.windowKind === 'dm' && state.isPopout) emit(deps, 'dm-window-open', { code: state.windowCode });
-    else for (const code of state.account.dms.keys()) emit(deps, 'dm-window-open', { code });
+    if (state.windowKind === 'dm' && state.isPopout) {
+      if (state.windowCode) emit(deps, 'dm-window-open', { code: state.windowCode });
+    } else for (const code of state.account.dms.keys()) emit(deps, 'dm-window-open', { code });
     catchUp();
   }));
   store.add(deps.onRegained(catchUp));

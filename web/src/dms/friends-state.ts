@@ -1,6 +1,7 @@
 // The friend relationship as the DM header reads it, and the friends-only lock of a DM.
 import type { User } from '../net/records';
 import { sameId } from '../net/records';
+import type { OutgoingEvent } from '../net/socket-events';
 
 export type Relationship = 'accepted' | 'pending_sent' | 'pending_received' | 'none';
 
@@ -51,8 +52,8 @@ export function friendButtonView(relationship: Relationship, hasPartner: boolean
 }
 
 /** What a click on the button emits, and the state it shows at once. */
-export function friendButtonAction(relationship: Relationship, partnerId: unknown): { event: string; payload: Record<string, unknown>; next: Relationship } {
-  if (relationship === 'pending_received') return { event: 'friend-request-action', payload: { requesterId: partnerId, action: 'accept' }, next: 'accepted' };
-  if (relationship === 'pending_sent') return { event: 'cancel-friend-request', payload: { targetUserId: partnerId }, next: 'none' };
-  return { event: 'send-friend-request', payload: { targetUserId: partnerId }, next: 'pending_sent' };
+export function friendButtonAction(relationship: Relationship, partnerId: unknown): { request: OutgoingEvent; next: Relationship } {
+  if (relationship === 'pending_received') return { request: ['friend-request-action', { requesterId: partnerId, action: 'accept' }], next: 'accepted' };
+  if (relationship === 'pending_sent') return { request: ['cancel-friend-request', { targetUserId: partnerId }], next: 'none' };
+  return { request: ['send-friend-request', { targetUserId: partnerId }], next: 'pending_sent' };
 }

@@ -1,6 +1,7 @@
 // Starting and announcing DMs: `openDmWith` a user, the server's "dm-opened" and "offline-dms",
 // and the confirmation before a conversation is deleted.
 import { sameId, type Channel, type User } from '../net/records';
+import type { ServerEvents } from '../net/socket-events';
 import type { DmDeps } from './dm-deps';
 import { emit, isConnected, partnerName, settingOff } from './dm-deps';
 import { chimeUnlessMuted } from './dm-sound';
@@ -43,7 +44,7 @@ export class DmStarter {
   }
 
   /** "dm-opened". */
-  opened(payload: { code?: unknown; id?: unknown; name?: unknown; is_dm?: unknown; dm_target?: Partial<User> | null; silent?: unknown } | null): void {
+  opened(payload: ServerEvents['dm-opened']): void {
     const { deps } = this;
     const account = deps.state.account;
     if (payload?.is_dm && typeof payload.code === 'string' && payload.code !== '') {
@@ -72,7 +73,7 @@ export class DmStarter {
   }
 
   /** "offline-dms". */
-  offline(payload: { threads?: unknown } | null): void {
+  offline(payload: ServerEvents['offline-dms']): void {
     const { deps } = this;
     const threads = Array.isArray(payload?.threads) ? (payload!.threads as Array<{ code?: unknown; dm_target?: Partial<User> | null }>) : [];
     if (!threads.length) return;

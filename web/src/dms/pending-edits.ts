@@ -1,7 +1,8 @@
 // Edits waiting for the server. A saved edit is shown as pending until the server accepts it (its
 // "message-edited" broadcast, or an acknowledgement that says so); a refusal, or no word at all
 // before the acknowledgement's time-out, puts the old text back.
-import { NO_RESPONSE, NOT_CONNECTED, type AckAnswer } from '../net/emit-ack';
+import { NO_RESPONSE, NOT_CONNECTED } from '../net/emit-ack';
+import type { AckAnswer } from '../net/socket-events';
 
 export const EDIT_FAILED = 'Edit failed — your message was not changed.';
 

@@ -1,6 +1,7 @@
 // The user's friends list as the server last sent it, kept in every window.
 import type { WindowState } from '../app/window-state';
 import type { RealtimeClient } from '../net/realtime';
+import type { AddSocketHandler } from '../net/socket-events';
 import type { Disposer } from '../util/disposable';
 
 /** The `friends` array of a "friends-list" payload; anything else is empty. */
@@ -10,8 +11,7 @@ export function friendsFrom(payload: unknown): unknown[] {
 }
 
 /** Keeps `state.account.friends` from "friends-list"; `changed` redraws what shows friends. */
-export function keepFriendsList(state: WindowState, addHandler: (event: string, handler: (payload: unknown) => void) => Disposer,
-  changed: () => void): Disposer {
+export function keepFriendsList(state: WindowState, addHandler: AddSocketHandler, changed: () => void): Disposer {
   return addHandler('friends-list', (payload) => {
     state.account.friends = friendsFrom(payload);
     changed();

@@ -3,6 +3,7 @@
 import type { WindowState } from '../app/window-state';
 import { channelList } from '../session/session';
 import { sameId, type Channel } from '../net/records';
+import type { AddSocketHandler, ServerEvent, ServerEvents } from '../net/socket-events';
 import { TimerSlot, type Clock } from '../util/clock';
 import { DisposableStore, type Disposer } from '../util/disposable';
 import { userCountsFrom } from './directory-rules';
@@ -10,9 +11,9 @@ import { userCountsFrom } from './directory-rules';
 export const CHANNEL_REFRESH_MS = 450;
 
 /** Room events that only say "the list changed". */
-export const REFRESH_EVENTS = ['channel-renamed', 'channel-deleted', 'channel-topic-changed', 'temp-channel-created', 'channel-code-rotated'];
-
-export type AddSocketHandler = (event: string, handler: (...args: any[]) => void) => Disposer;
+export const REFRESH_EVENTS: readonly ServerEvent[] = [
+  'channel-renamed', 'channel-deleted', 'channel-topic-changed', 'temp-channel-created', 'channel-code-rotated',
+];
 
 export interface ChannelListDeps {
   state: WindowState;
@@ -67,8 +68,8 @@ export class ChannelList {
     this.deps.changed();
   }
 
-  setFavorite(payload: unknown, on: boolean): void {
-    const id = (payload as { channelId?: unknown } | null)?.channelId;
+  setFavorite(payload: ServerEvents['room-favorited'], on: boolean): void {
+    const id = payload?.channelId;
     const channel = this.account.channels.find((entry) => sameId(entry.id, id));
     if (!channel) return;
     channel.isFavorite = on;
@@ -87,12 +88,12 @@ export class ChannelList {
 
   listen(addHandler: AddSocketHandler): Disposer {
     const listeners = new DisposableStore();
-    listeners.add(addHandler('channels-list', (payload: unknown) => this.replace(payload)));
-    listeners.add(addHandler('channel-created', (payload: unknown) => this.add(payload)));
-    listeners.add(addHandler('channel-user-counts', (payload: unknown) => this.setCounts(payload)));
+    listeners.add(addHandler('channels-list', (payload) => this.replace(payload)));
+    listeners.add(addHandler('channel-created', (payload) => this.add(payload)));
+    listeners.add(addHandler('channel-user-counts', (payload) => this.setCounts(payload)));
     for (const event of REFRESH_EVENTS) listeners.add(addHandler(event, () => this.scheduleRefresh()));
-    listeners.add(addHandler('room-favorited', (payload: unknown) => this.setFavorite(payload, true)));
-    listeners.add(addHandler('room-unfavorited', (payload: unknown) => this.setFavorite(payload, false)));
+    listeners.add(addHandler('room-favorited', (payload) => this.setFavorite(payload, true)));
+    listeners.add(addHandler('room-unfavorited', (payload) => this.setFavorite(payload, false)));
     listeners.add(() => this.refresh.stop());
     return () => listeners.dispose();
   }

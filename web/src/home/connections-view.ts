@@ -3,6 +3,7 @@
 import type { WindowState } from '../app/window-state';
 import { element, initialOf } from '../messages/element';
 import { counterText, unreadOf, type Channel } from '../net/records';
+import type { Emit, ServerEvent, ServerHandler } from '../net/socket-events';
 import { DisposableStore, listenDom, type Disposer } from '../util/disposable';
 import { avatarBox } from './avatar';
 import {
@@ -20,9 +21,9 @@ export interface ConnectionsDeps {
   /** This window is the "connections" tool window. */
   isToolWindow: boolean;
   connected(): boolean;
-  emit(event: string, payload?: unknown): void;
+  emit: Emit;
   /** Listens once for an answer on the live socket. */
-  once(event: string, handler: (payload: unknown) => void): void;
+  once<E extends ServerEvent>(event: E, handler: ServerHandler<E>): void;
   openDm(channel: Channel): void;
   openRoom(channel: Channel): void;
   deleteConversation(code: string): void;

@@ -1,4 +1,5 @@
 // The Create Room dialog: a name and one category; the new room arrives from the server.
+import type { EmitPayload } from '../net/socket-events';
 import type { NoticeKind } from '../ui/notices';
 import { DisposableStore, listenDom, type Disposer } from '../util/disposable';
 import { NOT_CONNECTED } from './room-menu';
@@ -8,7 +9,7 @@ export type RoomCategory = 'general' | 'adult' | 'private';
 export interface CreateRoomDeps {
   doc: Document;
   connected(): boolean;
-  emit(event: string, payload: unknown): void;
+  emit: EmitPayload;
   notice(message: string, kind: NoticeKind): void;
   scheduleRefresh(): void;
   /** Shows or hides Create Room and Direct Message by the user's rights. */

@@ -4,12 +4,14 @@ import type { WindowEvents } from '../app/window-events';
 import type { WindowState } from '../app/window-state';
 import { keepFriendsList } from '../friends/friends-data';
 import type { Channel, User } from '../net/records';
+import { sendOn } from '../net/realtime';
+import type { AddSocketHandler, Emit, OutgoingEvent, ServerEvent, ServerHandler } from '../net/socket-events';
 import type { CrownTier } from '../tiers/crowns';
 import type { NativeDialogOptions } from '../ui/native-dialog';
 import type { NoticeKind } from '../ui/notices';
 import type { Clock } from '../util/clock';
 import { DisposableStore, listenDom, type Disposer } from '../util/disposable';
-import { ChannelList, type AddSocketHandler } from './channel-list';
+import { ChannelList } from './channel-list';
 import { ConnectionsView } from './connections-view';
 import { CreateRoomDialog } from './create-room';
 import { RoomDirectory } from './directory-view';
@@ -56,16 +58,11 @@ export function setUpHome(deps: HomeDeps): Home {
   const isMain = !state.isPopout;
   const socket = () => state.connection.liveSocket;
   const connected = (): boolean => socket()?.connected === true;
-  const emit = (event: string, payload?: unknown): void => {
+  const emit: Emit = (...event: OutgoingEvent): void => void sendOn(socket(), ...event);
+  const once = <E extends ServerEvent>(event: E, handler: ServerHandler<E>): void => {
     const live = socket();
     if (!live) return;
-    if (payload === undefined) live.emit(event);
-    else live.emit(event, payload);
-  };
-  const once = (event: string, handler: (payload: unknown) => void): void => {
-    const live = socket();
-    if (!live) return;
-    const wrapped = (payload: unknown): void => {
+    const wrapped: ServerHandler<E> = (payload) => {
       live.off(event, wrapped);
       handler(payload);
     };

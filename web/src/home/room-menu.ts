@@ -1,5 +1,6 @@
 // The owner's menu on a directory row: rename, make private or public, delete (asked twice).
 import type { Channel } from '../net/records';
+import type { EmitPayload } from '../net/socket-events';
 import type { NativeDialogOptions } from '../ui/native-dialog';
 import type { NoticeKind } from '../ui/notices';
 import { DisposableStore, listenDom, type Disposer } from '../util/disposable';
@@ -12,7 +13,7 @@ export type RoomAction = 'rename' | 'visibility' | 'delete';
 export interface RoomMenuDeps {
   doc: Document;
   connected(): boolean;
-  emit(event: string, payload: unknown): void;
+  emit: EmitPayload;
   dialog(options: NativeDialogOptions): Promise<string | true | null>;
   notice(message: string, kind: NoticeKind): void;
   scheduleRefresh(): void;

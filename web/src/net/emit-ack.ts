@@ -1,18 +1,12 @@
 // A request that needs an answer: the Socket.IO acknowledgement, waited for at most 8 s. The
 // promise never rejects, so every caller handles one shape.
 import type { Clock } from '../util/clock';
-import type { RealtimeSocket } from './socket-types';
+import type { AckAnswer, AckAnswerOf, AckEvent, ClientEvents } from './socket-events';
+import type { LibrarySocket, RealtimeSocket } from './socket-types';
 
 export const ACK_TIMEOUT_MS = 8000;
 export const NOT_CONNECTED = 'Not connected to the server.';
 export const NO_RESPONSE = 'No response from server';
-
-export interface AckAnswer {
-  success?: boolean;
-  ok?: boolean;
-  error?: string;
-  [field: string]: unknown;
-}
 
 /**
  * An object answer as it is; null is a failure without a text (callers show their own); any
@@ -24,13 +18,19 @@ export function ackAnswer(answer: unknown): AckAnswer {
   return { success: true };
 }
 
-export function emitAck(
+/** Sends `event` and settles with its answer; an event without a payload takes `undefined`. */
+export function emitAck<E extends AckEvent>(
   socket: RealtimeSocket | null,
   clock: Clock,
-  event: string,
-  payload?: unknown,
+  event: E,
+  payload: ClientEvents[E],
   timeoutMs: number = ACK_TIMEOUT_MS,
-): Promise<AckAnswer> {
+): Promise<AckAnswerOf<E>> {
+  // Each request's answer type only names fields of an AckAnswer that the caller reads.
+  return request(socket, clock, event, payload, timeoutMs) as Promise<AckAnswerOf<E>>;
+}
+
+function request(socket: LibrarySocket | null, clock: Clock, event: string, payload: unknown, timeoutMs: number): Promise<AckAnswer> {
   if (!socket || !socket.connected) return Promise.resolve({ success: false, error: NOT_CONNECTED });
   return new Promise((resolve) => {
     let settled = false;

@@ -6,8 +6,11 @@ import { DisposableStore, type Disposer } from '../util/disposable';
 import type { NoticeKind } from '../ui/notices';
 import type { ConnectionState } from './connection-state';
 import { BANNER_TEXT, reconnectingText, type ConnectionView } from './connection-ui';
-import { emitAck, type AckAnswer } from './emit-ack';
-import type { RealtimeSocket, SocketFactory, SocketOptions } from './socket-types';
+import { emitAck } from './emit-ack';
+import type {
+  AckAnswerOf, AckEvent, ClientEvent, ClientEvents, EmitArgs, OutgoingEvent, ServerEvent, ServerHandler,
+} from './socket-events';
+import type { LibrarySocket, RealtimeSocket, SocketFactory, SocketHandler, SocketOptions } from './socket-types';
 
 export const DISCONNECT_GRACE_MS = 2500;
 export const HEALTH_INTERVAL_MS = 20_000;
@@ -54,6 +57,16 @@ export function connectErrorOutcome(message: unknown): 'maintenance' | 'expired'
   return 'retry';
 }
 
+function send(socket: LibrarySocket | null, event: string, payload?: unknown): boolean {
+  if (!socket) return false;
+  if (payload === undefined) socket.emit(event);
+  else socket.emit(event, payload);
+  return true;
+}
+
+/** Sends on `socket`, without a payload argument when there is none; false when there is no socket. */
+export const sendOn: (socket: RealtimeSocket | null, ...event: OutgoingEvent) => boolean = send;
+
 class HookList<T> {
   private readonly listeners = new Set<(value: T) => void>();
 
@@ -77,7 +90,7 @@ class HookList<T> {
 export class RealtimeClient {
   private readonly grace: TimerSlot;
   private readonly socketListeners = new DisposableStore();
-  private readonly handlers: Array<{ event: string; handler: (...args: any[]) => void }> = [];
+  private readonly handlers: Array<{ event: ServerEvent; handler: SocketHandler }> = [];
   private readonly connectedHooks = new HookList<boolean>();
   private readonly lostHooks = new HookList<void>();
   private readonly regainedHooks = new HookList<void>();
@@ -101,16 +114,15 @@ export class RealtimeClient {
   }
 
   /** `emitAck` on this window's socket. */
-  emitAck(event: string, payload?: unknown, timeoutMs?: number): Promise<AckAnswer> {
+  emitAck<E extends AckEvent>(event: E, payload: ClientEvents[E], timeoutMs?: number): Promise<AckAnswerOf<E>> {
     return emitAck(this.conn.liveSocket, this.deps.clock, event, payload, timeoutMs);
   }
 
   /** Sends on the live socket; nothing when there is none. */
-  emit(event: string, payload?: unknown): void {
-    const socket = this.conn.liveSocket;
-    if (!socket) return;
-    if (payload === undefined) socket.emit(event);
-    else socket.emit(event, payload);
+  emit<E extends ClientEvent>(event: E, ...payload: EmitArgs<E>): void;
+  emit(...event: OutgoingEvent): void;
+  emit(event: ClientEvent, payload?: unknown): void {
+    send(this.conn.liveSocket, event, payload);
   }
 
   /** Runs on every connect; `first` tells the window's first one from a reconnect. */
@@ -153,7 +165,7 @@ export class RealtimeClient {
   }
 
   /** A handler that every socket of this window gets, now and after each reconnect. */
-  addSocketHandler(event: string, handler: (...args: any[]) => void): Disposer {
+  addSocketHandler<E extends ServerEvent>(event: E, handler: ServerHandler<E>): Disposer {
     const entry = { event, handler };
     this.handlers.push(entry);
     const socket = this.conn.liveSocket;
@@ -194,17 +206,17 @@ export class RealtimeClient {
     socket.auth = { ...(auth as object), token };
   }
 
-  private on(socket: RealtimeSocket, event: string, handler: (...args: any[]) => void): void {
+  private on(socket: LibrarySocket, event: string, handler: SocketHandler): void {
     socket.on(event, handler);
     this.socketListeners.add(() => socket.off(event, handler));
   }
 
-  private onManager(socket: RealtimeSocket, event: string, handler: (...args: any[]) => void): void {
+  private onManager(socket: LibrarySocket, event: string, handler: SocketHandler): void {
     socket.io.on(event, handler);
     this.socketListeners.add(() => socket.io.off(event, handler));
   }
 
-  private register(socket: RealtimeSocket): void {
+  private register(socket: LibrarySocket): void {
     const { view, notice } = this.deps;
     this.on(socket, 'connect', () => this.onConnected());
     this.on(socket, 'disconnect', (reason: unknown) => this.onDisconnect(reason));

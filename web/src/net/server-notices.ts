@@ -27,11 +27,11 @@ export function showServerNotices(
   notice: (message: string, kind: NoticeKind) => void,
 ): Disposer {
   const store = new DisposableStore();
-  store.add(realtime.addSocketHandler('error-msg', (payload: unknown) => {
+  store.add(realtime.addSocketHandler('error-msg', (payload) => {
     const entry = errorMsgNotice(payload);
     if (entry) notice(entry.message, entry.kind);
   }));
-  store.add(realtime.addSocketHandler('toast', (payload: unknown) => {
+  store.add(realtime.addSocketHandler('toast', (payload) => {
     const entry = toastNotice(payload);
     if (entry) notice(entry.message, entry.kind as NoticeKind);
   }));

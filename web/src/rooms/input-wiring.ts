@@ -4,6 +4,7 @@ import type { ShownRoom } from '../app/window-state';
 import type { ImageMenu } from '../messages/image-menu';
 import type { Lightbox } from '../messages/lightbox';
 import { wireChatImages } from '../messages/chat-images';
+import type { EmitPayload } from '../net/socket-events';
 import type { Clock } from '../util/clock';
 import { DisposableStore, listenDom, type Disposer } from '../util/disposable';
 import type { RoomChat } from './chat/room-chat';
@@ -16,7 +17,7 @@ export interface InputWiringDeps {
   clock: Clock;
   chat: RoomChat;
   room(): ShownRoom;
-  emit(event: string, payload: unknown): void;
+  emit: EmitPayload;
   connected(): boolean;
   imageViewer(): { lightbox: Lightbox; menu: ImageMenu };
 }

@@ -1,7 +1,7 @@
 // Entering and leaving rooms in this window, and the server's refusals. Every platform piece
 // (socket, frame, dialogs, other windows, voice) is a port, so the rules run against plain fakes.
 import type { ShownRoom, WindowState } from '../app/window-state';
-import type { AckAnswer } from '../net/emit-ack';
+import type { AddSocketHandler, EmitAck, EmitPayload } from '../net/socket-events';
 import { sameId, switchOn, type Channel } from '../net/records';
 import type { Clock } from '../util/clock';
 import type { Disposer } from '../util/disposable';
@@ -14,10 +14,10 @@ export const REOPEN_AFTER_MS = 80;
 
 export interface MembershipSocket {
   connected(): boolean;
-  emit(event: string, payload: unknown): void;
-  emitAck(event: string, payload: unknown, timeoutMs: number): Promise<AckAnswer>;
+  emit: EmitPayload;
+  emitAck: EmitAck;
   /** A handler on every socket of this window; the disposer removes it. */
-  on(event: string, handler: (payload: unknown) => void): Disposer;
+  on: AddSocketHandler;
 }
 
 /** The room's window in this page. */

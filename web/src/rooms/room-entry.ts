@@ -2,6 +2,7 @@
 // listens only for its own room and ends on its first answer or after 8 s; late answers are ignored.
 import { isPrivateRoom, type Channel, type User } from '../net/records';
 import type { Clock } from '../util/clock';
+import type { AddSocketHandler, EmitPayload, ServerEvent } from '../net/socket-events';
 import type { Disposer } from '../util/disposable';
 
 export const ENTRY_WAIT_MS = 8000;
@@ -32,8 +33,8 @@ export function isMember(channel: Pick<Channel, 'is_member'>): boolean {
 
 /** The socket as the handshake sees it. */
 export interface EntrySocket {
-  on(event: string, handler: (payload: unknown) => void): Disposer;
-  emit(event: string, payload: unknown): void;
+  on: AddSocketHandler;
+  emit: EmitPayload;
 }
 
 export interface LimitRefusal {
@@ -49,10 +50,10 @@ export type EntryOutcome =
   | { kind: 'limit'; refusal: LimitRefusal }
   | { kind: 'timeout'; stage: 'join' | 'entry' };
 
-type Answer = { event: string; payload: Record<string, unknown> };
+type Answer = { event: ServerEvent; payload: Record<string, unknown> };
 
 /** Listens to `events`, sends `request`, and settles with the first answer for `matches`, or null after `ms`. */
-export function awaitAnswer(socket: EntrySocket, clock: Clock, events: string[], matches: (payload: Record<string, unknown>) => boolean,
+export function awaitAnswer(socket: EntrySocket, clock: Clock, events: readonly ServerEvent[], matches: (payload: Record<string, unknown>) => boolean,
   request: () => void, ms = ENTRY_WAIT_MS): Promise<Answer | null> {
   return new Promise((resolve) => {
     const listeners: Disposer[] = [];
@@ -64,7 +65,7 @@ export function awaitAnswer(socket: EntrySocket, clock: Clock, events: string[],
       resolve(answer);
     };
     for (const event of events) {
-      listeners.push(socket.on(event, (payload) => {
+      listeners.push(socket.on(event, (payload: unknown) => {
         if (!payload || typeof payload !== 'object') return;
         const record = payload as Record<string, unknown>;
         if (matches(record)) finish({ event, payload: record });

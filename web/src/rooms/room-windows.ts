@@ -9,6 +9,7 @@ import type { Lightbox } from '../messages/lightbox';
 import { routeMessageHistory } from '../messages/routing';
 import type { BannerKind } from '../net/connection-ui';
 import type { RealtimeClient } from '../net/realtime';
+import type { ServerEvent } from '../net/socket-events';
 import { popoutLabel } from '../popout/kinds';
 import { sameId, type Channel } from '../net/records';
 import type { Bridge } from '../shell/bridge';
@@ -642,13 +643,13 @@ export class RoomWindows {
   listen(): Disposer {
     const { realtime, clock, state, doc, bridge, events } = this.deps;
     const listeners = new DisposableStore();
-    const on = (event: string, handler: (payload: unknown) => void): void => {
+    const on = (event: ServerEvent, handler: (payload: unknown) => void): void => {
       listeners.add(realtime.addSocketHandler(event, handler));
     };
     listeners.add(this.membership.listen());
     listeners.add(this.typeAheadListener());
     const shown = (code: string): boolean => state.account.rooms.has(code);
-    for (const event of ['room-modal-online-users', 'online-users']) {
+    for (const event of ['room-modal-online-users', 'online-users'] as const) {
       on(event, (payload) => this.forRoom(payload, 'channelCode', (code, p) => {
         if (!shown(code)) return;
         this.data.of(code).members = membersOf(p.users);

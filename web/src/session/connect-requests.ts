@@ -3,13 +3,13 @@
 // that only ask. A feature that is built registers its own requests, and its lines leave here.
 import type { WindowState } from '../app/window-state';
 import type { RealtimeClient } from '../net/realtime';
+import type { OutgoingEvent } from '../net/socket-events';
 import type { Disposer } from '../util/disposable';
 
 type Realtime = Pick<RealtimeClient, 'onConnect' | 'emit' | 'emitAck'>;
-type Request = [event: string, payload?: unknown];
 
 /** Each tool window's requests on a connect (`first` is its first one). */
-export function toolWindowRequests(kind: string, first: boolean, ctx: { ownId: unknown; code: string | null }): Request[] {
+export function toolWindowRequests(kind: string, first: boolean, ctx: { ownId: unknown; code: string | null }): OutgoingEvent[] {
   switch (kind) {
     case 'services':
       return [['get-server-settings'], ['get-my-subscription'], ['get-wallet-balance'], ['get-channels']];
@@ -34,7 +34,7 @@ export function requestOnConnect(realtime: Realtime, state: WindowState): Dispos
   return realtime.onConnect((first) => {
     if (state.isToolWindow) {
       const ctx = { ownId: state.account.currentUser?.id, code: state.windowCode };
-      for (const [event, payload] of toolWindowRequests(state.windowKind ?? '', first, ctx)) realtime.emit(event, payload);
+      for (const request of toolWindowRequests(state.windowKind ?? '', first, ctx)) realtime.emit(...request);
       return;
     }
     realtime.emit('get-server-settings');

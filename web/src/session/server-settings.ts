@@ -12,16 +12,16 @@ export function keepServerSettings(
   events: WindowEvents,
 ): Disposer {
   const store = new DisposableStore();
-  store.add(realtime.addSocketHandler('server-settings', (settings: unknown) => {
+  store.add(realtime.addSocketHandler('server-settings', (settings) => {
     if (settings && typeof settings === 'object' && !Array.isArray(settings)) {
       connection.serverSettings = { ...(settings as Record<string, unknown>) };
     }
     events.emit('serverSettingsChanged', null);
   }));
-  store.add(realtime.addSocketHandler('server-setting-changed', (payload: { key?: unknown; value?: unknown } | null) => {
+  store.add(realtime.addSocketHandler('server-setting-changed', (payload) => {
     const key = payload?.key;
     if (typeof key !== 'string' || key === '') return;
-    connection.serverSettings = { ...connection.serverSettings, [key]: payload!.value };
+    connection.serverSettings = { ...connection.serverSettings, [key]: payload?.value };
     events.emit('serverSettingsChanged', key);
   }));
   return () => store.dispose();

@@ -94,8 +94,8 @@ export class Session {
     if (this.isMain) {
       this.listeners.add(bridge.listen(SESSION_REQUEST, () => this.answerSessionRequest()));
     }
-    this.listeners.add(realtime.addSocketHandler('session-info', (update: unknown) => this.applySessionInfo(update)));
-    this.listeners.add(realtime.addSocketHandler('force-logout', (payload: { reason?: unknown } | null) => {
+    this.listeners.add(realtime.addSocketHandler('session-info', (update) => this.applySessionInfo(update)));
+    this.listeners.add(realtime.addSocketHandler('force-logout', (payload) => {
       if (payload?.reason !== 'gatekeeper') return;
       state.connection.maintenanceLogout = true;
       this.logout(true);

@@ -1,6 +1,6 @@
 // A stand-in for a Socket.IO client socket: records what the client emits and lets a test fire
 // the library's events.
-import type { RealtimeSocket, SocketHandler, SocketManager, SocketOptions } from '../../../../web/src/net/socket-types.ts';
+import type { LibrarySocket, SocketHandler, SocketManager, SocketOptions } from '../../../../web/src/net/socket-types.ts';
 
 class Emitter {
   readonly handlers = new Map<string, Set<SocketHandler>>();
@@ -28,7 +28,7 @@ class Emitter {
   }
 }
 
-export class FakeSocket extends Emitter implements RealtimeSocket {
+export class FakeSocket extends Emitter implements LibrarySocket {
   connected = false;
   auth: unknown;
   readonly io: SocketManager & Emitter = new Emitter() as SocketManager & Emitter;

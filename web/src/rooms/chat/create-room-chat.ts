@@ -3,6 +3,7 @@
 // room messages.
 import { contentPlainText } from '../../markup/render-content';
 import { emitAck } from '../../net/emit-ack';
+import type { EmitPayload } from '../../net/socket-events';
 import type { RealtimeSocket } from '../../net/socket-types';
 import { insertLinkPreview, type LinkPreview } from '../../messages/link-preview';
 import { renderReactions, type Reaction } from '../../messages/reactions';
@@ -116,7 +117,7 @@ export function createRoomChat(deps: RoomChatDeps): RealRoomChat {
     deps.notice(reason ? `Edit not saved: ${reason}` : 'Edit not saved: the server did not confirm it.', 'error');
   });
 
-  const emit = (event: string, payload: unknown): void => {
+  const emit: EmitPayload = (event, payload) => {
     deps.socket()?.emit(event, payload);
   };
 

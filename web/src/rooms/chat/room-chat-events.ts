@@ -3,11 +3,12 @@
 // targets that routing names as rooms are acted on.
 import { routeMessageHistory, routeNewMessage, routeWhisper, shownTargetOf, type RoutingWorld, type ShownMessageEvent } from '../../messages/routing';
 import type { Reaction } from '../../messages/reactions';
+import type { AddSocketHandler, ServerEvent, ServerEvents, ServerHandler } from '../../net/socket-events';
 import { DisposableStore, type Disposer } from '../../util/disposable';
 import type { RealRoomChat } from './create-room-chat';
 
 export interface SocketHandlers {
-  addSocketHandler(event: string, handler: (...args: any[]) => void): Disposer;
+  addSocketHandler: AddSocketHandler;
 }
 
 const MARKS: Record<string, (chat: RealRoomChat, code: string, id: unknown) => void> = {
@@ -19,7 +20,7 @@ const MARKS: Record<string, (chat: RealRoomChat, code: string, id: unknown) => v
 
 export function wireRoomChatEvents(realtime: SocketHandlers, chat: RealRoomChat, world: () => RoutingWorld): Disposer {
   const store = new DisposableStore();
-  const on = (event: string, handler: (payload: any) => void): void => {
+  const on = <E extends ServerEvent>(event: E, handler: ServerHandler<E>): void => {
     store.add(realtime.addSocketHandler(event, handler));
   };
 
@@ -33,7 +34,7 @@ export function wireRoomChatEvents(realtime: SocketHandlers, chat: RealRoomChat,
   });
   on('message-history', (payload) => {
     const w = world();
-    const code = (payload as { channelCode?: unknown } | null)?.channelCode;
+    const code = payload?.channelCode;
     // A DM's answer is the DM view's: routing it here would consume its paging state.
     if (typeof code !== 'string' || w.dm(code) || !w.room(code)) return;
     for (const step of routeMessageHistory(payload, w)) {
@@ -42,27 +43,27 @@ export function wireRoomChatEvents(realtime: SocketHandlers, chat: RealRoomChat,
     }
   });
 
-  const shown = (event: ShownMessageEvent, act: (code: string, id: unknown, payload: any) => void): void => {
+  const shown = <E extends ShownMessageEvent>(event: E, act: (code: string, id: unknown, payload: ServerEvents[E]) => void): void => {
     on(event, (payload) => {
       const target = shownTargetOf(event, payload, world());
       if (target?.view === 'room') act(target.code, target.messageId, payload);
     });
   };
-  shown('message-edited', (code, id, payload) => chat.applyEdit(code, id, String(payload.content)));
+  shown('message-edited', (code, id, payload) => chat.applyEdit(code, id, String(payload?.content)));
   shown('message-deleted', (code, id) => chat.removeMessage(code, id));
   shown('reactions-updated', (code, id, payload) =>
-    chat.updateReactions(code, id, Array.isArray(payload.reactions) ? (payload.reactions as Reaction[]) : []));
+    chat.updateReactions(code, id, Array.isArray(payload?.reactions) ? (payload.reactions as Reaction[]) : []));
   for (const [event, mark] of Object.entries(MARKS)) {
     shown(event as ShownMessageEvent, (code, id) => mark(chat, code, id));
   }
 
   on('link-preview-ready', (payload) => {
-    const fields = (payload ?? {}) as { messageId?: unknown; preview?: unknown };
-    if (fields.messageId !== undefined && fields.messageId !== null) chat.addLinkPreview(fields.messageId, fields.preview as never);
+    const messageId = payload?.messageId;
+    if (messageId !== undefined && messageId !== null) chat.addLinkPreview(messageId, payload?.preview as never);
   });
   on('global-announcement', (announcement) => chat.showGlobalAnnouncement(announcement));
   on('global-announcement-rescinded', (payload) => {
-    const id = (payload as { id?: unknown } | null)?.id;
+    const id = payload?.id;
     if (id !== undefined && id !== null) chat.removeAnnouncement(id);
   });
   return () => store.dispose();
