@@ -222,6 +222,14 @@ test('no pass reaches into the tags another pass made', (t) => table(t, [
   ['an attribute breakout is text', '" onmouseover = "alert(1)', '&quot; onmouseover = &quot;alert(1)'],
 ]));
 
+test('tag removal never takes HTML that an earlier pass made', (t) => table(t, [
+  ['a link whose label looks like a tag value', '[[b=](https://x.example)] text', `[${link('https://x.example/', 'b=')}] text`],
+  ['a link inside a tag value', '[b=[x](https://x.example)] text', `[b=${link('https://x.example/', 'x')}] text`],
+  ['an image inside a tag value', '[b=![a](https://i.test/a.png)] text', `[b=${img('https://i.test/a.png', 'a')}] text`],
+  ['strong text inside a closing tag value', '[/color=**x**]', '[/color=<strong>x</strong>]'],
+  ['a link inside a refused highlight', '[bg=(https://a.test/)]x[/bg]', `[bg=(${link('https://a.test/', 'https://a.test/')})]x`],
+]));
+
 test('labels, URLs and fences end where a single scan can tell', (t) => table(t, [
   ['a label holds no "["', '[a [b](https://x.test)', `[a ${link('https://x.test/', 'b')}`],
   ['an image description holds no "["', '![a [b](https://x.test/c.png)', `![a ${link('https://x.test/c.png', 'b')}`],

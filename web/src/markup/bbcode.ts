@@ -2,7 +2,7 @@
 // every tag left over afterwards is dropped, keeping its text.
 import { escapeHtml } from '../util/escape-html';
 import { sanitizeChatColor } from './colors';
-import type { Placeholders } from './placeholders';
+import { PLACEHOLDER_CHARS, type Placeholders } from './placeholders';
 
 export interface BbcodeSources {
   /** Chat font key (lower case) → CSS font stack. */
@@ -20,8 +20,11 @@ const PLAIN_TAGS: ReadonlyArray<[string, string, string]> = [
   ['sub', '<sub>', '</sub>'],
 ];
 
-/** A tag's value holds no "[", so a run of openings cannot each scan the rest of the text. */
-const VALUE = `[^\\[\\]]`;
+/**
+ * A tag's value: placeholder characters are never part of one, so removing a tag never removes
+ * HTML that an earlier pass made; nor is "[", so a run of openings cannot each scan the rest.
+ */
+const VALUE = `[^\\[\\]${PLACEHOLDER_CHARS}]`;
 
 interface Pair {
   pattern: RegExp;
