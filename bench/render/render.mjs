@@ -90,20 +90,24 @@ const BUDGET_MS = 2_000;
 
 /**
  * Runs in the page: renders each pattern at each size, with the markup cap lifted (the passes
- * alone) and as the app renders it. Gives the median time per size, null for a skipped size.
+ * alone) and as the app renders it. Gives the median of 3 samples per size, null for a skipped size.
  */
 function measureAdversarial({ patterns, sizes, serverUrl, budget }) {
   const M = window.velmorinMessages;
   const median = (values) => [...values].sort((a, b) => a - b)[values.length >> 1];
+  // Short renders repeat until a sample lasts 20 ms, below which the page's clock is too coarse.
   const time = (text, options) => {
-    const times = [];
-    for (let run = 0; run < 3; run++) {
-      const t0 = performance.now();
-      M.renderContent(text, options);
-      times.push(performance.now() - t0);
-      if (times.at(-1) > budget) break;
+    for (let reps = 1; ; reps *= 10) {
+      const samples = [];
+      for (let run = 0; run < 3; run++) {
+        const t0 = performance.now();
+        for (let i = 0; i < reps; i++) M.renderContent(text, options);
+        samples.push((performance.now() - t0) / reps);
+        if (samples.at(-1) > budget) break;
+      }
+      const ms = median(samples);
+      if (ms * reps >= 20 || ms > budget || reps >= 10_000) return ms;
     }
-    return median(times);
   };
   const modes = { uncapped: { serverUrl, markupLimit: Infinity }, capped: { serverUrl } };
   const results = {};
@@ -125,8 +129,8 @@ function measureAdversarial({ patterns, sizes, serverUrl, budget }) {
 }
 
 function printAdversarial(title, rows) {
-  const cell = (ms) => (ms === null ? 'skipped' : `${ms.toFixed(1)} ms`).padStart(12);
-  const ratio = (a, b) => (a === null || b === null ? '—' : `${(b / Math.max(a, 0.05)).toFixed(1)}x`).padStart(8);
+  const cell = (ms) => (ms === null ? 'skipped' : `${ms < 10 ? ms.toFixed(3) : ms.toFixed(1)} ms`).padStart(12);
+  const ratio = (a, b) => (a === null || b === null ? '—' : `${(b / a).toFixed(1)}x`).padStart(8);
   const sizeName = (size) => (size >= 1_000_000 ? `${size / 1_000_000} MB` : `${size / 1000} KB`);
   console.log(`\n${title}`);
   console.log(`${'input'.padEnd(34)}${SIZES.map((s) => sizeName(s).padStart(12)).join('')}${SIZES.slice(1).map((s, i) => `${sizeName(SIZES[i])}→${sizeName(s)}`.padStart(16)).join('')}`);
@@ -155,8 +159,8 @@ try {
   console.log(`${COUNT} messages into a DM list, ${runs} runs (after ${WARM_UP} warm-up runs), headless Chromium`);
   console.log(`median: ${fmt(median(measured.map(([total]) => total)))} (markup alone: ${fmt(median(measured.map(([, markup]) => markup)))})`);
   const adversarial = await page.evaluate(measureAdversarial, { patterns: ADVERSARIAL, sizes: SIZES, serverUrl: site.url, budget: BUDGET_MS });
-  printAdversarial('adversarial inputs, markup cap lifted (the passes alone), median of 3 runs', adversarial.uncapped);
-  printAdversarial('adversarial inputs as rendered (default markup cap), median of 3 runs', adversarial.capped);
+  printAdversarial('adversarial inputs, markup cap lifted (the passes alone), ms per render', adversarial.uncapped);
+  printAdversarial('adversarial inputs as rendered (default markup cap), ms per render', adversarial.capped);
 } finally {
   await browser.close();
   await site.close();
