@@ -73,6 +73,72 @@ function measure({ list, times, serverUrl }) {
   return results;
 }
 
+// Inputs that once took quadratic time or worse: [name, prefix, repeated unit, suffix].
+const ADVERSARIAL = [
+  ['"[" repeated', '', '[', ''],
+  ['"![" repeated', '', '![', ''],
+  ['URL, dots, a letter', 'https://a.test/', '.', 'x'],
+  ['"[/b" repeated', '', '[/b', ''],
+  ['"[b]" unclosed, repeated', '', '[b]', ''],
+  ['"[color=red]" unclosed, repeated', '', '[color=red]', ''],
+  ['"[b=" repeated', '', '[b=', ''],
+  ['code fence, long body', '```', 'a', ''],
+];
+const SIZES = [10_000, 100_000, 1_000_000];
+// A size that takes longer than this is timed once, and the larger sizes are skipped.
+const BUDGET_MS = 2_000;
+
+/**
+ * Runs in the page: renders each pattern at each size, with the markup cap lifted (the passes
+ * alone) and as the app renders it. Gives the median of 3 samples per size, null for a skipped size.
+ */
+function measureAdversarial({ patterns, sizes, serverUrl, budget }) {
+  const M = window.velmorinMessages;
+  const median = (values) => [...values].sort((a, b) => a - b)[values.length >> 1];
+  // Short renders repeat until a sample lasts 20 ms, below which the page's clock is too coarse.
+  const time = (text, options) => {
+    for (let reps = 1; ; reps *= 10) {
+      const samples = [];
+      for (let run = 0; run < 3; run++) {
+        const t0 = performance.now();
+        for (let i = 0; i < reps; i++) M.renderContent(text, options);
+        samples.push((performance.now() - t0) / reps);
+        if (samples.at(-1) > budget) break;
+      }
+      const ms = median(samples);
+      if (ms * reps >= 20 || ms > budget || reps >= 10_000) return ms;
+    }
+  };
+  const modes = { uncapped: { serverUrl, markupLimit: Infinity }, capped: { serverUrl } };
+  const results = {};
+  for (const [mode, options] of Object.entries(modes)) {
+    results[mode] = patterns.map(([name, prefix, unit, suffix]) => {
+      let skip = false;
+      const row = sizes.map((size) => {
+        if (skip) return null;
+        const body = size - prefix.length - suffix.length;
+        const text = prefix + unit.repeat(Math.ceil(body / unit.length)).slice(0, body) + suffix;
+        const ms = time(text, options);
+        skip = ms > budget;
+        return ms;
+      });
+      return [name, row];
+    });
+  }
+  return results;
+}
+
+function printAdversarial(title, rows) {
+  const cell = (ms) => (ms === null ? 'skipped' : `${ms < 10 ? ms.toFixed(3) : ms.toFixed(1)} ms`).padStart(12);
+  const ratio = (a, b) => (a === null || b === null ? '—' : `${(b / a).toFixed(1)}x`).padStart(8);
+  const sizeName = (size) => (size >= 1_000_000 ? `${size / 1_000_000} MB` : `${size / 1000} KB`);
+  console.log(`\n${title}`);
+  console.log(`${'input'.padEnd(34)}${SIZES.map((s) => sizeName(s).padStart(12)).join('')}${SIZES.slice(1).map((s, i) => `${sizeName(SIZES[i])}→${sizeName(s)}`.padStart(16)).join('')}`);
+  for (const [name, row] of rows) {
+    console.log(`${name.padEnd(34)}${row.map(cell).join('')}${row.slice(1).map((ms, i) => ratio(row[i], ms).padStart(16)).join('')}`);
+  }
+}
+
 const median = (values) => {
   const sorted = [...values].sort((a, b) => a - b);
   const mid = sorted.length >> 1;
@@ -92,6 +158,9 @@ try {
   const fmt = (ms) => `${ms.toFixed(1)} ms`;
   console.log(`${COUNT} messages into a DM list, ${runs} runs (after ${WARM_UP} warm-up runs), headless Chromium`);
   console.log(`median: ${fmt(median(measured.map(([total]) => total)))} (markup alone: ${fmt(median(measured.map(([, markup]) => markup)))})`);
+  const adversarial = await page.evaluate(measureAdversarial, { patterns: ADVERSARIAL, sizes: SIZES, serverUrl: site.url, budget: BUDGET_MS });
+  printAdversarial('adversarial inputs, markup cap lifted (the passes alone), ms per render', adversarial.uncapped);
+  printAdversarial('adversarial inputs as rendered (default markup cap), ms per render', adversarial.capped);
 } finally {
   await browser.close();
   await site.close();

@@ -4,7 +4,7 @@ import { test } from 'node:test';
 import { Window } from 'happy-dom';
 import { sanitizeChatColor, CHAT_COLOR_NAMES } from '../../../web/src/markup/colors.ts';
 import { findCustomEmoji, isEmojiOnly, replaceEmojiCodes, type CustomEmoji } from '../../../web/src/markup/emoji.ts';
-import { contentPlainText, formatFileSize, renderContent, type MarkupOptions } from '../../../web/src/markup/render-content.ts';
+import { contentPlainText, formatFileSize, LABEL_MAX, MARKUP_LIMIT, renderContent, type MarkupOptions } from '../../../web/src/markup/render-content.ts';
 import { safeHttpUrl } from '../../../web/src/markup/safe-url.ts';
 
 const EMOJIS: CustomEmoji[] = [
@@ -221,6 +221,65 @@ test('no pass reaches into the tags another pass made', (t) => table(t, [
   ['script tags are text', '<script>alert(1)</script>', '&lt;script&gt;alert(1)&lt;/script&gt;'],
   ['an attribute breakout is text', '" onmouseover = "alert(1)', '&quot; onmouseover = &quot;alert(1)'],
 ]));
+
+test('tag removal never takes HTML that an earlier pass made', (t) => table(t, [
+  ['a link whose label looks like a tag value', '[[b=](https://x.example)] text', `[${link('https://x.example/', 'b=')}] text`],
+  ['a link inside a tag value', '[b=[x](https://x.example)] text', `[b=${link('https://x.example/', 'x')}] text`],
+  ['an image inside a tag value', '[b=![a](https://i.test/a.png)] text', `[b=${img('https://i.test/a.png', 'a')}] text`],
+  ['strong text inside a closing tag value', '[/color=**x**]', '[/color=<strong>x</strong>]'],
+  ['a link inside a refused highlight', '[bg=(https://a.test/)]x[/bg]', `[bg=(${link('https://a.test/', 'https://a.test/')})]x`],
+]));
+
+test('labels, URLs and fences end where a single scan can tell', (t) => table(t, [
+  ['a label holds no "["', '[a [b](https://x.test)', `[a ${link('https://x.test/', 'b')}`],
+  ['an image description holds no "["', '![a [b](https://x.test/c.png)', `![a ${link('https://x.test/c.png', 'b')}`],
+  ['the longest label', `[${'a'.repeat(LABEL_MAX)}](https://x.test)`, link('https://x.test/', 'a'.repeat(LABEL_MAX))],
+  ['a longer label is text', `[${'a'.repeat(LABEL_MAX + 1)}](https://x.test)`, `[${'a'.repeat(LABEL_MAX + 1)}](${link('https://x.test/', 'https://x.test')})`],
+  ['the longest image description', `![${'a'.repeat(LABEL_MAX)}](https://x.test/c.png)`, img('https://x.test/c.png', 'a'.repeat(LABEL_MAX))],
+  ['brackets in a link URL', '[x](https://a.test/?a[0]=1&b]=2)', link('https://a.test/?a[0]=1&amp;b]=2', 'x')],
+  ['a link URL ends before "]("', '[a](https://x.test/](y)', `[a](${link('https://x.test/', 'https://x.test/')}](y)`],
+  ['trailing marks after dots inside a URL', 'https://a.test/x...y.,;:!?)', `${link('https://a.test/x...y', 'https://a.test/x...y')}.,;:!?)`],
+  ['a fence language is the whole word', '```abc def```', '<div class="code-block" data-lang="abc"><pre><code> def</code></pre></div>'],
+  ['a fence without its end is text', '```js\nlet a;', '```js<br>let a;'],
+  ['a tag pair needs its own closing tag', '[b]a[i]b[/b] [i]c', '<strong>ab</strong> c'],
+  ['pairs before the last closing tag, openings after it', '[u]a[/u][u]b[u]c[/u] [u]d', '<u class="chat-underline">a</u><u class="chat-underline">bc</u> d'],
+  ['a refused pair keeps the pairs inside it as written', '[color=nope][color=red]x[/color][/color]', 'x'],
+]));
+
+test('hostile texts render as the same rules say', (t) => {
+  const fill = (unit: string) => unit.repeat(50_000 / unit.length);
+  return table(t, [
+    ['"[" repeated', fill('['), fill('[')],
+    ['"![" repeated', fill('!['), fill('![')],
+    ['a URL, dots and a letter', `https://a.test/${fill('.')}x`, link(`https://a.test/${fill('.')}x`, `https://a.test/${fill('.')}x`)],
+    ['a URL and dots', `https://a.test/${fill('.')}`, `${link('https://a.test/', 'https://a.test/')}${fill('.')}`],
+    ['"[/b" repeated', fill('[/b'), fill('[/b')],
+    ['"[b]" repeated, never closed', `${fill('[b]')}x`, 'x'],
+    ['"[color=red]" repeated, never closed', `${fill('[color=red]')}x`, 'x'],
+    ['"[b=" repeated', fill('[b='), fill('[b=')],
+    ['a fence and a long word', `\`\`\`${fill('a')}`, `\`\`\`${fill('a')}`],
+    ['a fence, a language and a long body', `\`\`\`js\n${fill('a ')}`, `\`\`\`js<br>${fill('a ')}`],
+  ], { ...OPTIONS, markupLimit: Infinity });
+});
+
+test('text past the markup limit shows as plain text', async (t) => {
+  await table(t, [
+    ['markup up to the limit', '**bold** and **more**', '<strong>bold</strong> and **more**'],
+    ['the rest is escaped once, its lines kept', '**b**\n\n<i>&\nx', '<strong>b</strong><br><br>&lt;i&gt;&amp;<br>x'],
+    ['a text of the limit is all markup', '**bold** a', '<strong>bold</strong> a'],
+    ['the cut never splits a surrogate pair', 'abcdefghi😀x', 'abcdefghi😀x'],
+    ['a tag pair across the cut', '[b]012345[/b]', '012345[/b]'],
+  ], { ...OPTIONS, markupLimit: 10 });
+  await t.test('the default limit', () => {
+    const text = `${'a'.repeat(MARKUP_LIMIT - 5)}**b** **c**`;
+    assert.equal(renderContent(text, OPTIONS), `${'a'.repeat(MARKUP_LIMIT - 5)}<strong>b</strong> **c**`);
+  });
+  await t.test('a megabyte of unclosed tags', () => {
+    const text = '[b]'.repeat(1_000_000 / 3);
+    const tail = text.slice(MARKUP_LIMIT - MARKUP_LIMIT % 3);
+    assert.equal(renderContent(text, OPTIONS), tail);
+  });
+});
 
 test('custom emoji codes found by their literal text never match inside a link made earlier', () => {
   const options: MarkupOptions = { ...OPTIONS, customEmojis: [{ name: 'blank', url: '/e.gif', code: '="_blank"' }, { name: 'rel', url: '/r.gif', code: '=noopener' }] };

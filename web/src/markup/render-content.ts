@@ -22,18 +22,29 @@ export interface MarkupOptions extends EmojiSources {
   gifMediaHosts?: RegExp | null;
   /** Defaults to the canvas check of the page. */
   readableTextColor?: (color: string) => string;
+  /** Characters rendered with the markup, `MARKUP_LIMIT` by default. */
+  markupLimit?: number;
 }
 
 export const DECRYPT_FAILED_TEXT = '[Encrypted — unable to decrypt]';
+/** Characters of a message that get the markup; the rest of a longer text shows as plain text. */
+export const MARKUP_LIMIT = 20_000;
+/** The longest link label or image description. */
+export const LABEL_MAX = 1000;
 
+// Each pattern scans any stretch of text a bounded number of times, so a hostile message costs
+// time in proportion to its length: a fence's language cannot give characters back to the code;
+// a label holds no "[", so a run of openings fails at once instead of each scanning on; a URL
+// stops before "](", so no two URLs are scanned over the same text.
 const UPLOADED_IMAGE = /^\/uploads\/[\w\-./]+\.(jpg|jpeg|png|gif|webp)(\?[^\s]*)?$/i;
 const FILE_ATTACHMENT = /^\[file:([^\]]+)\]\(([^|]+)\|([^)]+)\)$/;
-const CODE_BLOCK = /```([\w+-]*)\n?([\s\S]*?)```/g;
-const URL_BODY = `https?:\\/\\/[^\\s)${PLACEHOLDER_CHARS}]+`;
-const IMAGE = new RegExp(`!\\[([^\\]]*)\\]\\((${URL_BODY})\\)`, 'g');
-const LINK = new RegExp(`\\[([^\\]]+)\\]\\((${URL_BODY})\\)`, 'g');
+const CODE_BLOCK = /```([\w+-]*)(?![\w+-])\n?([\s\S]*?)```/g;
+const LABEL = `[^\\[\\]]`;
+const URL_BODY = `https?:\\/\\/(?:[^\\s)\\]${PLACEHOLDER_CHARS}]|\\](?!\\())+`;
+const IMAGE = new RegExp(`!\\[(${LABEL}{0,${LABEL_MAX}})\\]\\((${URL_BODY})\\)`, 'g');
+const LINK = new RegExp(`\\[(${LABEL}{1,${LABEL_MAX}})\\]\\((${URL_BODY})\\)`, 'g');
 const BARE_URL = new RegExp(`(^|[\\s(])(https?:\\/\\/[^\\s<\\[\\]${PLACEHOLDER_CHARS}]+)`, 'g');
-const URL_TRAIL = /[.,;:!?)\]]+$/;
+const URL_TRAIL = new Set('.,;:!?)]');
 const IMAGE_URL = /\.(?:jpg|jpeg|png|gif|webp)(?:\?.*)?$/i;
 const MENTION = /(?<=^|\s)@(\w{1,30})/g;
 const SPOILER = /\|\|([\s\S]+?)\|\|/g;
@@ -74,8 +85,10 @@ export function renderFileAttachment(name: string, url: string, size: string, se
 }
 
 function bareUrl(slots: Placeholders, options: MarkupOptions, lead: string, found: string): string {
-  const trail = URL_TRAIL.exec(found)?.[0] ?? '';
-  const text = found.slice(0, found.length - trail.length);
+  let end = found.length;
+  while (end > 0 && URL_TRAIL.has(found[end - 1]!)) end--;
+  const text = found.slice(0, end);
+  const trail = found.slice(end);
   const href = safeHttpUrl(text);
   if (!href) return lead + found;
   const url = new URL(href);
@@ -134,7 +147,16 @@ export function renderContent(content: unknown, options: MarkupOptions): string 
   if (UPLOADED_IMAGE.test(trimmed)) return chatImage(absoluteUrl(options.serverUrl, trimmed)!, '');
   const file = FILE_ATTACHMENT.exec(trimmed);
   if (file) return renderFileAttachment(file[1]!, file[2]!, file[3]!, options.serverUrl);
-  return renderRichText(text, options);
+  const head = markedUpLength(text, options.markupLimit ?? MARKUP_LIMIT);
+  if (head >= text.length) return renderRichText(text, options);
+  return renderRichText(text.slice(0, head), options) + text.slice(head).split('\n').map(escapeHtml).join('<br>');
+}
+
+/** How much of the text gets the markup: up to the limit, never half of a surrogate pair. */
+function markedUpLength(text: string, limit: number): number {
+  if (text.length <= limit) return text.length;
+  const last = text.charCodeAt(limit - 1);
+  return last >= 0xd800 && last <= 0xdbff ? limit - 1 : limit;
 }
 
 /** The visible text of the rendered content. The HTML is parsed in an inert template. */
