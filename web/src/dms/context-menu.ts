@@ -3,6 +3,7 @@
 import { element } from '../messages/element';
 import type { NoticeKind } from '../ui/notices';
 import type { NativeDialogOptions } from '../ui/native-dialog';
+import { DM_MENU_ABOVE } from '../ui/z-order';
 import type { Clock } from '../util/clock';
 import { isServerId } from './list-rules';
 
@@ -94,7 +95,7 @@ export class DmContextMenu {
     const menu = element(doc, 'div', {
       className: 'dm-msg-ctx-menu',
       attrs: { id: MENU_ID, role: 'menu' },
-      style: { position: 'fixed', 'z-index': String(deps.topDmZ() + 100), 'max-height': `${win.innerHeight - 16}px`, 'overflow-y': 'auto' },
+      style: { position: 'fixed', 'z-index': String(deps.topDmZ() + DM_MENU_ABOVE), 'max-height': `${win.innerHeight - 16}px`, 'overflow-y': 'auto' },
     });
     const run: Record<string, () => void> = {
       React: () => this.showReactions(x, y, target.code, numericId),
@@ -170,7 +171,7 @@ export class DmContextMenu {
     const popup = element(doc, 'div', {
       className: 'dm-msg-ctx-menu dm-quick-reactions',
       attrs: { id: MENU_ID, role: 'menu' },
-      style: { position: 'fixed', 'z-index': String(this.deps.topDmZ() + 100) },
+      style: { position: 'fixed', 'z-index': String(this.deps.topDmZ() + DM_MENU_ABOVE) },
     });
     for (const emoji of QUICK_REACTIONS) {
       const button = element(doc, 'button', { className: 'dm-ctx-item dm-quick-reaction', text: emoji, attrs: { type: 'button', 'data-emoji': emoji } });

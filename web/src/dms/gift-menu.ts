@@ -2,10 +2,10 @@
 // are needed. The gift window itself opens through the pop-out openers.
 import { element } from '../messages/element';
 import type { User } from '../net/records';
+import { DM_MENU_ABOVE, GIFT_MENU_Z_FLOOR } from '../ui/z-order';
 import type { Disposer } from '../util/disposable';
 
 export const GIFT_MENU_ID = 'dm-gift-menu';
-const Z_FLOOR = 10_200_004;
 const EDGE = 8;
 
 export const GIFT_ITEMS: ReadonlyArray<{ emoji: string; label: string; kind: string }> = [
@@ -54,7 +54,7 @@ export class DmGiftMenu {
     const menu = element(doc, 'div', {
       className: 'dm-gift-menu',
       attrs: { id: GIFT_MENU_ID, role: 'menu' },
-      style: { position: 'fixed', 'z-index': String(Math.max(Z_FLOOR, deps.topDmZ() + 100)) },
+      style: { position: 'fixed', 'z-index': String(Math.max(GIFT_MENU_Z_FLOOR, deps.topDmZ() + DM_MENU_ABOVE)) },
     });
     if (deps.coins() > 0) {
       deps.prewarm();

@@ -1,8 +1,9 @@
 // The image viewer: one overlay per page with zoom, and very large images replaced by a JPEG
 // copy that fits 3000 px so the web view does not hold a huge bitmap.
+import { LIGHTBOX_ABOVE, ROOM_Z_FLOOR } from '../ui/z-order';
 import type { Disposer } from '../util/disposable';
 import { element } from './element';
-import { isGifUrl, isViewableImageUrl, ROOM_Z_FLOOR } from './image-urls';
+import { isGifUrl, isViewableImageUrl } from './image-urls';
 
 export const MAX_SIDE = 3000;
 export const ZOOM_MIN = 0.2;
@@ -172,7 +173,7 @@ function makeLightbox(deps: LightboxDeps): Lightbox {
     parts.image.decoding = 'async';
     parts.image.src = src;
     setZoom(1);
-    parts.overlay.style.zIndex = String(topRoomZ() + 200);
+    parts.overlay.style.zIndex = String(topRoomZ() + LIGHTBOX_ABOVE);
     parts.overlay.style.display = 'flex';
     void downscale(src);
   };

@@ -12,6 +12,7 @@ import type { RealtimeClient } from '../net/realtime';
 import { popoutLabel } from '../popout/kinds';
 import { sameId, type Channel } from '../net/records';
 import type { Bridge } from '../shell/bridge';
+import { ROOM_Z_FLOOR } from '../ui/z-order';
 import { safeColor } from '../util/colors';
 import { TimerSlot, type Clock } from '../util/clock';
 import { DisposableStore, listenDom, type Disposer } from '../util/disposable';
@@ -37,7 +38,6 @@ export const TIMESTAMPS_KEY = 'jorvo_show_timestamps';
 export const joinLeaveKey = (code: string): string => `jorvo_joinleave_${code}`;
 export const TYPING_LINE_MS = 3000;
 export const FOCUS_INPUT_AFTER_MS = 80;
-const TOP_Z_FLOOR = 10_000_009;
 
 export interface RoomWindowsDeps {
   doc: Document;
@@ -369,7 +369,7 @@ export class RoomWindows {
   private raise(code: string): void {
     const root = this.root(code);
     if (!root || this.isRoomPopout) return;
-    let top = TOP_Z_FLOOR;
+    let top = ROOM_Z_FLOOR;
     for (const other of this.deps.doc.querySelectorAll<HTMLElement>('.room-float-modal')) {
       if (other !== root) top = Math.max(top, Number.parseInt(other.style.zIndex, 10) || 0);
     }
