@@ -1,7 +1,7 @@
 // The Create Room dialog: a name and one category; the new room arrives from the server.
+import { NOT_CONNECTED } from '../net/emit-ack';
 import type { NoticeKind } from '../ui/notices';
 import { DisposableStore, listenDom, type Disposer } from '../util/disposable';
-import { NOT_CONNECTED } from './room-menu';
 
 export type RoomCategory = 'general' | 'adult' | 'private';
 
