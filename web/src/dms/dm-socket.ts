@@ -106,13 +106,13 @@ export function registerDmHandlers(parts: DmSocketParts): Disposer {
   on('message-edited', (payload) => {
     const target = shown('message-edited', payload);
     if (!target) return;
-    editor.pending.edited(target.code, target.messageId);
+    editor.pending.confirm(target.code, target.messageId);
     conversation.showEdit(target.code, target.messageId, shownText(payload.content));
   });
   on('message-deleted', (payload) => {
     const target = shown('message-deleted', payload);
     if (!target) return;
-    editor.pending.drop(target.code, target.messageId);
+    editor.pending.forget(target.code, target.messageId);
     conversation.remove(target.code, target.messageId);
   });
   on('reactions-updated', (payload) => {

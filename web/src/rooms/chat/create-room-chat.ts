@@ -2,7 +2,8 @@
 // frame calls these operations; the socket handlers (room-chat-events.ts) hand it the server's
 // room messages.
 import { contentPlainText } from '../../markup/render-content';
-import { emitAck } from '../../net/emit-ack';
+import { emitAck, type AckAnswer } from '../../net/emit-ack';
+import { EDIT_CONFIRM_TIMEOUT_MS, PendingEdits, refusesEdit } from '../../messages/pending-edits';
 import type { RealtimeSocket } from '../../net/socket-types';
 import { insertLinkPreview, type LinkPreview } from '../../messages/link-preview';
 import { renderReactions, type Reaction } from '../../messages/reactions';
@@ -26,7 +27,6 @@ import { memberNameColor } from './member-color';
 import { fillContent, messageElement, pinMark, shieldMark } from './message-element';
 import { MessageList } from './message-list';
 import { openMessageMenu, openQuickReactions } from './message-menu';
-import { PendingEdits, type EditBefore } from './pending-edits';
 import { PopupSlot } from './popup';
 import type { Announcement, RoomChat } from './room-chat';
 import { planSend } from './send-plan';
@@ -101,6 +101,12 @@ export interface RealRoomChat extends RoomChat {
 
 const COPIED = 'Copied!';
 
+/** What a message showed before an edit. */
+interface EditBefore {
+  raw: string;
+  edited: boolean;
+}
+
 export function createRoomChat(deps: RoomChatDeps): RealRoomChat {
   const { doc, clock } = deps;
   const win = doc.defaultView!;
@@ -111,10 +117,10 @@ export function createRoomChat(deps: RoomChatDeps): RealRoomChat {
   const afterLayout = deps.afterLayout ?? ((fn: () => void) => win.requestAnimationFrame(() => win.requestAnimationFrame(fn)));
   const objectUrl = deps.objectUrl ?? ((file: File) => URL.createObjectURL(file));
   const releaseObjectUrl = deps.releaseObjectUrl ?? ((url: string) => URL.revokeObjectURL(url));
-  const pending = new PendingEdits(clock, (code, messageId, before, reason) => {
+  const pending = new PendingEdits<EditBefore>((code, messageId, before, reason) => {
     rollBackEdit(code, messageId, before);
     deps.notice(reason ? `Edit not saved: ${reason}` : 'Edit not saved: the server did not confirm it.', 'error');
-  });
+  }, { clock, ms: EDIT_CONFIRM_TIMEOUT_MS });
 
   const emit = (event: string, payload: unknown): void => {
     deps.socket()?.emit(event, payload);
@@ -535,10 +541,8 @@ const numericId = (id: unknown): unknown => {
 /** A refusal's text from an acknowledgement, else null (no answer is no refusal). */
 function refusalOf(answer: unknown): string | null {
   if (!answer || typeof answer !== 'object') return null;
-  const { success, ok, error } = answer as { success?: unknown; ok?: unknown; error?: unknown };
-  if (success === false || ok === false || (typeof error === 'string' && error !== '')) {
-    return typeof error === 'string' && error !== '' ? error : 'refused';
-  }
-  return null;
+  const ack = answer as AckAnswer;
+  if (!refusesEdit(ack)) return null;
+  return typeof ack.error === 'string' && ack.error !== '' ? ack.error : 'refused';
 }
 
