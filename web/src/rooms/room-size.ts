@@ -1,6 +1,7 @@
 // A room window's size mode, "default" or "compact": per room, with the last choice in any room
 // as the default for rooms that have none of their own.
 import { roomEl } from './room-frame';
+import type { RoomWindowContext } from './room-window-context';
 
 export type RoomSize = 'default' | 'compact';
 
@@ -46,5 +47,36 @@ export function showSize(doc: Document, code: string, size: RoomSize): void {
     if (!button) continue;
     button.classList.toggle('active', size === mode);
     button.setAttribute('aria-pressed', size === mode ? 'true' : 'false');
+  }
+}
+
+/** Each room's size mode, remembered for this page and in storage. */
+export class RoomSizes {
+  private readonly cache = new Map<string, RoomSize>();
+
+  constructor(private readonly ctx: RoomWindowContext) {}
+
+  /** The root's class and buttons for the room's remembered mode. */
+  show(code: string): void {
+    showSize(this.ctx.deps.doc, code, storedSize(this.cache, this.ctx.deps.local, code));
+  }
+
+  /** `setRoomSize`: a room pop-out's own window takes the mode's size too. */
+  set(code: string, size: RoomSize): void {
+    const { ctx } = this;
+    const { doc, local, bridge, state } = ctx.deps;
+    const mode = asSize(size);
+    rememberSize(this.cache, local, code, mode);
+    const root = ctx.root(code);
+    if (root) {
+      root.style.removeProperty('width');
+      root.style.removeProperty('height');
+    }
+    showSize(doc, code, mode);
+    if (ctx.isRoomPopout && state.windowCode === code) {
+      const { width, height, minWidth, minHeight } = POPOUT_SIZES[mode];
+      void bridge.windowQuery((win) => win.setMinSize({ width: minWidth, height: minHeight }), undefined)
+        .then(() => bridge.setWindowSize({ width, height }));
+    }
   }
 }
