@@ -51,7 +51,7 @@ export function emit(deps: DmDeps, event: string, payload?: unknown): boolean {
   return true;
 }
 
-export function setting(deps: DmDeps, key: string): unknown {
+function setting(deps: DmDeps, key: string): unknown {
   return deps.state.connection.serverSettings[key];
 }
 

@@ -10,9 +10,9 @@ import { findMessage } from './dm-list';
 import { isServerId } from './list-rules';
 import { messageOf } from './outgoing-crypto';
 
-export const STILL_SENDING = 'Message is still sending — try again in a moment.';
+const STILL_SENDING = 'Message is still sending — try again in a moment.';
 
-export interface EditDeps {
+interface EditDeps {
   list(code: string): HTMLElement | null;
   view(): MessageViewOptions;
   emitEdit(payload: { messageId: number; content: string; code: string }): Promise<AckAnswer>;

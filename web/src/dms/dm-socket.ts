@@ -15,7 +15,7 @@ import type { DmWindows } from './dm-windows';
 import type { DmStarter } from './open-dm';
 
 /** The routing's view of this window: the channel list, plus the DM channels it shows. */
-export function routingWorld(state: WindowState): RoutingWorld {
+function routingWorld(state: WindowState): RoutingWorld {
   const { account } = state;
   const shown = [...account.dms.values()].map((dm) => dm.channel).filter((c): c is Channel => !!c && !account.channels.some((k) => k.code === c.code));
   return {
@@ -27,7 +27,7 @@ export function routingWorld(state: WindowState): RoutingWorld {
   };
 }
 
-export interface DmSocketParts {
+interface DmSocketParts {
   deps: DmDeps;
   windows: DmWindows;
   conversation: DmConversation;

@@ -5,17 +5,17 @@ import type { User } from '../net/records';
 import { DM_MENU_ABOVE, GIFT_MENU_Z_FLOOR } from '../ui/z-order';
 import type { Disposer } from '../util/disposable';
 
-export const GIFT_MENU_ID = 'dm-gift-menu';
+const GIFT_MENU_ID = 'dm-gift-menu';
 const EDGE = 8;
 
-export const GIFT_ITEMS: ReadonlyArray<{ emoji: string; label: string; kind: string }> = [
+const GIFT_ITEMS: ReadonlyArray<{ emoji: string; label: string; kind: string }> = [
   { emoji: '\u{1F381}', label: 'Gift Color', kind: 'color' },
   { emoji: '\u{1F3C5}', label: 'Gift Badge', kind: 'badge' },
   { emoji: '\u{1F451}', label: 'Gift Crown', kind: 'crown' },
   { emoji: '\u2728', label: 'Gift Highlight', kind: 'highlight' },
 ];
 
-export interface GiftMenuDeps {
+interface GiftMenuDeps {
   doc: Document;
   topDmZ(): number;
   coins(): number;
@@ -26,7 +26,7 @@ export interface GiftMenuDeps {
 }
 
 /** Above the anchor, kept 8 px inside the window. */
-export function placeAbove(anchor: { right: number; top: number }, width: number, height: number, viewWidth: number): { left: number; top: number } {
+function placeAbove(anchor: { right: number; top: number }, width: number, height: number, viewWidth: number): { left: number; top: number } {
   return { left: Math.max(EDGE, Math.min(anchor.right - width, viewWidth - width - EDGE)), top: Math.max(EDGE, anchor.top - height - 6) };
 }
 

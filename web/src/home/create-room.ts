@@ -3,9 +3,9 @@ import { NOT_CONNECTED } from '../net/emit-ack';
 import type { NoticeKind } from '../ui/notices';
 import { DisposableStore, listenDom, type Disposer } from '../util/disposable';
 
-export type RoomCategory = 'general' | 'adult' | 'private';
+type RoomCategory = 'general' | 'adult' | 'private';
 
-export interface CreateRoomDeps {
+interface CreateRoomDeps {
   doc: Document;
   connected(): boolean;
   emit(event: string, payload: unknown): void;
@@ -16,7 +16,7 @@ export interface CreateRoomDeps {
 }
 
 /** The "create-channel" payload of a name and a category. */
-export function createChannelPayload(name: string, category: string): { name: string; isPrivate: boolean; roomCategory: string } {
+function createChannelPayload(name: string, category: string): { name: string; isPrivate: boolean; roomCategory: string } {
   return { name: name.trim(), isPrivate: category === 'private', roomCategory: category === 'adult' ? 'adult' : 'general' };
 }
 

@@ -27,7 +27,7 @@ const EDGE = 8;
 const OUTSIDE_CLICK_DELAY_MS = 10;
 
 /** The text of a shell failure. */
-export function errorText(err: unknown): string {
+function errorText(err: unknown): string {
   if (typeof err === 'string') return err;
   if (err instanceof Error) return err.message;
   return '';

@@ -5,10 +5,10 @@ import type { Disposer } from '../util/disposable';
 import { element } from './element';
 import { isGifUrl, isViewableImageUrl } from './image-urls';
 
-export const MAX_SIDE = 3000;
-export const ZOOM_MIN = 0.2;
-export const ZOOM_MAX = 5;
-export const ZOOM_STEP = 0.25;
+const MAX_SIDE = 3000;
+const ZOOM_MIN = 0.2;
+const ZOOM_MAX = 5;
+const ZOOM_STEP = 0.25;
 
 /** The size of the copy, or null when the image fits as it is. */
 export function downscaleSize(width: number, height: number): { width: number; height: number } | null {
@@ -17,7 +17,7 @@ export function downscaleSize(width: number, height: number): { width: number; h
   return { width: Math.round(width * factor), height: Math.round(height * factor) };
 }
 
-export const clampZoom = (factor: number): number => Math.min(Math.max(factor, ZOOM_MIN), ZOOM_MAX);
+const clampZoom = (factor: number): number => Math.min(Math.max(factor, ZOOM_MIN), ZOOM_MAX);
 
 /**
  * Makes the smaller copy of an image: a JPEG blob, or null when none is needed or possible.
@@ -35,7 +35,7 @@ function loadImage(win: Window, src: string): Promise<HTMLImageElement> {
 }
 
 /** The web view's own shrinker: fetch without credentials, resize while decoding, encode JPEG 0.9. */
-export function browserShrinker(win: Window): Shrinker {
+function browserShrinker(win: Window): Shrinker {
   return async (src, current) => {
     if (isGifUrl(src) || typeof win.createImageBitmap !== 'function') return null;
     const probe = await loadImage(win, src);
@@ -56,7 +56,7 @@ export function browserShrinker(win: Window): Shrinker {
   };
 }
 
-export interface LightboxDeps {
+interface LightboxDeps {
   doc: Document;
   /** The highest room window's z-index. */
   topRoomZ?: () => number;

@@ -12,7 +12,7 @@ export function refusesEdit(answer: AckAnswer): boolean {
   return answer.success === false || answer.ok === false || (typeof answer.error === 'string' && answer.error !== '');
 }
 
-export type EditVerdict = { kind: 'accepted' } | { kind: 'refused'; error: string };
+type EditVerdict = { kind: 'accepted' } | { kind: 'refused'; error: string };
 
 /** What an acknowledgement says, silence counting as a refusal; the error is the text to show. */
 export function editVerdict(answer: AckAnswer): EditVerdict {

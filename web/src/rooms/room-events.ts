@@ -11,7 +11,7 @@ import type { RoomRights } from './room-rights';
 import type { RoomWindowContext } from './room-window-context';
 import type { TypingLines } from './typing-line';
 
-export interface RoomEventParts {
+interface RoomEventParts {
   header: RoomHeaderView;
   rights: RoomRights;
   typing: TypingLines;

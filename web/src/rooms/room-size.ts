@@ -5,8 +5,8 @@ import type { RoomWindowContext } from './room-window-context';
 
 export type RoomSize = 'default' | 'compact';
 
-export const SIZE_KEY = 'jorvo_room_size';
-export const sizeKey = (code: string): string => `${SIZE_KEY}_${code}`;
+const SIZE_KEY = 'jorvo_room_size';
+const sizeKey = (code: string): string => `${SIZE_KEY}_${code}`;
 
 /** The pop-out's window size and minimum for each mode. */
 export const POPOUT_SIZES: Record<RoomSize, { width: number; height: number; minWidth: number; minHeight: number }> = {
@@ -14,7 +14,7 @@ export const POPOUT_SIZES: Record<RoomSize, { width: number; height: number; min
   compact: { width: Math.round(716 * 0.8), height: Math.round(672 * 0.8), minWidth: 460, minHeight: 400 },
 };
 
-export const asSize = (value: unknown): RoomSize => (value === 'compact' ? 'compact' : 'default');
+const asSize = (value: unknown): RoomSize => (value === 'compact' ? 'compact' : 'default');
 
 type Store = Pick<Storage, 'getItem' | 'setItem'> | null;
 
@@ -40,7 +40,7 @@ export function rememberSize(cache: Map<string, RoomSize>, storage: Store, code:
 }
 
 /** The root's compact class and the pressed state of the two size buttons. */
-export function showSize(doc: Document, code: string, size: RoomSize): void {
+function showSize(doc: Document, code: string, size: RoomSize): void {
   doc.getElementById(`room-float-modal-${code}`)?.classList.toggle('room-float-size-compact', size === 'compact');
   for (const [id, mode] of [['room-float-size-default-btn', 'default'], ['room-float-size-compact-btn', 'compact']] as const) {
     const button = roomEl(doc, id, code);

@@ -3,9 +3,9 @@ import { element } from '../../messages/element';
 import { MESSAGE_MENU_ABOVE, QUICK_REACTIONS_ABOVE, ROOM_Z_FLOOR } from '../../ui/z-order';
 import { placeAtPointer, placeQuickReactions, type PopupSlot } from './popup';
 
-export const QUICK_REACTIONS = ['👍', '👎', '😂', '❤️', '🔥', '💯', '😮', '😢'] as const;
+const QUICK_REACTIONS = ['👍', '👎', '😂', '❤️', '🔥', '💯', '😮', '😢'] as const;
 
-export interface MenuTarget {
+interface MenuTarget {
   messageId: string;
   /** The content as sent. */
   raw: string;
@@ -14,7 +14,7 @@ export interface MenuTarget {
   moderator: boolean;
 }
 
-export interface MenuActions {
+interface MenuActions {
   react(anchor: HTMLElement): void;
   quote(): void;
   copy(): void;

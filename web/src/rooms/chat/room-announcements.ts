@@ -2,7 +2,7 @@
 // each visible room, and rescinding it.
 import { emitAck } from '../../net/emit-ack';
 import { hasPermission } from '../../session/permissions';
-import { announcementElement, hasAnnouncementId } from './announcement-element';
+import { announcementElement, hasAnnouncementId, isShowableAnnouncement } from './announcement-element';
 import { BANNER_TYPES } from './banner-upload';
 import { shortTime } from './line-context';
 import type { RoomChatDeps } from './room-chat-deps';
@@ -38,11 +38,9 @@ export class RoomAnnouncements {
 
   /** "global-announcement": every visible room shows it. */
   showGlobal(announcement: unknown): void {
-    if (!announcement || typeof announcement !== 'object') return;
-    const content = (announcement as Announcement).content;
-    if (typeof content !== 'string' || content.trim() === '') return;
+    if (!isShowableAnnouncement(announcement)) return;
     for (const room of this.deps.rooms()) {
-      if (room.visible) this.show(room.code, announcement as Announcement);
+      if (room.visible) this.show(room.code, announcement);
     }
   }
 

@@ -17,7 +17,7 @@ import type { ChatRoomState, ViewBase } from './room-chat-deps';
 import type { RoomMember } from './line-context';
 import { wireRoomChatEvents, type SocketHandlers } from './room-chat-events';
 
-export interface StartRoomChatOptions {
+interface StartRoomChatOptions {
   doc: Document;
   clock: Clock;
   state: WindowState;
