@@ -1,9 +1,8 @@
 // The DM conversation's rules: which pending bubble an own echo confirms, paging after the list
-// cap, edits that roll back, read receipts, "Seen", unread marks, buzz, and window ids for odd codes.
+// cap, read receipts, "Seen", unread marks, buzz, and window ids for odd codes.
 import assert from 'node:assert/strict';
 import { test } from 'node:test';
 import { Window } from 'happy-dom';
-import { NO_RESPONSE, NOT_CONNECTED } from '../../../web/src/net/emit-ack.ts';
 import type { Message } from '../../../web/src/net/records.ts';
 import { sendBuzz, BUZZ_OFFLINE, BUZZ_TIMED_OUT, BUZZ_FAILED, BUZZ_COOLDOWN_MS } from '../../../web/src/dms/buzz-out.ts';
 import type { BubbleContext } from '../../../web/src/dms/dm-bubble.ts';
@@ -14,7 +13,6 @@ import { friendButtonAction, isDmLocked } from '../../../web/src/dms/friends-sta
 import { matchOwnEcho, oldestShownId, seenTargetId } from '../../../web/src/dms/list-rules.ts';
 import { markupToPlainText, outgoingText } from '../../../web/src/dms/compose-rules.ts';
 import { offlineDmsText } from '../../../web/src/dms/open-dm.ts';
-import { EDIT_FAILED, PendingEdits, editVerdict } from '../../../web/src/dms/pending-edits.ts';
 import { ReadReceipts } from '../../../web/src/dms/read-receipts.ts';
 import { DM_UNREAD_KEY, dropUnreadMark, readUnreadMark, storeUnreadMark } from '../../../web/src/dms/unread-mark.ts';
 import { FakeClock } from './support/fake-clock.ts';
@@ -119,31 +117,6 @@ test('a server edit replaces the text and tags it, but not while the bubble is b
   list.querySelector('[data-msg-id="2"]')!.classList.add('dm-editing');
   assert.equal(showEdit(list, 2, 'ignored', ctx), false);
   assert.equal(showEdit(list, 'x"]', 'ignored', ctx), false);
-});
-
-test('an edit shows as done only when the server takes it; a refusal or silence rolls it back', () => {
-  const verdicts: Array<[Record<string, unknown>, ReturnType<typeof editVerdict>]> = [
-    [{ ok: true }, { kind: 'accepted' }],
-    [{ success: true }, { kind: 'accepted' }],
-    [{ ok: false, error: 'Too late to edit' }, { kind: 'refused', error: 'Too late to edit' }],
-    [{ success: false }, { kind: 'refused', error: EDIT_FAILED }],
-    [{ success: false, error: NO_RESPONSE }, { kind: 'refused', error: EDIT_FAILED }],
-    [{ success: false, error: NOT_CONNECTED }, { kind: 'refused', error: NOT_CONNECTED }],
-  ];
-  for (const [answer, expected] of verdicts) assert.deepEqual(editVerdict(answer), expected, JSON.stringify(answer));
-
-  const edits = new PendingEdits();
-  const log: string[] = [];
-  const track = (name: string) => ({ confirm: () => log.push(`${name} done`), rollBack: (error: string) => log.push(`${name} back: ${error}`) });
-  edits.begin('c', 1, track('one'));
-  edits.begin('c', 2, track('two'));
-  edits.begin('c', 3, track('three'));
-  edits.edited('c', '1');
-  edits.answered('c', 1, { ok: true });
-  edits.answered('c', 2, { ok: false, error: 'No' });
-  edits.answered('c', 3, { success: false, error: NO_RESPONSE });
-  assert.deepEqual(log, ['two back: No', `three back: ${EDIT_FAILED}`]);
-  assert.equal(edits.isPending('c', 1), false);
 });
 
 test('read receipts wait 500 ms, a newer arrival replaces the pending one, and local ids fall back to the newest known id', async () => {

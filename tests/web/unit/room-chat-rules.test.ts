@@ -1,5 +1,5 @@
 // The room chat's rules: list layout and caps, catch-up without repeats, the send plan, the
-// mention match, the unread rules, name colours, system-line pieces and pending edits.
+// mention match, the unread rules, name colours and system-line pieces.
 import assert from 'node:assert/strict';
 import { test } from 'node:test';
 import { Window } from 'happy-dom';
@@ -9,13 +9,11 @@ import { mentionsUser } from '../../../web/src/rooms/chat/mentions.ts';
 import { incomingPlan, type IncomingWorld } from '../../../web/src/rooms/chat/incoming-rules.ts';
 import { memberNameColor } from '../../../web/src/rooms/chat/member-color.ts';
 import { systemTextPieces } from '../../../web/src/rooms/chat/system-text.ts';
-import { PendingEdits, type EditBefore } from '../../../web/src/rooms/chat/pending-edits.ts';
 import { pastePlan } from '../../../web/src/rooms/chat/chat-input.ts';
 import { menuItems } from '../../../web/src/rooms/chat/message-menu.ts';
 import { placeAtPointer, placeQuickReactions } from '../../../web/src/rooms/chat/popup.ts';
 import { editOutcome } from '../../../web/src/rooms/chat/inline-edit.ts';
 import type { Message } from '../../../web/src/net/records.ts';
-import { FakeClock } from './support/fake-clock.ts';
 
 const HOUR = 3_600_000;
 const DAY0 = Date.UTC(2026, 0, 1, 0, 0);
@@ -195,41 +193,6 @@ test('system-line pieces: every coloured name, longest first; else the first use
     { kind: 'text', text: ' joined the room.' },
   ]);
   assert.deepEqual(systemTextPieces({ text: 'no token {{badge_icon}}', badge: false }), [{ kind: 'text', text: 'no token {{badge_icon}}' }]);
-});
-
-test('pending edits: confirmed by the server, rolled back on refusal or silence, a late refusal of an older send ignored', async () => {
-  const clock = new FakeClock();
-  const rolled: Array<[string, string, EditBefore, string | null]> = [];
-  const edits = new PendingEdits(clock, (code, id, before, reason) => rolled.push([code, id, before, reason]), 8000);
-  const before = { raw: 'old', edited: false };
-
-  edits.start('lobby', '1', before);
-  edits.confirm('lobby', '1');
-  await clock.advance(9000);
-  assert.deepEqual(rolled, []);
-
-  edits.start('lobby', '2', before);
-  edits.refuse('lobby', '2', undefined, 'Not your message');
-  assert.deepEqual(rolled, [['lobby', '2', before, 'Not your message']]);
-
-  edits.start('lobby', '3', before);
-  await clock.advance(7999);
-  assert.equal(rolled.length, 1);
-  await clock.advance(1);
-  assert.deepEqual(rolled[1], ['lobby', '3', before, null]);
-
-  const first = edits.start('lobby', '4', before);
-  edits.start('lobby', '4', { raw: 'tentative', edited: false });
-  edits.refuse('lobby', '4', first, 'late');
-  assert.equal(rolled.length, 2, 'the older send is no longer the pending one');
-  edits.refuse('lobby', '4', undefined, 'now');
-  assert.deepEqual(rolled[2], ['lobby', '4', before, 'now'], 'rolled back to what the server last accepted');
-
-  edits.start('lobby', '5', before);
-  edits.forget('lobby');
-  await clock.advance(9000);
-  assert.equal(rolled.length, 3);
-  assert.equal(clock.pending, 0);
 });
 
 test('paste: a GIF file first, else the first image; a pasted GIF image goes in as its address', () => {

@@ -4,7 +4,8 @@
 import assert from 'node:assert/strict';
 import { test } from 'node:test';
 import { Window } from 'happy-dom';
-import { createRoomChat, type ChatRoomState, type RoomChatDeps } from '../../../web/src/rooms/chat/create-room-chat.ts';
+import { createRoomChat } from '../../../web/src/rooms/chat/create-room-chat.ts';
+import type { ChatRoomState, RoomChatDeps } from '../../../web/src/rooms/chat/room-chat-deps.ts';
 import { editableInput } from '../../../web/src/rooms/chat/chat-input.ts';
 import type { Message, User } from '../../../web/src/net/records.ts';
 import { FakeClock, settle } from './support/fake-clock.ts';

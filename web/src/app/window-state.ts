@@ -33,15 +33,6 @@ export interface ShownRoom {
   hasDragged: boolean;
   pendingDragTimer: unknown;
   resizing: boolean;
-  /** Document-wide listeners the window installed, removed with it. */
-  dragHandler: (() => void) | null;
-  dragEndHandler: (() => void) | null;
-  resizeMoveHandler: (() => void) | null;
-  resizeEndHandler: (() => void) | null;
-  emojiOutsideClickHandler: (() => void) | null;
-  copyHandler: (() => void) | null;
-  menuBarDocClick: (() => void) | null;
-  voiceVolDocClick: (() => void) | null;
 }
 
 /** A DM conversation this window shows: its window state, created on first use. */
@@ -146,14 +137,6 @@ export function shownRoom(code: string, storedTimestamps: string | null = null):
     hasDragged: false,
     pendingDragTimer: null,
     resizing: false,
-    dragHandler: null,
-    dragEndHandler: null,
-    resizeMoveHandler: null,
-    resizeEndHandler: null,
-    emojiOutsideClickHandler: null,
-    copyHandler: null,
-    menuBarDocClick: null,
-    voiceVolDocClick: null,
   };
 }
 

@@ -2,9 +2,9 @@
 // created hidden (the prepared gift window) is left alone.
 import type { Clock } from '../util/clock';
 
-export const BLANK_DEADLINE_MS = 20_000;
+const BLANK_DEADLINE_MS = 20_000;
 
-export interface BlankDeadlineDeps {
+interface BlankDeadlineDeps {
   clock: Clock;
   /** Whether the window's view (or the gift window's own) has rendered. */
   rendered(): boolean;

@@ -1,8 +1,8 @@
 // Performance mode: the user's switch, else on for the "legacy" tier the shell reports.
 import type { Bridge } from '../shell/bridge';
 
-export const PERF_MODE_KEY = 'jorvo_perf_mode';
-export const OS_PERF_TIER_KEY = 'jorvo_os_perf_tier';
+const PERF_MODE_KEY = 'jorvo_perf_mode';
+const OS_PERF_TIER_KEY = 'jorvo_os_perf_tier';
 
 type Store = Pick<Storage, 'getItem' | 'setItem'> | null;
 

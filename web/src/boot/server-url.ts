@@ -4,7 +4,7 @@
 /** Local-storage key of the server chosen on the sign-in screen. */
 export const SERVER_URL_KEY = 'velmorin_server_url';
 
-export function trimTrailingSlashes(url: string): string {
+function trimTrailingSlashes(url: string): string {
   return url.replace(/\/+$/, '');
 }
 
@@ -22,7 +22,7 @@ export function initialServerUrl(stored: string | null, builtInServerUrl: string
   return trimTrailingSlashes(stored || builtInServerUrl);
 }
 
-export interface ServerUrlSources {
+interface ServerUrlSources {
   storage: Pick<Storage, 'getItem'> | null;
   builtInServerUrl: string;
   /** Asks the shell's `default_server_url`; null without a shell. */

@@ -8,8 +8,6 @@ export const WINDOW_KINDS = [
   'auditlogs', 'cam', 'screen', 'karaoke', 'music', 'ntt', 'trivia', 'viewers', 'dmcall',
 ] as const;
 
-export type WindowKind = (typeof WINDOW_KINDS)[number];
-
 export interface WindowKindFlags {
   /** The `popout` parameter as given, or null for the main window's page. */
   windowKind: string | null;

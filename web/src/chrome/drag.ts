@@ -9,7 +9,7 @@ import { DisposableStore, listenDom, type Disposer } from '../util/disposable';
 import { movedBeyond, PressHold } from './hold';
 import type { WindowFlags } from './window-flags';
 
-export interface DragState {
+interface DragState {
   pointerId: number;
   startScreenX: number;
   startScreenY: number;
@@ -19,7 +19,7 @@ export interface DragState {
   toleranceCleared: boolean;
 }
 
-export interface Press {
+interface Press {
   detail: number;
   screenX: number;
   screenY: number;
@@ -28,13 +28,13 @@ export interface Press {
   capture(): void;
 }
 
-export interface PointerAt {
+interface PointerAt {
   pointerId: number;
   screenX: number;
   screenY: number;
 }
 
-export interface DragDeps {
+interface DragDeps {
   clock: Clock;
   bridge: Pick<Bridge, 'windowQuery' | 'setWindowPosition'>;
   flags: WindowFlags;

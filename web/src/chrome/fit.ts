@@ -3,12 +3,12 @@
 import type { Bridge } from '../shell/bridge';
 import { delay, type Clock } from '../util/clock';
 
-export const FONTS_WAIT_MS = 1500;
+const FONTS_WAIT_MS = 1500;
 
 /** The screens in the order they are looked at: the first one not hidden is measured. */
 const SCREENS = ['update-gate-screen', 'auth-screen', 'home-screen'];
 
-export interface FitDeps {
+interface FitDeps {
   doc: Document;
   clock: Clock;
   bridge: Pick<Bridge, 'handles' | 'setWindowSize' | 'windowAction'>;

@@ -2,9 +2,9 @@
 // flick or click never moves or resizes the window.
 import { TimerSlot, type Clock } from '../util/clock';
 
-export const HOLD_MS = 100;
+const HOLD_MS = 100;
 /** Movement (straight-line, in screen pixels) that cancels a hold, and the drag's dead zone. */
-export const MOVE_TOLERANCE_PX = 6;
+const MOVE_TOLERANCE_PX = 6;
 
 export function movedBeyond(fromX: number, fromY: number, toX: number, toY: number, tolerance = MOVE_TOLERANCE_PX): boolean {
   return Math.hypot(toX - fromX, toY - fromY) > tolerance;

@@ -3,7 +3,7 @@
 import type { Bridge } from '../shell/bridge';
 import { DisposableStore, listenDom, type Disposer } from '../util/disposable';
 
-export interface PinDeps {
+interface PinDeps {
   bridge: Pick<Bridge, 'hasShell' | 'hasCurrentWindow' | 'invoke' | 'setAlwaysOnTop' | 'onFocusChanged'>;
 }
 

@@ -5,15 +5,15 @@ import type { Clock } from '../util/clock';
 import { DisposableStore, listenDom, type Disposer } from '../util/disposable';
 import { PressHold } from './hold';
 
-export const RESIZE_CONTAINER_ID = 'native-resize-handles';
+const RESIZE_CONTAINER_ID = 'native-resize-handles';
 
 /** Direction and the class that places the handle and gives its cursor (css/native). */
-export const RESIZE_HANDLES: ReadonlyArray<[ResizeDirection, string]> = [
+const RESIZE_HANDLES: ReadonlyArray<[ResizeDirection, string]> = [
   ['North', 'n'], ['South', 's'], ['West', 'w'], ['East', 'e'],
   ['NorthWest', 'nw'], ['NorthEast', 'ne'], ['SouthWest', 'sw'], ['SouthEast', 'se'],
 ];
 
-export interface ResizeDeps {
+interface ResizeDeps {
   clock: Clock;
   /** No resizing while maximized or full screen. */
   canResize(): boolean;

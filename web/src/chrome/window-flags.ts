@@ -3,7 +3,7 @@
 import type { Bridge } from '../shell/bridge';
 import type { Disposer } from '../util/disposable';
 
-export type WindowStateListener = (flags: { isMaximized: boolean; isFullscreen: boolean }) => void;
+type WindowStateListener = (flags: { isMaximized: boolean; isFullscreen: boolean }) => void;
 
 export class WindowFlags {
   isMaximized = false;

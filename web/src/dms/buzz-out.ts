@@ -4,14 +4,14 @@ import type { AckAnswer } from '../net/socket-events';
 import type { Clock } from '../util/clock';
 
 export const BUZZ_COOLDOWN_MS = 5000;
-export const BUZZ_TIMEOUT_MS = 6000;
-export const BUZZ_SENT_CLASS_MS = 500;
+const BUZZ_TIMEOUT_MS = 6000;
+const BUZZ_SENT_CLASS_MS = 500;
 
 export const BUZZ_OFFLINE = 'Not connected — buzz not sent';
 export const BUZZ_TIMED_OUT = 'Buzz timed out — try again';
 export const BUZZ_FAILED = "Buzz didn't go through — try again";
 
-export interface BuzzOutDeps {
+interface BuzzOutDeps {
   clock: Clock;
   connected(): boolean;
   /** Emits "dm-buzz" with an acknowledgement; the callback gets the raw answer. */
@@ -23,7 +23,7 @@ export interface BuzzOutDeps {
   warn(message: string): void;
 }
 
-export interface BuzzWindow {
+interface BuzzWindow {
   buzzCooldownUntil: number;
 }
 

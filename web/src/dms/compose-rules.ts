@@ -3,7 +3,7 @@
 
 const FORMAT_TAGS = /\[\/?(?:b|i|u)\]|\[(?:color|size|font)=[^\]]*\]|\[\/(?:color|size|font)\]/gi;
 
-export function withoutFormatTags(text: string): string {
+function withoutFormatTags(text: string): string {
   return text.replace(FORMAT_TAGS, '');
 }
 

@@ -3,23 +3,24 @@
 import { element } from '../messages/element';
 import type { NoticeKind } from '../ui/notices';
 import type { NativeDialogOptions } from '../ui/native-dialog';
+import { DM_MENU_ABOVE } from '../ui/z-order';
 import type { Clock } from '../util/clock';
 import { isServerId } from './list-rules';
 
-export const MENU_ID = 'dm-msg-ctx';
-export const OUTSIDE_DELAY_MS = 10;
+const MENU_ID = 'dm-msg-ctx';
+const OUTSIDE_DELAY_MS = 10;
 const EDGE = 8;
 /** The quick reactions offered by "React". */
-export const QUICK_REACTIONS = ['👍', '❤️', '😂', '😮', '😢', '🔥'];
+const QUICK_REACTIONS = ['👍', '❤️', '😂', '😮', '😢', '🔥'];
 
-export interface MenuTarget {
+interface MenuTarget {
   code: string;
   wrap: HTMLElement;
   raw: string;
   own: boolean;
 }
 
-export interface ContextMenuDeps {
+interface ContextMenuDeps {
   doc: Document;
   clock: Clock;
   topDmZ(): number;
@@ -36,7 +37,7 @@ export interface ContextMenuDeps {
 }
 
 /** The menu's items for a target, in order; "-" is a divider. */
-export function menuItems(target: MenuTarget, mark: string | null, isAdmin: boolean): string[] {
+function menuItems(target: MenuTarget, mark: string | null, isAdmin: boolean): string[] {
   const id = target.wrap.dataset.msgId ?? '';
   const items = ['React', 'Mark as unread from here'];
   if (mark !== null && mark === id) items.push('Clear unread mark');
@@ -50,7 +51,7 @@ export function menuItems(target: MenuTarget, mark: string | null, isAdmin: bool
 }
 
 /** Keeps a box of the given size 8 px inside the window. */
-export function placeInside(x: number, y: number, width: number, height: number, viewWidth: number, viewHeight: number): { left: number; top: number } {
+function placeInside(x: number, y: number, width: number, height: number, viewWidth: number, viewHeight: number): { left: number; top: number } {
   return {
     left: Math.max(EDGE, Math.min(x, viewWidth - width - EDGE)),
     top: Math.max(EDGE, Math.min(y, viewHeight - height - EDGE)),
@@ -94,7 +95,7 @@ export class DmContextMenu {
     const menu = element(doc, 'div', {
       className: 'dm-msg-ctx-menu',
       attrs: { id: MENU_ID, role: 'menu' },
-      style: { position: 'fixed', 'z-index': String(deps.topDmZ() + 100), 'max-height': `${win.innerHeight - 16}px`, 'overflow-y': 'auto' },
+      style: { position: 'fixed', 'z-index': String(deps.topDmZ() + DM_MENU_ABOVE), 'max-height': `${win.innerHeight - 16}px`, 'overflow-y': 'auto' },
     });
     const run: Record<string, () => void> = {
       React: () => this.showReactions(x, y, target.code, numericId),
@@ -170,7 +171,7 @@ export class DmContextMenu {
     const popup = element(doc, 'div', {
       className: 'dm-msg-ctx-menu dm-quick-reactions',
       attrs: { id: MENU_ID, role: 'menu' },
-      style: { position: 'fixed', 'z-index': String(this.deps.topDmZ() + 100) },
+      style: { position: 'fixed', 'z-index': String(this.deps.topDmZ() + DM_MENU_ABOVE) },
     });
     for (const emoji of QUICK_REACTIONS) {
       const button = element(doc, 'button', { className: 'dm-ctx-item dm-quick-reaction', text: emoji, attrs: { type: 'button', 'data-emoji': emoji } });

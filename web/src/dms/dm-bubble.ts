@@ -43,7 +43,7 @@ export function shownText(content: unknown): string {
 let clockFormat: Intl.DateTimeFormat | null = null;
 
 /** The local time as two-digit hour and minute; one formatter serves every bubble. */
-export function clockText(time: number): string {
+function clockText(time: number): string {
   if (!Number.isFinite(time)) return '';
   clockFormat ??= new Intl.DateTimeFormat([], { hour: '2-digit', minute: '2-digit' });
   return clockFormat.format(time);

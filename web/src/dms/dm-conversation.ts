@@ -6,6 +6,7 @@ import { createImageMenu } from '../messages/image-menu';
 import { createLightbox } from '../messages/lightbox';
 import { uploadAttachment } from '../messages/upload';
 import type { MessageViewOptions } from '../messages/view-options';
+import { NOT_CONNECTED } from '../net/emit-ack';
 import { shownName, type Channel, type Message } from '../net/records';
 import type { ServerEvents } from '../net/socket-events';
 import { DisposableStore, listenDom, type Disposer } from '../util/disposable';
@@ -210,7 +211,7 @@ export class DmConversation {
         return;
       }
       if (!emit(deps, 'send-message', { code, content })) {
-        deps.notice('Not connected to the server.', 'warning');
+        deps.notice(NOT_CONNECTED, 'warning');
         return;
       }
       this.appendPending(code, `${SENDING_PREFIX}${deps.clock.now()}`, text, content);

@@ -53,7 +53,7 @@ export function emit(deps: DmDeps, ...event: OutgoingEvent): boolean {
   return !!socket?.connected && sendOn(socket, ...event);
 }
 
-export function setting(deps: DmDeps, key: string): unknown {
+function setting(deps: DmDeps, key: string): unknown {
   return deps.state.connection.serverSettings[key];
 }
 

@@ -1,18 +1,18 @@
 // Editing an own message in place. The saved text shows as pending until the server takes it; a
-// refusal puts the old text back (see pending-edits.ts).
+// refusal puts the old text back (see messages/pending-edits.ts).
 import type { AckAnswer } from '../net/socket-events';
 import { element } from '../messages/element';
+import { EDIT_FAILED, PendingEdits } from '../messages/pending-edits';
 import type { MessageViewOptions } from '../messages/view-options';
 import type { NoticeKind } from '../ui/notices';
 import { fillContent, isEnvelope } from './dm-bubble';
 import { findMessage } from './dm-list';
 import { isServerId } from './list-rules';
 import { messageOf } from './outgoing-crypto';
-import { PendingEdits } from './pending-edits';
 
-export const STILL_SENDING = 'Message is still sending — try again in a moment.';
+const STILL_SENDING = 'Message is still sending — try again in a moment.';
 
-export interface EditDeps {
+interface EditDeps {
   list(code: string): HTMLElement | null;
   view(): MessageViewOptions;
   emitEdit(payload: { messageId: number; content: string; code: string }): Promise<AckAnswer>;
@@ -29,9 +29,15 @@ function bubblePlainText(content: HTMLElement): string {
 }
 
 export class DmEditor {
-  readonly pending = new PendingEdits();
+  /** Each pending edit keeps how to put the message back as it was. */
+  readonly pending: PendingEdits<() => void>;
 
-  constructor(private readonly deps: EditDeps) {}
+  constructor(private readonly deps: EditDeps) {
+    this.pending = new PendingEdits((_code, _messageId, restore, reason) => {
+      restore();
+      deps.notice(reason ?? EDIT_FAILED, 'error');
+    });
+  }
 
   /** `editDmMessage`. */
   edit(messageId: string, code: string, given: HTMLElement | null): void {
@@ -92,17 +98,12 @@ export class DmEditor {
       wrap.classList.add('dm-edit-pending');
       fillContent(content, text, false, deps.view());
       wrap.dataset.rawContent = text;
-      this.pending.begin(code, current, {
-        confirm: () => {
-          wrap.classList.remove('dm-edit-pending');
-          fillContent(content, text, true, deps.view());
-        },
-        rollBack: (error) => {
-          restore();
-          deps.notice(error, 'error');
-        },
+      const seq = this.pending.start(code, current, restore);
+      void deps.emitEdit({ messageId: Number(current), content: sent, code }).then((answer) => {
+        if (!this.pending.answered(code, current, seq, answer)) return;
+        wrap.classList.remove('dm-edit-pending');
+        fillContent(content, text, true, deps.view());
       });
-      void deps.emitEdit({ messageId: Number(current), content: sent, code }).then((answer) => this.pending.answered(code, current, answer));
     };
     save.addEventListener('click', () => void commit());
     cancel.addEventListener('click', restore);

@@ -2,11 +2,11 @@
 // part's id carries the code, and parts are found by id, never through a selector built from the
 // code: a code may hold characters that selectors treat specially.
 
-export const DM_TEMPLATE_ID = 'dm-float-modal';
+const DM_TEMPLATE_ID = 'dm-float-modal';
 const PART_PREFIX = 'dm-float-';
 
-export const dmWindowId = (code: string): string => `${DM_TEMPLATE_ID}-${code}`;
-export const dmPartId = (part: string, code: string): string => `${PART_PREFIX}${part}-${code}`;
+const dmWindowId = (code: string): string => `${DM_TEMPLATE_ID}-${code}`;
+const dmPartId = (part: string, code: string): string => `${PART_PREFIX}${part}-${code}`;
 
 export function dmWindowOf(doc: Document, code: string): HTMLElement | null {
   return doc.getElementById(dmWindowId(code));

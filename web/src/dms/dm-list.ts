@@ -8,10 +8,10 @@ import { element } from '../messages/element';
 import { renderDmBubble, fillContent, type BubbleContext } from './dm-bubble';
 import { oldestShownId, overCap } from './list-rules';
 
-export const LIST_CAP = 150;
-export const FIRST_PAGE = 100;
+const LIST_CAP = 150;
+const FIRST_PAGE = 100;
 
-export function emptyState(doc: Document): HTMLElement {
+function emptyState(doc: Document): HTMLElement {
   return element(doc, 'div', { className: 'dm-float-empty' }, [
     element(doc, 'div', { className: 'dm-float-empty-icon', text: '\u{1F4AC}' }),
     element(doc, 'div', { className: 'dm-float-empty-title', text: 'No messages yet' }),
@@ -54,7 +54,7 @@ function buildPage(messages: readonly Message[], ctx: BubbleContext, mark: strin
   return { fragment, divider };
 }
 
-export interface Paging {
+interface Paging {
   oldestMsgId: Message['id'] | null;
   noMoreHistory: boolean;
 }

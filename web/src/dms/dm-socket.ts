@@ -16,7 +16,7 @@ import type { DmWindows } from './dm-windows';
 import type { DmStarter } from './open-dm';
 
 /** The routing's view of this window: the channel list, plus the DM channels it shows. */
-export function routingWorld(state: WindowState): RoutingWorld {
+function routingWorld(state: WindowState): RoutingWorld {
   const { account } = state;
   const shown = [...account.dms.values()].map((dm) => dm.channel).filter((c): c is Channel => !!c && !account.channels.some((k) => k.code === c.code));
   return {
@@ -28,7 +28,7 @@ export function routingWorld(state: WindowState): RoutingWorld {
   };
 }
 
-export interface DmSocketParts {
+interface DmSocketParts {
   deps: DmDeps;
   windows: DmWindows;
   conversation: DmConversation;
@@ -107,13 +107,13 @@ export function registerDmHandlers(parts: DmSocketParts): Disposer {
   on('message-edited', (payload) => {
     const target = shown('message-edited', payload);
     if (!target) return;
-    editor.pending.edited(target.code, target.messageId);
+    editor.pending.confirm(target.code, target.messageId);
     conversation.showEdit(target.code, target.messageId, shownText(payload?.content));
   });
   on('message-deleted', (payload) => {
     const target = shown('message-deleted', payload);
     if (!target) return;
-    editor.pending.drop(target.code, target.messageId);
+    editor.pending.forget(target.code, target.messageId);
     conversation.remove(target.code, target.messageId);
   });
   on('reactions-updated', (payload) => {

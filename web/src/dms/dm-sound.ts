@@ -4,7 +4,7 @@ let context: AudioContext | null = null;
 
 type AudioWindow = { AudioContext?: typeof AudioContext; webkitAudioContext?: typeof AudioContext };
 
-export function playDmSound(win: AudioWindow): void {
+function playDmSound(win: AudioWindow): void {
   try {
     const Ctor = win.AudioContext ?? win.webkitAudioContext;
     if (!Ctor) return;
@@ -28,7 +28,7 @@ export function playDmSound(win: AudioWindow): void {
 }
 
 /** Muted by the server for everyone, or by the user's own switch. */
-export function dmSoundMuted(setting: unknown, stored: string | null): boolean {
+function dmSoundMuted(setting: unknown, stored: string | null): boolean {
   return String(setting) === 'false' || stored === 'false';
 }
 

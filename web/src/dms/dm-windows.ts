@@ -2,7 +2,9 @@
 // friends-only lock, the unread marks, "Seen", and showing, closing and deleting the window.
 import { shownDm, type ShownDm } from '../app/window-state';
 import { element, initialOf } from '../messages/element';
+import { NOT_CONNECTED } from '../net/emit-ack';
 import { sameId, type Channel, type User } from '../net/records';
+import { DM_Z_FLOOR } from '../ui/z-order';
 import { nameColorOf } from '../util/colors';
 import { DisposableStore, listenDom, type Disposer } from '../util/disposable';
 import { absoluteUrl } from '../util/urls';
@@ -14,9 +16,7 @@ import { friendButtonAction, friendButtonView, isDmLocked, relationshipIn, type 
 import { seenTargetId } from './list-rules';
 import { dropUnreadMark, readUnreadMark, storeUnreadMark } from './unread-mark';
 
-export const DM_Z_FLOOR = 9_000_009;
 export const COMPOSER_FOCUS_DELAY_MS = 80;
-export const NOT_CONNECTED = 'Not connected to the server.';
 
 /** The parts of the conversation the window drives; the conversation module provides them. */
 export interface ConversationHooks {

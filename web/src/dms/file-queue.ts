@@ -3,9 +3,9 @@
 import { element } from '../messages/element';
 import type { Clock } from '../util/clock';
 
-export const PREVIEW_URL_LIFETIME_MS = 5000;
+const PREVIEW_URL_LIFETIME_MS = 5000;
 
-export interface FileQueueDeps {
+interface FileQueueDeps {
   doc: Document;
   clock: Clock;
   remove(): void;

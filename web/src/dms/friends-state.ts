@@ -18,7 +18,7 @@ export function relationshipIn(friends: readonly unknown[], userId: unknown): Re
   return 'none';
 }
 
-export interface LockFacts {
+interface LockFacts {
   partner: Partial<User> | null;
   currentUser: Pick<User, 'id' | 'isAdmin'> | null;
   /** The server granted the current user a grace from the partner's rule. */
@@ -35,7 +35,7 @@ export function isDmLocked({ partner, currentUser, grace, relationship }: LockFa
     && relationship !== 'accepted';
 }
 
-export interface FriendButtonView {
+interface FriendButtonView {
   hidden: boolean;
   className: string;
   title: string;

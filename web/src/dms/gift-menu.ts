@@ -2,20 +2,20 @@
 // are needed. The gift window itself opens through the pop-out openers.
 import { element } from '../messages/element';
 import type { User } from '../net/records';
+import { DM_MENU_ABOVE, GIFT_MENU_Z_FLOOR } from '../ui/z-order';
 import type { Disposer } from '../util/disposable';
 
-export const GIFT_MENU_ID = 'dm-gift-menu';
-const Z_FLOOR = 10_200_004;
+const GIFT_MENU_ID = 'dm-gift-menu';
 const EDGE = 8;
 
-export const GIFT_ITEMS: ReadonlyArray<{ emoji: string; label: string; kind: string }> = [
+const GIFT_ITEMS: ReadonlyArray<{ emoji: string; label: string; kind: string }> = [
   { emoji: '\u{1F381}', label: 'Gift Color', kind: 'color' },
   { emoji: '\u{1F3C5}', label: 'Gift Badge', kind: 'badge' },
   { emoji: '\u{1F451}', label: 'Gift Crown', kind: 'crown' },
   { emoji: '\u2728', label: 'Gift Highlight', kind: 'highlight' },
 ];
 
-export interface GiftMenuDeps {
+interface GiftMenuDeps {
   doc: Document;
   topDmZ(): number;
   coins(): number;
@@ -26,7 +26,7 @@ export interface GiftMenuDeps {
 }
 
 /** Above the anchor, kept 8 px inside the window. */
-export function placeAbove(anchor: { right: number; top: number }, width: number, height: number, viewWidth: number): { left: number; top: number } {
+function placeAbove(anchor: { right: number; top: number }, width: number, height: number, viewWidth: number): { left: number; top: number } {
   return { left: Math.max(EDGE, Math.min(anchor.right - width, viewWidth - width - EDGE)), top: Math.max(EDGE, anchor.top - height - 6) };
 }
 
@@ -54,7 +54,7 @@ export class DmGiftMenu {
     const menu = element(doc, 'div', {
       className: 'dm-gift-menu',
       attrs: { id: GIFT_MENU_ID, role: 'menu' },
-      style: { position: 'fixed', 'z-index': String(Math.max(Z_FLOOR, deps.topDmZ() + 100)) },
+      style: { position: 'fixed', 'z-index': String(Math.max(GIFT_MENU_Z_FLOOR, deps.topDmZ() + DM_MENU_ABOVE)) },
     });
     if (deps.coins() > 0) {
       deps.prewarm();

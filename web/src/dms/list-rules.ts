@@ -15,13 +15,13 @@ export function isServerId(id: unknown): boolean {
   return /^\d+$/.test(String(id ?? ''));
 }
 
-export interface PendingBubble {
+interface PendingBubble {
   id: string;
   /** The text the bubble was sent with. */
   raw: string;
 }
 
-export type EchoMatch = { kind: 'confirm'; pendingId: string } | { kind: 'append' };
+type EchoMatch = { kind: 'confirm'; pendingId: string } | { kind: 'append' };
 
 /**
  * The server's echo of an own message. It confirms the oldest pending bubble sent with the same

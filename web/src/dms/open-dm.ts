@@ -1,5 +1,6 @@
 // Starting and announcing DMs: `openDmWith` a user, the server's "dm-opened" and "offline-dms",
 // and the confirmation before a conversation is deleted.
+import { NOT_CONNECTED } from '../net/emit-ack';
 import { sameId, type Channel, type User } from '../net/records';
 import type { ServerEvents } from '../net/socket-events';
 import type { DmDeps } from './dm-deps';
@@ -30,7 +31,7 @@ export class DmStarter {
   openDmWith(userId: unknown): void {
     const { deps } = this;
     if (!isConnected(deps)) {
-      deps.notice('Not connected to the server.', 'warning');
+      deps.notice(NOT_CONNECTED, 'warning');
       return;
     }
     const known = deps.state.account.channels.find((c) => c.is_dm && sameId(c.dm_target?.id, userId));

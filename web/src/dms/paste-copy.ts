@@ -35,7 +35,7 @@ function insertText(input: HTMLElement, text: string): void {
 const GIF_SRC = /\.gif(?:\?.*)?$/i;
 
 /** The first image of pasted HTML when it is a GIF that is not a custom emoji, else null. */
-export function pastedGifUrl(html: string, doc: Document): string | null {
+function pastedGifUrl(html: string, doc: Document): string | null {
   if (!html) return null;
   const parsed = new DOMParser().parseFromString(html, 'text/html');
   const image = parsed.querySelector('img');
@@ -47,7 +47,7 @@ export function pastedGifUrl(html: string, doc: Document): string | null {
   return src;
 }
 
-export interface PasteDeps {
+interface PasteDeps {
   attachmentsOff(): boolean;
   queue(file: File): void;
   warn(message: string): void;
@@ -76,7 +76,7 @@ export function onDmPaste(event: ClipboardEvent, input: HTMLElement, deps: Paste
   if (text) insertText(input, text);
 }
 
-export interface ClipboardLike {
+interface ClipboardLike {
   writeText(text: string): Promise<void>;
 }
 

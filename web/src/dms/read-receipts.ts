@@ -3,9 +3,9 @@
 import type { Clock, TimerHandle } from '../util/clock';
 import { isServerId } from './list-rules';
 
-export const READ_DELAY_MS = 500;
+const READ_DELAY_MS = 500;
 
-export interface ReadReceiptDeps {
+interface ReadReceiptDeps {
   clock: Clock;
   /** False when the server setting `dm_read_status` is "false". */
   enabled(): boolean;

@@ -3,7 +3,7 @@
 
 export const DM_UNREAD_KEY = 'jorvo_dm_unread';
 
-export type MarkStorage = Pick<Storage, 'getItem' | 'setItem'> | null;
+type MarkStorage = Pick<Storage, 'getItem' | 'setItem'> | null;
 
 function readAll(storage: MarkStorage): Record<string, string> {
   try {

@@ -2,7 +2,7 @@
 // wired here rather than through inline handlers, so the pages stay free of inline script.
 const TITLE = 'Toggle visibility';
 
-export function togglePassword(id: string, button?: HTMLElement | null): void {
+function togglePassword(id: string, button?: HTMLElement | null): void {
   const input = document.getElementById(id);
   if (!(input instanceof HTMLInputElement)) return;
   const reveal = input.type === 'password';

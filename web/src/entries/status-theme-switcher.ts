@@ -13,7 +13,7 @@ function span(className: string, text: string): HTMLSpanElement {
   return el;
 }
 
-export function jorvoApplyThemeLabel(theme: unknown): void {
+function jorvoApplyThemeLabel(theme: unknown): void {
   if (!isTheme(theme)) return;
   const other = theme === 'nord' ? 'daylight' : 'nord';
   document.querySelectorAll<HTMLElement>('.status-theme-switcher').forEach((el) => {

@@ -5,7 +5,7 @@ import type { AddSocketHandler } from '../net/socket-events';
 import type { Disposer } from '../util/disposable';
 
 /** The `friends` array of a "friends-list" payload; anything else is empty. */
-export function friendsFrom(payload: unknown): unknown[] {
+function friendsFrom(payload: unknown): unknown[] {
   const list = payload && typeof payload === 'object' ? (payload as { friends?: unknown }).friends : null;
   return Array.isArray(list) ? list.filter((entry) => !!entry && typeof entry === 'object') : [];
 }

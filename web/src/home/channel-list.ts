@@ -8,14 +8,14 @@ import { TimerSlot, type Clock } from '../util/clock';
 import { DisposableStore, type Disposer } from '../util/disposable';
 import { userCountsFrom } from './directory-rules';
 
-export const CHANNEL_REFRESH_MS = 450;
+const CHANNEL_REFRESH_MS = 450;
 
 /** Room events that only say "the list changed". */
-export const REFRESH_EVENTS: readonly ServerEvent[] = [
+const REFRESH_EVENTS: readonly ServerEvent[] = [
   'channel-renamed', 'channel-deleted', 'channel-topic-changed', 'temp-channel-created', 'channel-code-rotated',
 ];
 
-export interface ChannelListDeps {
+interface ChannelListDeps {
   state: WindowState;
   clock: Clock;
   /** Everything that shows channels draws again. */

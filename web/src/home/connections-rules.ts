@@ -1,9 +1,9 @@
 // My Connections: its tabs and their stored choice, and what each tab lists.
 import type { Channel } from '../net/records';
 
-export const CONNECTIONS_TAB_KEY = 'jorvo_connections_tab';
-export const CONNECTIONS_TABS = ['history', 'blocked', 'favorites', 'reports'] as const;
-export type ConnectionsTab = (typeof CONNECTIONS_TABS)[number];
+const CONNECTIONS_TAB_KEY = 'jorvo_connections_tab';
+const CONNECTIONS_TABS = ['history', 'blocked', 'favorites', 'reports'] as const;
+type ConnectionsTab = (typeof CONNECTIONS_TABS)[number];
 
 export function isConnectionsTab(value: unknown): value is ConnectionsTab {
   return (CONNECTIONS_TABS as readonly unknown[]).includes(value);

@@ -13,7 +13,7 @@ import {
 import { isLockedRoom } from './directory-rules';
 import { relativeTime } from './relative-time';
 
-export interface ConnectionsDeps {
+interface ConnectionsDeps {
   doc: Document;
   state: WindowState;
   storage: Storage | null;

@@ -1,12 +1,12 @@
 // The Create Room dialog: a name and one category; the new room arrives from the server.
 import type { EmitPayload } from '../net/socket-events';
+import { NOT_CONNECTED } from '../net/emit-ack';
 import type { NoticeKind } from '../ui/notices';
 import { DisposableStore, listenDom, type Disposer } from '../util/disposable';
-import { NOT_CONNECTED } from './room-menu';
 
-export type RoomCategory = 'general' | 'adult' | 'private';
+type RoomCategory = 'general' | 'adult' | 'private';
 
-export interface CreateRoomDeps {
+interface CreateRoomDeps {
   doc: Document;
   connected(): boolean;
   emit: EmitPayload;
@@ -17,7 +17,7 @@ export interface CreateRoomDeps {
 }
 
 /** The "create-channel" payload of a name and a category. */
-export function createChannelPayload(name: string, category: string): { name: string; isPrivate: boolean; roomCategory: string } {
+function createChannelPayload(name: string, category: string): { name: string; isPrivate: boolean; roomCategory: string } {
   return { name: name.trim(), isPrivate: category === 'private', roomCategory: category === 'adult' ? 'adult' : 'general' };
 }
 

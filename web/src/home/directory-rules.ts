@@ -22,11 +22,11 @@ function isSubRoom(channel: Channel): boolean {
 }
 
 /** Rooms of the directory: neither DMs nor sub-rooms. */
-export function isDirectoryRoom(channel: Channel): boolean {
+function isDirectoryRoom(channel: Channel): boolean {
   return channel.is_dm !== true && !isSubRoom(channel);
 }
 
-export const isRestrictedRoom = isPrivateRoom;
+const isRestrictedRoom = isPrivateRoom;
 
 function createdBy(user: MaybeUser, channel: Channel): boolean {
   return !!user && sameId(channel.created_by, user.id);
@@ -53,7 +53,7 @@ export function isLockedRoom(channel: Channel): boolean {
   return isRestrictedRoom(channel) && !isMemberOf(channel);
 }
 
-export function inTab(channel: Channel, tab: DirectoryTab, user: MaybeUser): boolean {
+function inTab(channel: Channel, tab: DirectoryTab, user: MaybeUser): boolean {
   const restricted = isRestrictedRoom(channel);
   const adult = channel.room_category === 'adult';
   switch (tab) {
@@ -69,7 +69,7 @@ export function inTab(channel: Channel, tab: DirectoryTab, user: MaybeUser): boo
 }
 
 /** The rooms of a tab, in the server's order, before the search. */
-export function roomsOfTab(channels: readonly Channel[], tab: DirectoryTab, user: MaybeUser): Channel[] {
+function roomsOfTab(channels: readonly Channel[], tab: DirectoryTab, user: MaybeUser): Channel[] {
   return channels.filter((channel) => isDirectoryRoom(channel) && inTab(channel, tab, user));
 }
 
@@ -95,7 +95,7 @@ export function userCountsFrom(payload: unknown): Map<string, number> {
   return counts;
 }
 
-export function matchesSearch(channel: Channel, search: string): boolean {
+function matchesSearch(channel: Channel, search: string): boolean {
   const needle = search.trim().toLowerCase();
   if (!needle) return true;
   const name = typeof channel.name === 'string' ? channel.name.toLowerCase() : '';
@@ -104,14 +104,14 @@ export function matchesSearch(channel: Channel, search: string): boolean {
 }
 
 /** Owners with later crowns first; a stable sort keeps the server's order within a rank. */
-export function sortByCrown(rooms: readonly Channel[], active: readonly CrownTier[]): Channel[] {
+function sortByCrown(rooms: readonly Channel[], active: readonly CrownTier[]): Channel[] {
   return rooms
     .map((room, index) => ({ room, index, key: crownSortKey(active, room.owner_crown_tier) }))
     .sort((a, b) => a.key - b.key || a.index - b.index)
     .map((entry) => entry.room);
 }
 
-export interface DirectoryListing {
+interface DirectoryListing {
   /** The tab's rooms, whatever the search. */
   count: number;
   rooms: Channel[];
@@ -123,7 +123,7 @@ export function directoryListing(channels: readonly Channel[], tab: DirectoryTab
   return { count: ofTab.length, rooms: sortByCrown(ofTab.filter((room) => matchesSearch(room, search)), active) };
 }
 
-export interface RoomColors {
+interface RoomColors {
   color: string;
   rgb: string;
   fg: string;

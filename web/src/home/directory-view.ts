@@ -12,7 +12,7 @@ import {
   type DirectoryTab,
 } from './directory-rules';
 
-export interface DirectoryDeps {
+interface DirectoryDeps {
   doc: Document;
   state: WindowState;
   /** The catalogue's crowns (empty until it is loaded). */

@@ -1,6 +1,6 @@
 // "Direct Message" by name: the prompt's answer names an accepted friend.
 
-export interface FriendEntry {
+interface FriendEntry {
   friend_id?: unknown;
   username?: unknown;
   display_name?: unknown;

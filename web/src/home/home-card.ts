@@ -9,7 +9,7 @@ import { fillAvatar } from './avatar';
 import { canCreateRoom } from './directory-rules';
 import { greetingFor, homeName, reportsBadge } from './home-rules';
 
-export interface HomeCardDeps {
+interface HomeCardDeps {
   doc: Document;
   serverUrl(): string;
   currentUser(): User | null;

@@ -15,12 +15,12 @@ export function homeName(user: Pick<User, 'displayName' | 'username'>): string {
 }
 
 /** A whole number, at least 0. */
-export function reportsCount(value: unknown): number {
+function reportsCount(value: unknown): number {
   const n = Math.trunc(Number(value));
   return Number.isFinite(n) && n > 0 ? n : 0;
 }
 
-export interface ReportsBadge {
+interface ReportsBadge {
   /** null hides the badge. */
   text: string | null;
   title: string;

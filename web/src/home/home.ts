@@ -3,6 +3,7 @@
 import type { WindowEvents } from '../app/window-events';
 import type { WindowState } from '../app/window-state';
 import { keepFriendsList } from '../friends/friends-data';
+import { NOT_CONNECTED } from '../net/emit-ack';
 import type { Channel, User } from '../net/records';
 import { sendOn } from '../net/realtime';
 import type { AddSocketHandler, Emit, OutgoingEvent, ServerEvent, ServerHandler } from '../net/socket-events';
@@ -17,7 +18,7 @@ import { CreateRoomDialog } from './create-room';
 import { RoomDirectory } from './directory-view';
 import { friendNamed, noFriendNamedText } from './dm-by-name';
 import { HomeCard } from './home-card';
-import { NOT_CONNECTED, RoomMenu } from './room-menu';
+import { RoomMenu } from './room-menu';
 
 export interface HomeDeps {
   doc: Document;

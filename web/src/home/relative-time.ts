@@ -1,7 +1,7 @@
 // How long ago something happened, in the short form the lists show.
 
 /** The locale's short month and day. */
-export function shortDate(date: Date): string {
+function shortDate(date: Date): string {
   return date.toLocaleDateString(undefined, { month: 'short', day: 'numeric' });
 }
 

@@ -1,11 +1,11 @@
 // The owner's menu on a directory row: rename, make private or public, delete (asked twice).
+import { NOT_CONNECTED } from '../net/emit-ack';
 import type { Channel } from '../net/records';
 import type { EmitPayload } from '../net/socket-events';
 import type { NativeDialogOptions } from '../ui/native-dialog';
 import type { NoticeKind } from '../ui/notices';
 import { DisposableStore, listenDom, type Disposer } from '../util/disposable';
 
-export const NOT_CONNECTED = 'Not connected to the server.';
 const EDGE_MARGIN = 8;
 
 export type RoomAction = 'rename' | 'visibility' | 'delete';

@@ -4,7 +4,7 @@ import { escapeHtml } from '../util/escape-html';
 import { sanitizeChatColor } from './colors';
 import { PLACEHOLDER_CHARS, type Placeholders } from './placeholders';
 
-export interface BbcodeSources {
+interface BbcodeSources {
   /** Chat font key (lower case) → CSS font stack. */
   chatFontStacks?: ReadonlyMap<string, string>;
   readableTextColor: (color: string) => string;

@@ -48,12 +48,12 @@ export function findCustomEmoji(token: unknown, emojis: readonly CustomEmoji[] |
 const SIZES: ReadonlySet<string> = new Set(['xxs', 'xs', 's', 'm', 'l', 'xl', 'xxl']);
 
 /** The emoji's size class: one of the seven sizes, "m" for anything else. */
-export function emojiSizeOf(emoji: CustomEmoji): string {
+function emojiSizeOf(emoji: CustomEmoji): string {
   return typeof emoji.size === 'string' && SIZES.has(emoji.size) ? emoji.size : 'm';
 }
 
 /** The image of a custom emoji, or null when it has no image. */
-export function customEmojiImage(emoji: CustomEmoji, serverUrl: string, label: string, title: string): string | null {
+function customEmojiImage(emoji: CustomEmoji, serverUrl: string, label: string, title: string): string | null {
   const src = absoluteUrl(serverUrl, emoji.url);
   if (!src) return null;
   return `<img class="custom-emoji size-${emojiSizeOf(emoji)}" src="${escapeHtml(src)}" alt="${escapeHtml(label)}" title="${escapeHtml(title)}">`;

@@ -2,7 +2,7 @@
 // setAttribute and styles through the style object, so no server value is ever parsed as HTML
 // or as a style sheet.
 
-export interface ElementInit {
+interface ElementInit {
   className?: string;
   text?: string;
   attrs?: Record<string, string>;
@@ -10,7 +10,7 @@ export interface ElementInit {
   style?: Record<string, string>;
 }
 
-export type Child = Node | string | null | undefined | false;
+type Child = Node | string | null | undefined | false;
 
 export function element<K extends keyof HTMLElementTagNameMap>(
   doc: Document, tag: K, init: ElementInit = {}, children: Child[] = [],

@@ -1,9 +1,9 @@
 // Which DM messages share a bubble group, and where the date separators go.
 import { sameId } from '../net/records';
 
-export const GROUPING_WINDOW_MS = 300_000;
+const GROUPING_WINDOW_MS = 300_000;
 
-export interface Grouped {
+interface Grouped {
   user_id?: unknown;
   created_at?: unknown;
   system?: unknown;
@@ -15,7 +15,7 @@ export interface GroupAnchor {
   time: number;
 }
 
-export type ListEntry<M> =
+type ListEntry<M> =
   | { kind: 'date'; text: string }
   | { kind: 'message'; message: M; grouped: boolean };
 

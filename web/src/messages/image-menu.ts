@@ -2,8 +2,9 @@
 // Downloads folder; without the shell (or for a page-made image) the web view downloads it.
 import type { Bridge } from '../shell/bridge';
 import type { NoticeKind } from '../ui/notices';
+import { MESSAGE_MENU_ABOVE, ROOM_Z_FLOOR } from '../ui/z-order';
 import { element } from './element';
-import { downloadNameOf, isViewableImageUrl, ROOM_Z_FLOOR } from './image-urls';
+import { downloadNameOf, isViewableImageUrl } from './image-urls';
 
 export interface ImageMenuDeps {
   doc: Document;
@@ -27,7 +28,7 @@ const EDGE = 8;
 const OUTSIDE_CLICK_DELAY_MS = 10;
 
 /** The text of a shell failure. */
-export function errorText(err: unknown): string {
+function errorText(err: unknown): string {
   if (typeof err === 'string') return err;
   if (err instanceof Error) return err.message;
   return '';
@@ -117,7 +118,7 @@ function makeImageMenu(deps: ImageMenuDeps): ImageMenu {
     const opened = element(doc, 'div', {
       className: 'image-context-menu',
       attrs: { role: 'menu' },
-      style: { position: 'fixed', 'z-index': String(topRoomZ() + 300), 'min-width': '170px', left: '0px', top: '0px' },
+      style: { position: 'fixed', 'z-index': String(topRoomZ() + MESSAGE_MENU_ABOVE), 'min-width': '170px', left: '0px', top: '0px' },
     }, [
       item('\u{1F4BE}', 'Save Image', () => void save(src)),
       item('\u{1F4CB}', 'Copy Image', () => void copy(src)),

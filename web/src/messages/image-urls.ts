@@ -23,5 +23,3 @@ export function downloadNameOf(src: string): string {
   return src.split('?')[0]!.split('/').pop() || 'image';
 }
 
-/** The room windows' lowest layer; overlays above messages count from the highest room window. */
-export const ROOM_Z_FLOOR = 10_000_009;

@@ -1,13 +1,14 @@
 // The image viewer: one overlay per page with zoom, and very large images replaced by a JPEG
 // copy that fits 3000 px so the web view does not hold a huge bitmap.
+import { LIGHTBOX_ABOVE, ROOM_Z_FLOOR } from '../ui/z-order';
 import type { Disposer } from '../util/disposable';
 import { element } from './element';
-import { isGifUrl, isViewableImageUrl, ROOM_Z_FLOOR } from './image-urls';
+import { isGifUrl, isViewableImageUrl } from './image-urls';
 
-export const MAX_SIDE = 3000;
-export const ZOOM_MIN = 0.2;
-export const ZOOM_MAX = 5;
-export const ZOOM_STEP = 0.25;
+const MAX_SIDE = 3000;
+const ZOOM_MIN = 0.2;
+const ZOOM_MAX = 5;
+const ZOOM_STEP = 0.25;
 
 /** The size of the copy, or null when the image fits as it is. */
 export function downscaleSize(width: number, height: number): { width: number; height: number } | null {
@@ -16,7 +17,7 @@ export function downscaleSize(width: number, height: number): { width: number; h
   return { width: Math.round(width * factor), height: Math.round(height * factor) };
 }
 
-export const clampZoom = (factor: number): number => Math.min(Math.max(factor, ZOOM_MIN), ZOOM_MAX);
+const clampZoom = (factor: number): number => Math.min(Math.max(factor, ZOOM_MIN), ZOOM_MAX);
 
 /**
  * Makes the smaller copy of an image: a JPEG blob, or null when none is needed or possible.
@@ -34,7 +35,7 @@ function loadImage(win: Window, src: string): Promise<HTMLImageElement> {
 }
 
 /** The web view's own shrinker: fetch without credentials, resize while decoding, encode JPEG 0.9. */
-export function browserShrinker(win: Window): Shrinker {
+function browserShrinker(win: Window): Shrinker {
   return async (src, current) => {
     if (isGifUrl(src) || typeof win.createImageBitmap !== 'function') return null;
     const probe = await loadImage(win, src);
@@ -55,7 +56,7 @@ export function browserShrinker(win: Window): Shrinker {
   };
 }
 
-export interface LightboxDeps {
+interface LightboxDeps {
   doc: Document;
   /** The highest room window's z-index. */
   topRoomZ?: () => number;
@@ -172,7 +173,7 @@ function makeLightbox(deps: LightboxDeps): Lightbox {
     parts.image.decoding = 'async';
     parts.image.src = src;
     setZoom(1);
-    parts.overlay.style.zIndex = String(topRoomZ() + 200);
+    parts.overlay.style.zIndex = String(topRoomZ() + LIGHTBOX_ABOVE);
     parts.overlay.style.display = 'flex';
     void downscale(src);
   };

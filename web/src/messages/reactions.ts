@@ -16,9 +16,9 @@ export interface Reaction {
 }
 
 /** A name and its colour ("" for none). */
-export type Reactor = [name: string, color: string];
+type Reactor = [name: string, color: string];
 
-export interface ReactionGroup {
+interface ReactionGroup {
   emoji: string;
   own: boolean;
   count: number;
@@ -28,7 +28,7 @@ export interface ReactionGroup {
   more: number;
 }
 
-export const LISTED_REACTORS = 12;
+const LISTED_REACTORS = 12;
 
 /** Reactions grouped by emoji in first-seen order, each with its reactors' names and colours. */
 export function reactionGroups(reactions: readonly Reaction[] | null | undefined, options: MessageViewOptions, roomCode?: string): ReactionGroup[] {
@@ -87,7 +87,7 @@ export function renderReactions(reactions: readonly Reaction[] | null | undefine
   return element(options.doc, 'div', { className: 'reactions-row' }, groups.map((group) => badgeOf(group, options)));
 }
 
-export interface Rect {
+interface Rect {
   left: number;
   top: number;
   right: number;
@@ -95,7 +95,7 @@ export interface Rect {
   width: number;
 }
 
-export interface TipPlacement {
+interface TipPlacement {
   left: number;
   top: number;
   below: boolean;
@@ -138,7 +138,7 @@ function readReactors(badge: HTMLElement): Reactor[] {
 const installed = new WeakMap<Document, Disposer>();
 
 /** The page's one reaction tooltip; made once per document, it lives as long as the page. */
-export function installReactionTooltip(doc: Document): Disposer {
+function installReactionTooltip(doc: Document): Disposer {
   const existing = installed.get(doc);
   if (existing) return existing;
   const win = doc.defaultView!;

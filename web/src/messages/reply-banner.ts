@@ -14,7 +14,7 @@ export interface ReplyContext {
   content?: unknown;
 }
 
-export const REPLY_PREVIEW_LENGTH = 80;
+const REPLY_PREVIEW_LENGTH = 80;
 
 /** The first `limit` characters (whole code points), with "…" when the text was longer. */
 export function cutText(text: string, limit: number): string {

@@ -30,9 +30,9 @@ export interface RoutingWorld {
   dm(code: string): RoutedDm | undefined;
 }
 
-export type Partner = Partial<User>;
+type Partner = Partial<User>;
 
-export interface MicGiftFx {
+interface MicGiftFx {
   code: string;
   giftId: unknown;
   emoji: unknown;
@@ -44,7 +44,7 @@ export interface MicGiftFx {
   fxDuration: unknown;
 }
 
-export type NewMessageTarget =
+type NewMessageTarget =
   | { kind: 'drop' }
   | { kind: 'room'; code: string; channel: Channel | null; message: Message }
   /** The DM view appends it, when shown (an own gift notice). */
@@ -54,7 +54,7 @@ export type NewMessageTarget =
   /** The partner's message; `decrypt` when it may be an envelope. */
   | { kind: 'dm-receive'; code: string; channel: Channel | null; partner: Partner | null; message: Message; decrypt: boolean };
 
-export interface NewMessageRoute {
+interface NewMessageRoute {
   /** A gift made on the microphone plays its effect first, wherever the message then goes. */
   micGift: MicGiftFx | null;
   target: NewMessageTarget;
@@ -137,7 +137,7 @@ export interface RoomRestriction {
   camera: boolean;
 }
 
-export type HistoryStep =
+type HistoryStep =
   | { kind: 'dm-first-load'; code: string; channel: Channel; messages: Message[]; buzz: { fromId: string; fromName: string } | null }
   /** Older DM messages; the view removes its loading line, then prepends them (none: nothing more). */
   | { kind: 'dm-older'; code: string; messages: Message[] }
@@ -233,7 +233,7 @@ export type ShownMessageEvent =
   | 'message-edited' | 'message-deleted' | 'reactions-updated'
   | 'message-pinned' | 'message-unpinned' | 'message-archived' | 'message-unarchived';
 
-export interface ShownTarget {
+interface ShownTarget {
   view: 'dm' | 'room';
   code: string;
   messageId: unknown;

@@ -27,7 +27,7 @@ export interface UploadDeps {
   notice(message: string, kind: NoticeKind): void;
 }
 
-export const DEFAULT_UPLOAD_LIMIT_MB = 25;
+const DEFAULT_UPLOAD_LIMIT_MB = 25;
 
 /** `max_upload_mb` as a number, or 25 when absent or not a number. */
 export function uploadLimitMb(settings: Record<string, unknown>): number {

@@ -2,7 +2,7 @@
 import type { BannerState } from './connection-state';
 import type { Clock, TimerHandle } from '../util/clock';
 
-export type DotState = 'online' | 'offline' | null;
+type DotState = 'online' | 'offline' | null;
 export type BannerKind = 'lost' | 'reconnecting' | 'restored';
 
 export const BANNER_TEXT: Record<BannerKind, string> = {

@@ -4,7 +4,7 @@ import type { Clock } from '../util/clock';
 import type { AckAnswer, AckAnswerOf, AckEvent, ClientEvents } from './socket-events';
 import type { LibrarySocket, RealtimeSocket } from './socket-types';
 
-export const ACK_TIMEOUT_MS = 8000;
+const ACK_TIMEOUT_MS = 8000;
 export const NOT_CONNECTED = 'Not connected to the server.';
 export const NO_RESPONSE = 'No response from server';
 

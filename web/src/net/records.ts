@@ -9,7 +9,7 @@ export interface RoleRef {
   text_effect?: string;
 }
 
-export type PermissionEntry = string | { name?: string };
+type PermissionEntry = string | { name?: string };
 
 export interface User {
   id: number | string;
@@ -106,11 +106,6 @@ function nonEmpty(value: unknown): string | null {
 /** The shown name: nickname, then display_name, then displayName, then username. */
 export function shownName(user: { display_name?: unknown; displayName?: unknown; username?: unknown } | null | undefined, nickname?: string | null): string {
   return nonEmpty(nickname) ?? nonEmpty(user?.display_name) ?? nonEmpty(user?.displayName) ?? nonEmpty(user?.username) ?? '';
-}
-
-/** A message author's name: the nickname, else the name the message carries. */
-export function authorName(message: Pick<Message, 'username'>, nickname?: string | null): string {
-  return nonEmpty(nickname) ?? nonEmpty(message.username) ?? '';
 }
 
 /** The role level of a user: `effectiveLevel`, else the highest level of its roles, else 0. */

@@ -1,7 +1,7 @@
 // The packaged Socket.IO client, loaded once per window when the first connection needs it.
 import type { SocketFactory } from './socket-types';
 
-export const SOCKET_LIBRARY_SRC = 'js/socket.io.min.js';
+const SOCKET_LIBRARY_SRC = 'js/socket.io.min.js';
 
 type IoWindow = Window & { io?: SocketFactory };
 

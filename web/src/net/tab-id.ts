@@ -1,6 +1,6 @@
 // This window's tab session id: a UUID v4 kept in session storage for the window's life.
 
-export const TAB_ID_KEY = 'jorvo_tab_id';
+const TAB_ID_KEY = 'jorvo_tab_id';
 
 interface CryptoLike {
   randomUUID?: () => string;
@@ -16,7 +16,7 @@ export function uuidFromBytes(bytes: Uint8Array): string {
   return `${hex.slice(0, 8)}-${hex.slice(8, 12)}-${hex.slice(12, 16)}-${hex.slice(16, 20)}-${hex.slice(20, 32)}`;
 }
 
-export function newUuid(crypto: CryptoLike): string {
+function newUuid(crypto: CryptoLike): string {
   if (typeof crypto.randomUUID === 'function') return crypto.randomUUID();
   return uuidFromBytes(crypto.getRandomValues(new Uint8Array(16)));
 }

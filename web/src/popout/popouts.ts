@@ -30,13 +30,13 @@ const LOGS = {
 } satisfies Record<string, LogTexts>;
 
 /** The gift retarget is repeated so that a gift window still starting up hears at least one. */
-export const GIFT_RETARGET_AT_MS = [0, 200, 500, 1000];
-export const GIFT_FOCUS_AFTER_MS = 40;
+const GIFT_RETARGET_AT_MS = [0, 200, 500, 1000];
+const GIFT_FOCUS_AFTER_MS = 40;
 
 export const GIFT_LABEL = popoutLabel('gift', SELF_CODE);
-export const SERVICES_LABEL = popoutLabel('services', SELF_CODE);
+const SERVICES_LABEL = popoutLabel('services', SELF_CODE);
 
-export interface PopoutDeps {
+interface PopoutDeps {
   bridge: Bridge;
   clock: Clock;
   state: WindowState;
@@ -51,7 +51,7 @@ export interface PopoutDeps {
   liteMode(): boolean;
 }
 
-export interface RoomInvitation {
+interface RoomInvitation {
   mode?: unknown;
   id?: unknown;
   code?: unknown;
@@ -60,7 +60,7 @@ export interface RoomInvitation {
   inviterUsername?: unknown;
 }
 
-export interface DmCallWindow {
+interface DmCallWindow {
   name?: string;
   avatar?: string;
   color?: string;

@@ -2,7 +2,7 @@
 import { safeColor } from '../util/colors';
 import { isPrivateRoom, sameId, shownName, type Channel } from '../net/records';
 
-export interface CategoryBadge {
+interface CategoryBadge {
   letter: string;
   title: string;
   className: string;
@@ -23,7 +23,7 @@ export function ownerName(channel: Channel, members: Array<{ id: unknown; displa
   return creator ? shownName(creator, nicknameOf(creator.id)) || '—' : '—';
 }
 
-export interface Accent {
+interface Accent {
   color: string;
   rgb: string;
   light: boolean;

@@ -10,9 +10,9 @@ import { DisposableStore, listenDom, type Disposer } from '../util/disposable';
 import type { RoomChat } from './chat/room-chat';
 import { roomEl } from './room-frame';
 
-export const TYPING_EVERY_MS = 2000;
+const TYPING_EVERY_MS = 2000;
 
-export interface InputWiringDeps {
+interface InputWiringDeps {
   doc: Document;
   clock: Clock;
   chat: RoomChat;
@@ -23,7 +23,7 @@ export interface InputWiringDeps {
 }
 
 /** Whether "typing" may go out now: at most once every 2 s per window. */
-export function typingDue(last: number | null, now: number): boolean {
+function typingDue(last: number | null, now: number): boolean {
   return last === null || now - last >= TYPING_EVERY_MS;
 }
 

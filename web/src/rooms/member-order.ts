@@ -90,7 +90,7 @@ export function memberName(member: RoomMember, nickname?: string | null): string
   return shownName(member, nickname) || '?';
 }
 
-export type RoleBadge = 'kapitan' | 'kagawad' | 'tanod' | null;
+type RoleBadge = 'kapitan' | 'kagawad' | 'tanod' | null;
 
 export const ROLE_BADGE_LABELS: Record<Exclude<RoleBadge, null>, string> = { kapitan: 'Kapitan', kagawad: 'Kagawad', tanod: 'Tanod' };
 

@@ -9,8 +9,8 @@ import type { RoomChat } from './chat/room-chat';
 import { accessDeniedContent, roomLimitContent, type AccessDeniedContent, type AccessDeniedKind, type LimitContent } from './refusals';
 import { openDecision, runEntry, type LimitRefusal } from './room-entry';
 
-export const LEAVE_ACK_MS = 1500;
-export const REOPEN_AFTER_MS = 80;
+const LEAVE_ACK_MS = 1500;
+const REOPEN_AFTER_MS = 80;
 
 export interface MembershipSocket {
   connected(): boolean;
@@ -21,7 +21,7 @@ export interface MembershipSocket {
 }
 
 /** The room's window in this page. */
-export interface FramePort {
+interface FramePort {
   /** `showRoomWindow` with an empty history. */
   show(channel: Channel): void;
   bringToFront(code: string): void;
@@ -31,19 +31,19 @@ export interface FramePort {
   destroyWindow(): void;
 }
 
-export interface DialogPort {
+interface DialogPort {
   accessDenied(content: AccessDeniedContent, closed: () => void): void;
   roomLimit(content: LimitContent, actions: { dismissed(): void; closeAndOpen(): void }): void;
 }
 
-export interface VoicePort {
+interface VoicePort {
   join(code: string): void;
   leave(code: string): void;
   /** Clears the user's mark that keeps the room's voice from rejoining by itself. */
   allowRejoin(code: string): void;
 }
 
-export interface MembershipDeps {
+interface MembershipDeps {
   state: WindowState;
   clock: Clock;
   socket: MembershipSocket;

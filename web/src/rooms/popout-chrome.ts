@@ -5,7 +5,7 @@ import type { Bridge } from '../shell/bridge';
 import { DisposableStore, listenDom, type Disposer } from '../util/disposable';
 import { roomEl } from './room-frame';
 
-export interface ChromeButtonsState {
+interface ChromeButtonsState {
   maximize: { shown: boolean; title: string; pressed: boolean };
   fullscreen: { title: string };
 }

@@ -3,7 +3,7 @@
 import { sameId } from '../net/records';
 import type { Restriction, RoomMember } from './member-order';
 
-export interface RoomData {
+interface RoomData {
   members: RoomMember[];
   /** Null until the room's switches are known. */
   settings: Record<string, unknown> | null;

@@ -5,10 +5,10 @@ import type { Clock } from '../util/clock';
 import type { AddSocketHandler, EmitPayload, ServerEvent } from '../net/socket-events';
 import type { Disposer } from '../util/disposable';
 
-export const ENTRY_WAIT_MS = 8000;
+const ENTRY_WAIT_MS = 8000;
 
 /** What `openRoom` does with a room, before any message to the server. */
-export type OpenDecision =
+type OpenDecision =
   | 'unknown' // no such room: a pop-out of it closes
   | 'invisible' // the refusal dialog
   | 'private' // not a member of a private room: a pop-out of it closes, no dialog
@@ -26,13 +26,13 @@ export function openDecision(channel: Channel | null, user: User | null, visible
   return isMember(channel) ? 'enter' : 'join';
 }
 
-export function isMember(channel: Pick<Channel, 'is_member'>): boolean {
+function isMember(channel: Pick<Channel, 'is_member'>): boolean {
   const flag = channel.is_member as unknown;
   return flag === true || flag === 1 || flag === '1';
 }
 
 /** The socket as the handshake sees it. */
-export interface EntrySocket {
+interface EntrySocket {
   on: AddSocketHandler;
   emit: EmitPayload;
 }
@@ -53,7 +53,7 @@ export type EntryOutcome =
 type Answer = { event: ServerEvent; payload: Record<string, unknown> };
 
 /** Listens to `events`, sends `request`, and settles with the first answer for `matches`, or null after `ms`. */
-export function awaitAnswer(socket: EntrySocket, clock: Clock, events: readonly ServerEvent[], matches: (payload: Record<string, unknown>) => boolean,
+function awaitAnswer(socket: EntrySocket, clock: Clock, events: readonly ServerEvent[], matches: (payload: Record<string, unknown>) => boolean,
   request: () => void, ms = ENTRY_WAIT_MS): Promise<Answer | null> {
   return new Promise((resolve) => {
     const listeners: Disposer[] = [];
@@ -78,7 +78,7 @@ export function awaitAnswer(socket: EntrySocket, clock: Clock, events: readonly 
 
 const text = (value: unknown): string => (typeof value === 'string' ? value : '');
 
-export function limitRefusalOf(payload: Record<string, unknown>): LimitRefusal {
+function limitRefusalOf(payload: Record<string, unknown>): LimitRefusal {
   const rooms = Array.isArray(payload.currentRooms) ? payload.currentRooms : [];
   return {
     channelCode: text(payload.channelCode),

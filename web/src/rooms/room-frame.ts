@@ -1,7 +1,7 @@
 // The room window's frame: one clone of the page's template per room code, every id inside it
 // suffixed with "-" + code, so each room finds its own elements by id.
 
-export const TEMPLATE_ID = 'room-float-modal';
+const TEMPLATE_ID = 'room-float-modal';
 const ID_PREFIX = 'room-float-';
 
 export const rootId = (code: string): string => `${TEMPLATE_ID}-${code}`;
@@ -9,7 +9,7 @@ export const rootId = (code: string): string => `${TEMPLATE_ID}-${code}`;
 /** A room window's element by its template id and the room code, or null. */
 export { roomElement as roomEl } from './chat/input-row';
 
-export interface BuildOptions {
+interface BuildOptions {
   standalone: boolean;
   servicesEnabled: boolean;
   isMac: boolean;

@@ -36,7 +36,7 @@ function renderIcon(doc: Document, code: string, channel: Channel, serverUrl: st
   wrap.textContent = sign;
 }
 
-export function applyAccent(doc: Document, code: string, color: unknown): void {
+function applyAccent(doc: Document, code: string, color: unknown): void {
   const root = doc.getElementById(`room-float-modal-${code}`);
   const header = roomEl(doc, 'room-float-header', code);
   if (!root || !header) return;

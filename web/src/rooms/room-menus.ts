@@ -3,7 +3,7 @@
 import { DisposableStore, listenDom, type Disposer } from '../util/disposable';
 import { roomEl } from './room-frame';
 
-export const MENU_ACTIONS = [
+const MENU_ACTIONS = [
   'minimize', 'close', 'toggle-sidebar', 'toggle-voice-panel', 'toggle-timestamps', 'toggle-join-leave', 'scroll-bottom',
   'set-topic', 'set-default-settings', 'shortcuts', 'report-room', 'report-issue', 'join-voice', 'leave-voice',
   'toggle-camera', 'toggle-screen', 'change-screen-source', 'open-services', 'open-greeter',
@@ -11,7 +11,7 @@ export const MENU_ACTIONS = [
 
 export type MenuAction = (typeof MENU_ACTIONS)[number];
 
-export const isMenuAction = (value: unknown): value is MenuAction => (MENU_ACTIONS as readonly unknown[]).includes(value);
+const isMenuAction = (value: unknown): value is MenuAction => (MENU_ACTIONS as readonly unknown[]).includes(value);
 
 function closeMenus(bar: HTMLElement): void {
   for (const menu of bar.querySelectorAll('.room-menu.open')) menu.classList.remove('open');

@@ -49,7 +49,7 @@ export function canRestrictCamera(roles: RoomRoles, user: User | null, targetId:
 
 const on = (settings: Record<string, unknown>, key: string): boolean => settings[key] !== 0 && settings[key] !== '0';
 
-export interface ControlTiers {
+interface ControlTiers {
   /** The user's subscription allows a feature (`featureScreenshare`, ...). */
   userTierAllows(feature: string): boolean;
   /** The room owner's tier allows games. */
@@ -58,7 +58,7 @@ export interface ControlTiers {
 
 export const TEXT_OFF_ROOM = 'Chat has been disabled in this room';
 export const TEXT_OFF_USER = 'You have been restricted from texting in this room';
-export const MESSAGE_PLACEHOLDER = 'Message…';
+const MESSAGE_PLACEHOLDER = 'Message…';
 
 /** Every control the room's switches, the tier rules and the user's own restrictions decide. */
 export interface ControlState {

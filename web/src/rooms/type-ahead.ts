@@ -1,7 +1,7 @@
 // Type-ahead in the member list: letters typed in quick succession select the first member whose
 // shown name starts with them; the same letter again moves on to the next such member.
 
-export const TYPE_AHEAD_RESET_MS = 900;
+const TYPE_AHEAD_RESET_MS = 900;
 
 export interface TypeAheadState {
   buf: string;

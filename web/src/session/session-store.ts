@@ -1,13 +1,13 @@
 // The session as each window keeps it in its own session storage.
 import { isUserRecord, type User } from '../net/records';
 
-export const TOKEN_KEY = 'jorvo_token';
-export const USER_KEY = 'jorvo_user';
-export const WRAP_KEY = 'jorvo_e2e_wrap';
+const TOKEN_KEY = 'jorvo_token';
+const USER_KEY = 'jorvo_user';
+const WRAP_KEY = 'jorvo_e2e_wrap';
 
 type Store = Pick<Storage, 'getItem' | 'setItem' | 'removeItem'> | null;
 
-export type StoredUser = { kind: 'none' } | { kind: 'user'; user: User } | { kind: 'corrupt' };
+type StoredUser = { kind: 'none' } | { kind: 'user'; user: User } | { kind: 'corrupt' };
 
 export class SessionStore {
   constructor(private readonly storage: Store) {}

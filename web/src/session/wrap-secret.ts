@@ -1,8 +1,8 @@
 // The secret that unlocks the end-to-end key backup, derived from the password at sign-in. It is
 // the same derivation as the key script's `deriveWrappingKey`, so either side can make it.
 
-export const WRAP_SALT = 'jorvo-p5p-lockmesh-k4';
-export const WRAP_ITERATIONS = 210_000;
+const WRAP_SALT = 'jorvo-p5p-lockmesh-k4';
+const WRAP_ITERATIONS = 210_000;
 
 /** 64 lower-case hex characters: PBKDF2-SHA-256 of the password, 256 bits; null on any failure. */
 export async function deriveWrapSecret(password: string, subtle: SubtleCrypto | null = globalThis.crypto?.subtle ?? null): Promise<string | null> {

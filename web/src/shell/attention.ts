@@ -3,8 +3,8 @@
 import type { BridgeWindow, PhysicalPosition } from './bridge-types';
 import type { Clock } from '../util/clock';
 
-export const BRING_FORWARD_MS = 4000;
-export const SHAKE_STEP_MS = 34;
+const BRING_FORWARD_MS = 4000;
+const SHAKE_STEP_MS = 34;
 /** Logical offsets of the shake, each from the start position. */
 export const SHAKE_OFFSETS: ReadonlyArray<readonly [number, number]> = [
   [-7, -3], [7, 3], [-9, 2], [8, -3], [-7, 3], [6, -2], [-5, 2], [4, -2], [-3, 1], [3, -1], [-2, 1], [2, 0], [-1, 0],
@@ -61,7 +61,7 @@ export function bringForward(win: BridgeWindow | null, clock: Clock, critical: n
   });
 }
 
-export interface ShakeDeps {
+interface ShakeDeps {
   clock: Clock;
   /** Whether this page's window is maximized: then the shake only asks for attention. */
   isMaximized(): boolean;

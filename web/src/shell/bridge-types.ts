@@ -5,7 +5,7 @@
 // Every operation answers a promise. A refused operation (the window-access table does not grant
 // it to the calling window) rejects with an error text, as does a failed one.
 
-export type JsonValue = null | boolean | number | string | JsonValue[] | { [key: string]: JsonValue };
+type JsonValue = null | boolean | number | string | JsonValue[] | { [key: string]: JsonValue };
 
 /** A bus or shell event as delivered to a listener. */
 export interface BridgeEvent<T = unknown> {
@@ -17,7 +17,7 @@ export interface BridgeEvent<T = unknown> {
   source?: string;
 }
 
-export type Unlisten = () => void;
+type Unlisten = () => void;
 
 export interface PhysicalPosition { x: number; y: number }
 export interface LogicalSize { width: number; height: number }

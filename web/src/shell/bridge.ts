@@ -12,9 +12,9 @@ import type { CommandAnswer, CommandCallArgs, ShellCommand } from './commands';
 export const FALLBACK_VERSION = '4.3.4';
 
 /** The "critical" user-attention kind when the shell does not name it. */
-export const CRITICAL_ATTENTION_FALLBACK = 1;
+const CRITICAL_ATTENTION_FALLBACK = 1;
 
-export interface ShellHandles {
+interface ShellHandles {
   commandCall: VelmorinBridge['invoke'] | null;
   eventBus: VelmorinBridge['event'] | null;
   /** The window facility (current window and monitor). */
@@ -33,7 +33,7 @@ function fn<T extends object>(owner: T | null | undefined, name: keyof T): boole
 }
 
 /** Picks the facilities that the injected object really offers. */
-export function takeHandles(injected: VelmorinBridge | null | undefined): ShellHandles {
+function takeHandles(injected: VelmorinBridge | null | undefined): ShellHandles {
   const shell = injected && typeof injected === 'object' ? injected : null;
   const app = shell?.app;
   const windows = shell?.window && typeof shell.window === 'object' ? shell.window : null;
@@ -59,14 +59,14 @@ export function takeHandles(injected: VelmorinBridge | null | undefined): ShellH
 }
 
 /** Window operations that answer nothing and are never waited on. */
-export type WindowAction =
+type WindowAction =
   | 'show' | 'hide' | 'close' | 'destroy' | 'minimize' | 'unminimize' | 'toggleMaximize' | 'unmaximize'
   | 'setFocus' | 'center' | 'startDragging';
 
 /** What a page without a shell does instead of opening a URL in the system browser. */
-export type BrowserOpen = (url: string) => void;
+type BrowserOpen = (url: string) => void;
 
-export interface BridgeOptions {
+interface BridgeOptions {
   browserOpen?: BrowserOpen;
 }
 
@@ -316,6 +316,3 @@ const bridge = createBridge(typeof window === 'undefined' ? null : window.__VELM
 /** The page's bridge, taken once at load. */
 export const shell: Bridge = bridge;
 export const shellHandles = bridge.handles;
-export const hasShell = bridge.hasShell;
-export const invoke = bridge.invoke;
-export const appVersion = bridge.appVersion;

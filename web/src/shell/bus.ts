@@ -31,7 +31,7 @@ export const BUS = {
 
 export type BusEvent = (typeof BUS)[keyof typeof BUS];
 
-export interface MusicTrack {
+interface MusicTrack {
   title?: string;
   username?: string;
   subColor?: string;
@@ -39,7 +39,7 @@ export interface MusicTrack {
 }
 
 /** The payload of each event. Fields that a sender may leave out are optional. */
-export interface BusPayloads {
+interface BusPayloads {
   'velmorin-theme-changed': { theme: string; nordAccent: string | null; cloudyAccent: string | null };
   'velmorin-fontsize-changed': { fontsize: string };
   'velmorin-session-sync': { token: string; user: unknown } | null;
@@ -69,7 +69,7 @@ export interface BusPayloads {
   'app-quit-cleanup': Record<string, never>;
 }
 
-export type GameKind = 'ntt' | 'trivia';
+type GameKind = 'ntt' | 'trivia';
 
 /** Whom a gift is for; every field is text except the sender's whole-coin balance. */
 export interface GiftTarget {
@@ -96,7 +96,7 @@ const CONVERSATION_KINDS = new Set(['dm', 'room']);
 const COMPANION_KINDS = new Set(['cam', 'screen', 'karaoke', 'viewers', 'music', 'ntt', 'trivia']);
 
 /** The main window, the conversation windows and the room companion windows. */
-export function isNonToolWindow(self: BusWindow): boolean {
+function isNonToolWindow(self: BusWindow): boolean {
   if (self.isToolWindow) return false;
   return self.kind === null || CONVERSATION_KINDS.has(self.kind) || COMPANION_KINDS.has(self.kind);
 }

@@ -2,7 +2,7 @@
 // the Terms of Use reading progress and the server-switch address.
 
 export const LOGIN_HISTORY_KEY = 'velmorin_login_history';
-export const LOGIN_HISTORY_MAX = 15;
+const LOGIN_HISTORY_MAX = 15;
 
 const same = (a: string, b: string): boolean => a.toLowerCase() === b.toLowerCase();
 
@@ -37,7 +37,7 @@ export function rememberedLogin(history: readonly string[], text: string): strin
   return text ? history.find((entry) => same(entry, text)) ?? null : null;
 }
 
-export const EXAMPLE_EMAIL = 'you@example.com';
+const EXAMPLE_EMAIL = 'you@example.com';
 
 export const MSG = {
   usernameShort: 'Must be at least 5 characters.',
@@ -85,7 +85,7 @@ export interface RegistrationFields {
 
 export type RegisterField = 'username' | 'email' | 'age' | 'password' | 'confirm';
 
-export type RegistrationProblem =
+type RegistrationProblem =
   | { kind: 'field'; field: RegisterField; message: string }
   | { kind: 'adult' }
   | { kind: 'terms' };

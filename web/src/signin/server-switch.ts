@@ -8,7 +8,7 @@ import { DisposableStore, listenDom, type Disposer } from '../util/disposable';
 import type { Clock } from '../util/clock';
 import { acceptableServerUrl, hostOf, typedServerUrl } from './rules';
 
-export interface ServerSwitchDeps {
+interface ServerSwitchDeps {
   doc: Document;
   clock: Clock;
   state: { serverUrl: string; installedVersion: string };
@@ -18,7 +18,7 @@ export interface ServerSwitchDeps {
   notices: Pick<NoticeCentre, 'post'>;
 }
 
-export const GATE_FOCUS_DELAY_MS = 50;
+const GATE_FOCUS_DELAY_MS = 50;
 
 const MSG = {
   credentials: 'Enter your admin username and password.',

@@ -14,7 +14,7 @@ import type { LoginHistory } from './login-history';
 import { ageProblem, emailValid, MSG, registrationProblem, usernameProblem, type RegisterField } from './rules';
 import type { TermsModal } from './terms';
 
-export type AuthForm = 'login' | 'register' | 'forgot' | 'totp';
+type AuthForm = 'login' | 'register' | 'forgot' | 'totp';
 
 const FORM_IDS: Record<AuthForm, string> = {
   login: 'login-form',
@@ -23,11 +23,11 @@ const FORM_IDS: Record<AuthForm, string> = {
   totp: 'totp-form',
 };
 
-export const ENTER_HOME_DELAY_MS = 600;
-export const LIVE_CHECK_DELAY_MS = 450;
-export const ROW_FLASH_MS = 1000;
+const ENTER_HOME_DELAY_MS = 600;
+const LIVE_CHECK_DELAY_MS = 450;
+const ROW_FLASH_MS = 1000;
 
-export const MSG_UNREACHABLE = 'Unable to connect to server.';
+const MSG_UNREACHABLE = 'Unable to connect to server.';
 
 /** The server's field names, and the registration field that shows each one's error. */
 const SERVER_FIELDS: Record<string, string> = {
@@ -51,7 +51,7 @@ interface SignInAnswer {
   user: User;
 }
 
-export interface SignInDeps {
+interface SignInDeps {
   doc: Document;
   clock: Clock;
   /** Calls the current chat server, never with the session's token. */

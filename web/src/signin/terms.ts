@@ -3,7 +3,7 @@
 import { DisposableStore, listenDom, type Disposer } from '../util/disposable';
 import { progressWidth, readingFraction, readToEnd } from './rules';
 
-export interface TermsDeps {
+interface TermsDeps {
   doc: Document;
   /** Opens the server's community guidelines in the system browser. */
   openGuidelines(): void;

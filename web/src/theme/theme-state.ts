@@ -1,8 +1,8 @@
 // Theme state shared by the theme scripts: the root's `data-theme` and its stored copy.
 import { storageGet, storageSet } from '../util/storage';
 
-export const THEME_KEY = 'jorvo_theme';
-export const DARK_THEME_ENABLED_KEY = 'jorvo_dark_theme_enabled';
+const THEME_KEY = 'jorvo_theme';
+const DARK_THEME_ENABLED_KEY = 'jorvo_dark_theme_enabled';
 
 export type Theme = 'nord' | 'daylight';
 

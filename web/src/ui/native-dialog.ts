@@ -1,6 +1,7 @@
 // The in-page confirm and prompt dialog. It answers a promise once: the trimmed text of a prompt,
 // true for a confirm, or null when dismissed.
 import { DisposableStore, listenDom } from '../util/disposable';
+import { DIALOG_ABOVE, DIALOG_Z_FLOOR } from './z-order';
 
 export interface NativeDialogOptions {
   title?: string;
@@ -13,22 +14,19 @@ export interface NativeDialogOptions {
   danger?: boolean;
 }
 
-/** Floor of the stacking order: above the in-page room and DM windows. */
-const BASE_Z = 10_000_009;
-
 function zOf(el: Element): number {
   const z = Number.parseInt(el.ownerDocument.defaultView!.getComputedStyle(el).zIndex, 10);
   return Number.isFinite(z) ? z : 0;
 }
 
 /** 1,000 above the highest room window and visible modal, and never below the floor. */
-export function dialogZIndex(doc: Document, overlay: HTMLElement): number {
-  let top = BASE_Z;
+function dialogZIndex(doc: Document, overlay: HTMLElement): number {
+  let top = DIALOG_Z_FLOOR;
   doc.querySelectorAll('[id^="room-float-modal-"]').forEach((el) => { top = Math.max(top, zOf(el)); });
   doc.querySelectorAll<HTMLElement>('.modal-overlay').forEach((el) => {
     if (el !== overlay && doc.defaultView!.getComputedStyle(el).display !== 'none') top = Math.max(top, zOf(el));
   });
-  return top + 1000;
+  return top + DIALOG_ABOVE;
 }
 
 export function nativeDialog(options: NativeDialogOptions, doc: Document = document): Promise<string | true | null> {

@@ -4,7 +4,7 @@ import type { Disposer } from '../util/disposable';
 
 export type NoticeKind = 'success' | 'error' | 'warning' | 'info';
 
-export interface Notice {
+interface Notice {
   id: number;
   message: string;
   kind: NoticeKind;
@@ -14,7 +14,7 @@ export interface Notice {
 
 const KINDS: ReadonlySet<string> = new Set(['success', 'error', 'warning', 'info']);
 
-export function noticeKind(kind: unknown): NoticeKind {
+function noticeKind(kind: unknown): NoticeKind {
   return typeof kind === 'string' && KINDS.has(kind) ? (kind as NoticeKind) : 'error';
 }
 

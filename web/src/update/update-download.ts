@@ -2,7 +2,7 @@
 import type { Bridge } from '../shell/bridge';
 import { progressDisplay, updateFailureStatus } from './update-texts';
 
-export const PROGRESS_EVENT = 'update-download-progress';
+const PROGRESS_EVENT = 'update-download-progress';
 
 export interface DownloadControls {
   button: HTMLButtonElement | null;
@@ -10,7 +10,7 @@ export interface DownloadControls {
   otherButton: HTMLButtonElement | null;
 }
 
-export interface DownloadDeps {
+interface DownloadDeps {
   bridge: Pick<Bridge, 'hasShell' | 'hasBus' | 'invoke' | 'listen'>;
   serverUrl(): string;
   openExternal(url: string): void;

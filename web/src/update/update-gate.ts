@@ -3,8 +3,8 @@ import type { Clock } from '../util/clock';
 import type { Disposer } from '../util/disposable';
 import { gateDecision, periodicOffer, type VersionInfo } from './version-info';
 
-export const GATE_TIMEOUT_MS = 8000;
-export const PERIODIC_CHECK_MS = 900_000;
+const GATE_TIMEOUT_MS = 8000;
+const PERIODIC_CHECK_MS = 900_000;
 
 export interface GateView {
   showChecking(): void;
@@ -16,7 +16,7 @@ export interface GateView {
   busy(): boolean;
 }
 
-export interface VersionState {
+interface VersionState {
   installedVersion: string;
   offeredVersion: string | null;
 }

@@ -1,6 +1,6 @@
 // The texts of the update download: its progress and its failure.
 
-export interface ProgressDisplay {
+interface ProgressDisplay {
   indeterminate: boolean;
   /** The fill's width, or null to leave it. */
   width: string | null;
@@ -20,7 +20,7 @@ export function progressDisplay(payload: unknown): ProgressDisplay {
 }
 
 /** The text of a rejection: a text as it is, an Error's message, else nothing. */
-export function errorText(err: unknown): string {
+function errorText(err: unknown): string {
   if (typeof err === 'string') return err;
   if (err instanceof Error) return err.message;
   if (err && typeof err === 'object' && typeof (err as { message?: unknown }).message === 'string') return (err as { message: string }).message;

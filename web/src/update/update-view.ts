@@ -3,7 +3,7 @@ import { byId, hide, show } from '../util/dom';
 import type { DownloadControls } from './update-download';
 import type { GateView } from './update-gate';
 
-export interface UpdateViewDeps {
+interface UpdateViewDeps {
   doc: Document;
   /** Fits the window to the card and reveals it. */
   reveal(): void;

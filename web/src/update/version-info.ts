@@ -41,7 +41,7 @@ export async function fetchVersionInfo(fetchImpl: typeof fetch, serverUrl: strin
   return readVersionInfo(await response.json());
 }
 
-export type GateDecision = { kind: 'blocked' } | { kind: 'pass'; offer: string | null };
+type GateDecision = { kind: 'blocked' } | { kind: 'pass'; offer: string | null };
 
 /** Blocks below the minimum; without a minimum the gate passes and offers nothing. */
 export function gateDecision(info: VersionInfo | null, installed: string): GateDecision {

@@ -2,8 +2,6 @@
 
 export type Disposer = () => void;
 
-export const noop: Disposer = () => {};
-
 /** Collects disposers and runs each once, newest first. */
 export class DisposableStore {
   private items: Disposer[] = [];

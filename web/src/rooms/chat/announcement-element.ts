@@ -7,7 +7,7 @@ import type { Announcement } from './room-chat';
 
 const BANNER_PATH = /^\/uploads\/[A-Za-z0-9_-]+\.(jpg|png|gif|webp)$/;
 
-export function announcementTime(announcement: Announcement): number {
+function announcementTime(announcement: Announcement): number {
   const at = announcement.createdAt;
   if (typeof at === 'number') return at;
   return typeof at === 'string' ? Date.parse(at) : Number.NaN;
@@ -23,7 +23,7 @@ export function isShowableAnnouncement(value: unknown): value is Announcement {
   return typeof content === 'string' && content.trim() !== '';
 }
 
-export interface AnnouncementView {
+interface AnnouncementView {
   doc: Document;
   markup: MarkupOptions;
   canRescind: boolean;

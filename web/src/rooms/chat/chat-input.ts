@@ -47,7 +47,7 @@ export function editableInput(doc: Document): ChatInput {
   };
 }
 
-export type PastePlan =
+type PastePlan =
   | { kind: 'file'; file: File }
   | { kind: 'text'; text: string }
   /** Leave the paste to the input. */

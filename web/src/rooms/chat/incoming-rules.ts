@@ -4,7 +4,7 @@ import type { Message } from '../../net/records';
 import { sameId } from '../../net/records';
 import { mentionsUser } from './mentions';
 
-export type LineKind = 'name-that-tune' | 'trivia' | 'greeter' | 'plain';
+type LineKind = 'name-that-tune' | 'trivia' | 'greeter' | 'plain';
 
 export function lineKindOf(message: Message): LineKind {
   if (message.ntt_announcement) return 'name-that-tune';
@@ -21,7 +21,7 @@ export interface IncomingWorld {
   pageHidden: boolean;
 }
 
-export interface IncomingPlan {
+interface IncomingPlan {
   /** Draw it (or hand it to its game) in the shown window. */
   show: boolean;
   playMention: boolean;

@@ -4,7 +4,7 @@ import { element } from '../../messages/element';
 
 export const EDITING_CLASS = 'room-editing';
 
-export interface InlineEditHandlers {
+interface InlineEditHandlers {
   /** The trimmed new text, only when it is not empty and differs from the original. */
   save(text: string): void;
   cancel(): void;

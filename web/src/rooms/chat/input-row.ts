@@ -3,8 +3,8 @@
 import { element } from '../../messages/element';
 import { cutText } from '../../messages/reply-banner';
 
-export const REPLY_PREVIEW_CHARS = 60;
-export const MESSAGE_PLACEHOLDER = 'Message…';
+const REPLY_PREVIEW_CHARS = 60;
+const MESSAGE_PLACEHOLDER = 'Message…';
 export const PREVIEW_URL_LIFETIME_MS = 5000;
 
 export function roomElement<T extends HTMLElement = HTMLElement>(doc: Document, base: string, code: string): T | null {
@@ -26,7 +26,7 @@ export function showReplyBar(doc: Document, code: string, target: { username: st
   showBar(bar, !!target);
 }
 
-export function setInputPlaceholder(doc: Document, code: string, text: string): void {
+function setInputPlaceholder(doc: Document, code: string, text: string): void {
   const input = roomElement(doc, 'room-float-input', code);
   if (!input) return;
   if (input instanceof doc.defaultView!.HTMLTextAreaElement || input instanceof doc.defaultView!.HTMLInputElement) input.placeholder = text;
@@ -41,7 +41,7 @@ export function showWhisperBar(doc: Document, code: string, username: string | n
   setInputPlaceholder(doc, code, username !== null ? `Whisper to ${username}…` : MESSAGE_PLACEHOLDER);
 }
 
-export interface FileQueueActions {
+interface FileQueueActions {
   remove(): void;
   /** A click on an image's thumbnail: its preview in the image viewer. */
   preview(url: string): void;

@@ -10,7 +10,7 @@ export const HISTORY_LIMIT = 80;
 export const LIST_LIMIT = 120;
 
 /** An element kept across a history redraw, placed by its time. */
-export interface Timed {
+interface Timed {
   time: number;
 }
 

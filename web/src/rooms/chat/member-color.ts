@@ -1,13 +1,13 @@
 // A room member's name colour, as the room's lists and lines show it.
 import { safeColor } from '../../util/colors';
 
-export interface ColoredMember {
+interface ColoredMember {
   subColor?: unknown;
   isAdmin?: unknown;
   role?: { color?: unknown } | null;
 }
 
-export const ADMIN_NAME_COLOR = '#e74c3c';
+const ADMIN_NAME_COLOR = '#e74c3c';
 
 /** Subscription colour, else the administrators' red, else the role colour, else the muted text colour. */
 export function memberNameColor(member: ColoredMember | null | undefined): string {

@@ -42,7 +42,7 @@ interface MsgStyles {
 }
 
 /** The sender's chosen styling of the content. */
-export function applyMessageStyles(content: HTMLElement, styles: MsgStyles | null | undefined, ctx: LineContext): void {
+function applyMessageStyles(content: HTMLElement, styles: MsgStyles | null | undefined, ctx: LineContext): void {
   if (!styles || typeof styles !== 'object') return;
   if (styles.bold) content.style.fontWeight = 'bold';
   if (styles.italic) content.style.fontStyle = 'italic';
@@ -66,7 +66,7 @@ export function fillContent(content: HTMLElement, raw: unknown, edited: boolean,
   if (edited) content.append(editedTag(content.ownerDocument));
 }
 
-export function editedTag(doc: Document): HTMLElement {
+function editedTag(doc: Document): HTMLElement {
   return element(doc, 'span', { className: 'edited-tag', text: '(edited)', attrs: { title: 'Edited' } });
 }
 
@@ -79,7 +79,7 @@ export function shieldMark(doc: Document): HTMLElement {
 }
 
 /** A message of someone the user blocked or ignores: an empty hidden line that keeps its place. */
-export function hiddenMessageElement(message: Message, doc: Document): HTMLElement {
+function hiddenMessageElement(message: Message, doc: Document): HTMLElement {
   const el = element(doc, 'div', { className: 'message user-blocked-hidden' });
   markLine(el, message);
   el.hidden = true;

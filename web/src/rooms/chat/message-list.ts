@@ -6,12 +6,12 @@ import { localDateText } from '../../messages/grouping';
 import type { Message } from '../../net/records';
 import { catchupEntries, excessOf, historyEntries, idKey, type HistoryEntry } from './list-rules';
 
-export const EMPTY_CLASS = 'room-float-empty';
-export const DATE_SEP_CLASS = 'room-float-date-sep';
-export const ANNOUNCEMENT_CLASS = 'room-admin-announcement';
-export const GREETER_CLASS = 'greeter-announcement';
+const EMPTY_CLASS = 'room-float-empty';
+const DATE_SEP_CLASS = 'room-float-date-sep';
+const ANNOUNCEMENT_CLASS = 'room-admin-announcement';
+const GREETER_CLASS = 'greeter-announcement';
 
-export interface ListDeps {
+interface ListDeps {
   /** The element of a message, a system line or a greeter. */
   lineOf(message: Message): HTMLElement;
   /** Runs after two animation frames, so the scroll lands after layout. */

@@ -1,11 +1,11 @@
 // The message menu (react, quote, copy, edit, delete) and the quick-reaction popup.
 import { element } from '../../messages/element';
-import { ROOM_Z_FLOOR } from '../../messages/image-urls';
+import { MESSAGE_MENU_ABOVE, QUICK_REACTIONS_ABOVE, ROOM_Z_FLOOR } from '../../ui/z-order';
 import { placeAtPointer, placeQuickReactions, type PopupSlot } from './popup';
 
-export const QUICK_REACTIONS = ['👍', '👎', '😂', '❤️', '🔥', '💯', '😮', '😢'] as const;
+const QUICK_REACTIONS = ['👍', '👎', '😂', '❤️', '🔥', '💯', '😮', '😢'] as const;
 
-export interface MenuTarget {
+interface MenuTarget {
   messageId: string;
   /** The content as sent. */
   raw: string;
@@ -14,7 +14,7 @@ export interface MenuTarget {
   moderator: boolean;
 }
 
-export interface MenuActions {
+interface MenuActions {
   react(anchor: HTMLElement): void;
   quote(): void;
   copy(): void;
@@ -44,7 +44,7 @@ export function openMessageMenu(slot: PopupSlot, doc: Document, x: number, y: nu
   const menu = element(doc, 'div', {
     className: 'dm-msg-ctx-menu',
     attrs: { id: 'room-msg-ctx', role: 'menu' },
-    style: { position: 'fixed', left: '0px', top: '0px', 'z-index': String(topZ() + 300) },
+    style: { position: 'fixed', left: '0px', top: '0px', 'z-index': String(topZ() + MESSAGE_MENU_ABOVE) },
   });
   for (const name of menuItems(target)) {
     const [icon, label] = LABELS[name];
@@ -79,7 +79,7 @@ export function openQuickReactions(slot: PopupSlot, anchor: HTMLElement, choose:
   const popup = element(doc, 'div', {
     className: 'room-quick-react-popup',
     attrs: { role: 'menu' },
-    style: { position: 'fixed', left: `${place.left}px`, top: `${place.top}px`, 'z-index': String(topZ() + 310) },
+    style: { position: 'fixed', left: `${place.left}px`, top: `${place.top}px`, 'z-index': String(topZ() + QUICK_REACTIONS_ABOVE) },
   });
   for (const emoji of QUICK_REACTIONS) {
     const btn = element(doc, 'button', { className: 'room-quick-react-btn', text: emoji, attrs: { type: 'button', 'data-emoji': emoji } });

@@ -4,11 +4,11 @@
 import type { Clock } from '../../util/clock';
 import { DisposableStore, listenDom } from '../../util/disposable';
 
-export const OUTSIDE_LISTEN_DELAY_MS = 10;
-export const POPUP_EDGE = 8;
+const OUTSIDE_LISTEN_DELAY_MS = 10;
+const POPUP_EDGE = 8;
 /** The quick-reaction popup's reserved width and its lift above the item. */
-export const QUICK_REACT_WIDTH = 260;
-export const QUICK_REACT_LIFT = 44;
+const QUICK_REACT_WIDTH = 260;
+const QUICK_REACT_LIFT = 44;
 
 const clamp = (value: number, low: number, high: number): number => Math.max(low, Math.min(value, high));
 

@@ -12,7 +12,7 @@ export function stripStyleTags(text: string): string {
   return text.replace(STYLE_TAG, '');
 }
 
-export type SendPlan =
+type SendPlan =
   | { kind: 'nothing' }
   /** Ask the room's music player to play `query`. */
   | { kind: 'play'; query: string }
@@ -21,7 +21,7 @@ export type SendPlan =
   /** Send `text` (null: only the pending file goes). */
   | { kind: 'send'; text: string | null };
 
-export interface SendInput {
+interface SendInput {
   /** The input as markup text. */
   markup: string;
   hasFile: boolean;

@@ -12,11 +12,12 @@ import type { Clock } from '../../util/clock';
 import type { Disposer } from '../../util/disposable';
 import { uploadBanner } from './banner-upload';
 import { editableInput } from './chat-input';
-import { createRoomChat, type ChatRoomState, type RealRoomChat, type ViewBase } from './create-room-chat';
+import { createRoomChat, type RealRoomChat } from './create-room-chat';
+import type { ChatRoomState, ViewBase } from './room-chat-deps';
 import type { RoomMember } from './line-context';
 import { wireRoomChatEvents, type SocketHandlers } from './room-chat-events';
 
-export interface StartRoomChatOptions {
+interface StartRoomChatOptions {
   doc: Document;
   clock: Clock;
   state: WindowState;

@@ -7,10 +7,10 @@ export type TextPiece =
   | { kind: 'name'; text: string; color: string }
   | { kind: 'badge' };
 
-export const BADGE_TOKEN = '{{badge_icon}}';
+const BADGE_TOKEN = '{{badge_icon}}';
 const MUTED = 'var(--text-muted)';
 
-export interface SystemTextSource {
+interface SystemTextSource {
   text: string;
   /** Name → colour; every occurrence of every name is coloured, longest names first. */
   nameColors?: unknown;

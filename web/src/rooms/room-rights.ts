@@ -1,0 +1,47 @@
+// What the current user may do in a room, put on its window: the staff-only controls, the room's
+// switches together with the user's own restrictions, and the overlay of a disabled user.
+import { applyControlState, applyStaffVisibility } from './room-controls';
+import { setDisabledOverlay } from './room-dialogs';
+import type { RoomWindowContext } from './room-window-context';
+import { controlState, staffVisibility } from './staff-rules';
+
+export class RoomRights {
+  constructor(private readonly ctx: RoomWindowContext) {}
+
+  /** `updateStaffControls`. */
+  updateStaffControls(code: string): void {
+    const { ctx } = this;
+    if (!ctx.root(code)) return;
+    applyStaffVisibility(ctx.deps.doc, code, staffVisibility(ctx.rolesOf(code), ctx.deps.state.account.currentUser));
+  }
+
+  /** `applyRoomSettings` and `applyOwnRestrictions`: both decide the same controls. */
+  applyControls(code: string): void {
+    const { ctx } = this;
+    if (!ctx.root(code)) return;
+    const { state, links, realtime } = ctx.deps;
+    const user = state.account.currentUser;
+    const data = ctx.data.of(code);
+    const controls = controlState(data.settings, ctx.data.restrictionOf(code, user?.id), user, {
+      userTierAllows: (feature) => links.userTierAllows(feature),
+      roomTierAllowsGames: () => links.roomTierAllowsGames(code),
+    }, links.holdsMic(code));
+    applyControlState(ctx.deps.doc, code, controls, data.settings !== null);
+    if (controls.releaseMic && realtime.socket) {
+      realtime.socket.emit('lower-hand', { code });
+      ctx.deps.events.emit('leaveVoice', { code, silent: true });
+    }
+  }
+
+  setDisabledOverlayFor(code: string): void {
+    const { ctx } = this;
+    setDisabledOverlay(ctx.deps.doc, code, ctx.data.isDisabled(code, ctx.deps.state.account.currentUser?.id));
+  }
+
+  /** Everything above, for a newly wired frame. */
+  applyAll(code: string): void {
+    this.applyControls(code);
+    this.setDisabledOverlayFor(code);
+    this.updateStaffControls(code);
+  }
+}
