@@ -1,9 +1,9 @@
 // The file waiting in a DM's input row: a thumbnail for an image, a chip for anything else, each
 // with a remove button.
 import { element } from '../messages/element';
+import { PREVIEW_URL_LIFETIME_MS } from '../messages/upload';
 import type { Clock } from '../util/clock';
 
-const PREVIEW_URL_LIFETIME_MS = 5000;
 
 interface FileQueueDeps {
   doc: Document;

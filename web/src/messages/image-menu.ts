@@ -1,6 +1,7 @@
 // The context menu of a chat image: Save, Copy, Open. Saving goes through the shell into the
 // Downloads folder; without the shell (or for a page-made image) the web view downloads it.
 import type { Bridge } from '../shell/bridge';
+import { errorText } from '../util/error-text';
 import type { NoticeKind } from '../ui/notices';
 import { MESSAGE_MENU_ABOVE, ROOM_Z_FLOOR } from '../ui/z-order';
 import { element } from './element';
@@ -26,13 +27,6 @@ export interface ImageMenu {
 const EDGE = 8;
 /** The opening click must not close the menu it opened. */
 const OUTSIDE_CLICK_DELAY_MS = 10;
-
-/** The text of a shell failure. */
-function errorText(err: unknown): string {
-  if (typeof err === 'string') return err;
-  if (err instanceof Error) return err.message;
-  return '';
-}
 
 function defaultCopy(win: Window): (blob: Blob) => Promise<void> {
   return async (blob) => {

@@ -5,6 +5,9 @@ import { apiRequest, type ApiResult, type RestContext } from '../net/rest';
 import type { Channel, User } from '../net/records';
 import type { NoticeKind } from '../ui/notices';
 
+/** How long a picked file's preview URL lives: long enough for its thumbnail to load. */
+export const PREVIEW_URL_LIFETIME_MS = 5000;
+
 /** The end-to-end operations an encrypted upload needs. */
 export interface AttachmentCrypto {
   isReady(): boolean;

@@ -58,7 +58,7 @@ interface ControlTiers {
 
 export const TEXT_OFF_ROOM = 'Chat has been disabled in this room';
 export const TEXT_OFF_USER = 'You have been restricted from texting in this room';
-const MESSAGE_PLACEHOLDER = 'Message…';
+export const MESSAGE_PLACEHOLDER = 'Message…';
 
 /** Every control the room's switches, the tier rules and the user's own restrictions decide. */
 export interface ControlState {

@@ -1,4 +1,5 @@
 // The texts of the update download: its progress and its failure.
+import { errorText } from '../util/error-text';
 
 interface ProgressDisplay {
   indeterminate: boolean;
@@ -17,14 +18,6 @@ export function progressDisplay(payload: unknown): ProgressDisplay {
   }
   const bytes = typeof downloaded === 'number' && Number.isFinite(downloaded) ? downloaded : 0;
   return { indeterminate: true, width: null, status: `Downloading the update… (${Math.round(bytes / MIB)} MB)` };
-}
-
-/** The text of a rejection: a text as it is, an Error's message, else nothing. */
-function errorText(err: unknown): string {
-  if (typeof err === 'string') return err;
-  if (err instanceof Error) return err.message;
-  if (err && typeof err === 'object' && typeof (err as { message?: unknown }).message === 'string') return (err as { message: string }).message;
-  return '';
 }
 
 const NO_RETRY_HINT = /try again|try updating|applications folder|from the website/i;

@@ -2,10 +2,9 @@
 // pending attachment. Elements are found by id and room code.
 import { element } from '../../messages/element';
 import { cutText } from '../../messages/reply-banner';
+import { MESSAGE_PLACEHOLDER } from '../staff-rules';
 
 const REPLY_PREVIEW_CHARS = 60;
-const MESSAGE_PLACEHOLDER = 'Message…';
-export const PREVIEW_URL_LIFETIME_MS = 5000;
 
 export function roomElement<T extends HTMLElement = HTMLElement>(doc: Document, base: string, code: string): T | null {
   return doc.getElementById(`${base}-${code}`) as T | null;

@@ -1,7 +1,8 @@
 // Sending from a room's input row: the message, a reply or a whisper, the queued attachment, a
 // "!play" request or an announcement, and the bars that show what the next send will be.
 import { pastePlan } from './chat-input';
-import { showFileQueue, showReplyBar, showWhisperBar, PREVIEW_URL_LIFETIME_MS } from './input-row';
+import { PREVIEW_URL_LIFETIME_MS } from '../../messages/upload';
+import { showFileQueue, showReplyBar, showWhisperBar } from './input-row';
 import type { RoomAnnouncements } from './room-announcements';
 import { emitTo, numericId, type RoomChatDeps } from './room-chat-deps';
 import { planSend } from './send-plan';
