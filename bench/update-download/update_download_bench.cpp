@@ -50,7 +50,7 @@ int download_as_the_updater(const std::string& url, const std::string& folder) {
             ++events;
             serialised += payload.dump().size();
         },
-        [](const std::string&) -> velmorin::Result<void> { return {}; },
+        [](const std::string&, const std::string&) -> velmorin::Result<void> { return {}; },
     };
     if (auto done = velmorin::download_and_install_update(url, services); !done) {
         std::fprintf(stderr, "download failed: %s\n", done.error().c_str());

@@ -21,7 +21,9 @@ Result<Json> download_and_install_update_command(const CommandCall& call, AppHan
         [shell](const nlohmann::json& payload) {
             if (shell) shell->emit_all(kUpdateProgressEvent, payload);
         },
-        [&system](const std::string& image) { return install_update(image, *system); },
+        [&system](const std::string& image, const std::string& work_folder) {
+            return install_update(image, work_folder, *system);
+        },
     };
     VELMORIN_TRY_VOID(download_and_install_update(url, services));
     app.exit_process(0);

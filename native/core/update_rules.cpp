@@ -65,7 +65,14 @@ std::string signature_refused_text(std::string_view reason) {
            ") \u2014 it was not installed. Download the update from the website.";
 }
 
+std::string launch_failed_text(std::string_view tool_error) {
+    return "The new version could not be started (" + std::string(tool_error) +
+           "), so the version you had was put back \u2014 download the update from the website.";
+}
+
 bool is_update_url(std::string_view url) {
+    if (std::any_of(url.begin(), url.end(), [](char c) { return static_cast<unsigned char>(c) < 0x20 || c == 0x7f; }))
+        return false;
     if (url.starts_with("https://")) return true;
     return url.starts_with("http://") && is_loopback_http(url);
 }
@@ -93,13 +100,23 @@ nlohmann::json progress_payload(std::uint64_t downloaded, std::uint64_t total) {
     return {{"downloaded", downloaded}, {"total", total}, {"percent", progress_percent(downloaded, total)}};
 }
 
+bool ProgressThrottle::report(Clock::time_point now, bool last) {
+    if (last || !sent_ || now - *sent_ >= kInterval) {
+        sent_ = now;
+        pending_ = false;
+        return true;
+    }
+    pending_ = true;
+    return false;
+}
+
 std::string temporary_folder(const std::optional<std::string>& tmpdir, const std::optional<std::string>& per_user) {
     if (tmpdir) return *tmpdir;
     if (per_user) return *per_user;
     return "/tmp";
 }
 
-InstallPaths install_paths(const std::string& bundle, std::string_view temporary_folder, std::int64_t pid) {
+InstallPaths install_paths(const std::string& bundle, std::string_view work_folder, std::int64_t pid) {
     const std::string id = std::to_string(pid);
     // A bundle always has a parent: its path ends in a name with the extension "app".
     const std::string folder = parent_path(bundle).value_or(".");
@@ -107,7 +124,7 @@ InstallPaths install_paths(const std::string& bundle, std::string_view temporary
         bundle,
         folder,
         join_path(folder, ".velmorin-update-probe-" + id),
-        join_path(temporary_folder, "velmorin-update-" + id),
+        join_path(work_folder, "volume"),
         join_path(folder, ".velmorin-update-staging-" + id),
     };
 }
@@ -129,10 +146,10 @@ LaunchCommand unmount_command(const std::string& mount_point) {
     return {"/usr/bin/hdiutil", {"detach", mount_point, "-force"}};
 }
 
-std::optional<std::string> find_app_in_dir(std::string_view mount_point,
-                                           const std::vector<std::optional<std::string>>& entries) {
-    for (const auto& name : entries)
-        if (name && has_app_extension(*name)) return join_path(mount_point, *name);
+std::optional<std::string> find_app_in_dir(std::string_view mount_point, const std::vector<std::optional<DirEntry>>& entries) {
+    // A link named like an app could lead anywhere, the installed app included.
+    for (const auto& entry : entries)
+        if (entry && entry->is_directory && has_app_extension(entry->name)) return join_path(mount_point, entry->name);
     return std::nullopt;
 }
 

@@ -2,6 +2,7 @@
 
 #include <curl/curl.h>
 
+#include <algorithm>
 #include <cctype>
 #include <exception>
 #include <memory>
@@ -37,27 +38,48 @@ bool header_named(std::string_view line, std::string_view name) {
     return true;
 }
 
-// The URL in the form libcurl requests it, or none when it cannot make a request of it.
-std::optional<std::string> normalised_url(const std::string& url) {
-    CurlUrl handle(curl_url());
-    if (!handle || curl_url_set(handle.get(), CURLUPART_URL, url.c_str(), CURLU_URLENCODE) != CURLUE_OK)
-        return std::nullopt;
+bool has_control_character(std::string_view text) {
+    return std::any_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) < 0x20 || c == 0x7f; });
+}
+
+std::optional<std::string> url_text(CURLU* handle) {
     char* text = nullptr;
-    if (curl_url_get(handle.get(), CURLUPART_URL, &text, 0) != CURLUE_OK) return std::nullopt;
+    if (curl_url_get(handle, CURLUPART_URL, &text, 0) != CURLUE_OK) return std::nullopt;
     CurlText owned(text);
     return std::string(text);
 }
 
-// One transfer: collects the head of each response, hands the final one over before the body,
-// and keeps the first error a handler returned.
+// The URL in the form libcurl requests it, or none when it cannot make a request of it. A NUL
+// would end the text libcurl reads early: it would request another URL than the one checked.
+std::optional<std::string> normalised_url(const std::string& url) {
+    CurlUrl handle(curl_url());
+    if (has_control_character(url) || !handle ||
+        curl_url_set(handle.get(), CURLUPART_URL, url.c_str(), CURLU_URLENCODE) != CURLUE_OK)
+        return std::nullopt;
+    return url_text(handle.get());
+}
+
+// A redirect's target: `location` taken relative to `from`, normalised; none when it is no URL.
+std::optional<std::string> redirect_target(const std::string& from, std::string_view location) {
+    CurlUrl handle(curl_url());
+    const std::string text(location);
+    if (has_control_character(location) || !handle || curl_url_set(handle.get(), CURLUPART_URL, from.c_str(), 0) != CURLUE_OK ||
+        curl_url_set(handle.get(), CURLUPART_URL, text.c_str(), CURLU_URLENCODE | CURLU_NON_SUPPORT_SCHEME) != CURLUE_OK)
+        return std::nullopt;
+    return url_text(handle.get());
+}
+
+// One request: collects the head of each response, stops at the head of a redirect (which the
+// client follows itself, once it has checked the target), hands a final head over before the
+// body, and keeps the first error a handler returned.
 class Transfer {
 public:
     Transfer(CURL* curl, const HttpClient::HeadHandler& on_head, const HttpClient::ChunkHandler& on_chunk)
         : curl_(curl), on_head_(on_head), on_chunk_(on_chunk) {}
 
     static size_t header_callback(char* data, size_t size, size_t count, void* self) {
-        static_cast<Transfer*>(self)->header_line(std::string_view(data, size * count));
-        return size * count;
+        // A short count stops the transfer: nothing of a redirect's body is read.
+        return static_cast<Transfer*>(self)->header_line(std::string_view(data, size * count)) ? size * count : 0;
     }
 
     static size_t write_callback(char* data, size_t size, size_t count, void* self) {
@@ -87,25 +109,35 @@ public:
     }
 
     bool head_delivered() const { return head_delivered_; }
-    // A response head ended and the response is not one that libcurl goes on to redirect from.
-    bool final_head_received() const { return head_complete_ && !(status_is_redirect_ && has_location_); }
+    // A final response's head ended.
+    bool final_head_received() const { return head_complete_ && !redirect_; }
+    // The Location of a redirect whose head ended.
+    const std::optional<std::string>& redirect() const { return redirect_; }
     const std::string& head_url() const { return head_url_; }
     const std::optional<std::string>& handler_error() const { return handler_error_; }
 
 private:
-    void header_line(std::string_view line) {
-        if (line.starts_with("HTTP/")) {  // a new response (after a redirect or an interim 1xx)
+    // False at the end of a redirect's head.
+    bool header_line(std::string_view line) {
+        if (line.starts_with("HTTP/")) {  // a new response (after an interim 1xx)
             content_type_.reset();
-            head_complete_ = has_location_ = false;
+            location_.reset();
+            head_complete_ = false;
             const auto space = line.find(' ');
-            status_is_redirect_ = space != std::string_view::npos && line.substr(space + 1).starts_with('3');
+            const auto status = space == std::string_view::npos ? std::string_view{} : line.substr(space + 1, 3);
+            status_is_redirect_ = status.starts_with('3') && status != "304";
         } else if (line == "\r\n" || line == "\n") {
             head_complete_ = true;
+            if (status_is_redirect_ && location_) {
+                redirect_ = location_;
+                return false;
+            }
         } else if (header_named(line, "content-type")) {
             if (!content_type_) content_type_ = std::string(trim_blanks(line.substr(13)));
         } else if (header_named(line, "location")) {
-            has_location_ = true;
+            if (!location_) location_ = std::string(trim_blanks(line.substr(9)));
         }
+        return true;
     }
 
     bool chunk(std::string_view data) {
@@ -133,9 +165,10 @@ private:
     const HttpClient::HeadHandler& on_head_;
     const HttpClient::ChunkHandler& on_chunk_;
     std::optional<std::string> content_type_;
+    std::optional<std::string> location_;
+    std::optional<std::string> redirect_;
     bool head_complete_ = false;
     bool status_is_redirect_ = false;
-    bool has_location_ = false;
     bool head_delivered_ = false;
     std::string head_url_;
     std::optional<std::string> handler_error_;
@@ -148,43 +181,59 @@ public:
         std::call_once(initialised, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
     }
 
-    std::optional<HttpFailure> get(const std::string& url, const HeadHandler& on_head,
+    std::optional<HttpFailure> get(const std::string& url, const HttpOptions& options, const HeadHandler& on_head,
                                    const ChunkHandler& on_chunk) override {
-        auto failure = [](HttpFailureKind kind, std::string at) {
-            return HttpFailure{kind, at, http_failure_text(kind, at)};
-        };
         auto normalised = normalised_url(url);
         CurlHandle curl(curl_easy_init());
-        if (!normalised || !curl) return failure(HttpFailureKind::Builder, "");
+        if (!normalised || !curl || (options.allow_url && !options.allow_url(*normalised)))
+            return failure(HttpFailureKind::Builder, "");
+        // Redirects are followed here rather than by libcurl, so that each target is checked
+        // before anything is sent to it.
+        std::string current = std::move(*normalised);
+        for (long redirects = 0;; ++redirects) {
+            Transfer transfer(curl.get(), on_head, on_chunk);
+            const CURLcode code = perform(curl.get(), current, options, transfer);
+            if (!transfer.redirect()) return outcome(code, transfer);
+            if (redirects == kMaxRedirects) return failure(HttpFailureKind::Redirect, current);
+            auto target = redirect_target(current, *transfer.redirect());
+            if (!target) return failure(HttpFailureKind::Redirect, current);
+            if (!has_http_scheme(*target) || (options.allow_url && !options.allow_url(*target)))
+                return failure(HttpFailureKind::Redirect, *target);
+            current = std::move(*target);
+        }
+    }
 
-        Transfer transfer(curl.get(), on_head, on_chunk);
-        CURL* c = curl.get();
-        curl_easy_setopt(c, CURLOPT_URL, normalised->c_str());
+private:
+    static HttpFailure failure(HttpFailureKind kind, std::string at) {
+        return HttpFailure{kind, at, http_failure_text(kind, at)};
+    }
+
+    static CURLcode perform(CURL* c, const std::string& url, const HttpOptions& options, Transfer& transfer) {
+        curl_easy_setopt(c, CURLOPT_URL, url.c_str());
         curl_easy_setopt(c, CURLOPT_PROTOCOLS_STR, "http,https");
-        curl_easy_setopt(c, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
-        curl_easy_setopt(c, CURLOPT_FOLLOWLOCATION, 1L);
-        curl_easy_setopt(c, CURLOPT_MAXREDIRS, kMaxRedirects);
+        curl_easy_setopt(c, CURLOPT_FOLLOWLOCATION, 0L);
         curl_easy_setopt(c, CURLOPT_NOSIGNAL, 1L);  // called from worker threads
+        if (options.low_speed) {
+            curl_easy_setopt(c, CURLOPT_LOW_SPEED_LIMIT, options.low_speed->bytes_per_second);
+            curl_easy_setopt(c, CURLOPT_LOW_SPEED_TIME, options.low_speed->seconds);
+        }
         curl_easy_setopt(c, CURLOPT_HEADERFUNCTION, &Transfer::header_callback);
         curl_easy_setopt(c, CURLOPT_HEADERDATA, &transfer);
         curl_easy_setopt(c, CURLOPT_WRITEFUNCTION, &Transfer::write_callback);
         curl_easy_setopt(c, CURLOPT_WRITEDATA, &transfer);
+        return curl_easy_perform(c);
+    }
 
-        const CURLcode code = curl_easy_perform(c);
+    // What a request that ended at a final response (or at none) answers.
+    static std::optional<HttpFailure> outcome(CURLcode code, Transfer& transfer) {
         if (code == CURLE_OK) {
             if (!transfer.deliver_head()) return HttpFailure{std::nullopt, transfer.head_url(), *transfer.handler_error()};
             return std::nullopt;
         }
         if (auto stopped = transfer.handler_error()) return HttpFailure{std::nullopt, transfer.head_url(), *stopped};
 
-        long redirects = 0;
-        curl_easy_getinfo(c, CURLINFO_REDIRECT_COUNT, &redirects);
-        const bool bad_redirect = code == CURLE_TOO_MANY_REDIRECTS ||
-                                  (redirects > 0 && (code == CURLE_URL_MALFORMAT || code == CURLE_UNSUPPORTED_PROTOCOL));
-        if (bad_redirect) return failure(HttpFailureKind::Redirect, transfer.effective_url());
-
-        // The head arrived but the body broke off, perhaps before its first byte: the head is
-        // still judged first, as it would have been had the body come.
+        // The head arrived but the body broke off (or stalled), perhaps before its first byte:
+        // the head is still judged first, as it would have been had the body come.
         if (transfer.head_delivered() || transfer.final_head_received()) {
             if (!transfer.deliver_head()) return HttpFailure{std::nullopt, transfer.head_url(), *transfer.handler_error()};
             return failure(HttpFailureKind::Body, transfer.head_url());

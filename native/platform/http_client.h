@@ -32,6 +32,21 @@ struct HttpFailure {
     std::string text;
 };
 
+// A transfer that moves fewer than `bytes_per_second` for `seconds` in a row is stopped.
+struct LowSpeedLimit {
+    long bytes_per_second = 0;
+    long seconds = 0;
+};
+
+struct HttpOptions {
+    // Asked about every URL before it is requested: the first, and each redirect's target before
+    // it is followed, in the client's normalised form (as it will be requested). A refusal stops
+    // the transfer: for the first URL as a builder failure, for a redirect as a redirect failure.
+    std::function<bool(const std::string& url)> allow_url;
+    // None: no time limit of the program's own.
+    std::optional<LowSpeedLimit> low_speed;
+};
+
 class HttpClient {
 public:
     using HeadHandler = std::function<Result<void>(const HttpHead&)>;
@@ -39,12 +54,16 @@ public:
 
     virtual ~HttpClient() = default;
 
-    // One GET of `url`, following at most 10 redirects, with no header and no time limit of the
-    // program's own. `on_head` runs once, before any chunk, also for an empty body; `on_chunk`
-    // runs for each piece of the body in order. An error from either stops the transfer.
-    // Answers none when the whole body has been handed over.
-    virtual std::optional<HttpFailure> get(const std::string& url, const HeadHandler& on_head,
+    // One GET of `url`, following at most 10 redirects to http or https, with no header of the
+    // program's own. A URL with a NUL or other control character is no URL (a builder failure).
+    // `on_head` runs once, before any chunk, also for an empty body; `on_chunk` runs for each
+    // piece of the body in order. An error from either stops the transfer. Answers none when
+    // the whole body has been handed over.
+    virtual std::optional<HttpFailure> get(const std::string& url, const HttpOptions& options, const HeadHandler& on_head,
                                            const ChunkHandler& on_chunk) = 0;
+    std::optional<HttpFailure> get(const std::string& url, const HeadHandler& on_head, const ChunkHandler& on_chunk) {
+        return get(url, HttpOptions{}, on_head, on_chunk);
+    }
 };
 
 // A client over libcurl; every get() is a fresh transfer.

@@ -1,15 +1,12 @@
 #include "update/download_update.h"
 
-#include <fcntl.h>
-
 #include <atomic>
-#include <cerrno>
 
 #include "core/image_names.h"
-#include "core/os_error.h"
 #include "core/update_rules.h"
+#include "platform/file_download.h"
 #include "platform/files.h"
-#include "platform/unique_fd.h"
+#include "platform/temp_folder.h"
 
 namespace velmorin {
 namespace {
@@ -41,33 +38,41 @@ Result<void> download_and_install_update(const std::string& url, const UpdateSer
     if (!slot.held()) return make_error(std::string(kUpdateInProgressText));
 
     const std::string name = update_file_name(url);
-    const std::string path = join_path(services.temporary_folder, name);
-    platform::UniqueFd file;
+    // Anything in the shared temporary folder may have been put there by someone else.
+    VELMORIN_TRY(const auto folder, platform::PrivateFolder::create(services.temporary_folder, kUpdateFolderPrefix));
+    ProgressThrottle throttle;
     std::uint64_t downloaded = 0, total = 0;
-
-    auto on_head = [&](const platform::HttpHead& head) -> Result<void> {
-        // A redirect may not lead where the URL itself could not.
-        if (!is_update_url(head.url)) return make_error(http_failure_text(HttpFailureKind::Redirect, head.url));
-        if (!is_success_status(head.status)) return make_error(download_failed_text(head.status));
-        total = head.content_length.value_or(0);
-        file.reset(::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666));
-        if (!file) return os_error(errno);
-        return {};
-    };
-    auto on_chunk = [&](std::string_view chunk) -> Result<void> {
-        VELMORIN_TRY_VOID(platform::write_all(file.get(), chunk));
-        downloaded += chunk.size();
+    const auto report = [&] {
         try {
             services.progress(progress_payload(downloaded, total));
         } catch (...) {  // a lost progress event never stops the download
         }
-        return {};
     };
-    if (auto failure = services.http.get(url, on_head, on_chunk)) return make_error(failure->text);
-    file.reset();
+
+    platform::FileDownload download;
+    // Every URL the client requests, each redirect's included, is one an update may come from.
+    download.http.allow_url = [](const std::string& at) { return is_update_url(at); };
+    download.http.low_speed = services.low_speed;
+    download.max_bytes = services.max_bytes;
+    download.too_large_text = std::string(kUpdateTooLargeText);
+    download.create = [&](const platform::HttpHead& head) -> Result<platform::CreatedFile> {
+        if (!is_success_status(head.status)) return make_error(download_failed_text(head.status));
+        const std::string path = join_path(folder.path(), name);
+        VELMORIN_TRY(auto file, platform::create_new_file(path));
+        return platform::CreatedFile{std::move(file), path};
+    };
+    download.stored = [&](std::uint64_t stored, std::uint64_t announced) {
+        downloaded = stored;
+        total = announced;
+        if (throttle.report(services.now(), total != 0 && downloaded == total)) report();
+    };
+    auto stored = platform::download_to_file(services.http, url, download);
+    // The page always learns how far the download came.
+    if (throttle.report_end()) report();
+    VELMORIN_TRY(const auto image, std::move(stored));
 
     if (!has_extension(name, "dmg")) return make_error(std::string(kNotAnUpdateImageText));
-    return services.install(path);
+    return services.install(image, folder.path());
 }
 
 }  // namespace velmorin

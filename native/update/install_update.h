@@ -8,10 +8,13 @@
 
 namespace velmorin {
 
-// Mounts the image, copies its app beside the installed bundle, checks the copy's signature
-// against the running app's identity, swaps the two in one step, unmounts, starts the new copy
-// and removes the old one. Until the swap the installed bundle is untouched; a failure removes
-// the copy. Success means a new instance has been started: the caller ends the process.
-Result<void> install_update(const std::string& image, InstallSystem& system);
+// Mounts the image in a new folder inside `work_folder` (the update's private folder), checks
+// the signature of its app (a folder in the image, not a link) against the running app's key,
+// copies it beside the installed bundle, checks the copy again, swaps the two in one step,
+// unmounts and starts the new copy. The old app is removed only once the new one has started;
+// when it cannot be started the swap is undone. Until the swap the installed bundle is untouched;
+// a failure removes the copy. Success means a new instance has been started: the caller ends the
+// process.
+Result<void> install_update(const std::string& image, const std::string& work_folder, InstallSystem& system);
 
 }  // namespace velmorin

@@ -1,5 +1,6 @@
 // download_and_install_update end to end up to the install: the real HTTP client against a server
-// on 127.0.0.1, the image stored in a temporary folder, progress events and the install recorded.
+// on 127.0.0.1, the image stored in a private folder in the temporary folder, progress events (on
+// a clock the test moves) and the install recorded.
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -25,6 +26,7 @@ using nlohmann::json;
 using testing::http_response;
 using testing::LoopbackHttpServer;
 using testing::read_file;
+using testing::write_file;
 using testing::TempDir;
 
 void pause() { std::this_thread::sleep_for(std::chrono::milliseconds(40)); }
@@ -47,21 +49,27 @@ struct Gate {
 
 class DownloadUpdate : public ::testing::Test {
 protected:
-    Result<void> update(const std::string& url, platform::HttpClient* client = nullptr) {
+    Result<void> update(const std::string& url) {
         auto http = platform::make_http_client();
         UpdateServices services{
-            client ? *client : *http,
+            *http,
             folder,
             [this](const json& payload) {
                 std::lock_guard lock(mutex);
                 events.push_back(payload);
             },
-            [this](const std::string& image) -> Result<void> {
-                installed.push_back(image);
+            [this](const std::string& image, const std::string& work_folder) -> Result<void> {
+                installed.push_back(fs::path(image).filename());
                 installed_bytes = read_file(image);
+                work_folders.push_back(work_folder);
+                EXPECT_EQ(fs::path(image).parent_path(), work_folder);
+                EXPECT_EQ(fs::status(work_folder).permissions(), fs::perms::owner_all);
                 return install_result;
             },
         };
+        services.max_bytes = max_bytes;
+        services.low_speed = low_speed;
+        services.now = [this] { return clock += step; };
         return download_and_install_update(url, services);
     }
 
@@ -91,6 +99,22 @@ protected:
             send("defg");
         } else if (path.starts_with("/status/")) {
             send(http_response(path.substr(8) + " Whatever The Server Says", {}, "no"));
+        } else if (path == "/endless/Velmorin.dmg") {  // no length, no end
+            send("HTTP/1.1 200 OK\r\nConnection: close\r\n\r\n");
+            const std::string piece(64 << 10, 'e');
+            while (send(piece)) {
+            }
+        } else if (path == "/lying/Velmorin.dmg") {  // announces 100 bytes, sends chunks for ever
+            send("HTTP/1.1 200 OK\r\nContent-Length: 100\r\nTransfer-Encoding: chunked\r\nConnection: close\r\n\r\n");
+            const std::string chunk = "10000\r\n" + std::string(0x10000, 'l') + "\r\n";
+            while (send(chunk)) {
+            }
+        } else if (path == "/huge/Velmorin.dmg") {  // announces more than an update may be
+            send("HTTP/1.1 200 OK\r\nContent-Length: 5000000000\r\nConnection: close\r\n\r\n" + std::string(1000, 'h'));
+        } else if (path == "/stalled/Velmorin.dmg") {  // stops sending until the test ends
+            send("HTTP/1.1 200 OK\r\nContent-Length: 100\r\nConnection: close\r\n\r\nsome");
+            gate.wait();
+            send(std::string(96, 's'));
         } else if (path == "/cut/Velmorin.dmg") {
             send("HTTP/1.1 200 OK\r\nContent-Length: 1000\r\nConnection: close\r\n\r\nonly a bit");
         } else if (path == "/moved/Velmorin.dmg") {
@@ -108,8 +132,14 @@ protected:
     std::string folder = temp.path();
     std::mutex mutex;
     std::vector<json> events;
-    std::vector<std::string> installed;
+    std::vector<std::string> installed;  // file names
+    std::vector<std::string> work_folders;
     std::string installed_bytes;
+    std::uint64_t max_bytes = kMaxUpdateBytes;
+    platform::LowSpeedLimit low_speed = kUpdateLowSpeed;
+    // Each chunk a second after the last: every one is reported.
+    ProgressThrottle::Clock::time_point clock{};
+    ProgressThrottle::Clock::duration step = std::chrono::seconds(1);
     Result<void> install_result = {};
     Gate gate;
     LoopbackHttpServer server{[this](const std::string& target, const auto& send) { serve(target, send); }};
@@ -123,11 +153,33 @@ TEST_F(DownloadUpdate, EveryChunkIsWrittenThenReportedAndTheImageInstalled) {
     ASSERT_TRUE(update(server.url("/chunks/Velmorin.dmg")));
     EXPECT_EQ(events, (std::vector<json>{progress(29, 100, 28), progress(57, 100, 56), progress(58, 100, 57),
                                          progress(100, 100, 100)}));
-    EXPECT_EQ(installed, std::vector<std::string>{temp / "Velmorin.dmg"});
+    EXPECT_EQ(installed, std::vector<std::string>{"Velmorin.dmg"});
     EXPECT_EQ(installed_bytes, std::string(29, 'a') + std::string(71, 'b'));
     // The client sends no header of the program's own.
     const auto request = server.requests().at(0);
     EXPECT_EQ(request.find("User-Agent"), std::string::npos) << request;
+}
+
+TEST_F(DownloadUpdate, ProgressIsReportedAtMostFourTimesASecondWithTheLastChunkAlways) {
+    step = std::chrono::milliseconds(100);
+    ASSERT_TRUE(update(server.url("/chunks/Velmorin.dmg")));
+    EXPECT_EQ(events, (std::vector<json>{progress(29, 100, 28), progress(100, 100, 100)}));
+
+    // Without an announced length the end of the body tells which chunk was the last.
+    events.clear();
+    step = {};
+    ASSERT_TRUE(update(server.url("/unsized/Velmorin.dmg")));
+    EXPECT_EQ(events, (std::vector<json>{progress(3, 0, -1), progress(7, 0, -1)}));
+
+    // A fast endless body: a handful of events, not one per chunk.
+    events.clear();
+    step = std::chrono::milliseconds(1);
+    max_bytes = 8 << 20;
+    EXPECT_EQ(update(server.url("/endless/Velmorin.dmg")).error(), kUpdateTooLargeText);
+    EXPECT_LE(events.size(), 40u);
+    // The last chunk stored is reported, though the download failed.
+    EXPECT_GE(events.back()["downloaded"].get<std::uint64_t>(), (8u << 20) - (64u << 10));
+    EXPECT_EQ(events.back()["total"], 0);
 }
 
 TEST_F(DownloadUpdate, WithoutAnAnnouncedLengthTheTotalIsZeroAndThePercentMinusOne) {
@@ -154,21 +206,19 @@ TEST_F(DownloadUpdate, TheImageIsNamedFromTheUrlsPathWithoutQueryOrFragment) {
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.target);
-        fs::remove_all(temp / row.name);
         installed.clear();
         events.clear();
         auto updated = update(origin + row.target);
         if (row.installed) {
             ASSERT_TRUE(updated) << updated.error();
-            EXPECT_EQ(installed, std::vector<std::string>{temp / row.name});
+            EXPECT_EQ(installed, std::vector<std::string>{row.name});
         } else {
             ASSERT_FALSE(updated);
             EXPECT_EQ(updated.error(), kNotAnUpdateImageText);
             EXPECT_TRUE(installed.empty());
-            // Tested only once it is all there: the whole body stays.
-            EXPECT_EQ(read_file(temp / row.name), "image at " + (row.target.empty() ? "/" : row.target));
         }
-        EXPECT_EQ(events.size(), 1u);
+        EXPECT_EQ(events.size(), 1u);  // tested only once it is all there
+        EXPECT_TRUE(stored().empty());  // the private folder goes with the call
     }
 }
 
@@ -199,67 +249,97 @@ TEST_F(DownloadUpdate, RefusedUrlsAndStatusesLeaveNoFileAndSendNoEvent) {
     EXPECT_EQ(server.requests().size(), 5u);  // only the statuses were asked for
 }
 
-TEST_F(DownloadUpdate, ABodyThatBreaksOffKeepsThePartAndTheEventsSent) {
-    const std::string url = server.url("/cut/Velmorin.dmg");
-    auto updated = update(url);
-    ASSERT_FALSE(updated);
-    EXPECT_EQ(updated.error(), "error decoding response body for url (" + url + ")");
-    EXPECT_EQ(read_file(temp / "Velmorin.dmg"), "only a bit");
-    EXPECT_EQ(events, std::vector<json>{progress(10, 1000, 1)});
-    EXPECT_TRUE(installed.empty());
+// Bodies that end early, stall, or never end: the download stops, and no file is left.
+TEST_F(DownloadUpdate, ABodyThatBreaksOffStallsOrGrowsTooLargeLeavesNoFile) {
+    max_bytes = 1 << 20;
+    low_speed = {1000, 1};
+    const struct {
+        std::string target;
+        std::string error;
+    } rows[] = {
+        {"/cut/Velmorin.dmg", "error decoding response body for url (" + server.url("/cut/Velmorin.dmg") + ")"},
+        {"/endless/Velmorin.dmg", std::string(kUpdateTooLargeText)},
+        {"/lying/Velmorin.dmg", std::string(kUpdateTooLargeText)},
+        {"/huge/Velmorin.dmg", std::string(kUpdateTooLargeText)},
+        // Last: the server holds this one until the test ends.
+        {"/stalled/Velmorin.dmg", "error decoding response body for url (" + server.url("/stalled/Velmorin.dmg") + ")"},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.target);
+        auto updated = update(server.url(row.target));
+        ASSERT_FALSE(updated);
+        EXPECT_EQ(updated.error(), row.error);
+        EXPECT_TRUE(stored().empty());
+        EXPECT_TRUE(installed.empty());
+    }
+    gate.release();
 }
 
 TEST_F(DownloadUpdate, AnEmptyBodyIsStoredAndInstalledWithoutAnEvent) {
     LoopbackHttpServer empty([](const std::string&, const auto& send) { send(http_response("200 OK", {}, "")); });
     ASSERT_TRUE(update(empty.url("/Velmorin.dmg")));
     EXPECT_TRUE(events.empty());
-    EXPECT_EQ(installed, std::vector<std::string>{temp / "Velmorin.dmg"});
-    EXPECT_EQ(fs::file_size(temp / "Velmorin.dmg"), 0u);
+    EXPECT_EQ(installed, std::vector<std::string>{"Velmorin.dmg"});
+    EXPECT_EQ(installed_bytes, "");
 }
 
 TEST_F(DownloadUpdate, FileFailuresAnswerTheSystemsText) {
     folder = temp / "missing";  // the temporary folder is not created
     EXPECT_EQ(update(server.url("/d/Velmorin.dmg")).error(), "No such file or directory (os error 2)");
     EXPECT_TRUE(stored().empty());
-
-    folder = "/dev";  // a device that is always full
-    EXPECT_EQ(update(server.url("/full")).error(), "No space left on device (os error 28)");
-    EXPECT_TRUE(events.empty());
-    EXPECT_TRUE(installed.empty());
+    EXPECT_TRUE(server.requests().empty());
 }
 
 TEST_F(DownloadUpdate, TheInstallsErrorIsTheAnswer) {
     install_result = make_error("Couldn't open the update image: hdiutil: attach failed - image not recognized");
     EXPECT_EQ(update(server.url("/d/Velmorin.dmg")).error(),
               "Couldn't open the update image: hdiutil: attach failed - image not recognized");
-    EXPECT_TRUE(fs::exists(temp / "Velmorin.dmg"));
+    EXPECT_TRUE(stored().empty());
 }
 
-// A client whose request ends, after redirects, at another address.
-class RedirectedClient : public platform::HttpClient {
-public:
-    explicit RedirectedClient(std::string final_url) : final_url_(std::move(final_url)) {}
-    std::optional<platform::HttpFailure> get(const std::string&, const HeadHandler& on_head,
-                                             const ChunkHandler& on_chunk) override {
-        if (auto head = on_head({200, std::nullopt, 4, final_url_}); !head) return platform::HttpFailure{std::nullopt, final_url_, head.error()};
-        if (auto chunk = on_chunk("evil"); !chunk) return platform::HttpFailure{std::nullopt, final_url_, chunk.error()};
-        return std::nullopt;
+// Whatever waits in the shared temporary folder under the names an update used to take is
+// neither written through nor reused: the image goes into a new private folder.
+TEST_F(DownloadUpdate, NothingPreparedInTheTemporaryFolderIsUsed) {
+    TempDir elsewhere;
+    write_file(elsewhere / "victim", "precious");
+    fs::create_symlink(elsewhere / "victim", temp / "Velmorin.dmg");
+    for (int pid : {int(::getpid()), int(::getpid()) + 1}) fs::create_symlink(elsewhere.path(), temp / ("velmorin-update-" + std::to_string(pid)));
+
+    ASSERT_TRUE(update(server.url("/chunks/Velmorin.dmg")));
+    EXPECT_EQ(installed_bytes.size(), 100u);
+    EXPECT_EQ(read_file(elsewhere / "victim"), "precious");
+    EXPECT_EQ(fs::path(work_folders.at(0)).parent_path(), temp.path());
+    EXPECT_TRUE(fs::path(work_folders.at(0)).filename().string().starts_with("velmorin-update-"));
+    EXPECT_FALSE(fs::exists(work_folders.at(0)));  // removed with the image when the call ended
+    EXPECT_EQ(stored().size(), 3u);                // only what was prepared
+}
+
+// The rule of the URL holds for every URL the client requests: a redirect to where the URL could
+// not lead is refused before anything is sent there, and a NUL cannot hide the host requested.
+TEST_F(DownloadUpdate, NoRequestGoesWhereTheUrlCouldNotLead) {
+    LoopbackHttpServer other([](const std::string&, const auto& send) { send(http_response("200 OK", {}, "evil")); },
+                             "127.0.0.2");
+    LoopbackHttpServer redirecting([&](const std::string& target, const auto& send) {
+        send(http_response("302 Found", {"Location: " + other.url(target)}, ""));
+    });
+    const std::string to_other = redirecting.url("/to/Velmorin.dmg");
+    using namespace std::string_literals;
+    const struct {
+        std::string url;
+        std::string error;
+    } rows[] = {
+        {to_other, "error following redirect for url (" + other.url("/to/Velmorin.dmg") + ")"},
+        {other.origin() + "\0@"s + server.url("/d/Velmorin.dmg").substr(7), "Invalid update URL"},
+        {server.url("/d/Velmorin.dmg\r\nX: y"), "Invalid update URL"},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.url);
+        EXPECT_EQ(update(row.url).error(), row.error);
     }
-
-private:
-    std::string final_url_;
-};
-
-TEST_F(DownloadUpdate, ARedirectMayNotLeadWhereTheUrlCouldNot) {
-    RedirectedClient to_plain_http("http://mirror.velmorin.app/Velmorin.dmg");
-    EXPECT_EQ(update("https://updates.velmorin.app/Velmorin.dmg", &to_plain_http).error(),
-              "error following redirect for url (http://mirror.velmorin.app/Velmorin.dmg)");
+    EXPECT_TRUE(other.requests().empty());
+    EXPECT_TRUE(server.requests().empty());
     EXPECT_TRUE(stored().empty());
     EXPECT_TRUE(events.empty());
-
-    RedirectedClient to_https("https://mirror.velmorin.app/Velmorin.dmg");
-    EXPECT_TRUE(update("https://updates.velmorin.app/Velmorin.dmg", &to_https));
-    EXPECT_EQ(installed_bytes, "evil");  // stored; the install's checks decide
 }
 
 TEST_F(DownloadUpdate, ASecondUpdateWhileOneRunsIsRefused) {
@@ -314,10 +394,11 @@ TEST_F(DownloadUpdate, TheCommandReadsItsUrlAndSendsProgressToEveryWindow) {
     testing::ScopedEnv tmpdir("TMPDIR", temp.path());
     EXPECT_EQ(invoke(app, {{"url", server.url("/chunks/Velmorin.dmg")}}).error(),
               "Running outside an .app bundle \u2014 install the update manually.");
-    ASSERT_EQ(app.shell.emitted.size(), 4u);
+    ASSERT_GE(app.shell.emitted.size(), 2u);
     for (const auto& [event, payload] : app.shell.emitted) EXPECT_EQ(event, "update-download-progress");
+    EXPECT_EQ(app.shell.emitted.front().second, progress(29, 100, 28));
     EXPECT_EQ(app.shell.emitted.back().second, progress(100, 100, 100));
-    EXPECT_EQ(read_file(temp / "Velmorin.dmg").size(), 100u);
+    EXPECT_TRUE(stored().empty());
 }
 
 }  // namespace

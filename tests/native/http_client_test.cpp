@@ -5,6 +5,8 @@
 
 #include <algorithm>
 #include <chrono>
+#include <condition_variable>
+#include <mutex>
 
 #include "platform/http_client.h"
 #include "support/loopback_http_server.h"
@@ -25,11 +27,11 @@ struct Seen {
     std::optional<platform::HttpFailure> failure;
 };
 
-Seen fetch(const std::string& url, Result<void> head_answer = {}) {
+Seen fetch(const std::string& url, Result<void> head_answer = {}, const platform::HttpOptions& options = {}) {
     Seen seen;
     auto client = platform::make_http_client();
     seen.failure = client->get(
-        url,
+        url, options,
         [&](const HttpHead& head) {
             seen.events.push_back("head");
             seen.head = head;
@@ -182,6 +184,71 @@ TEST(HttpClient, AHandlerErrorStopsTheTransferWithItsText) {
     EXPECT_FALSE(seen.failure->kind);
     EXPECT_EQ(seen.failure->text, "Download failed (404 Not Found)");
     EXPECT_EQ(seen.events, (std::vector<std::string>{"head"}));
+}
+
+TEST(HttpClient, AsksAboutEveryUrlBeforeItIsRequested) {
+    LoopbackHttpServer other([](const std::string&, const auto& send) { send(http_response("200 OK", {}, "other")); },
+                             "127.0.0.2");
+    LoopbackHttpServer server([&](const std::string& target, const auto& send) {
+        if (target == "/away") send(http_response("302 Found", {"Location: " + other.url("/x")}, std::string(1 << 20, 'r')));
+        if (target == "/near") send(http_response("301 Moved Permanently", {"Location: /here?a=1"}, ""));
+        if (target.starts_with("/here")) send(http_response("200 OK", {}, "here"));
+    });
+    std::vector<std::string> asked;
+    platform::HttpOptions only_127_0_0_1;
+    only_127_0_0_1.allow_url = [&](const std::string& url) {
+        asked.push_back(url);
+        return url.starts_with("http://127.0.0.1:");
+    };
+
+    Seen near = fetch(server.url("/near"), {}, only_127_0_0_1);
+    ASSERT_FALSE(near.failure) << near.failure->text;
+    EXPECT_EQ(near.body, "here");
+    EXPECT_EQ(asked, (std::vector<std::string>{server.url("/near"), server.url("/here?a=1")}));
+
+    Seen away = fetch(server.url("/away"), {}, only_127_0_0_1);
+    ASSERT_TRUE(away.failure);
+    EXPECT_EQ(away.failure->kind, HttpFailureKind::Redirect);
+    EXPECT_EQ(away.failure->text, "error following redirect for url (" + other.url("/x") + ")");
+    Seen refused = fetch(other.url("/x"), {}, only_127_0_0_1);
+    ASSERT_TRUE(refused.failure);
+    EXPECT_EQ(refused.failure->text, "builder error");
+    EXPECT_TRUE(other.requests().empty());  // refused before anything was sent
+}
+
+TEST(HttpClient, AUrlWithAControlCharacterIsNoUrl) {
+    LoopbackHttpServer other([](const std::string&, const auto& send) { send(http_response("200 OK", {}, "other")); },
+                             "127.0.0.2");
+    using namespace std::string_literals;
+    for (const std::string& url : {other.url("/x") + "\0.png"s, other.url("/x\t.png"), other.url("/x\n.png")}) {
+        Seen seen = fetch(url);
+        ASSERT_TRUE(seen.failure) << url;
+        EXPECT_EQ(seen.failure->text, "builder error") << url;
+    }
+    EXPECT_TRUE(other.requests().empty());
+}
+
+TEST(HttpClient, ATransferThatStallsBelowTheLowSpeedIsStopped) {
+    std::mutex mutex;
+    std::condition_variable changed;
+    bool done = false;
+    LoopbackHttpServer server([&](const std::string&, const auto& send) {
+        send("HTTP/1.1 200 OK\r\nContent-Length: 100\r\n\r\nsome");
+        std::unique_lock lock(mutex);
+        changed.wait_for(lock, std::chrono::seconds(20), [&] { return done; });
+        send(std::string(96, 's'));
+    });
+    platform::HttpOptions options;
+    options.low_speed = platform::LowSpeedLimit{1000, 1};
+    Seen seen = fetch(server.url("/stalled"), {}, options);
+    {
+        std::lock_guard lock(mutex);
+        done = true;
+        changed.notify_all();
+    }
+    ASSERT_TRUE(seen.failure);
+    EXPECT_EQ(seen.failure->text, "error decoding response body for url (" + server.url("/stalled") + ")");
+    EXPECT_EQ(seen.body, "some");
 }
 
 }  // namespace

@@ -1,6 +1,6 @@
-// This machine's side of an install: the tool runner, the stand-ins for hdiutil, ditto and xattr,
-// the code-signature seal, and install_update run for real by a program laid out as the
-// executable of an app bundle in a temporary folder.
+// This machine's side of an install: the tool runner, the stand-ins for hdiutil, ditto, xattr and
+// open, the private temporary folder, the code signature with real keys, and install_update run
+// for real by a program laid out as the executable of an app bundle in a temporary folder.
 #include <gtest/gtest.h>
 
 #include <archive.h>
@@ -18,6 +18,7 @@
 #include "platform/code_signature.h"
 #include "platform/linux/disk_image.h"
 #include "platform/sha256.h"
+#include "platform/signing_key.h"
 #include "platform/spawn.h"
 #include "platform/temp_folder.h"
 #include "platform/tool_runner.h"
@@ -35,7 +36,9 @@ using testing::write_file;
 
 const std::string kStandIns = VELMORIN_STAND_INS;
 const std::string kHdiutil = kStandIns + "/hdiutil";
-const std::string kIdentity = platform::running_signing_identity().value();
+// The key the app checks updates with, and the private key the build signs with.
+const std::string kAppKey = platform::running_signing_key();
+const std::string kBuildKeyFile = VELMORIN_SIGNING_KEY_FILE;
 
 ToolOutcome run(const std::string& program, std::vector<std::string> args) {
     auto outcome = platform::run_and_wait({program, std::move(args)});
@@ -59,6 +62,17 @@ std::vector<std::string> names_in(const std::string& folder) {
     for (const auto& entry : fs::directory_iterator(folder)) names.push_back(entry.path().filename());
     std::sort(names.begin(), names.end());
     return names;
+}
+
+// A key of the test's own, not the app's: its private key in a file, and its public key.
+struct TestKey {
+    std::string file;
+    std::string public_key;
+};
+TestKey make_test_key(const std::string& file) {
+    const auto pair = platform::generate_signing_key();
+    put(file, pair.private_pem);
+    return {file, pair.public_hex};
 }
 
 bool wait_for_file(const std::string& path) {
@@ -103,6 +117,29 @@ TEST(TemporaryFolder, IsTmpdirWhenSetElseTmp) {
     }
     ScopedEnv tmpdir("TMPDIR", std::nullopt);
     EXPECT_EQ(platform::temporary_folder(), "/tmp");
+}
+
+TEST(TemporaryFolder, APrivateFolderIsNewOnlyTheUsersAndGoesWithEverythingInIt) {
+    TempDir dir;
+    put(dir / "victim", "precious");
+    std::string first_path;
+    {
+        auto first = platform::PrivateFolder::create(dir.path(), "velmorin-update-");
+        auto second = platform::PrivateFolder::create(dir.path(), "velmorin-update-");
+        ASSERT_TRUE(first && second);
+        first_path = first.value().path();
+        EXPECT_NE(first_path, second.value().path());
+        EXPECT_TRUE(first_path.starts_with(dir / "velmorin-update-"));
+        struct stat info {};
+        ASSERT_EQ(::lstat(first_path.c_str(), &info), 0);
+        EXPECT_TRUE(S_ISDIR(info.st_mode));
+        EXPECT_EQ(info.st_mode & 07777, 0700u);
+        put(first_path + "/volume/Velmorin.app/file", "x");
+        fs::create_symlink(dir / "victim", first_path + "/link");
+    }
+    EXPECT_FALSE(fs::exists(first_path));
+    EXPECT_EQ(read_file(dir / "victim"), "precious");  // a link in it is removed, not followed
+    EXPECT_EQ(platform::PrivateFolder::create(dir / "missing", "x-").error(), "No such file or directory (os error 2)");
 }
 
 TEST(StandIns, DittoCopiesATreeWithItsModesAndLinks) {
@@ -252,16 +289,19 @@ TEST(StandIns, HdiutilWritesNothingOutsideTheMountPoint) {
     }
 }
 
-TEST(CodeSignature, ASignedBundleVerifiesUntilAnythingInItChanges) {
+TEST(CodeSignature, ASignedBundleVerifiesWithItsKeyUntilAnythingInItChanges) {
     TempDir dir;
+    const TestKey key = make_test_key(dir / "key.pem");
+    const TestKey other = make_test_key(dir / "other.pem");
     const std::string bundle = dir / "Velmorin.app";
+    const std::string seal = bundle + "/" + std::string(kSealPath);
     write_script(bundle + "/Contents/MacOS/Velmorin", "exit 0");
     put(bundle + "/Contents/Resources/a file", "resource");
     fs::create_symlink("../MacOS/Velmorin", bundle + "/Contents/Resources/link");
-    ASSERT_TRUE(run(VELMORIN_CODESIGN, {"--force", "--sign", kIdentity, bundle}).succeeded);
-    ASSERT_TRUE(platform::verify_bundle_signature(bundle, kIdentity));
-    EXPECT_EQ(platform::verify_bundle_signature(bundle, "Mallory").error(),
-              "signed by \"" + kIdentity + "\", not by \"Mallory\"");
+    ASSERT_TRUE(run(VELMORIN_CODESIGN, {"--force", "--sign", key.file, bundle}).succeeded);
+    ASSERT_TRUE(platform::verify_bundle_signature(bundle, key.public_key));
+    EXPECT_NE(key.public_key, kAppKey);
+    const std::string signed_seal = read_file(seal);
 
     const struct {
         const char* name;
@@ -281,17 +321,54 @@ TEST(CodeSignature, ASignedBundleVerifiesUntilAnythingInItChanges) {
          "\"Contents/MacOS/helper\" is not covered by the signature"},
         {"removed", [&] { fs::rename(bundle + "/Contents/Resources/a file", dir / "aside"); },
          [&] { fs::rename(dir / "aside", bundle + "/Contents/Resources/a file"); }, "\"Contents/Resources/a file\" is missing"},
-        {"seal removed", [&] { fs::rename(bundle + "/" + std::string(kSealPath), dir / "seal"); },
-         [&] { fs::rename(dir / "seal", bundle + "/" + std::string(kSealPath)); }, "it is not signed"},
+        {"seal removed", [&] { fs::rename(seal, dir / "seal"); }, [&] { fs::rename(dir / "seal", seal); }, "it is not signed"},
+        {"seal a link to a good seal", [&] { fs::rename(seal, dir / "seal"); fs::create_symlink(dir / "seal", seal); },
+         [&] { fs::remove(seal); fs::rename(dir / "seal", seal); }, "it is not signed"},
+        // Anyone can list digests: without the private key the seal's signature does not match.
+        {"changed and sealed again with its key named but without it",
+         [&] {
+             write_script(bundle + "/Contents/MacOS/Velmorin", "exit 1");
+             std::string text = signed_seal;
+             const auto line = text.find(" Contents/MacOS/Velmorin\n");
+             text.replace(line - 64, 64, platform::sha256_file(bundle + "/Contents/MacOS/Velmorin").value());
+             put(seal, text);
+         },
+         [&] {
+             write_script(bundle + "/Contents/MacOS/Velmorin", "exit 0");
+             put(seal, signed_seal);
+         },
+         "its signature is not valid"},
+        {"changed and signed with another key",
+         [&] {
+             write_script(bundle + "/Contents/MacOS/Velmorin", "exit 1");
+             ASSERT_TRUE(platform::sign_bundle(bundle, other.file));
+         },
+         [&] {
+             write_script(bundle + "/Contents/MacOS/Velmorin", "exit 0");
+             put(seal, signed_seal);
+         },
+         "signed with the key " + other.public_key.substr(0, 16) + "\u2026, not with this app's key " +
+             key.public_key.substr(0, 16) + "\u2026"},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);
         row.change();
-        auto verified = platform::verify_bundle_signature(bundle, kIdentity);
+        auto verified = platform::verify_bundle_signature(bundle, key.public_key);
         EXPECT_EQ(verified.ok() ? "" : verified.error(), row.error);
         row.undo();
-        EXPECT_TRUE(platform::verify_bundle_signature(bundle, kIdentity));
+        EXPECT_TRUE(platform::verify_bundle_signature(bundle, key.public_key));
     }
+
+    // What is checked is the folder itself: a link to a signed bundle is no signed bundle.
+    fs::create_symlink(bundle, dir / "Link.app");
+    EXPECT_EQ(platform::verify_bundle_signature(dir / "Link.app", key.public_key).error(), "the app is not a folder");
+}
+
+TEST(CodeSignature, TheBuildSignsWithTheKeyTheAppChecksWith) {
+    auto public_key = platform::public_key_of(read_file(kBuildKeyFile));
+    ASSERT_TRUE(public_key) << public_key.error();
+    EXPECT_EQ(public_key.value(), kAppKey);
+    EXPECT_EQ(kAppKey.size(), 64u);
 }
 
 // An installed app whose executable runs install_update, and a new version of it in an image.
@@ -310,11 +387,13 @@ protected:
         put(next + "/Contents/Resources/version", "4.3.5");
     }
 
-    // Signs both apps (the installed one so that its seal tells whether it changed), images the
-    // new one and runs the install.
-    ToolOutcome install(const std::string& next_identity = kIdentity) {
-        EXPECT_TRUE(platform::sign_bundle(installed, "Installed"));
-        EXPECT_TRUE(platform::sign_bundle(next, next_identity));
+    // Signs the installed app with a key of its own, so that its seal tells whether it changed.
+    void seal_installed() { ASSERT_TRUE(platform::sign_bundle(installed, installed_key.file)); }
+
+    // Signs both apps, images the new one and runs the install.
+    ToolOutcome install() {
+        seal_installed();
+        EXPECT_TRUE(platform::sign_bundle(next, kBuildKeyFile));
         EXPECT_TRUE(disk_image::create(next, image));
         return run(executable, {image});
     }
@@ -326,11 +405,14 @@ protected:
     }
 
     void expect_old_app_whole() {
-        EXPECT_TRUE(platform::verify_bundle_signature(installed, "Installed"));
+        EXPECT_TRUE(platform::verify_bundle_signature(installed, installed_key.public_key));
         EXPECT_EQ(names_in(applications), std::vector<std::string>{"Velmorin.app"});
         EXPECT_FALSE(fs::exists(launched));
     }
 
+    TempDir keys;
+    TestKey installed_key = make_test_key(keys / "installed.pem");
+    TestKey mallory = make_test_key(keys / "mallory.pem");
     TempDir root;
     std::string applications = root / "Applications";
     std::string installed = applications + "/Velmorin.app";
@@ -349,54 +431,106 @@ TEST_F(RealInstall, TheNewVersionReplacesTheBundleInPlaceAndIsStarted) {
     ASSERT_TRUE(wait_for_file(launched));
     EXPECT_EQ(read_file(launched), executable + "\n");
     EXPECT_EQ(read_file(installed + "/Contents/Resources/version"), "4.3.5");
-    EXPECT_TRUE(platform::verify_bundle_signature(installed, kIdentity));
-    // No probe, staging copy or old app beside it; the volume unmounted, its folder gone, the
+    EXPECT_TRUE(platform::verify_bundle_signature(installed, kAppKey));
+    // No probe, staging copy or old app beside it; the private folder with the volume gone, the
     // image kept.
     EXPECT_EQ(names_in(applications), std::vector<std::string>{"Velmorin.app"});
     EXPECT_EQ(names_in(tmp), std::vector<std::string>{"Velmorin.dmg"});
 }
 
 TEST_F(RealInstall, ARefusedUpdateLeavesTheInstalledAppWhole) {
+    const auto sign_next = [&](const std::string& key_file) { ASSERT_TRUE(platform::sign_bundle(next, key_file)); };
+    const auto image_next = [&] { ASSERT_TRUE(disk_image::create(next, image)); };
+    // Another bundle signed with the app's key, outside the image.
+    const auto signed_elsewhere = [&] {
+        const std::string other = root / "other/Velmorin.app";
+        write_script(other + "/Contents/MacOS/Velmorin", "echo other > \"$VELMORIN_TEST_LAUNCHED\"");
+        EXPECT_TRUE(platform::sign_bundle(other, kBuildKeyFile));
+        return other;
+    };
+    const std::string seal = next + "/" + std::string(kSealPath);
     const struct {
         const char* name;
-        std::function<void()> change;  // made after both apps are signed
-        std::string next_identity;
+        std::function<void()> make_image;
         std::string error;
     } rows[] = {
-        {"signed by someone else", [] {}, "Mallory",
-         signature_refused_text("signed by \"Mallory\", not by \"" + kIdentity + "\"")},
-        {"changed after signing", [&] { put(next + "/Contents/Resources/version", "9.9.9"); },
-         kIdentity, signature_refused_text("\"Contents/Resources/version\" was changed")},
-        {"no app in the image", [&] { fs::rename(next, root / "next/Velmorin.App"); }, kIdentity,
+        {"signed with another key",
+         [&] {
+             sign_next(mallory.file);
+             image_next();
+         },
+         signature_refused_text("signed with the key " + mallory.public_key.substr(0, 16) + "\u2026, not with this app's key " +
+                                kAppKey.substr(0, 16) + "\u2026")},
+        {"changed after signing",
+         [&] {
+             sign_next(kBuildKeyFile);
+             put(next + "/Contents/Resources/version", "9.9.9");
+             image_next();
+         },
+         signature_refused_text("\"Contents/Resources/version\" was changed")},
+        // The seal's digests rewritten to match the change, as anyone can, without the private key.
+        {"changed and sealed again without the key",
+         [&] {
+             sign_next(kBuildKeyFile);
+             const std::string before = platform::sha256_file(next + "/Contents/Resources/version").value();
+             put(next + "/Contents/Resources/version", "9.9.9");
+             std::string text = read_file(seal);
+             text.replace(text.find(before), 64, platform::sha256_file(next + "/Contents/Resources/version").value());
+             put(seal, text);
+             image_next();
+         },
+         signature_refused_text("its signature is not valid")},
+        {"no app in the image",
+         [&] {
+             sign_next(kBuildKeyFile);
+             fs::rename(next, root / "next/Velmorin.App");
+             ASSERT_TRUE(disk_image::create(root / "next", image));
+         },
          "The update image contained no app."},
+        // Once copied, a link to itself would name the installed path, which passes every check.
+        {"the app is a link to itself", [&] { put(image, image_of({{"Velmorin.app", 'l', "Velmorin.app"}})); },
+         "The update image contained no app."},
+        {"the app is a link to another signed bundle",
+         [&] { put(image, image_of({{"Velmorin.app", 'l', signed_elsewhere()}})); }, "The update image contained no app."},
         {"the copy fails",
          [&] {
-             write_script(installed + "/Contents/Resources/stand-ins/ditto",
-                          "echo 'ditto: No space left on device' >&2; exit 1");
-             ASSERT_TRUE(platform::sign_bundle(installed, "Installed"));
+             write_script(installed + "/Contents/Resources/stand-ins/ditto", "echo 'ditto: No space left on device' >&2; exit 1");
+             seal_installed();
+             sign_next(kBuildKeyFile);
+             image_next();
          },
-         kIdentity, copy_failed_text(installed, "ditto: No space left on device")},
+         copy_failed_text(installed, "ditto: No space left on device")},
+        {"the new version has no program",
+         [&] {
+             fs::permissions(next + "/Contents/MacOS/Velmorin", fs::perms(0644));
+             sign_next(kBuildKeyFile);
+             image_next();
+         },
+         launch_failed_text("open: no application in " + installed)},
+        {"the new version's program cannot run",
+         [&] {
+             put(next + "/Contents/MacOS/Velmorin", "#!/nonexistent/interpreter\n");
+             sign_next(kBuildKeyFile);
+             image_next();
+         },
+         launch_failed_text("open: " + executable + ": No such file or directory")},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);
         reset();
-        ASSERT_TRUE(platform::sign_bundle(installed, "Installed"));
-        ASSERT_TRUE(platform::sign_bundle(next, row.next_identity));
-        row.change();
-        // The app itself, or, once it is renamed, the folder that holds it.
-        const std::string source = fs::exists(next) ? next : root / "next";
-        ASSERT_TRUE(disk_image::create(source, image));
+        seal_installed();
+        row.make_image();
         auto outcome = run(executable, {image});
         EXPECT_FALSE(outcome.succeeded);
         EXPECT_EQ(outcome.error_output, row.error);
         expect_old_app_whole();
-        EXPECT_EQ(names_in(tmp), std::vector<std::string>{"Velmorin.dmg"});  // unmounted, mount point removed
+        EXPECT_EQ(names_in(tmp), std::vector<std::string>{"Velmorin.dmg"});  // unmounted, private folder removed
     }
 }
 
 TEST_F(RealInstall, ADamagedImageIsNotMounted) {
-    EXPECT_TRUE(platform::sign_bundle(installed, "Installed"));
-    EXPECT_TRUE(platform::sign_bundle(next, kIdentity));
+    seal_installed();
+    EXPECT_TRUE(platform::sign_bundle(next, kBuildKeyFile));
     EXPECT_TRUE(disk_image::create(next, image));
     std::string bytes = read_file(image);
     bytes[bytes.size() / 2] ^= 1;
@@ -413,8 +547,8 @@ TEST_F(RealInstall, AnInstallKilledWhileCopyingLeavesTheInstalledAppWholeAndRunn
     const std::string copying = root / "copying";
     write_script(installed + "/Contents/Resources/stand-ins/ditto", "echo $$ > '" + copying + ".tmp'; mv '" + copying +
                                                                         ".tmp' '" + copying + "'; exec sleep 30");
-    EXPECT_TRUE(platform::sign_bundle(installed, "Installed"));
-    EXPECT_TRUE(platform::sign_bundle(next, kIdentity));
+    seal_installed();
+    EXPECT_TRUE(platform::sign_bundle(next, kBuildKeyFile));
     EXPECT_TRUE(disk_image::create(next, image));
     auto pid = platform::spawn_detached(executable, {image});
     ASSERT_TRUE(pid);

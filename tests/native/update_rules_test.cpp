@@ -8,8 +8,9 @@ namespace velmorin {
 namespace {
 
 TEST(UpdateRules, OnlyHttpsOrLoopbackHttpUrlsAreFetched) {
+    using namespace std::string_literals;
     const struct {
-        const char* url;
+        std::string url;
         bool fetched;
     } rows[] = {
         {"https://updates.velmorin.app/Velmorin.dmg", true},
@@ -34,6 +35,16 @@ TEST(UpdateRules, OnlyHttpsOrLoopbackHttpUrlsAreFetched) {
         {"ftp://updates.velmorin.app/Velmorin.dmg", false},
         {"file:///tmp/Velmorin.dmg", false},
         {"", false},
+        // A control character may end or split the URL where an HTTP client reads it: the text
+        // before a NUL names another host than the one checked after the "@".
+        {"http://updates.velmorin.app\0@127.0.0.1/x.dmg"s, false},
+        {"https://updates.velmorin.app/\0x.dmg"s, false},
+        {"https://updates.velmorin.app/x.dmg\n", false},
+        {"https://updates.velmorin.app/\r\nHost: x/x.dmg", false},
+        {"https://updates.velmorin.app/\tx.dmg", false},
+        {"https://updates.velmorin.app/\x1bx.dmg", false},
+        {"https://updates.velmorin.app/\x7fx.dmg", false},
+        {"https://updates.velmorin.app/caf\xc3\xa9.dmg", true},
     };
     for (const auto& row : rows) EXPECT_EQ(is_update_url(row.url), row.fetched) << row.url;
 }
@@ -109,16 +120,15 @@ TEST(UpdateRules, TheTemporaryFolderIsTmpdirThenThePerUserFolderThenTmp) {
     for (const auto& row : rows) EXPECT_EQ(temporary_folder(row.tmpdir, row.per_user), row.folder);
 }
 
-TEST(UpdateRules, InstallPathsLieBesideTheBundleAndInTheTemporaryFolder) {
-    EXPECT_EQ(install_paths("/Applications/Velmorin.app", "/var/folders/x/T/", 4711),
+TEST(UpdateRules, InstallPathsLieBesideTheBundleAndInTheUpdatesPrivateFolder) {
+    EXPECT_EQ(install_paths("/Applications/Velmorin.app", "/var/folders/x/T/velmorin-update-a1B2c3", 4711),
               (InstallPaths{"/Applications/Velmorin.app", "/Applications", "/Applications/.velmorin-update-probe-4711",
-                            "/var/folders/x/T/velmorin-update-4711", "/Applications/.velmorin-update-staging-4711"}));
-    EXPECT_EQ(install_paths("/Users/ada/Apps/Velmorin Beta.app", "/tmp", 7),
+                            "/var/folders/x/T/velmorin-update-a1B2c3/volume", "/Applications/.velmorin-update-staging-4711"}));
+    EXPECT_EQ(install_paths("/Users/ada/Apps/Velmorin Beta.app", "/tmp/velmorin-update-x/", 7),
               (InstallPaths{"/Users/ada/Apps/Velmorin Beta.app", "/Users/ada/Apps", "/Users/ada/Apps/.velmorin-update-probe-7",
-                            "/tmp/velmorin-update-7", "/Users/ada/Apps/.velmorin-update-staging-7"}));
-    EXPECT_EQ(install_paths("/Velmorin.app", "/tmp", 1),
-              (InstallPaths{"/Velmorin.app", "/", "/.velmorin-update-probe-1", "/tmp/velmorin-update-1",
-                            "/.velmorin-update-staging-1"}));
+                            "/tmp/velmorin-update-x/volume", "/Users/ada/Apps/.velmorin-update-staging-7"}));
+    EXPECT_EQ(install_paths("/Velmorin.app", "/tmp/u", 1),
+              (InstallPaths{"/Velmorin.app", "/", "/.velmorin-update-probe-1", "/tmp/u/volume", "/.velmorin-update-staging-1"}));
 }
 
 TEST(UpdateRules, ATranslocatedBundleIsRecognisedByItsPathAlone) {
@@ -141,20 +151,51 @@ TEST(UpdateRules, TheToolsRunWithTheseProgramsAndArguments) {
               (LaunchCommand{"/usr/bin/hdiutil", {"detach", "/tmp/velmorin-update-9", "-force"}}));
 }
 
-TEST(UpdateRules, TheAppInTheImageIsTheFirstReadableEntryNamedDotApp) {
-    using Entries = std::vector<std::optional<std::string>>;
+TEST(UpdateRules, TheAppInTheImageIsTheFirstReadableFolderNamedDotApp) {
+    using Entries = std::vector<std::optional<DirEntry>>;
+    const auto folder = [](const char* name) { return std::optional<DirEntry>(DirEntry{name, true}); };
+    // A file, or a link (to a folder or not), is never the app.
+    const auto other = [](const char* name) { return std::optional<DirEntry>(DirEntry{name, false}); };
     const struct {
         Entries entries;
         std::optional<std::string> app;
     } rows[] = {
-        {{"Applications", "Velmorin.app", ".background"}, "/Volumes/v/Velmorin.app"},
-        {{"Zeta.app", "Alpha.app"}, "/Volumes/v/Zeta.app"},  // listing order, not sorted
-        {{std::nullopt, "Velmorin.app"}, "/Volumes/v/Velmorin.app"},
-        {{"Velmorin.App", ".app", "Velmorin.app.zip", "app"}, std::nullopt},
+        {{folder("Applications"), folder("Velmorin.app"), folder(".background")}, "/Volumes/v/Velmorin.app"},
+        {{folder("Zeta.app"), folder("Alpha.app")}, "/Volumes/v/Zeta.app"},  // listing order, not sorted
+        {{std::nullopt, folder("Velmorin.app")}, "/Volumes/v/Velmorin.app"},
+        {{folder("Velmorin.App"), folder(".app"), folder("Velmorin.app.zip"), folder("app")}, std::nullopt},
+        {{other("Velmorin.app")}, std::nullopt},
+        {{other("Velmorin.app"), folder("Other.app")}, "/Volumes/v/Other.app"},
         {{}, std::nullopt},
     };
     for (const auto& row : rows) EXPECT_EQ(find_app_in_dir("/Volumes/v", row.entries), row.app);
-    EXPECT_EQ(find_app_in_dir("/Volumes/v/", {"Velmorin.app"}), "/Volumes/v/Velmorin.app");
+    EXPECT_EQ(find_app_in_dir("/Volumes/v/", {folder("Velmorin.app")}), "/Volumes/v/Velmorin.app");
+}
+
+TEST(UpdateRules, ProgressIsReportedAtMostFourTimesASecondWithTheLastAlways) {
+    using namespace std::chrono_literals;
+    const ProgressThrottle::Clock::time_point t0{};
+    const struct {
+        const char* name;
+        std::vector<std::pair<std::chrono::milliseconds, bool>> chunks;  // when, and whether last
+        std::vector<bool> reported;
+        bool end_reported;
+    } rows[] = {
+        {"the first at once", {{0ms, false}}, {true}, false},
+        {"a burst", {{0ms, false}, {1ms, false}, {249ms, false}, {250ms, false}, {251ms, false}},
+         {true, false, false, true, false}, true},
+        {"the last of an announced length", {{0ms, false}, {10ms, false}, {20ms, true}}, {true, false, true}, false},
+        {"slow chunks", {{0ms, false}, {300ms, false}, {900ms, false}}, {true, true, true}, false},
+        {"a stalled clock", {{5ms, false}, {5ms, false}, {5ms, false}}, {true, false, false}, true},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        ProgressThrottle throttle;
+        std::vector<bool> reported;
+        for (const auto& [at, last] : row.chunks) reported.push_back(throttle.report(t0 + at, last));
+        EXPECT_EQ(reported, row.reported);
+        EXPECT_EQ(throttle.report_end(), row.end_reported);
+    }
 }
 
 TEST(UpdateRules, AToolsErrorOutputIsTextTrimmedOfUnicodeWhiteSpace) {
@@ -191,6 +232,9 @@ TEST(UpdateRules, TheTextsNameWhatFailed) {
     EXPECT_EQ(kNotAnUpdateImageText,
               "This server hasn't published a macOS update yet \u2014 download it from the website.");
     EXPECT_EQ(kOutsideBundleText, "Running outside an .app bundle \u2014 install the update manually.");
+    EXPECT_EQ(launch_failed_text("open: no application in /Applications/Velmorin.app"),
+              "The new version could not be started (open: no application in /Applications/Velmorin.app), "
+              "so the version you had was put back \u2014 download the update from the website.");
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <stdio.h>
 #include <unistd.h>
 
@@ -12,7 +13,6 @@
 #include "platform/code_signature.h"
 #include "platform/files.h"
 #include "platform/process.h"
-#include "platform/temp_folder.h"
 #include "platform/tool_runner.h"
 #include "platform/unique_fd.h"
 
@@ -32,7 +32,6 @@ class SystemInstall final : public InstallSystem {
 public:
     Result<std::string> executable_path() override { return platform::executable_path(); }
     std::int64_t process_id() override { return ::getpid(); }
-    std::string temporary_folder() override { return platform::temporary_folder(); }
 
     Result<void> write_probe(const std::string& path) override {
         UniqueFd fd(::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666));
@@ -41,12 +40,18 @@ public:
         return {};
     }
 
-    void create_dir_all(const std::string& path) override { (void)platform::create_dir_all(path); }
+    Result<void> create_dir(const std::string& path) override {
+        if (::mkdir(path.c_str(), 0700) != 0) return os_error(errno);
+        return {};
+    }
 
-    Result<std::vector<std::optional<std::string>>> list_dir(const std::string& path) override {
-        std::unique_ptr<DIR, DirCloser> dir(::opendir(path.c_str()));
+    Result<std::vector<std::optional<DirEntry>>> list_dir(const std::string& path) override {
+        UniqueFd folder(::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+        if (!folder) return os_error(errno);
+        std::unique_ptr<DIR, DirCloser> dir(::fdopendir(folder.get()));
         if (!dir) return os_error(errno);
-        std::vector<std::optional<std::string>> entries;
+        (void)folder.release();  // the listing owns it now
+        std::vector<std::optional<DirEntry>> entries;
         for (;;) {
             errno = 0;
             const dirent* entry = ::readdir(dir.get());
@@ -55,12 +60,21 @@ public:
                 break;
             }
             const std::string_view name = entry->d_name;
-            if (name != "." && name != "..") entries.emplace_back(name);
+            if (name == "." || name == "..") continue;
+            struct stat info {};
+            if (::fstatat(::dirfd(dir.get()), entry->d_name, &info, AT_SYMLINK_NOFOLLOW) != 0) {
+                entries.push_back(std::nullopt);
+                continue;
+            }
+            entries.push_back(DirEntry{std::string(name), S_ISDIR(info.st_mode)});
         }
         return entries;
     }
 
-    bool path_exists(const std::string& path) override { return platform::path_exists(path); }
+    bool path_exists(const std::string& path) override {
+        struct stat info {};
+        return ::lstat(path.c_str(), &info) == 0;
+    }
 
     Result<void> remove_tree(const std::string& path) override {
         std::error_code ec;
@@ -81,12 +95,8 @@ public:
 
     Result<ToolOutcome> run_and_wait(const LaunchCommand& command) override { return platform::run_and_wait(command); }
 
-    Result<void> start(const LaunchCommand& command) override { return start_alone(command); }
-
-    Result<std::string> signing_identity() override { return running_signing_identity(); }
-
-    Result<void> verify_signature(const std::string& bundle, const std::string& identity) override {
-        return verify_bundle_signature(bundle, identity);
+    Result<void> verify_signature(const std::string& bundle) override {
+        return verify_bundle_signature(bundle, running_signing_key());
     }
 };
 

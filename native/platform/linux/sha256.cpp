@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <cstdlib>
 
+#include "core/bundle_seal.h"
 #include "core/os_error.h"
 #include "platform/fatal.h"
 #include "platform/unique_fd.h"
@@ -38,13 +39,7 @@ Sha256::Digest Sha256::finish() {
 }
 
 std::string Sha256::hex(const Digest& digest) {
-    static constexpr char kDigits[] = "0123456789abcdef";
-    std::string text;
-    for (std::uint8_t byte : digest) {
-        text += kDigits[byte >> 4];
-        text += kDigits[byte & 0xF];
-    }
-    return text;
+    return to_hex(std::string_view(reinterpret_cast<const char*>(digest.data()), digest.size()));
 }
 
 Result<std::string> sha256_file(const std::string& path) {

@@ -1,7 +1,7 @@
 #pragma once
-// An HTTP server on 127.0.0.1 for tests, on a thread of its own. Each connection carries one
-// request; the handler writes the raw response (so it can cut a body short or stall between
-// pieces), and the connection is closed after it.
+// An HTTP server on a loopback address (127.0.0.1 unless told) for tests, on a thread of its own.
+// Each connection carries one request; the handler writes the raw response (so it can cut a body
+// short or stall between pieces), and the connection is closed after it.
 
 #include <arpa/inet.h>
 #include <fcntl.h>
@@ -39,16 +39,19 @@ public:
     // Answers one request for `target` (path and query, as sent).
     using Handler = std::function<void(const std::string& target, const Send& send)>;
 
-    explicit LoopbackHttpServer(Handler handler) : handler_(std::move(handler)) {
+    // `host` is a loopback address: 127.0.0.2 stands for another machine to rules that trust
+    // only 127.0.0.1.
+    explicit LoopbackHttpServer(Handler handler, std::string host = "127.0.0.1")
+        : handler_(std::move(handler)), host_(std::move(host)) {
         listener_.reset(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0));
         sockaddr_in address{};
         address.sin_family = AF_INET;
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        if (::inet_pton(AF_INET, host_.c_str(), &address.sin_addr) != 1) throw std::runtime_error("not an address");
         socklen_t size = sizeof address;
         if (!listener_ || ::bind(listener_.get(), reinterpret_cast<sockaddr*>(&address), size) != 0 ||
             ::listen(listener_.get(), 16) != 0 ||
             ::getsockname(listener_.get(), reinterpret_cast<sockaddr*>(&address), &size) != 0)
-            throw std::runtime_error("cannot listen on 127.0.0.1");
+            throw std::runtime_error("cannot listen on " + host_);
         port_ = ntohs(address.sin_port);
         int pipe_fds[2];
         if (::pipe2(pipe_fds, O_CLOEXEC) != 0) throw std::runtime_error("no pipe");
@@ -66,7 +69,7 @@ public:
     LoopbackHttpServer& operator=(const LoopbackHttpServer&) = delete;
 
     int port() const { return port_; }
-    std::string origin() const { return "http://127.0.0.1:" + std::to_string(port_); }
+    std::string origin() const { return "http://" + host_ + ":" + std::to_string(port_); }
     std::string url(std::string_view target) const { return origin() + std::string(target); }
 
     // The head of every request received so far, as sent.
@@ -112,6 +115,7 @@ private:
     }
 
     Handler handler_;
+    std::string host_;
     platform::UniqueFd listener_, stop_read_, stop_write_;
     int port_ = 0;
     mutable std::mutex mutex_;

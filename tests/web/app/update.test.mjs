@@ -5,10 +5,10 @@
 import { after, before, test } from 'node:test';
 import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
-import { createHash } from 'node:crypto';
+import { createHash, generateKeyPairSync } from 'node:crypto';
 import {
   copyFileSync, existsSync, mkdirSync, mkdtempSync, readFileSync, readdirSync, readlinkSync, rmSync, statSync,
-  writeFileSync,
+  symlinkSync, writeFileSync,
 } from 'node:fs';
 import { createServer } from 'node:http';
 import { tmpdir } from 'node:os';
@@ -37,6 +37,9 @@ const ditto = path.join(installed, 'Contents/Resources/stand-ins/ditto');
 const temporary = path.join(work, 'tmp');
 process.env.VELMORIN_APP = installedExecutable;
 const { startApp, waitFor } = await import('./harness.mjs');
+
+const hdiutil = path.join(builtBundle, 'Contents/Resources/stand-ins/hdiutil');
+const codesign = path.join(path.dirname(builtBundle), 'tools/codesign');
 
 const sha256 = (bytes) => createHash('sha256').update(bytes).digest('hex');
 
@@ -94,9 +97,27 @@ before(async () => {
   mkdirSync(emptyVolume);
   writeFileSync(path.join(emptyVolume, 'README'), 'no app here');
   const noAppImage = path.join(work, 'no-app.dmg');
-  execFileSync(path.join(builtBundle, 'Contents/Resources/stand-ins/hdiutil'), ['create', '-srcfolder', emptyVolume, noAppImage]);
+  execFileSync(hdiutil, ['create', '-srcfolder', emptyVolume, noAppImage]);
   const imageBytes = readFileSync(nextImage);
   const noAppBytes = readFileSync(noAppImage);
+
+  // An image whose app is a link to itself: once copied beside the installed app it would name it.
+  const linkVolume = path.join(work, 'link-volume');
+  mkdirSync(linkVolume);
+  symlinkSync('Velmorin.app', path.join(linkVolume, 'Velmorin.app'));
+  const linkImage = path.join(work, 'link.dmg');
+  execFileSync(hdiutil, ['create', '-srcfolder', linkVolume, linkImage]);
+  // The next version changed and sealed again with a key of someone else's.
+  const forged = path.join(work, 'forged/Velmorin.app');
+  mkdirSync(path.dirname(forged));
+  execFileSync('cp', ['-a', path.resolve(nextExecutable, '../../..'), forged]);
+  writeFileSync(path.join(forged, 'Contents/Resources/forged'), 'not from us');
+  const otherKey = path.join(work, 'other-key.pem');
+  writeFileSync(otherKey, generateKeyPairSync('ed25519').privateKey.export({ type: 'pkcs8', format: 'pem' }));
+  execFileSync(codesign, ['--force', '--sign', otherKey, forged]);
+  const forgedImage = path.join(work, 'forged.dmg');
+  execFileSync(hdiutil, ['create', '-srcfolder', forged, forgedImage]);
+  const served = { '/link/Velmorin.dmg': readFileSync(linkImage), '/forged/Velmorin.dmg': readFileSync(forgedImage) };
 
   let slowGate = new Promise((resolve) => { releaseSlow = resolve; });
   server = createServer(async (req, res) => {
@@ -104,6 +125,9 @@ before(async () => {
     if (pathname === `/downloads/${nextImageName}`) {
       res.writeHead(200, { 'Content-Length': imageBytes.length, 'Content-Type': 'application/octet-stream' });
       res.end(imageBytes);
+    } else if (served[pathname]) {
+      res.writeHead(200, { 'Content-Length': served[pathname].length });
+      res.end(served[pathname]);
     } else if (pathname === '/no-app/Velmorin.dmg') {
       res.writeHead(200, { 'Content-Length': noAppBytes.length });
       res.end(noAppBytes);
@@ -180,6 +204,13 @@ test('refused updates answer their texts and leave the installed app whole', asy
     await assert.rejects(page.update(`${base}/missing/Velmorin.dmg`), rejectedWith('Download failed (404 Not Found)'));
     await assert.rejects(page.update('http://updates.velmorin.app/Velmorin.dmg'), rejectedWith('Invalid update URL'));
     await assert.rejects(page.update(`${base}/no-app/Velmorin.dmg`), rejectedWith('The update image contained no app.'));
+    await assert.rejects(page.update(`${base}/link/Velmorin.dmg`), rejectedWith('The update image contained no app.'));
+    const appKey = (readFileSync(path.join(installed, 'Contents/_CodeSignature/velmorin-signature'), 'utf8'))
+      .match(/^key ([0-9a-f]+)$/m)[1];
+    await assert.rejects(page.update(`${base}/forged/Velmorin.dmg`), (err) => {
+      assert.match(err.thrown, new RegExp(`^The update failed its signature check \\(signed with the key [0-9a-f]{16}\u2026, not with this app's key ${appKey.slice(0, 16)}\u2026\\)`));
+      return true;
+    });
 
     page.progress.length = 0;
     await assert.rejects(page.update(`${base}/cut/Velmorin.dmg`),
@@ -197,8 +228,8 @@ test('refused updates answer their texts and leave the installed app whole', asy
     await waitFor('the last progress event', () => page.progress.at(-1)?.downloaded === size);
     assertProgress(page.progress, size);
     assert.equal(page.progress.at(-1).percent, 100);
-    // Stored under the name from the URL's path, without its query.
-    assert.deepEqual(readdirSync(temporary).sort(), ['Velmorin.dmg', nextImageName].sort());
+    // Downloaded into a private folder that goes with the update.
+    assert.deepEqual(readdirSync(temporary), []);
 
     // A second update while one runs is refused; the first goes on to its own end.
     await page.startUpdate(`${base}/slow/Velmorin.dmg`);
@@ -258,10 +289,10 @@ test('an update is downloaded with progress, installed in place and started, and
     assert.deepEqual(await app.exited, { code: 0, signal: null });
     assertProgress(page.progress, statSync(nextImage).size);
 
-    // The new version in place of the old one, nothing left beside it, the volume gone.
+    // The new version in place of the old one, nothing left beside it, the image and volume gone.
     assert.equal(sha256(readFileSync(installedExecutable)), sha256(readFileSync(nextExecutable)));
     assert.deepEqual(readdirSync(applications), ['Velmorin.app']);
-    assert.deepEqual(readdirSync(temporary), [nextImageName]);
+    assert.deepEqual(readdirSync(temporary), []);
 
     // ...and running: the new instance answers on the same DevTools port with its version.
     started = await waitFor('the new instance', () => {

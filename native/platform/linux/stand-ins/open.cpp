@@ -1,11 +1,16 @@
 // Stand-in for the macOS `open` tool on this machine: `open -n <bundle>.app` starts a new,
-// independent instance of the bundle's executable and returns at once. Any other use (a URL, a
-// file) goes to the desktop's own opener.
+// independent instance of the bundle's executable and returns once it has started, with exit
+// status 0; when it cannot be started it says why and fails. As for an app the system launches,
+// its standard streams are the null device. Any other use (a URL, a file) goes to the desktop's
+// own opener.
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -37,14 +42,29 @@ int main(int argc, char** argv) {
             std::fprintf(stderr, "open: no application in %s\n", args[1].c_str());
             return 1;
         }
+        // The exec closes the pipe; a failed one writes its error number into it first.
+        int started[2];
+        if (::pipe2(started, O_CLOEXEC) != 0) return 1;
         // The new instance belongs to no one: its own session, not a child of the caller.
         pid_t child = ::fork();
         if (child < 0) return 1;
-        if (child > 0) return 0;
-        ::setsid();
-        ::execl(executable.c_str(), executable.c_str(), static_cast<char*>(nullptr));
-        std::perror("open");
-        _exit(127);
+        if (child == 0) {
+            ::setsid();
+            const int null = ::open("/dev/null", O_RDWR | O_CLOEXEC);
+            for (int stream = 0; stream < 3; ++stream) ::dup2(null, stream);
+            ::execl(executable.c_str(), executable.c_str(), static_cast<char*>(nullptr));
+            const int error = errno;
+            (void)!::write(started[1], &error, sizeof error);
+            _exit(127);
+        }
+        ::close(started[1]);
+        int error = 0;
+        ssize_t n;
+        while ((n = ::read(started[0], &error, sizeof error)) < 0 && errno == EINTR) {
+        }
+        if (n <= 0) return 0;
+        std::fprintf(stderr, "open: %s: %s\n", executable.c_str(), std::strerror(error));
+        return 1;
     }
     std::vector<char*> forwarded{const_cast<char*>("xdg-open")};
     for (auto& arg : args) forwarded.push_back(arg.data());
