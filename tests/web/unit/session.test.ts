@@ -109,7 +109,7 @@ function sessionWindow(options: Options = {}) {
     state: w.state, clock: w.clock, bridge, store, local: memoryStorage(options.local), realtime: w.client, session, api,
   });
   quit.listen();
-  return { ...w, log, storage, store, notices, session, quit, deliver, bridge, wrap };
+  return { ...w, realtime: w.client, log, storage, store, notices, session, quit, deliver, bridge, wrap };
 }
 
 const signedInStorage = (token = 'tok') => ({ jorvo_token: token, jorvo_user: JSON.stringify(USER), jorvo_e2e_wrap: 'ab'.repeat(32) });
@@ -295,6 +295,34 @@ test('quit: quit_app after the clean-up; when it fails the window hides, signed 
   const signedOut = sessionWindow({ answers: { quit_app: () => { throw 'refused'; } } });
   await signedOut.quit.exitApp();
   assert.deepEqual(signedOut.log, ['command quit_app', 'window hide']);
+});
+
+test('from the quit clean-up until the sign-out nothing connects with the token it logged out', async () => {
+  const w = await signedIn();
+  const socket = w.library.sockets[0]!;
+  // A health check in flight when the clean-up starts: its ping never gets an answer.
+  await w.clock.advance(1000);
+  w.realtime.checkHealth();
+  const cleanup = w.quit.quitCleanup();
+  await settle();
+  await w.clock.advance(5000);
+  await cleanup;
+  assert.equal(socket.connectCalls, 0, 'the unanswered ping revives nothing');
+  // The update download takes its time: focus, the network and the health timer come and go.
+  const stopHealth = w.realtime.startHealthTimer();
+  w.realtime.networkRegained();
+  await w.clock.advance(60_000);
+  stopHealth();
+  await settle();
+  assert.deepEqual([w.library.sockets.length, socket.connectCalls], [1, 0]);
+  // The install failed: signed out, and a new sign-in connects again.
+  w.quit.signOutAfterCleanup();
+  assert.equal(w.state.account.currentUser, null);
+  await w.session.storeSession({ token: 'fresh', user: USER });
+  w.session.enterHome(USER);
+  await settle();
+  assert.equal(w.library.sockets.length, 2);
+  assert.equal((w.library.sockets[1]!.auth as { token: string }).token, 'fresh');
 });
 
 test('"quit-requested" reaches only the main window, which quits without asking', async () => {

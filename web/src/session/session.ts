@@ -276,7 +276,7 @@ export class Session {
       this.deps.sessionLogout(JSON.stringify({ token, sessionId: this.deps.tabId() }));
       void this.deps.api('POST', '/api/auth/logout').catch(() => undefined);
     }
-    realtime.close();
+    realtime.endSession();
     this.stopGreeting();
     events.emit('signedOut');
     state.account = freshAccountState();
