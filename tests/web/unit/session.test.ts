@@ -16,10 +16,10 @@ type Answer = unknown | ((args: unknown) => unknown);
 
 
 /** A shell that records everything; commands answer from `answers` (a thrown value rejects). */
-function fakeShell(log: string[], answers: Record<string, Answer>, { labels = ['main'] } = {}) {
+function fakeShell(log: string[], answers: Record<string, Answer>, { labels = ['main'], label = 'main' } = {}) {
   const listeners = new Map<string, Array<(m: unknown) => void>>();
   const current = {
-    label: 'main',
+    label,
     hide: async () => void log.push('window hide'),
     close: async () => void log.push('window close'),
     isVisible: async () => true,
@@ -43,7 +43,11 @@ function fakeShell(log: string[], answers: Record<string, Answer>, { labels = ['
     window: { getCurrent: () => current },
     webview: { create: () => current, getAll: async () => labels.map((label) => ({ label, close: async () => void log.push(`close ${label}`) })) },
   } as unknown as VelmorinBridge;
-  const deliver = (event: string, payload: unknown) => { for (const h of listeners.get(event) ?? []) h({ event, payload }); };
+  /** Delivers as the bus does, from the window labelled `source` (the main window unless told; null: unnamed). */
+  const deliver = (event: string, payload: unknown, source: string | null = 'main') => {
+    const message = source === null ? { event, payload } : { event, payload, source };
+    for (const h of listeners.get(event) ?? []) h(message);
+  };
   return { shell, deliver };
 }
 
@@ -56,6 +60,8 @@ interface Options {
   dialog?: unknown;
   api?: (method: string, path: string) => Promise<Partial<ApiResult>>;
   labels?: string[];
+  /** This window's own label. */
+  label?: string;
 }
 
 const USER = { id: 5, username: 'demo', displayName: 'Demo' };
@@ -63,7 +69,7 @@ const USER = { id: 5, username: 'demo', displayName: 'Demo' };
 function sessionWindow(options: Options = {}) {
   const w = realtimeWindow(options.query ?? '');
   const log: string[] = [];
-  const { shell, deliver } = fakeShell(log, { release_login_lock: null, ...(options.answers ?? {}) }, { labels: options.labels });
+  const { shell, deliver } = fakeShell(log, { release_login_lock: null, ...(options.answers ?? {}) }, { labels: options.labels, label: options.label });
   const bridge = createBridge(options.shell === false ? null : shell);
   const storage = memoryStorage(options.stored);
   const store = new SessionStore(storage);
@@ -197,6 +203,43 @@ test('a session ended in another window signs this one out, without repeating th
   const idle = sessionWindow({ stored: { jorvo_token: 'x', jorvo_user: '{}' } });
   idle.deliver('velmorin-session-sync', { token: 'x' });
   assert.deepEqual([idle.store.token(), idle.log], [null, []]);
+});
+
+test('a session is taken only from the main window; its end from any window', async (t) => {
+  const other = { token: 'tok2', user: { ...USER, displayName: 'Other' } };
+  // [sender, payload, stored token afterwards, still signed in]
+  const cases: Array<[string, string | null, unknown, string | null, boolean]> = [
+    ['the main window hands over a session', 'main', other, 'tok2', true],
+    ['a pop-out cannot replace it', 'wallet-self', other, 'tok', true],
+    ['nor can a sender the shell does not name', null, other, 'tok', true],
+    ['a pop-out ends it', 'settings-self', null, null, false],
+  ];
+  for (const [name, source, payload, token, signedInAfter] of cases) {
+    await t.test(name, async () => {
+      const w = await signedIn({ query: 'popout=dm&code=abc', label: 'dm-abc' });
+      w.deliver('velmorin-session-sync', payload, source);
+      assert.equal(w.store.token(), token);
+      assert.equal(w.state.account.currentUser !== null, signedInAfter);
+      assert.equal((w.library.sockets[0]!.auth as { token: string }).token, token === 'tok2' ? 'tok2' : 'tok');
+    });
+  }
+  // A pop-out waiting for the hand-over keeps waiting for the main window's answer.
+  const waiting = sessionWindow({ query: 'popout=wallet', label: 'wallet-self' });
+  let done = false;
+  void waiting.session.requestSessionFromMain().then(() => { done = true; });
+  waiting.deliver('velmorin-session-sync', other, 'dm-abc');
+  await settle();
+  assert.deepEqual([done, waiting.store.token()], [false, null]);
+  waiting.deliver('velmorin-session-sync', other, 'main');
+  await settle();
+  assert.deepEqual([done, waiting.store.token()], [true, 'tok2']);
+});
+
+test('a logout in a pop-out closes the other pop-outs first and its own window last', async () => {
+  const w = await signedIn({ query: 'popout=settings&code=self', label: 'settings-self', labels: ['main', 'dm-abc', 'settings-self', 'room-lobby', 'toast-1-1'] });
+  w.session.logout(true);
+  await settle();
+  assert.deepEqual(w.log.filter((l) => l.startsWith('close')), ['close dm-abc', 'close room-lobby', 'close toast-1-1', 'close settings-self']);
 });
 
 test('a handed-over session is stored, given to the socket and merged into the same user', async () => {
