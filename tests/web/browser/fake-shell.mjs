@@ -1,7 +1,8 @@
 // A stand-in for the native shell in headless Chromium: every page of one browser context is a
 // window with a label and a fake `window.__VELMORIN__` injected before the page's scripts. It
 // records every command and window operation, answers commands as a test scripts them, relays
-// bus events to every page, and opens and closes pages for the window operations.
+// bus events to every page with the sender's label, and opens and closes pages for the window
+// operations.
 
 /** Runs in the page before its scripts; talks to the node side through exposed bindings. */
 function installBridge({ label, version }) {
@@ -184,13 +185,23 @@ export class FakeShell {
       case 'hide': entry.visible = false; return null;
       case 'close':
       case 'destroy':
-        setTimeout(() => entry.page.close().catch(() => {}), 0);
-        return null;
+        return this.closeWindow(target, entry);
       case 'isMinimized': case 'isMaximized': case 'isFullscreen': return false;
       case 'scaleFactor': return 1;
       case 'outerPosition': return { x: 0, y: 0 };
       default: return null;
     }
+  }
+
+  /**
+   * Closes a window as the shell does: at once, so its page runs nothing more and the window is
+   * gone from the list before the caller goes on. A page that closes its own window never gets
+   * the answer.
+   */
+  async closeWindow(label, entry) {
+    if (this.windows.get(label) === entry) this.windows.delete(label);
+    await entry.page.close().catch(() => {});
+    return null;
   }
 
   /** Waits until `probe` gives a truthy value. */

@@ -100,20 +100,45 @@ describe('with a fake shell', () => {
     });
   });
 
-  test('a pop-out that is logged out signs the main window out with it', async () => {
+  test('a pop-out that is logged out signs the main window out with it and closes every pop-out, its own last', async () => {
     await withShell({}, async (shell) => {
       const main = await signedInMain(shell, demoSession());
       await openPopout(shell, 'settings-self', 'popout=settings&code=self');
       await shell.waitFor('the pop-out socket', () => connects().length === 2);
-      // The server puts only the pop-out's connection under maintenance.
+      await openPopout(shell, 'wallet-self', 'popout=wallet&code=self');
+      await shell.waitFor('the second pop-out socket', () => connects().length === 3);
+      // The server puts only the first pop-out's connection under maintenance.
       server.io.to(connects()[1].id).emit('force-logout', { reason: 'gatekeeper' });
       await main.waitForSelector('#auth-screen', { state: 'visible' });
       assert.deepEqual(await sessionKeys(main), [null, null]);
-      await shell.waitFor('the pop-out to close', () => !shell.windows.has('settings-self'));
+      await shell.waitFor('the pop-outs to close', () => !shell.windows.has('settings-self') && !shell.windows.has('wallet-self'));
+      const closes = shell.calls.filter((c) => c.kind === 'window' && c.name === 'close').map((c) => c.args.target);
+      assert.deepEqual(closes, ['wallet-self', 'settings-self']);
       await shell.waitFor('the main socket to go', () => server.log.some((e) => e.kind === 'socket-disconnect' && e.id === connects()[0].id));
       // An expiry tells the server nothing.
       assert.deepEqual([httpCalls('/api/auth/logout').length, httpCalls('/api/session-logout').length], [0, 0]);
       assert.deepEqual(shell.names('command', 'settings-self').filter((n) => n === 'release_login_lock'), ['release_login_lock']);
+    });
+  });
+
+  test('only the main window hands out a session; a page that is no pop-out closes itself', async () => {
+    await withShell({}, async (shell) => {
+      const session = demoSession();
+      const main = await signedInMain(shell, session);
+      const wallet = await openPopout(shell, 'wallet-self', 'popout=wallet&code=self');
+      await shell.waitFor('the pop-out socket', () => connects().length === 2);
+      const ignored = main.waitForEvent('console', (msg) => msg.text().includes('ignoring a session from another window'));
+      await wallet.evaluate(() => window.__VELMORIN__.event.emit('velmorin-session-sync', { token: 'forged', user: { id: 99, username: 'mallory' } }));
+      await ignored;
+      assert.deepEqual(await sessionKeys(main), [session.token, JSON.stringify(session.user)]);
+      assert.equal(await main.textContent('#home-username'), 'Demo User');
+
+      // A window that is neither the main one nor a well-formed pop-out runs nothing of a main window.
+      await shell.open('dm-stray', '/index.html?popout=dm').catch(() => {});
+      await shell.waitFor('the stray page to close', () => !shell.windows.has('dm-stray'));
+      assert.deepEqual(shell.calls.filter((c) => c.label === 'dm-stray' && c.kind !== 'command').map((c) => `${c.kind} ${c.name}`), ['window close']);
+      assert.equal(shell.names('command', 'dm-stray').includes('show_main_window'), false);
+      assert.equal(connects().length, 2);
     });
   });
 

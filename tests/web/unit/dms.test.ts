@@ -14,6 +14,10 @@ import { matchOwnEcho, oldestShownId, seenTargetId } from '../../../web/src/dms/
 import { markupToPlainText, outgoingText } from '../../../web/src/dms/compose-rules.ts';
 import { offlineDmsText } from '../../../web/src/dms/open-dm.ts';
 import { ReadReceipts } from '../../../web/src/dms/read-receipts.ts';
+import { DmConversation } from '../../../web/src/dms/dm-conversation.ts';
+import type { DmDeps } from '../../../web/src/dms/dm-deps.ts';
+import type { DmWindows } from '../../../web/src/dms/dm-windows.ts';
+import { windowState } from './support/window.ts';
 import { DM_UNREAD_KEY, dropUnreadMark, readUnreadMark, storeUnreadMark } from '../../../web/src/dms/unread-mark.ts';
 import { FakeClock } from './support/fake-clock.ts';
 import { memoryStorage } from './support/memory-storage.ts';
@@ -234,4 +238,22 @@ test('a text that would have to be encrypted is refused, never sent in the clear
   assert.equal(await encryptOutgoing('hi', { differentCountryLogin: false }), 'hi');
   assert.equal(await encryptOutgoing('hi', null), 'hi');
   await assert.rejects(encryptOutgoing('hi', { differentCountryLogin: true }), { message: ENCRYPTION_UNAVAILABLE });
+});
+
+test('a read receipt still waiting goes with its DM window', async () => {
+  const window = new Window({ url: 'http://127.0.0.1/' });
+  const doc = window.document as unknown as Document;
+  const clock = new FakeClock();
+  const state = windowState('');
+  const sent: unknown[] = [];
+  state.connection.liveSocket = { connected: true, emit: (event: string, payload: unknown) => void sent.push([event, payload]) } as never;
+  const deps = { doc, clock, state } as unknown as DmDeps;
+  const windows = { channelOf: () => null, list: () => null } as unknown as DmWindows;
+  const conversation = new DmConversation(deps, windows, () => ({ doc }));
+  const unwire = conversation.wire('abc', doc.body as HTMLElement);
+  conversation.markRead('abc', 42, false);
+  assert.equal(clock.pending, 1);
+  unwire();
+  await clock.advance(1000);
+  assert.deepEqual(sent, []);
 });

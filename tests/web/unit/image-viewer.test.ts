@@ -6,7 +6,7 @@ import { Window } from 'happy-dom';
 import { createLightbox, downscaleSize, type Shrinker } from '../../../web/src/messages/lightbox.ts';
 import { createImageMenu, type ImageMenuDeps } from '../../../web/src/messages/image-menu.ts';
 import { downloadNameOf, isGifUrl, isViewableImageUrl } from '../../../web/src/messages/image-urls.ts';
-import { wireChatImages } from '../../../web/src/messages/chat-images.ts';
+import { closeImageViewers, wireChatImages } from '../../../web/src/messages/chat-images.ts';
 
 function page() {
   const window = new Window({ url: 'http://127.0.0.1/', width: 800, height: 600 });
@@ -266,4 +266,17 @@ test('chat images in a list open the viewer and the menu', () => {
   stop();
   chat!.click();
   assert.deepEqual([opened, menus], [['https://a.test/a.png'], ['https://a.test/a.png']]);
+});
+
+test('closing the image viewers closes what is open and makes nothing on a page without them', () => {
+  const { doc, window } = page();
+  closeImageViewers(doc);
+  assert.equal(doc.getElementById('image-lightbox'), null);
+  const box = createLightbox({ doc, shrink: async () => null });
+  const menu = createImageMenu({ doc, shell: { hasShell: () => false, invoke: async () => null } as never, notice: () => {} });
+  box.open('https://a.test/cat.png');
+  menu.show(new window.MouseEvent('contextmenu') as unknown as MouseEvent, 'https://a.test/cat.png');
+  assert.ok(doc.querySelector('.image-context-menu'));
+  closeImageViewers(doc);
+  assert.deepEqual([box.source, doc.getElementById('image-lightbox')!.style.display, menu.element, doc.querySelector('.image-context-menu')], [null, 'none', null, null]);
 });

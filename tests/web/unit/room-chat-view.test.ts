@@ -241,6 +241,25 @@ test('an edit is shown as done only when the server accepts it; a refusal or sil
   assert.match(t.notices.at(-1)!, /^error: Edit not saved/);
 });
 
+test('dropping every room at sign-out stops the edit timers and forgets the lists', async () => {
+  const t = setUp();
+  t.chat.renderRoomHistory([msg(1, { user_id: 7, content: 'mine' })], CODE);
+  const el = t.list.querySelector<HTMLElement>('.message')!;
+  t.chat.openMessageMenu(10, 10, el, CODE);
+  t.doc.querySelector<HTMLElement>('#room-msg-ctx [data-action="edit"]')!.click();
+  el.querySelector<HTMLTextAreaElement>('.room-edit-input')!.value = 'changed';
+  el.querySelector<HTMLElement>('.room-edit-save')!.click();
+  assert.equal(t.clock.pending, 1, 'the edit waits for the server');
+  t.chat.dropAll();
+  assert.equal(t.clock.pending, 0);
+  await t.clock.advance(10_000);
+  assert.deepEqual(t.notices, []);
+  // The next history is drawn on a fresh list: nothing of the old one is kept.
+  t.list.replaceChildren();
+  t.chat.renderRoomHistory([msg(2)], CODE);
+  assert.deepEqual(t.ids(), ['2']);
+});
+
 test('an edit from the server is not applied to a message being edited here', () => {
   const t = setUp();
   t.chat.renderRoomHistory([msg(1, { user_id: 7, content: 'mine' })], CODE);

@@ -16,10 +16,10 @@ type Answer = unknown | ((args: unknown) => unknown);
 
 
 /** A shell that records everything; commands answer from `answers` (a thrown value rejects). */
-function fakeShell(log: string[], answers: Record<string, Answer>, { labels = ['main'] } = {}) {
+function fakeShell(log: string[], answers: Record<string, Answer>, { labels = ['main'], label = 'main' } = {}) {
   const listeners = new Map<string, Array<(m: unknown) => void>>();
   const current = {
-    label: 'main',
+    label,
     hide: async () => void log.push('window hide'),
     close: async () => void log.push('window close'),
     isVisible: async () => true,
@@ -43,7 +43,11 @@ function fakeShell(log: string[], answers: Record<string, Answer>, { labels = ['
     window: { getCurrent: () => current },
     webview: { create: () => current, getAll: async () => labels.map((label) => ({ label, close: async () => void log.push(`close ${label}`) })) },
   } as unknown as VelmorinBridge;
-  const deliver = (event: string, payload: unknown) => { for (const h of listeners.get(event) ?? []) h({ event, payload }); };
+  /** Delivers as the bus does, from the window labelled `source` (the main window unless told; null: unnamed). */
+  const deliver = (event: string, payload: unknown, source: string | null = 'main') => {
+    const message = source === null ? { event, payload } : { event, payload, source };
+    for (const h of listeners.get(event) ?? []) h(message);
+  };
   return { shell, deliver };
 }
 
@@ -56,6 +60,8 @@ interface Options {
   dialog?: unknown;
   api?: (method: string, path: string) => Promise<Partial<ApiResult>>;
   labels?: string[];
+  /** This window's own label. */
+  label?: string;
 }
 
 const USER = { id: 5, username: 'demo', displayName: 'Demo' };
@@ -63,7 +69,7 @@ const USER = { id: 5, username: 'demo', displayName: 'Demo' };
 function sessionWindow(options: Options = {}) {
   const w = realtimeWindow(options.query ?? '');
   const log: string[] = [];
-  const { shell, deliver } = fakeShell(log, { release_login_lock: null, ...(options.answers ?? {}) }, { labels: options.labels });
+  const { shell, deliver } = fakeShell(log, { release_login_lock: null, ...(options.answers ?? {}) }, { labels: options.labels, label: options.label });
   const bridge = createBridge(options.shell === false ? null : shell);
   const storage = memoryStorage(options.stored);
   const store = new SessionStore(storage);
@@ -109,7 +115,7 @@ function sessionWindow(options: Options = {}) {
     state: w.state, clock: w.clock, bridge, store, local: memoryStorage(options.local), realtime: w.client, session, api,
   });
   quit.listen();
-  return { ...w, log, storage, store, notices, session, quit, deliver, bridge, wrap };
+  return { ...w, realtime: w.client, log, storage, store, notices, session, quit, deliver, bridge, wrap };
 }
 
 const signedInStorage = (token = 'tok') => ({ jorvo_token: token, jorvo_user: JSON.stringify(USER), jorvo_e2e_wrap: 'ab'.repeat(32) });
@@ -197,6 +203,43 @@ test('a session ended in another window signs this one out, without repeating th
   const idle = sessionWindow({ stored: { jorvo_token: 'x', jorvo_user: '{}' } });
   idle.deliver('velmorin-session-sync', { token: 'x' });
   assert.deepEqual([idle.store.token(), idle.log], [null, []]);
+});
+
+test('a session is taken only from the main window; its end from any window', async (t) => {
+  const other = { token: 'tok2', user: { ...USER, displayName: 'Other' } };
+  // [sender, payload, stored token afterwards, still signed in]
+  const cases: Array<[string, string | null, unknown, string | null, boolean]> = [
+    ['the main window hands over a session', 'main', other, 'tok2', true],
+    ['a pop-out cannot replace it', 'wallet-self', other, 'tok', true],
+    ['nor can a sender the shell does not name', null, other, 'tok', true],
+    ['a pop-out ends it', 'settings-self', null, null, false],
+  ];
+  for (const [name, source, payload, token, signedInAfter] of cases) {
+    await t.test(name, async () => {
+      const w = await signedIn({ query: 'popout=dm&code=abc', label: 'dm-abc' });
+      w.deliver('velmorin-session-sync', payload, source);
+      assert.equal(w.store.token(), token);
+      assert.equal(w.state.account.currentUser !== null, signedInAfter);
+      assert.equal((w.library.sockets[0]!.auth as { token: string }).token, token === 'tok2' ? 'tok2' : 'tok');
+    });
+  }
+  // A pop-out waiting for the hand-over keeps waiting for the main window's answer.
+  const waiting = sessionWindow({ query: 'popout=wallet', label: 'wallet-self' });
+  let done = false;
+  void waiting.session.requestSessionFromMain().then(() => { done = true; });
+  waiting.deliver('velmorin-session-sync', other, 'dm-abc');
+  await settle();
+  assert.deepEqual([done, waiting.store.token()], [false, null]);
+  waiting.deliver('velmorin-session-sync', other, 'main');
+  await settle();
+  assert.deepEqual([done, waiting.store.token()], [true, 'tok2']);
+});
+
+test('a logout in a pop-out closes the other pop-outs first and its own window last', async () => {
+  const w = await signedIn({ query: 'popout=settings&code=self', label: 'settings-self', labels: ['main', 'dm-abc', 'settings-self', 'room-lobby', 'toast-1-1'] });
+  w.session.logout(true);
+  await settle();
+  assert.deepEqual(w.log.filter((l) => l.startsWith('close')), ['close dm-abc', 'close room-lobby', 'close toast-1-1', 'close settings-self']);
 });
 
 test('a handed-over session is stored, given to the socket and merged into the same user', async () => {
@@ -295,6 +338,34 @@ test('quit: quit_app after the clean-up; when it fails the window hides, signed 
   const signedOut = sessionWindow({ answers: { quit_app: () => { throw 'refused'; } } });
   await signedOut.quit.exitApp();
   assert.deepEqual(signedOut.log, ['command quit_app', 'window hide']);
+});
+
+test('from the quit clean-up until the sign-out nothing connects with the token it logged out', async () => {
+  const w = await signedIn();
+  const socket = w.library.sockets[0]!;
+  // A health check in flight when the clean-up starts: its ping never gets an answer.
+  await w.clock.advance(1000);
+  w.realtime.checkHealth();
+  const cleanup = w.quit.quitCleanup();
+  await settle();
+  await w.clock.advance(5000);
+  await cleanup;
+  assert.equal(socket.connectCalls, 0, 'the unanswered ping revives nothing');
+  // The update download takes its time: focus, the network and the health timer come and go.
+  const stopHealth = w.realtime.startHealthTimer();
+  w.realtime.networkRegained();
+  await w.clock.advance(60_000);
+  stopHealth();
+  await settle();
+  assert.deepEqual([w.library.sockets.length, socket.connectCalls], [1, 0]);
+  // The install failed: signed out, and a new sign-in connects again.
+  w.quit.signOutAfterCleanup();
+  assert.equal(w.state.account.currentUser, null);
+  await w.session.storeSession({ token: 'fresh', user: USER });
+  w.session.enterHome(USER);
+  await settle();
+  assert.equal(w.library.sockets.length, 2);
+  assert.equal((w.library.sockets[1]!.auth as { token: string }).token, 'fresh');
 });
 
 test('"quit-requested" reaches only the main window, which quits without asking', async () => {

@@ -1,6 +1,6 @@
 import assert from 'node:assert/strict';
 import { test } from 'node:test';
-import { readWindowKind } from '../../../web/src/boot/window-kind.ts';
+import { isStrayWindow, readWindowKind } from '../../../web/src/boot/window-kind.ts';
 
 const MAIN = { isPopout: false, isToolWindow: false };
 const POPOUT = { isPopout: true, isToolWindow: false };
@@ -79,4 +79,21 @@ test('the kind and code are the raw parameters, null when absent', () => {
 
 test('accepts URLSearchParams as well as a query text', () => {
   assert.deepEqual(readWindowKind(new URLSearchParams({ popout: 'settings' })), readWindowKind('?popout=settings'));
+});
+
+test('a page that is neither the main window nor a well-formed pop-out is a stray window', () => {
+  // [window label (null: no shell window), page query, stray]
+  const cases: Array<[string | null, string, boolean]> = [
+    ['main', '', false],
+    ['dm-abc', 'popout=dm&code=abc', false],
+    ['wallet-self', 'popout=wallet&code=self', false],
+    ['dm-abc', 'popout=dm', true],
+    ['room-x', 'popout=unknown&code=x', true],
+    ['other', '', true],
+    [null, '', false],
+    [null, 'popout=dm', false],
+  ];
+  for (const [label, query, stray] of cases) {
+    assert.equal(isStrayWindow(label, readWindowKind(query)), stray, `${label} ?${query}`);
+  }
 });

@@ -60,3 +60,14 @@ export function readWindowKind(search: string | URLSearchParams): WindowKindFlag
   }
   return { windowKind, windowCode, isPopout, isToolWindow };
 }
+
+/** The label of the one main window. */
+export const MAIN_WINDOW_LABEL = 'main';
+
+/**
+ * A page whose window is not the main one and whose query is no well-formed pop-out: it must not
+ * run as a second main window. Without a shell window (a plain browser) there is no label to ask.
+ */
+export function isStrayWindow(label: string | null, flags: Pick<WindowKindFlags, 'isPopout'>): boolean {
+  return label !== null && label !== MAIN_WINDOW_LABEL && !flags.isPopout;
+}

@@ -363,6 +363,8 @@ export class DmConversation {
     const { deps } = this;
     const { doc } = deps;
     const store = new DisposableStore();
+    // A receipt still waiting goes with the window.
+    store.add(() => this.drop(code));
     const click = (part: string, run: (el: HTMLElement) => void): void => {
       const el = dmPart(doc, part, code);
       if (el) store.add(listenDom(el, 'click', () => run(el)));

@@ -1,5 +1,6 @@
 // The DM feature of one window: its parts put together, its window events and socket handlers
 // registered, the requests on connect, and a DM pop-out's first render.
+import { closeImageViewers } from '../messages/chat-images';
 import type { BuzzReplay } from '../messages/routing';
 import type { MessageViewOptions } from '../messages/view-options';
 import { sameId, type Channel } from '../net/records';
@@ -81,6 +82,7 @@ export function setUpDms(deps: DmFeatureDeps): DmFeature {
   store.add(events.on('openDmWith', (userId) => starter.openDmWith(userId)));
   store.add(events.on('deleteConversation', (code) => void windows.deleteDm(code)));
   store.add(events.on('signedOut', () => {
+    closeImageViewers(doc);
     menu.close();
     gifts.close();
     windows.dropAll();

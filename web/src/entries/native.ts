@@ -6,7 +6,7 @@ import { readPageQuery } from '../boot/page-query';
 import { setUpPerfMode } from '../boot/perf-mode';
 import { clientPlatformOf } from '../boot/platform';
 import { initialServerUrl, resolveServerUrl, storedServerUrl } from '../boot/server-url';
-import { readWindowKind } from '../boot/window-kind';
+import { isStrayWindow, readWindowKind } from '../boot/window-kind';
 import { WindowEvents } from '../app/window-events';
 import { setUpDms } from '../dms/dms';
 import { requestFriendsOnConnect } from '../friends/friends-data';
@@ -417,8 +417,15 @@ async function startPopout(booted: (state: BootState) => void): Promise<void> {
   startClient();
 }
 
-wireWindow();
-window.__velmorinBoot = new Promise<BootState>((resolve) => {
-  const started = isMain ? startMainWindow(resolve) : startPopout(resolve);
-  started.catch((err: unknown) => console.error('[boot] start-up failed', err));
-});
+if (isStrayWindow(shell.currentLabel(), state)) {
+  // Neither the main window nor a pop-out this client opens: it closes rather than run as a
+  // second main window (its own sign-in, quit and session answers).
+  teardown.dispose();
+  shell.windowAction('close');
+} else {
+  wireWindow();
+  window.__velmorinBoot = new Promise<BootState>((resolve) => {
+    const started = isMain ? startMainWindow(resolve) : startPopout(resolve);
+    started.catch((err: unknown) => console.error('[boot] start-up failed', err));
+  });
+}

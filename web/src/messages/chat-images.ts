@@ -1,7 +1,13 @@
 // Chat images in a message list open the viewer on a click and the image menu on a right click.
 import type { Disposer } from '../util/disposable';
-import type { ImageMenu } from './image-menu';
-import type { Lightbox } from './lightbox';
+import { closeImageMenu, type ImageMenu } from './image-menu';
+import { closeLightbox, type Lightbox } from './lightbox';
+
+/** Closes the page's image viewer and image menu, where open (sign-out); makes neither. */
+export function closeImageViewers(doc: Document): void {
+  closeLightbox(doc);
+  closeImageMenu(doc);
+}
 
 function chatImageOf(list: HTMLElement, target: EventTarget | null): HTMLImageElement | null {
   const win = list.ownerDocument.defaultView!;

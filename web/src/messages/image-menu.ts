@@ -38,6 +38,11 @@ function defaultCopy(win: Window): (blob: Blob) => Promise<void> {
 
 const menus = new WeakMap<Document, ImageMenu>();
 
+/** Closes the page's image menu when one is open. */
+export function closeImageMenu(doc: Document): void {
+  menus.get(doc)?.close();
+}
+
 /** The page's image menu, so that at most one is ever open: made on the first call, shared after. */
 export function createImageMenu(deps: ImageMenuDeps): ImageMenu {
   const existing = menus.get(deps.doc);

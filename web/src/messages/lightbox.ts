@@ -121,6 +121,11 @@ function lightboxParts(doc: Document): LightboxParts {
 
 const lightboxes = new WeakMap<Document, Lightbox>();
 
+/** Closes the page's viewer when it has one. */
+export function closeLightbox(doc: Document): void {
+  lightboxes.get(doc)?.close();
+}
+
 /** The page's one viewer: made on the first call; later calls get the same one. */
 export function createLightbox(deps: LightboxDeps): Lightbox {
   const existing = lightboxes.get(deps.doc);

@@ -97,6 +97,12 @@ export class PendingEdits<Before> {
     }
   }
 
+  /** Every conversation at once (sign-out): no timer is left to roll anything back. */
+  clear(): void {
+    for (const entry of this.pending.values()) this.stopTimer(entry);
+    this.pending.clear();
+  }
+
   private settle(code: string, messageId: unknown, seq?: number): Pending<Before> | undefined {
     const key = keyOf(code, messageId);
     const entry = this.pending.get(key);

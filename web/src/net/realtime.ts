@@ -96,6 +96,8 @@ export class RealtimeClient {
   private readonly regainedHooks = new HookList<void>();
   private readonly unreachableHooks = new HookList<void>();
   private connectSeq = 0;
+  /** The quit clean-up logs the token out: nothing connects again until the session ends here. */
+  private quitting = false;
 
   constructor(private readonly deps: RealtimeDeps) {
     this.grace = new TimerSlot(deps.clock);
@@ -148,7 +150,7 @@ export class RealtimeClient {
   /** Opens this window's connection, dropping any earlier socket first. */
   async connect(): Promise<void> {
     const token = this.deps.token();
-    if (!token) return;
+    if (!token || this.quitting) return;
     const seq = ++this.connectSeq;
     const io = await this.deps.loadLibrary();
     if (seq !== this.connectSeq) return;
@@ -196,6 +198,21 @@ export class RealtimeClient {
   close(): void {
     this.connectSeq++;
     this.drop();
+  }
+
+  /**
+   * The quit clean-up began: the stored token is being logged out, so neither the health check
+   * nor anything else opens or revives a connection with it until `endSession`.
+   */
+  holdForQuit(): void {
+    this.quitting = true;
+    this.connectSeq++;
+  }
+
+  /** The session ended in this window: no connection, and the next sign-in connects again. */
+  endSession(): void {
+    this.quitting = false;
+    this.close();
   }
 
   /** A rotated token: later reconnects present it. */
@@ -284,7 +301,7 @@ export class RealtimeClient {
   /** `checkConnectionHealth`. */
   checkHealth(): void {
     const { clock } = this.deps;
-    if (!this.deps.token()) return;
+    if (!this.deps.token() || this.quitting) return;
     const now = clock.now();
     if (now - this.conn.lastHealthCheckAt < HEALTH_THROTTLE_MS) return;
     this.conn.lastHealthCheckAt = now;
@@ -312,7 +329,7 @@ export class RealtimeClient {
 
   private forceReconnect(socket: RealtimeSocket): void {
     // A socket replaced meanwhile is already fresh.
-    if (this.conn.liveSocket !== socket) return;
+    if (this.conn.liveSocket !== socket || this.quitting) return;
     try {
       socket.disconnect();
       socket.connect();

@@ -252,6 +252,13 @@ export class RoomMembership {
     this.showRoomAccessDenied('invisible', channelCode);
   }
 
+  /** Sign-out: no entry is under way and no dialog holds the window any more. */
+  signedOut(): void {
+    this.entering.clear();
+    this.dialogHoldsWindow = false;
+    this.leftKeepingWindow = false;
+  }
+
   /** Socket handlers of membership; the disposer removes them. */
   listen(): Disposer {
     const { socket } = this.deps;

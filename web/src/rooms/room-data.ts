@@ -28,6 +28,10 @@ export class RoomDataStore {
     this.rooms.delete(code);
   }
 
+  clear(): void {
+    this.rooms.clear();
+  }
+
   restrictionOf(code: string, userId: unknown): Restriction | undefined {
     return this.rooms.get(code)?.restrictions.get(String(userId));
   }

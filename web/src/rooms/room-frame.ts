@@ -19,7 +19,8 @@ interface BuildOptions {
 function templateRoot(doc: Document): Element | null {
   const template = doc.getElementById(TEMPLATE_ID);
   if (!template) return null;
-  if (template instanceof HTMLTemplateElement) return template.content.firstElementChild;
+  // By tag rather than by class: the document may belong to another realm than this script.
+  if (template.tagName === 'TEMPLATE') return (template as HTMLTemplateElement).content.firstElementChild;
   return template;
 }
 

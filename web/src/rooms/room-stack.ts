@@ -116,6 +116,12 @@ export class RoomStack {
     this.ctx.deps.clock.setTimeout(gone, SLIDE_OUT_MS);
   }
 
+  /** The frame goes at once, without the slide-out (sign-out). */
+  removeNow(code: string): void {
+    if (this.activeRoom === code) this.activeRoom = null;
+    this.ctx.root(code)?.remove();
+  }
+
   destroyWindow(): void {
     const { bridge, doc } = this.ctx.deps;
     if (bridge.hasCurrentWindow()) bridge.windowAction('destroy');

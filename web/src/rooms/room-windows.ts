@@ -181,13 +181,32 @@ export class RoomWindows {
 
   /** Hides and forgets an in-page window; its frame goes after the slide-out. */
   private removeRoomWindow(code: string): void {
+    this.forget(code);
+    this.stack.slideOut(code);
+  }
+
+  /** The room's members, typing line, data, activities and wiring in this window. */
+  private forget(code: string): void {
     this.members.drop(code);
     this.typing.drop(code);
     this.data.drop(code);
     this.deps.links.stopRoomActivities(code);
     this.initialized.get(code)?.();
     this.initialized.delete(code);
-    this.stack.slideOut(code);
+  }
+
+  /** Sign-out: every room window goes at once, with its voice, its wiring and its chat. */
+  dropAll(): void {
+    const { state, events, chat } = this.deps;
+    for (const code of new Set([...this.initialized.keys(), ...state.account.rooms.keys()])) {
+      if (state.account.rooms.get(code)?.inVoice) events.emit('leaveVoice', { code, silent: true });
+      this.forget(code);
+      this.stack.removeNow(code);
+    }
+    this.data.clear();
+    chat.dropAll();
+    this.stack.activeRoom = null;
+    this.membership.signedOut();
   }
 
   /** Every socket, bus and key listener of the room windows; the disposer removes them. */

@@ -3,6 +3,7 @@
 import type { WindowEvents } from '../app/window-events';
 import type { WindowState } from '../app/window-state';
 import type { WindowFlags } from '../chrome/window-flags';
+import { closeImageViewers } from '../messages/chat-images';
 import { createImageMenu } from '../messages/image-menu';
 import { createLightbox } from '../messages/lightbox';
 import { BANNER_TEXT, createConnectionView } from '../net/connection-ui';
@@ -62,6 +63,10 @@ export function setUpRooms(setup: RoomSetup): { windows: RoomWindows; dispose: D
     if (isAccessDeniedKind(kind)) windows.showRoomAccessDenied(kind, code || null, reason);
   }));
   store.add(events.on('toggleFavoriteRoom', (channel) => windows.toggleFavoriteRoom(channel.code, channel)));
+  store.add(events.on('signedOut', () => {
+    closeImageViewers(doc);
+    windows.dropAll();
+  }));
 
   store.add(catchUpShownRooms(realtime, state));
   store.add(windows.listen());

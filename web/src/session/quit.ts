@@ -49,6 +49,7 @@ export class QuitFlow {
   quitCleanup(): Promise<void> {
     if (!this.deps.session.currentUser) return Promise.resolve();
     this.cleanedUp = true;
+    this.deps.realtime.holdForQuit();
     const steps = this.quitSteps().catch((err) => console.warn('[session] quit clean-up failed', err));
     return Promise.race([steps, delay(this.deps.clock, QUIT_CLEANUP_CAP_MS)]);
   }

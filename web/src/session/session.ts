@@ -12,6 +12,7 @@ import type { Clock, TimerHandle } from '../util/clock';
 import { DisposableStore, type Disposer } from '../util/disposable';
 import { isUserRecord, mergeRecord, sameId, type Channel, type User } from '../net/records';
 import type { SessionStore } from './session-store';
+import { MAIN_WINDOW_LABEL } from '../boot/window-kind';
 
 export const SESSION_SYNC = BUS.sessionSync;
 export const SESSION_REQUEST = BUS.sessionRequest;
@@ -90,7 +91,7 @@ export class Session {
   /** Bus, shell and socket listeners of this window's session; the disposer removes them. */
   listen(): Disposer {
     const { bridge, realtime, state } = this.deps;
-    this.listeners.add(bridge.listen(SESSION_SYNC, (payload) => this.applySessionSync(payload)));
+    this.listeners.add(bridge.listen(SESSION_SYNC, (payload, event) => this.applySessionSync(payload, event?.source)));
     if (this.isMain) {
       this.listeners.add(bridge.listen(SESSION_REQUEST, () => this.answerSessionRequest()));
     }
@@ -175,11 +176,19 @@ export class Session {
     else if (stored.kind === 'corrupt') this.logout(true);
   }
 
-  /** "velmorin-session-sync" in every window. */
-  applySessionSync(payload: unknown): void {
+  /**
+   * "velmorin-session-sync" in every window; `source` is the sender's label as the shell reports
+   * it. A session is taken only from the main window, where sign-in happens; the end of one is
+   * honoured from any window, since a pop-out's logout signs every window out.
+   */
+  applySessionSync(payload: unknown, source: string | undefined): void {
     const { store, realtime, state, events } = this.deps;
     const { token, user } = (payload && typeof payload === 'object' ? payload : {}) as { token?: unknown; user?: unknown };
     if (typeof token === 'string' && token !== '' && isUserRecord(user)) {
+      if (source !== MAIN_WINDOW_LABEL) {
+        console.warn('[session] ignoring a session from another window', source);
+        return;
+      }
       store.store(token, user);
       realtime.setToken(token);
       const current = state.account.currentUser;
@@ -276,7 +285,7 @@ export class Session {
       this.deps.sessionLogout(JSON.stringify({ token, sessionId: this.deps.tabId() }));
       void this.deps.api('POST', '/api/auth/logout').catch(() => undefined);
     }
-    realtime.close();
+    realtime.endSession();
     this.stopGreeting();
     events.emit('signedOut');
     state.account = freshAccountState();
@@ -293,11 +302,15 @@ export class Session {
     this.greetingTimer = null;
   }
 
-  /** Closes every window but the main one. */
+  /**
+   * Closes every window but the main one. Closing its own window ends this page at once, so a
+   * pop-out closes the others first and itself last.
+   */
   async closeAllPopouts(): Promise<void> {
-    const windows = await this.deps.bridge.allWindows();
-    for (const win of windows) {
-      if (win.label === 'main') continue;
+    const own = this.deps.bridge.currentLabel();
+    const windows = (await this.deps.bridge.allWindows()).filter((win) => win.label !== MAIN_WINDOW_LABEL);
+    const ordered = [...windows.filter((win) => win.label !== own), ...windows.filter((win) => win.label === own)];
+    for (const win of ordered) {
       try {
         await win.close();
       } catch (err) {

@@ -77,6 +77,8 @@ export interface Bridge {
   hasBus(): boolean;
   hasCurrentWindow(): boolean;
   hasWebviews(): boolean;
+  /** This page's window label, as the shell gave it; null without a shell window. */
+  currentLabel(): string | null;
   /** Calls a native command; rejects with an Error when there is no shell. */
   invoke<C extends ShellCommand>(command: C, ...args: CommandCallArgs<C>): Promise<CommandAnswer<C>>;
   /** Calls a command whose answer nobody needs; failures are logged under the command's name. */
@@ -171,6 +173,7 @@ export function createBridge(injected: VelmorinBridge | null | undefined, option
     hasBus: () => handles.eventBus !== null,
     hasCurrentWindow: () => handles.currentWindow !== null,
     hasWebviews: () => handles.webviews !== null,
+    currentLabel: () => (typeof handles.currentWindow?.label === 'string' ? handles.currentWindow.label : null),
     invoke,
     fire(command, ...args) {
       if (!handles.commandCall) return;

@@ -111,5 +111,13 @@ export function createRoomChat(deps: RoomChatDeps): RealRoomChat {
       menuSlot.close();
       reactions.close();
     },
+
+    dropAll() {
+      edits.forgetAll();
+      sending.dropAll();
+      lists.dropAll();
+      menuSlot.close();
+      reactions.close();
+    },
   };
 }

@@ -32,6 +32,8 @@ export interface RoomChat {
   memberColorOf(code: string, userId: unknown): string;
   /** The room's window is gone: its list, timers and listeners go with it. */
   dropRoom(code: string): void;
+  /** Sign-out: every room's list, timers and open menus go. */
+  dropAll(): void;
 }
 
 /** Until the chat is wired: every operation does nothing. */
@@ -54,5 +56,6 @@ export function silentRoomChat(): RoomChat {
     markRoomRead: nothing,
     memberColorOf: () => 'var(--text-muted)',
     dropRoom: nothing,
+    dropAll: nothing,
   };
 }

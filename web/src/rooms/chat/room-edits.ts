@@ -80,6 +80,10 @@ export class RoomEdits {
   forgetRoom(code: string): void {
     this.pending.forget(code);
   }
+
+  forgetAll(): void {
+    this.pending.clear();
+  }
 }
 
 /** A refusal's text from an acknowledgement, else null (no answer is no refusal). */

@@ -168,6 +168,10 @@ export class RoomLists {
   drop(code: string): void {
     this.lists.delete(code);
   }
+
+  dropAll(): void {
+    this.lists.clear();
+  }
 }
 
 /** The class, the data attribute ("1") and the header's mark of a pinned or archived message. */

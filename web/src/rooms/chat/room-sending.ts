@@ -131,4 +131,8 @@ export class RoomSending {
   drop(code: string): void {
     this.releaseFileQueue(code);
   }
+
+  dropAll(): void {
+    for (const code of [...this.fileQueueRelease.keys()]) this.releaseFileQueue(code);
+  }
 }
