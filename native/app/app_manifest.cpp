@@ -28,14 +28,15 @@ AccessTable window_access_table() {
 
     // Only operations the shell implements are granted.
     AccessTable table;
-    // Queries, the event bus and close: every app window, toasts included.
-    table.grant(everyone, {"app:name", "app:version", "app:identifier", "event:emit", "event:emit_to", "event:listen",
-                           "event:unlisten", "window:list", "window:is_visible", "window:is_focused",
+    // Queries and close: every app window, toasts included.
+    table.grant(everyone, {"app:name", "app:version", "app:identifier", "window:list", "window:is_visible", "window:is_focused",
                            "window:is_minimized", "window:is_maximized", "window:is_fullscreen",
                            "window:is_always_on_top", "window:outer_position", "window:inner_position",
                            "window:inner_size", "window:outer_size", "window:scale_factor", "window:title",
                            "window:theme", "window:current_monitor", "window:primary_monitor",
                            "window:available_monitors", "window:cursor_position", "window:close"});
+    // The event bus: toasts only show what their URL carries and hear nothing of the other windows.
+    table.grant(main_and_popouts, {"event:emit", "event:emit_to", "event:listen", "event:unlisten"});
     table.grant(main_and_popouts,
                 {"opener:open_url", "webview:create", "window:show", "window:hide", "window:minimize",
                  "window:unminimize", "window:set_focus", "window:set_position", "window:set_size",

@@ -1,6 +1,10 @@
 #include "core/access.h"
 
 #include <algorithm>
+#include <array>
+
+#include "core/lifecycle_rules.h"
+#include "core/update_rules.h"
 
 namespace velmorin {
 
@@ -53,6 +57,32 @@ std::set<std::string> AccessTable::operations() const {
     std::set<std::string> result;
     for (const auto& entry : patterns_by_operation_) result.insert(entry.first);
     return result;
+}
+
+namespace {
+
+// What the other windows may do to the main window: read it, and bring it to the front.
+bool other_may_act_on_main(std::string_view operation) {
+    static constexpr std::array<std::string_view, 14> reads{
+        "window:outer_position", "window:inner_position", "window:inner_size", "window:outer_size",
+        "window:scale_factor",   "window:title",          "window:theme",      "window:current_monitor",
+        "window:primary_monitor", "window:available_monitors", "window:cursor_position",
+        "window:show",           "window:unminimize",     "window:set_focus"};
+    return operation.starts_with("window:is_") ||
+           std::find(reads.begin(), reads.end(), operation) != reads.end();
+}
+
+}  // namespace
+
+bool may_act_on(std::string_view caller, std::string_view target, std::string_view operation) {
+    if (caller == target) return true;
+    if (label_matches("toast-*", caller)) return false;
+    if (target == kMainLabel) return other_may_act_on_main(operation);
+    return true;
+}
+
+bool is_shell_event(std::string_view name) {
+    return name.starts_with("window:") || name == kQuitRequestedEvent || name == kUpdateProgressEvent;
 }
 
 bool url_opener_allows(std::string_view url) {

@@ -32,6 +32,17 @@ private:
     std::map<std::string, std::vector<std::string>, std::less<>> patterns_by_operation_;
 };
 
+// Whether the page of the window labelled `caller`, once its label holds the grant for
+// `operation`, may apply it to the window labelled `target`. A page acts freely on its own window;
+// a toast on nothing else; only the main window's own page may change the main window, which
+// the others may only query, show, unminimize and focus. Main and pop-outs act on the pop-outs
+// and toasts.
+bool may_act_on(std::string_view caller, std::string_view target, std::string_view operation);
+
+// The shell's own event names ("window:..." and the events it emits itself), which no page may
+// send.
+bool is_shell_event(std::string_view name);
+
 // The schemes the URL opener may open: mailto, tel, http and https.
 bool url_opener_allows(std::string_view url);
 

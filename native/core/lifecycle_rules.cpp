@@ -72,7 +72,7 @@ void ask_quit(ShellServices& shell, std::function<void(bool)> done) {
 void tray_quit_task(ShellServices& shell) {
     ask_quit(shell, [&shell](bool confirmed) {
         if (!confirmed) return;
-        shell.emit_all("quit-requested", nullptr);
+        shell.emit_all(kQuitRequestedEvent, nullptr);
         shell.start_thread([&shell] {
             shell.sleep_seconds(kQuitDelaySeconds);
             shell.exit_process(0);

@@ -13,6 +13,8 @@ inline constexpr std::string_view kMainLabel = "main";
 inline constexpr int kWatchdogSeconds = 12;
 inline constexpr int kQuitDelaySeconds = 3;
 inline constexpr std::string_view kTrayTooltip = "Velmorin";
+// Sent to every window after a confirmed quit from the tray.
+inline constexpr std::string_view kQuitRequestedEvent = "quit-requested";
 
 struct TrayMenuItem {
     std::string_view id;

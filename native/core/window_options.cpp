@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cctype>
 
+#include "core/lifecycle_rules.h"
+
 namespace velmorin {
 namespace {
 
@@ -71,6 +73,8 @@ Result<WindowDefinition> window_definition_from_options(std::string_view label, 
     if (!is_valid_window_label(label))
         return make_error("invalid window label `" + std::string(label) +
                           "`: only letters, digits, -, _, / and : are allowed");
+    // The main window is the shell's alone: a page that got rid of it could not stand in for it.
+    if (label == kMainLabel) return make_error("a page may not create the window labelled `main`");
     if (!options.is_object()) return make_error("window options must be an object");
     WindowDefinition w;
     w.label = std::string(label);

@@ -21,7 +21,7 @@ enum class PageKind { App, Outside, Refused };
 PageKind classify_window_url(std::string_view url);
 
 // The definition of a window a page asks for; sizes are logical pixels. Unknown options are
-// ignored; a missing URL, a refused URL or a bad label is an error.
+// ignored; a missing URL, a refused URL, a bad label or the label "main" is an error.
 Result<WindowDefinition> window_definition_from_options(std::string_view label, const nlohmann::json& options);
 
 }  // namespace velmorin

@@ -5,6 +5,7 @@
 #include <QWebEngineUrlScheme>
 
 #include "shell/shell.h"
+#include "shell/webview_window.h"
 
 namespace velmorin {
 
@@ -20,6 +21,10 @@ void AppScheme::register_scheme() {
 
 void AppScheme::requestStarted(QWebEngineUrlRequestJob* job) {
     const QUrl url = job->requestUrl();
+    // The app's documents go to the app's own pages and to the shell, never to a request that an
+    // outside page or frame started (its navigations included): they would run as the app's origin.
+    const QUrl initiator = job->initiator();
+    if (!initiator.isEmpty() && !is_app_url(initiator)) return job->fail(QWebEngineUrlRequestJob::RequestDenied);
     const EmbeddedDocument* document =
         url.host() == kAppHost ? find_document(documents_, url.path().toStdString()) : nullptr;
     if (!document || job->requestMethod() != "GET") return job->fail(QWebEngineUrlRequestJob::UrlNotFound);

@@ -5,6 +5,7 @@
 #include <QPointer>
 
 #include "core/access.h"
+#include "core/page_message.h"
 #include "shell/native_dialogs.h"
 #include "shell/shell.h"
 #include "shell/webview_window.h"
@@ -14,6 +15,24 @@ namespace {
 
 QString json_text(const Json& value) { return QString::fromStdString(value.dump()); }
 
+// Every text a page sent, checked for size before any of it is copied.
+Result<void> check_sizes(std::initializer_list<const QString*> texts) {
+    for (const QString* text : texts) {
+        VELMORIN_TRY_VOID(check_page_text_size(std::size_t(text->size())));
+    }
+    return {};
+}
+
+// A page's JSON arguments, checked for depth before they are parsed; text that is not JSON reads
+// as no arguments.
+Result<Json> page_json(const QString& text) {
+    const std::string utf8 = text.toStdString();
+    VELMORIN_TRY_VOID(check_page_json_depth(utf8));
+    Json parsed = Json::parse(utf8, nullptr, /*allow_exceptions=*/false);
+    if (parsed.is_discarded()) return Json::object();
+    return parsed;
+}
+
 }  // namespace
 
 PageBridge::PageBridge(Shell& shell, WebViewWindow& window) : QObject(&window), shell_(shell), window_(window) {}
@@ -22,6 +41,7 @@ bool PageBridge::caller_is_app_page() const { return is_app_url(window_.page()->
 
 void PageBridge::invoke(int id, const QString& command, const QString& args_json, bool bytes) {
     if (!caller_is_app_page()) return settle(id, false, json_text("calls are accepted only from the app's pages"));
+    if (auto sized = check_sizes({&command, &args_json}); !sized) return settle(id, false, json_text(sized.error()));
     // Toasts only show what their URL carries; they have no use for commands.
     if (label_matches("toast-*", window_.label()))
         return settle(id, false,
@@ -33,8 +53,9 @@ void PageBridge::invoke(int id, const QString& command, const QString& args_json
         QByteArray raw = QByteArray::fromBase64(args_json.toLatin1());
         call.args = Bytes(raw.begin(), raw.end());
     } else {
-        call.args = Json::parse(args_json.toStdString(), nullptr, /*allow_exceptions=*/false);
-        if (std::get<Json>(call.args).is_discarded()) call.args = Json::object();
+        auto args = page_json(args_json);
+        if (!args) return settle(id, false, json_text(args.error()));
+        call.args = std::move(args).value();
     }
     // Task commands answer from a worker thread; the answer hops back to this object's thread
     // and is dropped if the page has gone meanwhile.
@@ -50,9 +71,11 @@ void PageBridge::invoke(int id, const QString& command, const QString& args_json
 
 void PageBridge::call(int id, const QString& operation, const QString& target, const QString& args_json) {
     if (!caller_is_app_page()) return settle(id, false, json_text("calls are accepted only from the app's pages"));
-    Json args = Json::parse(args_json.toStdString(), nullptr, false);
-    if (args.is_discarded()) args = Json::object();
-    auto result = shell_.perform(window_, operation.toStdString(), target.toStdString(), args);
+    if (auto sized = check_sizes({&operation, &target, &args_json}); !sized)
+        return settle(id, false, json_text(sized.error()));
+    auto args = page_json(args_json);
+    if (!args) return settle(id, false, json_text(args.error()));
+    auto result = shell_.perform(window_, operation.toStdString(), target.toStdString(), args.value());
     settle(id, result.ok(), result ? json_text(result.value()) : json_text(result.error()));
 }
 
@@ -62,6 +85,7 @@ void PageBridge::confirmClose() {
 
 void PageBridge::dialog(int id, const QString& kind, const QString& message) {
     if (!caller_is_app_page()) return settle(id, false, json_text("calls are accepted only from the app's pages"));
+    if (auto sized = check_sizes({&kind, &message}); !sized) return settle(id, false, json_text(sized.error()));
     const bool confirm = kind == QLatin1String("confirm");
     DialogSpec box{DialogKind::Info, shell_.manifest().identity.product_name, message.toStdString(),
                    confirm ? std::vector<std::string>{"OK", "Cancel"} : std::vector<std::string>{"OK"}};

@@ -34,11 +34,12 @@ QString facility_script(Facility facility) {
 }  // namespace
 
 Shell::Shell(AppManifest manifest, ShellRegistrations registrations, std::unique_ptr<QApplication> app,
-             QWebEngineProfile* profile)
+             QWebEngineProfile* profile, platform::UniqueFd storage_lock)
     : manifest_(std::move(manifest)),
       registrations_(std::move(registrations)),
       app_(std::move(app)),
       profile_(profile),
+      storage_lock_(std::move(storage_lock)),
       scheme_(std::make_unique<AppScheme>(manifest_.documents)),
       app_handle_(std::make_unique<ShellAppHandle>(*this)) {
     profile_->installUrlSchemeHandler(kAppScheme, scheme_.get());

@@ -12,6 +12,7 @@
 
 #include "commands/command_call.h"
 #include "core/manifest.h"
+#include "platform/unique_fd.h"
 #include "shell/shell_builder.h"
 
 class QApplication;
@@ -30,8 +31,9 @@ inline constexpr const char* kAppHost = "localhost";
 class Shell : public QObject {
     Q_OBJECT
 public:
+    // `storage_lock` keeps the profile's storage folder this instance's until the process ends.
     Shell(AppManifest manifest, ShellRegistrations registrations, std::unique_ptr<QApplication> app,
-          QWebEngineProfile* profile);
+          QWebEngineProfile* profile, platform::UniqueFd storage_lock);
     ~Shell() override;
 
     const AppManifest& manifest() const { return manifest_; }
@@ -75,6 +77,7 @@ private:
     ShellRegistrations registrations_;
     std::unique_ptr<QApplication> app_;
     QWebEngineProfile* profile_;
+    platform::UniqueFd storage_lock_;
     std::unique_ptr<AppScheme> scheme_;
     std::unique_ptr<ShellAppHandle> app_handle_;
     std::map<std::string, WebViewWindow*, std::less<>> windows_;

@@ -3,9 +3,14 @@
 #include <QApplication>
 #include <QWebEngineProfile>
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <thread>
 
+#include "core/web_storage.h"
+#include "platform/file_lock.h"
+#include "platform/files.h"
 #include "platform/paths.h"
 #include "shell/app_scheme.h"
 #include "shell/chromium_switches.h"
@@ -28,6 +33,27 @@ void build_message_handler(QtMsgType type, const QMessageLogContext&, const QStr
 // The program takes no options of its own, so the process's own arguments are not passed on.
 char* qt_argv[] = {const_cast<char*>("Velmorin"), nullptr};
 int qt_argc = 1;
+
+struct WebStorage {
+    std::string folder;  // empty: no free slot, storage in memory only
+    platform::UniqueFd lock;
+};
+
+// Takes the lowest free storage slot. The first slot is waited for a moment: an instance that
+// replaces one that is just ending (the relaunch after an update) belongs in its place.
+WebStorage take_web_storage(const std::string& data_dir) {
+    if (!platform::create_dir_all(data_dir)) return {};
+    for (std::size_t slot = 0; slot < kWebStorageSlots; ++slot) {
+        const std::string lock_path = data_dir + "/" + web_storage_lock_file(slot);
+        auto lock = platform::open_exclusively_locked(lock_path);
+        for (int wait = 0; slot == 0 && !lock && wait < 30; ++wait) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+            lock = platform::open_exclusively_locked(lock_path);
+        }
+        if (lock) return {data_dir + "/" + web_storage_folder(slot), std::move(lock).value()};
+    }
+    return {};
+}
 
 
 }  // namespace
@@ -67,13 +93,20 @@ Result<std::unique_ptr<Shell>> ShellBuilder::build(AppManifest manifest) {
     QApplication::setApplicationName(QString::fromStdString(manifest.identity.product_name));
     QApplication::setApplicationVersion(QString::fromStdString(manifest.identity.version));
 
-    auto* profile = new QWebEngineProfile(QStringLiteral("velmorin"));
-    const QString storage = QString::fromStdString(data_dir.value()) + QStringLiteral("/webview");
-    profile->setPersistentStoragePath(storage);
-    profile->setCachePath(storage + QStringLiteral("/cache"));
+    WebStorage storage = take_web_storage(data_dir.value());
+    QWebEngineProfile* profile = nullptr;
+    if (storage.folder.empty()) {
+        profile = new QWebEngineProfile();  // off the record
+    } else {
+        profile = new QWebEngineProfile(QStringLiteral("velmorin"));
+        const QString folder = QString::fromStdString(storage.folder);
+        profile->setPersistentStoragePath(folder);
+        profile->setCachePath(folder + QStringLiteral("/cache"));
+    }
     qInstallMessageHandler(previous);
 
-    return std::make_unique<Shell>(std::move(manifest), std::move(registrations_), std::move(app), profile);
+    return std::make_unique<Shell>(std::move(manifest), std::move(registrations_), std::move(app), profile,
+                                   std::move(storage.lock));
 }
 
 }  // namespace velmorin

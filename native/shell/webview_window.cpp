@@ -6,6 +6,7 @@
 #include <QScreen>
 #include <QWebChannel>
 #include <QWebEngineProfile>
+#include <QWebEngineSettings>
 #include <QWebEngineScript>
 #include <QWebEngineScriptCollection>
 #include <QWindow>
@@ -33,6 +34,9 @@ ShellPage::ShellPage(QWebEngineProfile* profile, bool app_page, QString label, Q
 bool ShellPage::acceptNavigationRequest(const QUrl& url, NavigationType, bool is_main_frame) {
     // An app page never leaves the app's scheme, so no outside document ever sees the bridge.
     if (app_page_ && is_main_frame) return is_app_url(url);
+    // An outside page never reaches the app's scheme, whose documents would run with the app's
+    // origin and its storage.
+    if (!app_page_) return url.scheme() != QLatin1String(kAppScheme);
     return true;
 }
 
@@ -51,6 +55,8 @@ WebViewWindow::WebViewWindow(Shell& shell, const WindowDefinition& definition, Q
     const bool app_page = is_app_url(url);
     auto* page = new ShellPage(profile, app_page, QString::fromStdString(label_), this);
     if (app_page) {
+        // The app's own pages play their chimes and call tones without waiting for a click.
+        page->settings()->setAttribute(QWebEngineSettings::PlaybackRequiresUserGesture, false);
         bridge_ = new PageBridge(shell_, *this);
         attach_channel(page);
         // A new document starts a new channel: answers still on their way to the old one, and the

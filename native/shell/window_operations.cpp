@@ -51,11 +51,11 @@ Json monitor_json(const QScreen* screen) {
 
 Json ok() { return Json(nullptr); }
 
-// Event names under "window:" are the shell's own window events; pages may not forge them.
+// The shell's own events (window events, the quit request, update progress) are not the pages' to send.
 Result<std::string> page_event_name(const Json& args) {
     std::string name = text_arg(args, "event");
     if (name.empty()) return make_error("an event needs a name");
-    if (name.rfind("window:", 0) == 0) return make_error("event names starting with `window:` are reserved");
+    if (is_shell_event(name)) return make_error("the event name `" + name + "` is reserved for the shell");
     return name;
 }
 
@@ -141,8 +141,8 @@ const std::map<std::string_view, Operation, std::less<>>& operations() {
         {"app:identifier", {OnApp, [](const Call& c) { return Json(c.shell.manifest().identity.identifier); }}},
         {"event:emit", {OnApp, [](const Call& c) { return emit_event(c, false); }}},
         {"event:emit_to", {OnApp, [](const Call& c) { return emit_event(c, true); }}},
-        {"event:listen", {OnWindow, [](const Call& c) { return set_listening(c, true); }}},
-        {"event:unlisten", {OnWindow, [](const Call& c) { return set_listening(c, false); }}},
+        {"event:listen", {OnApp, [](const Call& c) { return set_listening(c, true); }}},
+        {"event:unlisten", {OnApp, [](const Call& c) { return set_listening(c, false); }}},
         {"webview:create", {OnApp, create_webview}},
         {"opener:open_url", {OnApp, open_url}},
         {"window:list",
@@ -312,6 +312,9 @@ Result<Json> perform_operation(Shell& shell, WebViewWindow& caller, const std::s
     if (op.acts == Acts::OnApp) return op.body({shell, caller, caller, args});
     WebViewWindow* target_window = target.empty() ? &caller : shell.window(target);
     if (!target_window) return make_error("window not found: " + target);
+    if (!may_act_on(caller.label(), target_window->label(), operation))
+        return make_error(operation + " not allowed on window " + target_window->label() + " from window " +
+                          caller.label());
     return op.body({shell, caller, *target_window, args});
 }
 

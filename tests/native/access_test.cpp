@@ -34,10 +34,13 @@ struct AccessCase {
 TEST(WindowAccess, CallerLabelDecidesEachOperation) {
     const AppManifest manifest = create_app_context({});
     const AccessCase cases[] = {
-        // A toast may close and query itself, and use the bus, but not show, move or create.
+        // A toast may close and query itself, but not use the bus, show, move or create.
         {"toast-1700000000000-1", "window:close", true},
         {"toast-1700000000000-1", "window:is_visible", true},
-        {"toast-1700000000000-1", "event:emit", true},
+        {"toast-1700000000000-1", "event:emit", false},
+        {"toast-1700000000000-1", "event:emit_to", false},
+        {"toast-1700000000000-1", "event:listen", false},
+        {"dm-abc", "event:listen", true},
         {"toast-1700000000000-1", "window:show", false},
         {"toast-1700000000000-1", "window:set_position", false},
         {"toast-1700000000000-1", "webview:create", false},
@@ -86,12 +89,75 @@ TEST(WindowAccess, GroupsNestAsMainPopoutAndToast) {
         EXPECT_TRUE(popout.count(op)) << op;
     }
     EXPECT_EQ(main.size() - 1 + 7, popout.size());
-    EXPECT_EQ(main.size() - toast.size(), 14u);
+    EXPECT_EQ(main.size() - toast.size(), 18u);
     for (const char* kind : {"addfriend", "auditlogs", "cam", "connections", "dm", "dmcall", "editprofile", "gift",
                              "karaoke", "leaderboard", "members", "music", "ntt", "profile", "room", "roominvite",
                              "rooms", "screen", "services", "settings", "subscriptions", "trivia", "viewers",
                              "wallet"})
         EXPECT_EQ(manifest.access.operations_for(std::string(kind) + "-x"), popout) << kind;
+}
+
+struct TargetCase {
+    const char* caller;
+    const char* target;
+    std::string_view operation;
+    bool allowed;
+};
+
+TEST(WindowAccess, TargetWindowLimitsWhatOtherPagesMayDo) {
+    const TargetCase cases[] = {
+        // Its own window, each page may act on as its grants say.
+        {"main", "main", "window:close", true},
+        {"main", "main", "window:hide", true},
+        {"toast-1-1", "toast-1-1", "window:close", true},
+        // Nobody else closes, hides, destroys or reshapes the main window...
+        {"dm-abc", "main", "window:close", false},
+        {"dm-abc", "main", "window:hide", false},
+        {"room-lobby", "main", "window:destroy", false},
+        {"settings-self", "main", "window:minimize", false},
+        {"dm-abc", "main", "window:set_size", false},
+        {"dm-abc", "main", "window:set_always_on_top", false},
+        // ...but a pop-out may bring it to the front and read it.
+        {"dm-abc", "main", "window:show", true},
+        {"dm-abc", "main", "window:unminimize", true},
+        {"dm-abc", "main", "window:set_focus", true},
+        {"dm-abc", "main", "window:is_visible", true},
+        {"dm-abc", "main", "window:inner_size", true},
+        // A toast acts on nothing but itself.
+        {"toast-1-1", "main", "window:close", false},
+        {"toast-1-1", "dm-abc", "window:close", false},
+        {"toast-1-1", "toast-1-2", "window:close", false},
+        {"toast-1-1", "main", "window:is_visible", false},
+        // The main window and the pop-outs act on the pop-outs and toasts: a logout closes them all.
+        {"main", "dm-abc", "window:close", true},
+        {"main", "toast-1-1", "window:close", true},
+        {"dm-abc", "room-lobby", "window:close", true},
+        {"room-lobby", "music-lobby", "window:close", true},
+        {"main", "dm-abc", "window:center", true},
+        {"dm-abc", "dm-def", "window:set_always_on_top", true},
+        // Labels are compared byte for byte.
+        {"dm-abc", "Main", "window:close", true},
+        {"Main", "main", "window:close", false},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(may_act_on(c.caller, c.target, c.operation), c.allowed)
+            << c.caller << " -> " << c.target << " " << c.operation;
+}
+
+TEST(ShellEvents, ReservedForTheShell) {
+    const std::pair<const char*, bool> cases[] = {
+        {"quit-requested", true},
+        {"update-download-progress", true},
+        {"window:destroyed:main", true},
+        {"window:close-requested:dm-abc", true},
+        {"window:", true},
+        {"velmorin-session-sync", false},
+        {"quit-requested-x", false},
+        {"Quit-requested", false},
+        {"app-quit-cleanup", false},
+        {"windows:x", false},
+    };
+    for (const auto& [name, reserved] : cases) EXPECT_EQ(is_shell_event(name), reserved) << name;
 }
 
 TEST(WindowAccess, GrantsOnlyOperationsTheShellImplements) {

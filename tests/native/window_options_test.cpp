@@ -64,6 +64,8 @@ TEST(WindowOptions, RefusesBadLabelsUrlsAndSizes) {
         {"dm-x", {{"url", "file:///etc/passwd"}}},
         {"dm-x", {{"url", "index.html"}, {"width", -1}}},
         {"dm-x", nlohmann::json::array()},
+        // No page stands in for the main window.
+        {"main", {{"url", "index.html"}}},
     };
     for (const auto& [label, options] : cases) EXPECT_FALSE(window_definition_from_options(label, options).ok()) << options;
 }

@@ -41,12 +41,13 @@ async function waitFor(what, probe, { timeout = 30_000, every = 100 } = {}) {
 }
 
 /**
- * Starts the app with a fresh home folder. `closeStdout` starts it with its standard output closed.
- * Returns handles to the process and to the main window's page.
+ * Starts the app with a fresh home folder, or in `home` (which then stays when the app stops).
+ * `closeStdout` starts it with its standard output closed. Returns handles to the process and to
+ * the main window's page.
  */
-export async function startApp({ closeStdout = false, env = {} } = {}) {
+export async function startApp({ closeStdout = false, env = {}, home: givenHome = null } = {}) {
   if (!process.env.DISPLAY) throw new Error('app tests need an X display (run them through scripts/test)');
-  const home = mkdtempSync(path.join(tmpdir(), 'velmorin-app-'));
+  const home = givenHome ?? mkdtempSync(path.join(tmpdir(), 'velmorin-app-'));
   const port = await freePort();
   const childEnv = {
     ...process.env,
@@ -134,7 +135,7 @@ export async function startApp({ closeStdout = false, env = {} } = {}) {
         child.kill('SIGKILL');
         await exited;
       }
-      rmSync(home, { recursive: true, force: true });
+      if (!givenHome) rmSync(home, { recursive: true, force: true });
     },
   };
   return app;
