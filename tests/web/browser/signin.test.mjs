@@ -177,6 +177,30 @@ test('a password reset is asked for by user name', async () => {
   });
 });
 
+test('a name of 50 characters, as administrators may create, can be typed where a user is named, and signs in', async () => {
+  const name = 'Night Owl & Co. — the longest name one may have!!!';
+  assert.equal(name.length, 50);
+  server.state.users.push({ id: 20, username: name, displayName: name, password: 'long-name-1', email: 'long@example.com', avatar: null, status: 'online', isAdmin: false, roles: [], permissions: [] });
+  try {
+    await withShell({}, async (shell) => {
+      const page = await signInScreen(shell);
+      assert.deepEqual(await page.$$eval('#login-username, #forgot-username, #admin-gate-username', (fields) => fields.map((f) => f.maxLength)), [50, 50, 50]);
+      await page.click('#forgot-password-show');
+      await page.locator('#forgot-username').pressSequentially(name);
+      assert.equal(await page.inputValue('#forgot-username'), name);
+      await page.click('#forgot-back-btn');
+      await page.locator('#login-username').pressSequentially(name);
+      await page.fill('#login-password', 'long-name-1');
+      await page.check('#age-verify-login');
+      await page.click('#login-form button[type="submit"]');
+      await page.waitForSelector('#home-screen', { state: 'visible' });
+      assert.equal((await sessionOf(page)).user.username, name);
+    });
+  } finally {
+    server.state.users.pop();
+  }
+});
+
 test('switching the server: approved by an administrator with a code; the check\'s session ends; later sign-ins go to the new server', async () => {
   const other = await startTestServer({ demo: true, distDir });
   const admin = server.state.users.find((u) => u.username === 'admin');
