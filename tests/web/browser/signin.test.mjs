@@ -131,6 +131,39 @@ test('a gatekeeper refusal is a warning; the remembered name fills its saved pas
   });
 });
 
+test('the saved-accounts list closes when the user moves on, and a click where it covers the password field reaches the field', async (t) => {
+  const cases = [
+    // history, typed name, how the user moves on
+    ['[]', 'newcomer', 'click'],
+    ['["demo"]', 'nobody', 'click'],
+    ['["demo"]', 'de', 'Tab'],
+  ];
+  for (const [history, typed, move] of cases) {
+    await t.test(`${history} ${typed} ${move}`, () => withShell({}, async (shell) => {
+      const page = await shell.open('main', '/index.html', { init: { fn: (list) => localStorage.setItem('velmorin_login_history', list), arg: history } });
+      await page.evaluate(() => window.__velmorinBoot);
+      await page.locator('#login-username').pressSequentially(typed);
+      await page.waitForSelector('#login-username-dropdown', { state: 'visible' });
+      if (move === 'Tab') {
+        // Tab walks through the combo (its toggle, each name's remove button) with the list open.
+        const inCombo = () => page.evaluate(() => !!document.activeElement?.closest('.username-combo'));
+        for (let i = 0; i < 5 && await inCombo(); i++) {
+          assert.equal(await page.isVisible('#login-username-dropdown'), true);
+          await page.keyboard.press('Tab');
+        }
+      } else {
+        const list = await page.locator('#login-username-dropdown').boundingBox();
+        const field = await page.locator('#login-password').boundingBox();
+        assert.ok(list.y + list.height > field.y, 'the list lies over the password field');
+        await page.mouse.click(field.x + field.width / 2, (field.y + Math.min(list.y + list.height, field.y + field.height)) / 2);
+      }
+      assert.equal(await page.evaluate(() => document.activeElement?.id), 'login-password');
+      assert.equal(await page.isHidden('#login-username-dropdown'), true);
+      assert.equal(await page.inputValue('#login-username'), typed);
+    }));
+  }
+});
+
 test('creating an account: the Terms of Use read to the end, then the new account signs in', async () => {
   await withShell({}, async (shell) => {
     const page = await signInScreen(shell);
