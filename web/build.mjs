@@ -97,7 +97,8 @@ const define = { __VELMORIN_BUILT_IN_SERVER_URL__: JSON.stringify(builtInServerU
 
 // Each page carries a Content Security Policy: scripts only from the app itself (and the page's
 // own inline scripts, by digest), so an injected script never runs. The chat server is reached
-// over https/wss, or plain http/ws on this machine for development and tests.
+// over https/wss, or plain http/ws on this machine for development and tests: by 127.0.0.1 or
+// localhost only, since a policy cannot name an IPv6 literal; the server switch accepts the same.
 const LOOPBACK = 'http://127.0.0.1:* http://localhost:*';
 const POLICIES = {
   app: [

@@ -1,5 +1,5 @@
 // The test server's room chat: what the room's members, a whisper's two ends and an
-// administrator see, and the refusals that client tests rely on.
+// administrator see, the refusals that client tests rely on, and the rooms' user counts.
 import assert from 'node:assert/strict';
 import { after, before, beforeEach, test } from 'node:test';
 import { io as connect } from 'socket.io-client';
@@ -13,7 +13,10 @@ after(async () => {
   for (const c of clients) c.disconnect();
   await server.close();
 });
-beforeEach(() => {
+beforeEach(async () => {
+  // Each test starts with nobody connected, so that a user's last connection is the test's own.
+  for (const c of clients.splice(0)) c.disconnect();
+  while (server.io.of('/').sockets.size > 0) await new Promise((resolve) => setTimeout(resolve, 5));
   server.state.messages.clear();
   server.state.roomChat.refuseEdits = null;
   delete server.state.rooms.find((r) => r.code === 'music').members;
@@ -132,4 +135,33 @@ test('announcements: administrators only; rescinded for everyone; the banner upl
   assert.deepEqual(await upload('image/png'), [200, { url: '/uploads/banner-1.png' }]);
   assert.deepEqual((await upload('application/pdf'))[0], 400);
   assert.deepEqual((await upload('image/png', 'nope'))[0], 401);
+});
+
+test('room counts follow the people inside: asked, pushed on every change and in the channel list; scripted counts win', async () => {
+  const [demo, admin] = await Promise.all([client('demo'), client('admin')]);
+  const latestCounts = async (socket) => {
+    await settled(socket);
+    return events(socket, 'channel-user-counts').at(-1);
+  };
+  admin.emit('get-welcome-room-counts');
+  assert.deepEqual(await latestCounts(admin), { lobby: 0, music: 0 });
+
+  demo.emit('request-online-users', { code: 'lobby' });
+  await received(demo, 'room-modal-online-users');
+  assert.deepEqual(await latestCounts(admin), { lobby: 1, music: 0 });
+  admin.emit('request-online-users', { code: 'lobby' });
+  await received(admin, 'room-modal-online-users');
+  assert.deepEqual(await latestCounts(demo), { lobby: 2, music: 0 });
+  admin.emit('get-channels');
+  await received(admin, 'channels-list');
+  assert.deepEqual(events(admin, 'channels-list')[0].map((c) => [c.code, c.online_user_count]), [['lobby', 2], ['music', 0]]);
+
+  await ask(demo, 'leave-room-modal', { code: 'lobby' });
+  assert.deepEqual(await latestCounts(admin), { lobby: 1, music: 0 });
+  server.setUserCounts({ music: 5 });
+  assert.deepEqual(await latestCounts(demo), { lobby: 1, music: 5 });
+  admin.disconnect();
+  while ((await latestCounts(demo)).lobby !== 0) await new Promise((resolve) => setTimeout(resolve, 5));
+  assert.deepEqual(await latestCounts(demo), { lobby: 0, music: 5 });
+  server.state.userCounts = {};
 });

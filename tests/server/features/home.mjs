@@ -1,5 +1,5 @@
-// Home: each user's channel list, the rooms' live user counts, creating and managing rooms, the
-// block and ignore lists, the reports filed against a user and the friends list.
+// Home: each user's channel list (with each room's count of the people in it), creating and
+// managing rooms, the block and ignore lists, the reports filed against a user and the friends list.
 const PERMISSION_DENIED = 'You do not have permission to manage this room.';
 
 export default function home({ state, reply, bearer, userOf, scripted }) {
@@ -8,8 +8,6 @@ export default function home({ state, reply, bearer, userOf, scripted }) {
   state.blocked = new Map();
   state.ignored = new Map();
   state.reports = new Map();
-  /** "channel-user-counts": room code -> users online. */
-  state.userCounts = {};
   let io = null;
 
   const userBy = (who) => state.users.find((u) => u.id === who || u.username === who) ?? null;
@@ -29,6 +27,7 @@ export default function home({ state, reply, bearer, userOf, scripted }) {
   function channelFor(room, user) {
     const { members: _members, ...rest } = room;
     const channel = { ...rest, is_member: isMember(room, user) };
+    if (!room.is_dm) channel.online_user_count ??= state.roomPresence?.get(room.code)?.length ?? 0;
     if (room.is_dm && !room.dm_target) {
       const other = userBy((room.members ?? []).find((id) => id !== user.id));
       channel.dm_target = other ? { id: other.id, username: other.username, display_name: other.displayName, avatar: other.avatar ?? null } : null;
@@ -72,7 +71,6 @@ export default function home({ state, reply, bearer, userOf, scripted }) {
     io = server;
     const me = () => socket.data.user;
     socket.on('get-channels', () => socket.emit('channels-list', channelsOf(me())));
-    socket.on('get-welcome-room-counts', () => socket.emit('channel-user-counts', { ...state.userCounts }));
     socket.on('get-friends', () => socket.emit('friends-list', { friends: listOf(state.friends, me().id) }));
     socket.on('create-channel', (payload) => {
       const user = me();
@@ -143,11 +141,6 @@ export default function home({ state, reply, bearer, userOf, scripted }) {
     setBlocked: (who, ids) => state.blocked.set(idOf(who), ids),
     setIgnored: (who, ids) => state.ignored.set(idOf(who), ids),
     setReports: (who, reports) => state.reports.set(idOf(who), reports),
-    /** Replaces the live counts and sends them to everyone. */
-    setUserCounts(counts) {
-      state.userCounts = { ...counts };
-      io?.emit('channel-user-counts', { ...state.userCounts });
-    },
     /** Sends every connected user its channel list, as after a change made elsewhere. */
     pushChannels() {
       for (const socket of io ? io.of('/').sockets.values() : []) socket.emit('channels-list', channelsOf(socket.data.user));

@@ -1,6 +1,7 @@
 // Rooms: joining ("join-channel" and its refusals), who is in each room ("request-online-users",
-// answered with the member list or the room limit refusal), leaving, and moderators' kicks, bans,
-// topic and name changes that tests force through the api.
+// answered with the member list or the room limit refusal), leaving, the rooms' user counts (the
+// people in each room, sent to everyone whenever they change), and moderators' kicks, bans, topic
+// and name changes that tests force through the api.
 //
 // Scripting through `state.roomAccess`: `limit` (rooms a user may be in at once; null: no limit),
 // `subTier` (the tier the limit refusal names), `silent` (codes whose "join-channel" and
@@ -13,6 +14,8 @@ export default function rooms({ state, publicUser }) {
   state.roomAccess = { limit: null, subTier: null, silent: new Set() };
   /** code -> user ids in the room now, in the order they came. */
   state.roomPresence = new Map();
+  /** Counts a test scripts: they replace the counted ones of their rooms. */
+  state.userCounts = {};
   let io = null;
   let joinCounter = 0;
   const joinOrder = new Map();
@@ -38,6 +41,14 @@ export default function rooms({ state, publicUser }) {
   };
   const membersOf = (code) => presentIn(code).map(memberOf).filter(Boolean);
 
+  /** "channel-user-counts": room code -> the people in it. */
+  function userCounts() {
+    const counts = {};
+    for (const room of state.rooms) if (!room.is_dm) counts[room.code] = state.roomPresence.get(room.code)?.length ?? 0;
+    return { ...counts, ...state.userCounts };
+  }
+  const sendCounts = () => io?.emit('channel-user-counts', userCounts());
+
   /** Everyone in the room hears the new list; `except` gets it by its own answer. */
   function announce(code, except = null) {
     const users = membersOf(code);
@@ -53,6 +64,7 @@ export default function rooms({ state, publicUser }) {
     if (at < 0) return false;
     present.splice(at, 1);
     announce(code);
+    sendCounts();
     return true;
   }
 
@@ -114,9 +126,12 @@ export default function rooms({ state, publicUser }) {
         present.push(userId);
         joinOrder.set(userId, ++joinCounter);
         announce(room.code, userId);
+        sendCounts();
       }
       socket.emit('room-modal-online-users', { channelCode: room.code, users: membersOf(room.code) });
     });
+
+    socket.on('get-welcome-room-counts', () => socket.emit('channel-user-counts', userCounts()));
 
     socket.on('leave-room-modal', (payload, ack) => {
       const code = payload?.code;
@@ -134,6 +149,11 @@ export default function rooms({ state, publicUser }) {
   const api = {
     /** The ids of the users in a room now. */
     roomPresence: (code) => [...presentIn(code)],
+    /** Scripts the counts of some rooms and sends the counts to everyone. */
+    setUserCounts(counts) {
+      state.userCounts = { ...counts };
+      sendCounts();
+    },
     kickFromRoom: (code, userId, reason) => remove('kick', code, userId, reason),
     banFromRoom: (code, userId, reason) => remove('ban', code, userId, reason),
     /** Lets a kicked or banned user in again. */

@@ -124,6 +124,35 @@ describe('without the shell', () => {
     }
   });
 
+  test('every font stack names the colour emoji font, and an emoji icon draws in colour', async () => {
+    const app = await openPage('/index.html');
+    const toast = await openPage('/toast.html?name=Ana&kind=online');
+    try {
+      const stacks = [
+        ...await app.page.evaluate(() => ['--font-main', '--font-mono', '--font-heading'].map((name) => getComputedStyle(document.documentElement).getPropertyValue(name))),
+        await toast.page.evaluate(() => getComputedStyle(document.body).fontFamily),
+      ];
+      for (const stack of stacks) assert.match(stack, /'Noto Color Emoji'|"Noto Color Emoji"/, stack);
+      // A missing font draws an empty box: grey at most. The room list's user icon, in its own stack:
+      const colourful = await app.page.evaluate((stack) => {
+        const canvas = document.createElement('canvas');
+        canvas.width = canvas.height = 48;
+        const g = canvas.getContext('2d');
+        g.font = `32px ${stack}`;
+        g.textBaseline = 'top';
+        g.fillText('👤', 4, 4);
+        const data = g.getImageData(0, 0, 48, 48).data;
+        let most = 0;
+        for (let i = 0; i < data.length; i += 4) most = Math.max(most, Math.max(data[i], data[i + 1], data[i + 2]) - Math.min(data[i], data[i + 1], data[i + 2]));
+        return most;
+      }, stacks[1]);
+      assert.ok(colourful > 60, `the emoji is drawn without colour (${colourful})`);
+    } finally {
+      await app.context.close();
+      await toast.context.close();
+    }
+  });
+
   test('the toast page renders its query as text', async () => {
     const query = new URLSearchParams({ name: '<b>Ana</b>', kind: 'offline', extra: '2' });
     const { context, page, errors } = await openPage(`/toast.html?${query}`);

@@ -131,6 +131,39 @@ test('a gatekeeper refusal is a warning; the remembered name fills its saved pas
   });
 });
 
+test('the saved-accounts list closes when the user moves on, and a click where it covers the password field reaches the field', async (t) => {
+  const cases = [
+    // history, typed name, how the user moves on
+    ['[]', 'newcomer', 'click'],
+    ['["demo"]', 'nobody', 'click'],
+    ['["demo"]', 'de', 'Tab'],
+  ];
+  for (const [history, typed, move] of cases) {
+    await t.test(`${history} ${typed} ${move}`, () => withShell({}, async (shell) => {
+      const page = await shell.open('main', '/index.html', { init: { fn: (list) => localStorage.setItem('velmorin_login_history', list), arg: history } });
+      await page.evaluate(() => window.__velmorinBoot);
+      await page.locator('#login-username').pressSequentially(typed);
+      await page.waitForSelector('#login-username-dropdown', { state: 'visible' });
+      if (move === 'Tab') {
+        // Tab walks through the combo (its toggle, each name's remove button) with the list open.
+        const inCombo = () => page.evaluate(() => !!document.activeElement?.closest('.username-combo'));
+        for (let i = 0; i < 5 && await inCombo(); i++) {
+          assert.equal(await page.isVisible('#login-username-dropdown'), true);
+          await page.keyboard.press('Tab');
+        }
+      } else {
+        const list = await page.locator('#login-username-dropdown').boundingBox();
+        const field = await page.locator('#login-password').boundingBox();
+        assert.ok(list.y + list.height > field.y, 'the list lies over the password field');
+        await page.mouse.click(field.x + field.width / 2, (field.y + Math.min(list.y + list.height, field.y + field.height)) / 2);
+      }
+      assert.equal(await page.evaluate(() => document.activeElement?.id), 'login-password');
+      assert.equal(await page.isHidden('#login-username-dropdown'), true);
+      assert.equal(await page.inputValue('#login-username'), typed);
+    }));
+  }
+});
+
 test('creating an account: the Terms of Use read to the end, then the new account signs in', async () => {
   await withShell({}, async (shell) => {
     const page = await signInScreen(shell);
@@ -175,6 +208,30 @@ test('a password reset is asked for by user name', async () => {
     assert.deepEqual(await notices(page), [['info', 'If that username has an email on file, we sent a reset link.']]);
     assert.deepEqual(server.state.resetRequests.at(-1), 'demo');
   });
+});
+
+test('a name of 50 characters, as administrators may create, can be typed where a user is named, and signs in', async () => {
+  const name = 'Night Owl & Co. — the longest name one may have!!!';
+  assert.equal(name.length, 50);
+  server.state.users.push({ id: 20, username: name, displayName: name, password: 'long-name-1', email: 'long@example.com', avatar: null, status: 'online', isAdmin: false, roles: [], permissions: [] });
+  try {
+    await withShell({}, async (shell) => {
+      const page = await signInScreen(shell);
+      assert.deepEqual(await page.$$eval('#login-username, #forgot-username, #admin-gate-username', (fields) => fields.map((f) => f.maxLength)), [50, 50, 50]);
+      await page.click('#forgot-password-show');
+      await page.locator('#forgot-username').pressSequentially(name);
+      assert.equal(await page.inputValue('#forgot-username'), name);
+      await page.click('#forgot-back-btn');
+      await page.locator('#login-username').pressSequentially(name);
+      await page.fill('#login-password', 'long-name-1');
+      await page.check('#age-verify-login');
+      await page.click('#login-form button[type="submit"]');
+      await page.waitForSelector('#home-screen', { state: 'visible' });
+      assert.equal((await sessionOf(page)).user.username, name);
+    });
+  } finally {
+    server.state.users.pop();
+  }
 });
 
 test('switching the server: approved by an administrator with a code; the check\'s session ends; later sign-ins go to the new server', async () => {

@@ -4,7 +4,8 @@ import { Window } from 'happy-dom';
 import { clearFieldErrors, showFieldError } from '../../../web/src/ui/field-errors.ts';
 import { setButtonBusy } from '../../../web/src/ui/button-busy.ts';
 import { nativeDialog } from '../../../web/src/ui/native-dialog.ts';
-import { NoticeCentre, renderNoticeStack } from '../../../web/src/ui/notices.ts';
+import { NOTICE_FADE_MS, NOTICE_SHOWN_MS, NoticeCentre, NoticeStack } from '../../../web/src/ui/notices.ts';
+import { FakeClock } from './support/fake-clock.ts';
 
 function page(body: string) {
   const window = new Window({ url: 'http://127.0.0.1/' });
@@ -98,7 +99,7 @@ test('the dialog confirm answers true and stacks above open windows and modals',
 test('notices keep their kind, and enter the page as text', () => {
   const doc = page('<div id="stack"></div>');
   const centre = new NoticeCentre(() => 1);
-  centre.onChange((entries) => renderNoticeStack(doc.getElementById('stack'), entries));
+  new NoticeStack(doc.getElementById('stack'), new FakeClock()).bind(centre);
   centre.post('<img src=x onerror=alert(1)>');
   centre.post('Saved', 'success');
   centre.post('odd', 'loud');
@@ -108,4 +109,44 @@ test('notices keep their kind, and enter the page as text', () => {
   assert.equal(doc.querySelectorAll('#stack .notice').length, 3);
   centre.clear();
   assert.equal(doc.querySelectorAll('#stack .notice').length, 0);
+});
+
+test('a notice fades a few seconds after it appears, or goes at a click; the centre keeps it', async () => {
+  const doc = page('<div id="stack"></div>');
+  const clock = new FakeClock();
+  const centre = new NoticeCentre(() => clock.now());
+  new NoticeStack(doc.getElementById('stack'), clock).bind(centre);
+  const shown = () => [...doc.querySelectorAll<HTMLElement>('#stack .notice')].map((n) => n.textContent + (n.classList.contains('notice--fading') ? ' (fading)' : ''));
+  centre.post('first');
+  await clock.advance(2000);
+  centre.post('second', 'info');
+  assert.deepEqual(shown(), ['second', 'first']);
+  await clock.advance(NOTICE_SHOWN_MS - 2000);
+  assert.deepEqual(shown(), ['second', 'first (fading)']);
+  await clock.advance(NOTICE_FADE_MS);
+  assert.deepEqual(shown(), ['second']);
+  // A newer notice does not bring a faded one back, nor restart the others.
+  centre.post('third', 'warning');
+  await clock.advance(2000 - NOTICE_FADE_MS - 1);
+  assert.deepEqual(shown(), ['third', 'second']);
+  await clock.advance(1);
+  assert.deepEqual(shown(), ['third', 'second (fading)']);
+  doc.querySelector<HTMLElement>('#stack .notice')!.click();
+  assert.deepEqual(shown(), ['second (fading)']);
+  await clock.advance(NOTICE_FADE_MS);
+  assert.deepEqual(shown(), []);
+  assert.equal(clock.pending, 0);
+  assert.deepEqual(centre.list.map((n) => n.message), ['third', 'second', 'first']);
+});
+
+test('a dismissed notice lets an older one that is still due take its place', async () => {
+  const doc = page('<div id="stack"></div>');
+  const clock = new FakeClock();
+  const centre = new NoticeCentre(() => clock.now());
+  new NoticeStack(doc.getElementById('stack'), clock, 2).bind(centre);
+  for (const message of ['a', 'b', 'c']) centre.post(message);
+  const shown = () => [...doc.querySelectorAll('#stack .notice')].map((n) => n.textContent);
+  assert.deepEqual(shown(), ['c', 'b']);
+  doc.querySelector<HTMLElement>('#stack .notice')!.click();
+  assert.deepEqual(shown(), ['b', 'a']);
 });

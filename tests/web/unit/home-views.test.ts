@@ -438,6 +438,12 @@ test('a failed room load shows its notice only while no rooms are known', () => 
   const page = homePage();
   page.events.emit('roomsLoadFailed');
   assert.equal(page.$('#home-room-items').textContent, '📡Could not load rooms.');
+  // Showing the window and live counts draw the list again; the failure stays until a list arrives.
+  page.events.emit('toolWindowShown', 'rooms');
+  page.socket.fire('channel-user-counts', { lobby: 2 });
+  assert.equal(page.$('#home-room-items').textContent, '📡Could not load rooms.');
+  page.socket.fire('channels-list', []);
+  assert.equal(page.$('#home-room-items').textContent, '🔍No rooms found');
   const shown = homePage({ channels: [room('lobby')] });
   shown.home.directory.render();
   shown.events.emit('roomsLoadFailed');

@@ -121,7 +121,8 @@ test('server switch: https anywhere, plain http only on this machine', () => {
     ['HTTPS://Chat.Example.com', 'HTTPS://Chat.Example.com', true],
     ['http://127.0.0.1:3000/', 'http://127.0.0.1:3000', true],
     ['http://localhost:3000', 'http://localhost:3000', true],
-    ['http://[::1]:3000', 'http://[::1]:3000', true],
+    // No content policy can name an IPv6 literal, so the page could not reach it.
+    ['http://[::1]:3000', 'http://[::1]:3000', false],
     ['http://chat.example.com', 'http://chat.example.com', false],
     ['http://127.0.0.1.example.com', 'http://127.0.0.1.example.com', false],
     ['https://', 'https:', false],

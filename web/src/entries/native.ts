@@ -39,7 +39,7 @@ import { SessionStore } from '../session/session-store';
 import { FALLBACK_VERSION, shell } from '../shell/bridge';
 import { setUpHome } from '../home/home';
 import { nativeDialog } from '../ui/native-dialog';
-import { NoticeCentre, renderNoticeStack } from '../ui/notices';
+import { NoticeCentre, NoticeStack } from '../ui/notices';
 import { startUpdateDownload } from '../update/update-download';
 import { runUpdateGate, startPeriodicVersionCheck, type GateDeps } from '../update/update-gate';
 import { createUpdateView } from '../update/update-view';
@@ -95,8 +95,8 @@ function showMainWindow(): void {
 
 const events = new WindowEvents();
 
-const notices = new NoticeCentre();
-teardown.add(notices.onChange((entries) => renderNoticeStack(byId('notice-stack'), entries)));
+const notices = new NoticeCentre(() => clock.now());
+teardown.add(new NoticeStack(byId('notice-stack'), clock).bind(notices));
 
 const store = new SessionStore(perWindow);
 const tabId = (): string => tabSessionId(perWindow, crypto);

@@ -31,6 +31,8 @@ export class RoomDirectory {
   tab: DirectoryTab = 'general';
   /** Rows are built only where the directory is on screen; elsewhere only the counts follow. */
   shown = false;
+  /** The list that was current when a REST load failed; the failure stands until another list arrives. */
+  private failedList: readonly Channel[] | null = null;
 
   constructor(private readonly deps: DirectoryDeps) {}
 
@@ -54,6 +56,10 @@ export class RoomDirectory {
     if (stat) stat.textContent = String(listing.count);
     const list = this.el('home-room-items');
     if (!list || !this.shown) return;
+    if (this.loadFailed()) {
+      list.replaceChildren(this.emptyState('📡', 'Could not load rooms.'));
+      return;
+    }
     if (listing.rooms.length === 0) {
       list.replaceChildren(this.emptyState('🔍', 'No rooms found'));
       return;
@@ -73,7 +79,13 @@ export class RoomDirectory {
   /** A failed REST load with nothing to show yet. */
   showLoadFailure(): void {
     if (this.deps.state.account.channels.length > 0) return;
+    this.failedList = this.deps.state.account.channels;
     this.el('home-room-items')?.replaceChildren(this.emptyState('📡', 'Could not load rooms.'));
+  }
+
+  private loadFailed(): boolean {
+    const { channels } = this.deps.state.account;
+    return this.failedList === channels && channels.length === 0;
   }
 
   /** `renderRoomRow`. */

@@ -59,6 +59,7 @@ export class LoginHistory {
     const history = this.list();
     const shown = filterLogins(history, filter);
     const doc = this.doc;
+    dropdown.classList.toggle('is-empty', shown.length === 0);
     if (shown.length === 0) {
       const empty = doc.createElement('div');
       empty.className = 'username-dropdown-empty';
@@ -139,6 +140,15 @@ export class LoginHistory {
     listeners.add(listenDom(field, 'keydown', (event) => {
       if (event.key === 'Escape') this.close();
     }));
+    // Focus leaving the combo (Tab, a click that reaches the password field) closes the list,
+    // which would otherwise cover the next field.
+    const combo = field.closest<HTMLElement>('.username-combo');
+    if (combo) {
+      listeners.add(listenDom(combo, 'focusout', (event) => {
+        const next = event.relatedTarget as Node | null;
+        if (!next || !combo.contains(next)) this.close();
+      }));
+    }
     if (toggle) {
       listeners.add(listenDom(toggle, 'click', () => {
         if (this.isOpen()) {

@@ -139,7 +139,9 @@ export function typedServerUrl(text: string): string {
   return text.trim().replace(/\/+$/, '');
 }
 
-const LOOPBACK_HOSTS = new Set(['127.0.0.1', 'localhost', '[::1]']);
+// The names the pages' content policy lets them reach over plain http. An IPv6 literal cannot be
+// named there (browsers drop such a source), so [::1] is not offered either.
+const LOOPBACK_HOSTS = new Set(['127.0.0.1', 'localhost']);
 
 /**
  * A server the client may switch to: https, or plain http only for a server on this machine, so

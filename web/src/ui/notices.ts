@@ -1,6 +1,7 @@
 // Local entries of the notification centre: user-facing failures and confirmations. The centre's
-// own view renders them; until it is on screen the page lists them in `notice-stack`.
-import type { Disposer } from '../util/disposable';
+// own view renders them; until it is on screen the page shows them briefly in `notice-stack`.
+import { TimerSlot, type Clock } from '../util/clock';
+import { DisposableStore, listenDom, type Disposer } from '../util/disposable';
 
 export type NoticeKind = 'success' | 'error' | 'warning' | 'info';
 
@@ -55,13 +56,84 @@ export class NoticeCentre {
   }
 }
 
-/** Lists the newest entries in a container, as text. */
-export function renderNoticeStack(container: HTMLElement | null, entries: readonly Notice[], shown = 3): void {
-  if (!container) return;
-  container.replaceChildren(...entries.slice(0, shown).map((entry) => {
-    const item = container.ownerDocument.createElement('div');
-    item.className = `notice notice--${entry.kind}`;
-    item.textContent = entry.message;
-    return item;
-  }));
+/** How long a notice stays in the stack before it fades, and how long the fade takes. */
+export const NOTICE_SHOWN_MS = 6000;
+export const NOTICE_FADE_MS = 400;
+
+interface ShownNotice {
+  item: HTMLElement;
+  /** When it starts to fade. */
+  fadesAt: number;
+}
+
+/**
+ * `notice-stack`: the newest entries, each for a few seconds from when it appears, then a short
+ * fade; a click dismisses one at once. The centre keeps every entry either way.
+ */
+export class NoticeStack {
+  private entries: readonly Notice[] = [];
+  private readonly shownItems = new Map<number, ShownNotice>();
+  /** Faded or dismissed: never shown again. */
+  private readonly gone = new Set<number>();
+  private readonly timer: TimerSlot;
+
+  constructor(private readonly container: HTMLElement | null, private readonly clock: Clock, private readonly most = 3) {
+    this.timer = new TimerSlot(clock);
+  }
+
+  bind(centre: NoticeCentre): Disposer {
+    const listeners = new DisposableStore();
+    listeners.add(centre.onChange((entries) => this.show(entries)));
+    if (this.container) {
+      listeners.add(listenDom(this.container, 'click', (event) => {
+        const item = (event.target as Element | null)?.closest?.<HTMLElement>('.notice[data-id]');
+        if (item) this.dismiss(Number(item.dataset.id));
+      }));
+    }
+    listeners.add(() => this.timer.stop());
+    this.show(centre.list);
+    return () => listeners.dispose();
+  }
+
+  show(entries: readonly Notice[]): void {
+    this.entries = entries;
+    this.render();
+  }
+
+  dismiss(id: number): void {
+    this.gone.add(id);
+    this.render();
+  }
+
+  private render(): void {
+    const { container } = this;
+    if (!container) return;
+    const now = this.clock.now();
+    const ids = new Set(this.entries.map((entry) => entry.id));
+    for (const id of this.gone) if (!ids.has(id)) this.gone.delete(id);
+    for (const [id, shown] of this.shownItems) {
+      if (now >= shown.fadesAt + NOTICE_FADE_MS) this.gone.add(id);
+      if (this.gone.has(id) || !ids.has(id)) this.shownItems.delete(id);
+    }
+    const visible = this.entries.filter((entry) => !this.gone.has(entry.id)).slice(0, this.most);
+    let next = Infinity;
+    container.replaceChildren(...visible.map((entry) => {
+      let shown = this.shownItems.get(entry.id);
+      if (!shown) {
+        const item = container.ownerDocument.createElement('div');
+        item.className = `notice notice--${entry.kind}`;
+        item.dataset.id = String(entry.id);
+        item.title = 'Dismiss';
+        item.textContent = entry.message;
+        shown = { item, fadesAt: now + NOTICE_SHOWN_MS };
+        this.shownItems.set(entry.id, shown);
+      }
+      const fading = now >= shown.fadesAt;
+      shown.item.classList.toggle('notice--fading', fading);
+      next = Math.min(next, fading ? shown.fadesAt + NOTICE_FADE_MS : shown.fadesAt);
+      return shown.item;
+    }));
+    if (next === Infinity) this.timer.stop();
+    else this.timer.start(next - now, () => this.render());
+  }
 }

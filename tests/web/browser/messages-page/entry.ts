@@ -15,11 +15,12 @@ import { renderDmBubble } from '../../../../web/src/dms/dm-bubble';
 import { renderDmHistory } from '../../../../web/src/dms/dm-list';
 import { renderDmFileQueue } from '../../../../web/src/dms/file-queue';
 import { createBridge } from '../../../../web/src/shell/bridge';
-import { NoticeCentre, renderNoticeStack } from '../../../../web/src/ui/notices';
+import { NoticeCentre, NoticeStack } from '../../../../web/src/ui/notices';
+import { systemClock } from '../../../../web/src/util/clock';
 
 /** The page's notices, listed in `notice-stack` as the app page does. */
 const notices = new NoticeCentre();
-notices.onChange((entries) => renderNoticeStack(document.getElementById('notice-stack'), entries, 10));
+new NoticeStack(document.getElementById('notice-stack'), systemClock, 10).bind(notices);
 
 Object.assign(window, {
   velmorinMessages: {

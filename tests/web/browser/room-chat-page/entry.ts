@@ -8,7 +8,7 @@ import { RealtimeClient } from '../../../../web/src/net/realtime';
 import type { SocketFactory } from '../../../../web/src/net/socket-types';
 import { startRoomChat } from '../../../../web/src/rooms/chat/start-room-chat';
 import { catchUpShownRooms } from '../../../../web/src/rooms/room-catch-up';
-import { NoticeCentre, renderNoticeStack } from '../../../../web/src/ui/notices';
+import { NoticeCentre, NoticeStack } from '../../../../web/src/ui/notices';
 import { systemClock } from '../../../../web/src/util/clock';
 import { windowState } from '../../unit/support/window';
 
@@ -29,7 +29,7 @@ const room = Object.assign(shownRoom(code), { visible: true, minimized: false, s
 state.account.rooms.set(code, room);
 
 const notices = new NoticeCentre();
-notices.onChange((entries) => renderNoticeStack(document.getElementById('notice-stack'), entries, 10));
+new NoticeStack(document.getElementById('notice-stack'), systemClock, 10).bind(notices);
 const notice = (message: string, kind: Parameters<NoticeCentre['post']>[1]) => notices.post(message, kind);
 const realtime = new RealtimeClient({
   connection: state.connection,
