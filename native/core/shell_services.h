@@ -41,8 +41,8 @@ public:
     // callback (which is then destroyed without being called).
     virtual void show_dialog(DialogSpec dialog, std::function<void(bool)> answered) = 0;
 
-    // Sends an event with a JSON payload to every window.
-    virtual void emit_all(std::string_view event, const nlohmann::json& payload) = 0;
+    // Sends an event with a JSON payload to every window, its members in the order given.
+    virtual void emit_all(std::string_view event, const nlohmann::ordered_json& payload) = 0;
 
     // The running executable's path as the system reports it.
     virtual Result<std::string> executable_path() = 0;

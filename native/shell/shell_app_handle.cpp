@@ -93,7 +93,7 @@ void ShellAppHandle::show_dialog(DialogSpec dialog, std::function<void(bool)> an
     show_native_dialog(std::move(dialog), std::move(answered));
 }
 
-void ShellAppHandle::emit_all(std::string_view event, const nlohmann::json& payload) {
+void ShellAppHandle::emit_all(std::string_view event, const nlohmann::ordered_json& payload) {
     QString name = QString::fromUtf8(event.data(), qsizetype(event.size()));
     QString json = QString::fromStdString(payload.dump());
     QMetaObject::invokeMethod(&shell_, [this, name, json] { shell_.emit_all(name, json); }, Qt::QueuedConnection);

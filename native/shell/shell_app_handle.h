@@ -32,7 +32,7 @@ public:
     Result<void> set_always_on_top(std::string_view label, bool on) override;
     Result<bool> is_visible(std::string_view label) override;
     void show_dialog(DialogSpec dialog, std::function<void(bool)> answered) override;
-    void emit_all(std::string_view event, const nlohmann::json& payload) override;
+    void emit_all(std::string_view event, const nlohmann::ordered_json& payload) override;
     Result<std::string> executable_path() override;
     void start_detached(const LaunchCommand& command) override;
     void start_thread(std::function<void()> work) override;

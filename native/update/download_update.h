@@ -16,7 +16,7 @@ struct UpdateServices {
     platform::HttpClient& http;
     std::string temporary_folder;
     // Sends one "update-download-progress" payload to every window.
-    std::function<void(const nlohmann::json&)> progress;
+    std::function<void(const nlohmann::ordered_json&)> progress;
     // Installs the stored image; success means the new version has been started.
     std::function<Result<void>(const std::string& image)> install;
 };

@@ -25,6 +25,7 @@ public:
     std::vector<DialogSpec> dialog_specs;
     std::vector<std::function<void()>> tasks, threads;
     std::vector<std::pair<std::string, nlohmann::json>> emitted;
+    std::vector<std::string> emitted_text;  // each payload as it goes out
 
     bool window_exists(std::string_view label) override { return windows.count(std::string(label)) != 0; }
     Result<void> unminimize(std::string_view label) override { return record("unminimize", label); }
@@ -47,9 +48,10 @@ public:
         dialog_specs.push_back(std::move(dialog));
         dialogs.push_back(std::move(answered));
     }
-    void emit_all(std::string_view event, const nlohmann::json& payload) override {
+    void emit_all(std::string_view event, const nlohmann::ordered_json& payload) override {
         calls.push_back("emit " + std::string(event));
         emitted.emplace_back(std::string(event), payload);
+        emitted_text.push_back(payload.dump());
     }
     Result<std::string> executable_path() override { return executable; }
     void start_detached(const LaunchCommand& command) override {
