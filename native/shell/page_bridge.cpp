@@ -33,8 +33,7 @@ void PageBridge::invoke(int id, const QString& command, const QString& args_json
         QByteArray raw = QByteArray::fromBase64(args_json.toLatin1());
         call.args = Bytes(raw.begin(), raw.end());
     } else {
-        call.args = Json::parse(args_json.toStdString(), nullptr, /*allow_exceptions=*/false);
-        if (std::get<Json>(call.args).is_discarded()) call.args = Json::object();
+        call.args = parse_page_args(args_json.toStdString());
     }
     // Task commands answer from a worker thread; the answer hops back to this object's thread
     // and is dropped if the page has gone meanwhile.
