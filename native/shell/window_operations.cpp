@@ -261,7 +261,7 @@ const std::map<std::string_view, Operation, std::less<>>& operations() {
               auto width = number_arg(c.args, "width"), height = number_arg(c.args, "height");
               if (!width || !height || *width <= 0 || *height <= 0)
                   return make_error("set_size needs a positive width and height");
-              c.target.resize(int(*width), int(*height));
+              c.target.resize(window_extent(*width), window_extent(*height));
               return ok();
           }}},
         {"window:set_position",
@@ -270,7 +270,7 @@ const std::map<std::string_view, Operation, std::less<>>& operations() {
               auto x = number_arg(c.args, "x"), y = number_arg(c.args, "y");
               if (!x || !y) return make_error("set_position needs x and y");
               const double scale = c.target.devicePixelRatioF();
-              c.target.move(int(*x / scale), int(*y / scale));
+              c.target.move(window_coordinate(*x / scale), window_coordinate(*y / scale));
               return ok();
           }}},
         {"window:center",
