@@ -12,6 +12,7 @@
 
 #include "core/lifecycle_rules.h"
 #include "platform/fatal.h"
+#include "platform/input_synthesizer.h"
 #include "platform/process.h"
 #include "shell/native_dialogs.h"
 #include "shell/shell.h"
@@ -44,6 +45,8 @@ void ShellAppHandle::show_main_window() {
 ManagedState& ShellAppHandle::state() { return shell_.state(); }
 
 void ShellAppHandle::exit_process(int status) {
+    // The keyboard map is the user's: keys that remote input bound go back before the end.
+    platform::give_back_spare_keys();
     std::fflush(nullptr);
     std::_Exit(status);
 }
