@@ -48,8 +48,6 @@ public:
     virtual Result<std::string> executable_path() = 0;
     // Starts a program without waiting for it; failures are silent.
     virtual void start_detached(const LaunchCommand& command) = 0;
-    // Runs `work` on the async runtime; nobody waits for it.
-    virtual void spawn_task(std::function<void()> work) = 0;
     // Runs `work` on a new plain thread, detached; failing to start one is fatal.
     virtual void start_thread(std::function<void()> work) = 0;
     // Sleeps the calling thread for the whole time.

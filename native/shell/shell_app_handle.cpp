@@ -5,6 +5,7 @@
 #include <QThreadPool>
 #include <QWindow>
 
+#include <algorithm>
 #include <chrono>
 #include <optional>
 #include <cstdio>
@@ -32,6 +33,9 @@ T on_main_thread(std::function<T()> work, T fallback) {
     return result ? std::move(*result) : std::move(fallback);
 }
 
+// Tasks that may all be stalled (downloads without an end in sight) at once, at the least.
+constexpr int kMinTaskThreads = 16;
+
 Result<void> gone() { return make_error("the application is shutting down"); }
 
 Result<void> not_found(std::string_view label) { return make_error("window not found: " + std::string(label)); }
@@ -51,7 +55,16 @@ void ShellAppHandle::exit_process(int status) {
     std::_Exit(status);
 }
 
-void ShellAppHandle::spawn_task(std::function<void()> work) { QThreadPool::globalInstance()->start(std::move(work)); }
+void ShellAppHandle::spawn_task(std::function<void()> work) {
+    // Tasks wait on the network and the keychain, so they have a pool of their own: Qt's global
+    // pool, which the shell itself may need, is never filled by them.
+    static QThreadPool* tasks = [] {
+        auto* pool = new QThreadPool;
+        pool->setMaxThreadCount(std::max(kMinTaskThreads, QThread::idealThreadCount()));
+        return pool;
+    }();
+    tasks->start(std::move(work));
+}
 
 bool ShellAppHandle::window_exists(std::string_view label) {
     return on_main_thread<bool>([&] { return shell_.window(label) != nullptr; }, false);

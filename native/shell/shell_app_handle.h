@@ -19,10 +19,11 @@ public:
     void show_main_window() override;
     ManagedState& state() override;
     ShellServices* services() override { return this; }
+    // On a pool of the tasks' own, apart from Qt's global one.
+    void spawn_task(std::function<void()> work) override;
 
     // Both
     [[noreturn]] void exit_process(int status) override;
-    void spawn_task(std::function<void()> work) override;
 
     // ShellServices: window operations run on the main thread, also when asked from another.
     bool window_exists(std::string_view label) override;

@@ -134,14 +134,13 @@ TEST(WindowCommands, SetWindowPinnedPinsTheCallerOrChangesNothingOnABadArgument)
     EXPECT_EQ(app.shell.calls, std::vector<std::string>{"on-top music-room1"});
 }
 
-TEST(WindowCommands, ConfirmQuitRunsAsATaskAndAnswersTheDialog) {
+TEST(WindowCommands, ConfirmQuitAsksWithinTheCallAndAnswersTheDialog) {
     for (bool pressed_quit : {true, false}) {
         FakeApp app;
         Answer answer;
         ASSERT_TRUE(handle_invoke(call("confirm_quit", Json::object(), answer), app));
-        EXPECT_EQ(answer.count, 0);
-        ASSERT_EQ(app.tasks.size(), 1u);
-        app.tasks[0]();
+        // No task: a pool full of stalled downloads cannot keep the question from being asked.
+        EXPECT_TRUE(app.tasks.empty());
         ASSERT_EQ(app.shell.dialogs.size(), 1u);
         EXPECT_EQ(answer.count, 0) << "nothing answers before the user does";
         app.shell.dialogs[0](pressed_quit);

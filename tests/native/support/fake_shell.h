@@ -23,7 +23,7 @@ public:
     Result<std::string> executable = std::string("/Applications/Velmorin.app/Contents/MacOS/Velmorin");
     std::vector<std::function<void(bool)>> dialogs;  // pending answers, in order shown
     std::vector<DialogSpec> dialog_specs;
-    std::vector<std::function<void()>> tasks, threads;
+    std::vector<std::function<void()>> threads;
     std::vector<std::pair<std::string, nlohmann::json>> emitted;
     std::vector<std::string> emitted_text;  // each payload as it goes out
 
@@ -59,19 +59,9 @@ public:
         for (const auto& a : command.args) line += " " + a;
         calls.push_back(line);
     }
-    void spawn_task(std::function<void()> work) override { tasks.push_back(std::move(work)); }
     void start_thread(std::function<void()> work) override { threads.push_back(std::move(work)); }
     void sleep_seconds(int seconds) override { calls.push_back("sleep " + std::to_string(seconds)); }
     [[noreturn]] void exit_process(int status) override { throw Exited{status}; }
-
-    // Runs queued tasks (and the tasks they queue) in order.
-    void run_tasks() {
-        while (!tasks.empty()) {
-            auto task = std::move(tasks.front());
-            tasks.erase(tasks.begin());
-            task();
-        }
-    }
 
 private:
     Result<void> record(const char* what, std::string_view label) {
