@@ -13,6 +13,8 @@ inline constexpr std::string_view kMainLabel = "main";
 inline constexpr int kWatchdogSeconds = 12;
 inline constexpr int kQuitDelaySeconds = 3;
 inline constexpr std::string_view kTrayTooltip = "Velmorin";
+// The refusal to hide the main window when the desktop shows no tray to bring it back from.
+inline constexpr std::string_view kNoTrayToHideToText = "There is no system tray to hide the main window to";
 
 struct TrayMenuItem {
     std::string_view id;
@@ -54,7 +56,8 @@ DialogSpec quit_dialog();
 // Shows the quit dialog and calls `done` once with the answer; false when it cannot be shown.
 void ask_quit(ShellServices& shell, std::function<void(bool)> done);
 
-// The tray's Quit: ask, then tell the pages and end the process a little later.
+// The tray's Quit: ask, then tell the pages and end the process a little later. Returns at once;
+// the answer continues the work.
 void tray_quit_task(ShellServices& shell);
 
 }  // namespace velmorin
