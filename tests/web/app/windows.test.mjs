@@ -172,7 +172,7 @@ test('a page may keep its window open when asked to close, or let it go', async 
 });
 
 test('sizes and positions beyond an int are clamped, not wrapped', async () => {
-  await create('far-1', { url: 'index.html?popout=profile&code=far', title: 'Far', width: 300, height: 300 });
+  await create('profile-far', { url: 'index.html?popout=profile&code=far', title: 'Far', width: 300, height: 300 });
   const far = await app.page((url) => url.includes('popout=profile&code=far'));
   await far.waitFor('its bridge', () => far.evaluate('typeof window.__VELMORIN__ === "object"'));
   // 1e12 does not fit an int; the window goes as far as a position can reach, not to -2^31.
