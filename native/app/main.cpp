@@ -4,6 +4,7 @@
 int main() {
     velmorin::platform::ensure_standard_streams();
     velmorin::platform::ignore_sigpipe();
+    velmorin::platform::refuse_session_bus_autolaunch();
     velmorin::platform::name_current_thread("main");
     velmorin::app_entry();
 }

@@ -30,13 +30,16 @@ std::span<const Command> commands() {
         {"default_server_url", AtOnce, default_server_url_command},
         {"accessibility_trusted", AtOnce, accessibility_trusted},
         {"open_accessibility_settings", AtOnce, open_accessibility_settings},
-        {"confirm_quit", Task, confirm_quit},
+        // Asked from the main thread, which the dialog answers without being held: no stalled
+        // task can keep the question from being asked.
+        {"confirm_quit", AtOnce, confirm_quit},
         {"set_window_pinned", AtOnce, set_window_pinned_command},
         {"acquire_login_lock", AtOnce, acquire_login_lock_command},
         {"release_login_lock", AtOnce, release_login_lock_command},
-        {"get_saved_password", AtOnce, with_system_keychain<get_saved_password_command>},
-        {"save_saved_password", AtOnce, with_system_keychain<save_saved_password_command>},
-        {"delete_saved_password", AtOnce, with_system_keychain<delete_saved_password_command>},
+        // The keychain may wait on its unlock prompt; the windows do not wait with it.
+        {"get_saved_password", Task, with_system_keychain<get_saved_password_command>},
+        {"save_saved_password", Task, with_system_keychain<save_saved_password_command>},
+        {"delete_saved_password", Task, with_system_keychain<delete_saved_password_command>},
         {"save_image_to_downloads", Task, save_image_to_downloads_command},
         {"inject_input_event", AtOnce, inject_input_event_command},
         {"download_and_install_update", Task, download_and_install_update_command},

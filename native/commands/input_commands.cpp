@@ -4,7 +4,6 @@
 #include <vector>
 
 #include "core/remote_input.h"
-#include "platform/spawn.h"
 
 namespace velmorin {
 namespace {
@@ -78,8 +77,8 @@ Result<Json> inject_input_event_command(const CommandCall& call, AppHandle&) {
 Result<Json> accessibility_trusted(const CommandCall&, AppHandle&) { return Json(platform::input_synthesis_trusted()); }
 
 Result<Json> open_accessibility_settings(const CommandCall&, AppHandle&) {
-    // Whether the settings could be opened changes nothing for the page.
-    (void)platform::spawn_detached("open", {std::string(kAccessibilitySettingsUrl)});
+    // Here the permission is the display server's own (XTEST), with no settings page to open;
+    // whatever program PATH names "open" is never started for it.
     return Json(nullptr);
 }
 

@@ -5,16 +5,12 @@
 #include <chrono>
 #include <functional>
 #include <memory>
-#include <string_view>
 
 #include "commands/app_handle.h"
 #include "commands/command_call.h"
 #include "platform/input_synthesizer.h"
 
 namespace velmorin {
-
-inline constexpr std::string_view kAccessibilitySettingsUrl =
-    "x-apple.systempreferences:com.apple.preference.security?Privacy_Accessibility";
 
 // The wait after every event posted, so the system takes remote input at a human pace.
 inline constexpr std::chrono::milliseconds kInputEventPacing{20};
@@ -28,6 +24,7 @@ Result<Json> inject_input_event(const CommandCall& call, const SynthesizerFactor
 
 Result<Json> inject_input_event_command(const CommandCall& call, AppHandle& app);
 Result<Json> accessibility_trusted(const CommandCall& call, AppHandle& app);
+// Nothing to open on this platform: answers null and starts nothing.
 Result<Json> open_accessibility_settings(const CommandCall& call, AppHandle& app);
 
 }  // namespace velmorin

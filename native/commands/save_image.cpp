@@ -1,6 +1,6 @@
 #include "commands/save_image.h"
 
-#include <new>
+#include <unistd.h>
 
 #include "core/image_names.h"
 #include "core/utf8.h"
@@ -30,44 +30,47 @@ std::optional<std::string> downloads_or_home() {
 Result<std::string> save_image_to_downloads(const std::string& url, const SaveImageServices& services) {
     if (!has_http_scheme(url)) return make_error(std::string(kUnsupportedImageUrlText));
 
-    std::string folder, name, target, final_url;
-    std::uint64_t n = 0;
-    std::string body;
-    // Everything up to the choice of the name is decided on the response head, before the body.
+    std::string target;
+    platform::UniqueFd file;
+    std::uint64_t written = 0;
+    // Everything up to the file itself is decided on the response head; the body then goes
+    // straight to the file, so a save holds one chunk in memory whatever the body's size.
     auto on_head = [&](const platform::HttpHead& head) -> Result<void> {
         if (!is_success_status(head.status)) return make_error(download_failed_text(head.status));
-        final_url = head.url;
+        if (head.content_length && *head.content_length > services.max_bytes)
+            return make_error(image_too_large_text(services.max_bytes));
         const auto extension = extension_for_media_type(head.content_type);
-        name = image_file_name(url, extension);
+        const std::string name = image_file_name(url, extension);
         auto destination = services.destination();
         if (!destination) return make_error(std::string(kUnknownPathText));
-        folder = *destination;
-        VELMORIN_TRY_VOID(platform::create_dir_all(folder));
-        target = free_path(folder, name, n);
-        return {};
+        VELMORIN_TRY_VOID(platform::create_dir_all(*destination));
+        // Never replaces or writes through what is there: a name taken between the look and
+        // the creation moves on to the next free one.
+        std::uint64_t n = 0;
+        for (;;) {
+            target = free_path(*destination, name, n);
+            auto created = platform::create_new_file(target);
+            if (created) {
+                file = std::move(created).value();
+                return {};
+            }
+            target.clear();
+            if (created.error_kind() != ErrorKind::Exists) return std::move(created).failure();
+            ++n;
+        }
     };
     auto on_chunk = [&](std::string_view chunk) -> Result<void> {
-        try {
-            body.append(chunk);
-        } catch (const std::bad_alloc&) {  // a body larger than memory cannot be read whole
-            return make_error(http_failure_text(HttpFailureKind::Body, final_url));
-        }
-        return {};
+        if (chunk.size() > services.max_bytes - written) return make_error(image_too_large_text(services.max_bytes));
+        written += chunk.size();
+        return platform::write_all(file.get(), chunk);
     };
-    if (auto failure = services.http.get(url, on_head, on_chunk)) return make_error(failure->text);
-
-    // The name was chosen before the body came; if something took it meanwhile, go on to the
-    // next free one rather than touch what is there.
-    auto created = platform::create_new_file(target);
-    while (!created && created.error_kind() == ErrorKind::Exists) {
-        ++n;
-        target = free_path(folder, name, n);
-        created = platform::create_new_file(target);
+    auto failure = services.http.get(url, on_head, on_chunk);
+    file.reset();  // closed before it is removed or revealed
+    if (failure) {
+        // A save that fails leaves no partial file behind.
+        if (!target.empty()) ::unlink(target.c_str());
+        return make_error(failure->text);
     }
-    {
-        VELMORIN_TRY(const platform::UniqueFd file, std::move(created));
-        VELMORIN_TRY_VOID(platform::write_all(file.get(), body));
-    }  // closed before it is revealed
 
     if (auto canonical = platform::canonical_path(target)) services.reveal(*canonical);
     return utf8_lossy(target);
@@ -76,7 +79,7 @@ Result<std::string> save_image_to_downloads(const std::string& url, const SaveIm
 Result<Json> save_image_to_downloads_command(const CommandCall& call, AppHandle&) {
     VELMORIN_TRY(auto url, ArgReader(call.name, call.args).string("url"));
     auto http = platform::make_http_client();
-    SaveImageServices services{*http, downloads_or_home, platform::reveal_in_file_manager};
+    SaveImageServices services{*http, downloads_or_home, platform::reveal_in_file_manager, kMaxSavedImageBytes};
     VELMORIN_TRY(auto saved, save_image_to_downloads(url, services));
     return Json(saved);
 }

@@ -7,6 +7,7 @@
 
 #include "commands/app_handle.h"
 #include "commands/command_call.h"
+#include "core/image_names.h"
 #include "platform/http_client.h"
 
 namespace velmorin {
@@ -18,10 +19,13 @@ struct SaveImageServices {
     std::function<std::optional<std::string>()> destination;
     // Shows the saved file (its canonical path) to the user; the outcome is not looked at.
     std::function<void(const std::string&)> reveal;
+    // The largest body saved; beyond it the save fails and its file is removed.
+    std::uint64_t max_bytes = kMaxSavedImageBytes;
 };
 
 // Downloads `url` and stores the body under the first free name in the destination folder,
-// never replacing or writing through an existing entry. Answers the saved file's path.
+// never replacing or writing through an existing entry. The body is written as it comes, and a
+// save that fails removes its file. Answers the saved file's path.
 Result<std::string> save_image_to_downloads(const std::string& url, const SaveImageServices& services);
 
 // The command: reads "url" and saves with this machine's services.

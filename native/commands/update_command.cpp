@@ -18,7 +18,7 @@ Result<Json> download_and_install_update_command(const CommandCall& call, AppHan
     UpdateServices services{
         *http,
         platform::temporary_folder(),
-        [shell](const nlohmann::json& payload) {
+        [shell](const nlohmann::ordered_json& payload) {
             if (shell) shell->emit_all(kUpdateProgressEvent, payload);
         },
         [&system](const std::string& image, const std::string& work_folder) {

@@ -37,6 +37,11 @@ private:
     const CommandArgs& args_;
 };
 
+// A page's JSON arguments as sent. Malformed text reads as no arguments. A string holding a lone
+// UTF-16 surrogate (which JSON.stringify writes as a \uXXXX escape) is no text: the top-level
+// key whose value holds one reads as not valid text, and every other key as sent.
+Json parse_page_args(std::string_view text);
+
 // How the JSON reader describes a value of the wrong type, e.g. `invalid type: null, expected a string`.
 std::string invalid_type_text(const Json& value, std::string_view expected);
 

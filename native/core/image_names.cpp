@@ -62,6 +62,10 @@ std::string numbered_name(std::string_view name, std::uint64_t n) {
     return numbered;
 }
 
+std::string image_too_large_text(std::uint64_t limit) {
+    return "The image is larger than " + std::to_string(limit >> 20) + " MiB";
+}
+
 std::string join_path(std::string_view folder, std::string_view name) {
     std::string path(folder);
     if (path.empty() || path.back() != '/') path += '/';

@@ -12,6 +12,12 @@ namespace velmorin {
 inline constexpr std::string_view kUnsupportedImageUrlText = "Unsupported image URL";
 inline constexpr std::string_view kUnknownPathText = "unknown path";
 
+// The largest image that is saved; a larger body, announced or sent, stops the save.
+inline constexpr std::uint64_t kMaxSavedImageBytes = std::uint64_t(256) << 20;
+
+// The text for a body beyond `limit` bytes.
+std::string image_too_large_text(std::uint64_t limit);
+
 // The extension for the value of a response's first Content-Type header ("image/png; q=1" gives
 // "png"), or none for a missing, unlisted or unreadable type.
 std::optional<std::string> extension_for_media_type(std::optional<std::string_view> content_type);

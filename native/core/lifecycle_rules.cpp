@@ -33,7 +33,9 @@ void on_tray_menu_event(ShellServices& shell, std::string_view item_id) {
     } else if (item_id == "new-login") {
         open_new_login_window(shell);
     } else if (item_id == "quit") {
-        shell.spawn_task([&shell] { tray_quit_task(shell); });
+        // On this (the main) thread: the question holds no thread while it is open, so nothing
+        // that fills the task pool can keep it from being asked.
+        tray_quit_task(shell);
     }
 }
 

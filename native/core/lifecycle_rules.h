@@ -15,6 +15,8 @@ inline constexpr int kQuitDelaySeconds = 3;
 inline constexpr std::string_view kTrayTooltip = "Velmorin";
 // Sent to every window after a confirmed quit from the tray.
 inline constexpr std::string_view kQuitRequestedEvent = "quit-requested";
+// The refusal to hide the main window when the desktop shows no tray to bring it back from.
+inline constexpr std::string_view kNoTrayToHideToText = "There is no system tray to hide the main window to";
 
 struct TrayMenuItem {
     std::string_view id;
@@ -56,7 +58,8 @@ DialogSpec quit_dialog();
 // Shows the quit dialog and calls `done` once with the answer; false when it cannot be shown.
 void ask_quit(ShellServices& shell, std::function<void(bool)> done);
 
-// The tray's Quit: ask, then tell the pages and end the process a little later.
+// The tray's Quit: ask, then tell the pages and end the process a little later. Returns at once;
+// the answer continues the work.
 void tray_quit_task(ShellServices& shell);
 
 }  // namespace velmorin

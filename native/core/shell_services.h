@@ -41,15 +41,13 @@ public:
     // callback (which is then destroyed without being called).
     virtual void show_dialog(DialogSpec dialog, std::function<void(bool)> answered) = 0;
 
-    // Sends an event with a JSON payload to every window.
-    virtual void emit_all(std::string_view event, const nlohmann::json& payload) = 0;
+    // Sends an event with a JSON payload to every window, its members in the order given.
+    virtual void emit_all(std::string_view event, const nlohmann::ordered_json& payload) = 0;
 
     // The running executable's path as the system reports it.
     virtual Result<std::string> executable_path() = 0;
     // Starts a program without waiting for it; failures are silent.
     virtual void start_detached(const LaunchCommand& command) = 0;
-    // Runs `work` on the async runtime; nobody waits for it.
-    virtual void spawn_task(std::function<void()> work) = 0;
     // Runs `work` on a new plain thread, detached; failing to start one is fatal.
     virtual void start_thread(std::function<void()> work) = 0;
     // Sleeps the calling thread for the whole time.

@@ -96,7 +96,8 @@ std::int64_t progress_percent(std::uint64_t downloaded, std::uint64_t total) {
     return static_cast<std::int64_t>(quotient * 100.0);
 }
 
-nlohmann::json progress_payload(std::uint64_t downloaded, std::uint64_t total) {
+nlohmann::ordered_json progress_payload(std::uint64_t downloaded, std::uint64_t total) {
+    // Pages see the members in this order.
     return {{"downloaded", downloaded}, {"total", total}, {"percent", progress_percent(downloaded, total)}};
 }
 

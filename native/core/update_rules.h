@@ -79,7 +79,7 @@ bool has_extension(std::string_view name, std::string_view extension);
 std::int64_t progress_percent(std::uint64_t downloaded, std::uint64_t total);
 
 // The payload of "update-download-progress".
-nlohmann::json progress_payload(std::uint64_t downloaded, std::uint64_t total);
+nlohmann::ordered_json progress_payload(std::uint64_t downloaded, std::uint64_t total);
 
 // The temporary folder: TMPDIR when set, else the per-user folder the system reports, else /tmp.
 std::string temporary_folder(const std::optional<std::string>& tmpdir, const std::optional<std::string>& per_user);

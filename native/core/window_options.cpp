@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cmath>
 
 #include "core/lifecycle_rules.h"
 
@@ -50,6 +51,19 @@ void read_option(const nlohmann::json& options, const char* key, T& into) {
 }
 
 }  // namespace
+
+namespace {
+
+int clamped(double value, double low) {
+    if (std::isnan(value)) return 0;
+    return int(std::clamp(value, low, double(kMaxWindowExtent)));
+}
+
+}  // namespace
+
+int window_extent(double value) { return clamped(value, 0); }
+
+int window_coordinate(double value) { return clamped(value, -double(kMaxWindowExtent)); }
 
 bool is_valid_window_label(std::string_view label) {
     return !label.empty() && std::all_of(label.begin(), label.end(), [](unsigned char c) {

@@ -11,6 +11,16 @@
 
 namespace velmorin {
 
+// The largest window size and the farthest window position passed to the window system: X11
+// carries positions as 16-bit numbers, and no screen is larger.
+inline constexpr int kMaxWindowExtent = 32767;
+
+// A page's size or position, which may be any JSON number, as the int the window system takes:
+// truncated, clamped to 0..kMaxWindowExtent (a size) or to ±kMaxWindowExtent (a position), and
+// 0 for a value that is not a number, so no value is undefined behaviour on the way.
+int window_extent(double value);
+int window_coordinate(double value);
+
 // Letters, digits, "-", "_", "/" and ":", at least one.
 bool is_valid_window_label(std::string_view label);
 

@@ -1,6 +1,7 @@
 #pragma once
 // Synthetic mouse and keyboard input on this computer's display.
 
+#include <chrono>
 #include <cstdint>
 #include <memory>
 
@@ -27,6 +28,13 @@ public:
 // Opens a synthesizer when this process may synthesise input; otherwise fails with the text of
 // InputError::NotTrusted, or of InputError::NoEventSource when there is nothing to post to.
 Result<std::unique_ptr<InputSynthesizer>> open_input_synthesizer();
+
+// How long remote input must be quiet before the keys bound for it are given back.
+inline constexpr std::chrono::seconds kSpareKeysIdle{5};
+
+// Gives back at once every key that remote input bound to a character (the keyboard map is the
+// user's, not the app's): called at exit.
+void give_back_spare_keys();
 
 // Whether this process may synthesise input. Asks nobody and shows nothing.
 bool input_synthesis_trusted();

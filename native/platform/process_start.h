@@ -10,6 +10,14 @@ void ensure_standard_streams();
 // Writes to a closed pipe or socket then fail with EPIPE instead of ending the process.
 void ignore_sigpipe();
 
+// Where the session has no D-Bus session bus (no DBUS_SESSION_BUS_ADDRESS, no bus socket in
+// XDG_RUNTIME_DIR), says so in DBUS_SESSION_BUS_ADDRESS before any library looks: otherwise the
+// first one to look starts a bus (dbus-launch) and services on it (a keyring) that outlive the app.
+void refuse_session_bus_autolaunch();
+
+// Whether this process has a session bus to reach; false after the refusal above.
+bool session_bus_available();
+
 // Names the calling thread (at most 15 bytes are kept by the system).
 void name_current_thread(std::string_view name);
 

@@ -53,9 +53,9 @@ void PageBridge::invoke(int id, const QString& command, const QString& args_json
         QByteArray raw = QByteArray::fromBase64(args_json.toLatin1());
         call.args = Bytes(raw.begin(), raw.end());
     } else {
-        auto args = page_json(args_json);
-        if (!args) return settle(id, false, json_text(args.error()));
-        call.args = std::move(args).value();
+        const std::string utf8 = args_json.toStdString();
+        if (auto deep = check_page_json_depth(utf8); !deep) return settle(id, false, json_text(deep.error()));
+        call.args = parse_page_args(utf8);
     }
     // Task commands answer from a worker thread; the answer hops back to this object's thread
     // and is dropped if the page has gone meanwhile.

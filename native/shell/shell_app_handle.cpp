@@ -5,6 +5,7 @@
 #include <QThreadPool>
 #include <QWindow>
 
+#include <algorithm>
 #include <chrono>
 #include <optional>
 #include <cstdio>
@@ -12,6 +13,7 @@
 
 #include "core/lifecycle_rules.h"
 #include "platform/fatal.h"
+#include "platform/input_synthesizer.h"
 #include "platform/process.h"
 #include "shell/native_dialogs.h"
 #include "shell/shell.h"
@@ -31,6 +33,9 @@ T on_main_thread(std::function<T()> work, T fallback) {
     return result ? std::move(*result) : std::move(fallback);
 }
 
+// Tasks that may all be stalled (downloads without an end in sight) at once, at the least.
+constexpr int kMinTaskThreads = 16;
+
 Result<void> gone() { return make_error("the application is shutting down"); }
 
 Result<void> not_found(std::string_view label) { return make_error("window not found: " + std::string(label)); }
@@ -44,11 +49,22 @@ void ShellAppHandle::show_main_window() {
 ManagedState& ShellAppHandle::state() { return shell_.state(); }
 
 void ShellAppHandle::exit_process(int status) {
+    // The keyboard map is the user's: keys that remote input bound go back before the end.
+    platform::give_back_spare_keys();
     std::fflush(nullptr);
     std::_Exit(status);
 }
 
-void ShellAppHandle::spawn_task(std::function<void()> work) { QThreadPool::globalInstance()->start(std::move(work)); }
+void ShellAppHandle::spawn_task(std::function<void()> work) {
+    // Tasks wait on the network and the keychain, so they have a pool of their own: Qt's global
+    // pool, which the shell itself may need, is never filled by them.
+    static QThreadPool* tasks = [] {
+        auto* pool = new QThreadPool;
+        pool->setMaxThreadCount(std::max(kMinTaskThreads, QThread::idealThreadCount()));
+        return pool;
+    }();
+    tasks->start(std::move(work));
+}
 
 bool ShellAppHandle::window_exists(std::string_view label) {
     return on_main_thread<bool>([&] { return shell_.window(label) != nullptr; }, false);
@@ -93,7 +109,7 @@ void ShellAppHandle::show_dialog(DialogSpec dialog, std::function<void(bool)> an
     show_native_dialog(std::move(dialog), std::move(answered));
 }
 
-void ShellAppHandle::emit_all(std::string_view event, const nlohmann::json& payload) {
+void ShellAppHandle::emit_all(std::string_view event, const nlohmann::ordered_json& payload) {
     QString name = QString::fromUtf8(event.data(), qsizetype(event.size()));
     QString json = QString::fromStdString(payload.dump());
     QMetaObject::invokeMethod(&shell_, [this, name, json] { shell_.emit_all(name, json); }, Qt::QueuedConnection);

@@ -19,10 +19,11 @@ public:
     void show_main_window() override;
     ManagedState& state() override;
     ShellServices* services() override { return this; }
+    // On a pool of the tasks' own, apart from Qt's global one.
+    void spawn_task(std::function<void()> work) override;
 
     // Both
     [[noreturn]] void exit_process(int status) override;
-    void spawn_task(std::function<void()> work) override;
 
     // ShellServices: window operations run on the main thread, also when asked from another.
     bool window_exists(std::string_view label) override;
@@ -32,7 +33,7 @@ public:
     Result<void> set_always_on_top(std::string_view label, bool on) override;
     Result<bool> is_visible(std::string_view label) override;
     void show_dialog(DialogSpec dialog, std::function<void(bool)> answered) override;
-    void emit_all(std::string_view event, const nlohmann::json& payload) override;
+    void emit_all(std::string_view event, const nlohmann::ordered_json& payload) override;
     Result<std::string> executable_path() override;
     void start_detached(const LaunchCommand& command) override;
     void start_thread(std::function<void()> work) override;

@@ -90,8 +90,8 @@ WebViewWindow::WebViewWindow(Shell& shell, const WindowDefinition& definition, Q
     }
     if (definition.theme) theme = *definition.theme == Theme::Dark ? "dark" : "light";
     if (definition.min_width || definition.min_height)
-        setMinimumSize(int(definition.min_width.value_or(0)), int(definition.min_height.value_or(0)));
-    resize(int(definition.width), int(definition.height));
+        setMinimumSize(window_extent(definition.min_width.value_or(0)), window_extent(definition.min_height.value_or(0)));
+    resize(window_extent(definition.width), window_extent(definition.height));
     if (definition.center) {
         if (QScreen* screen = QGuiApplication::primaryScreen()) move(screen->availableGeometry().center() - rect().center());
     }

@@ -5,12 +5,14 @@
 #include <QDesktopServices>
 #include <QGuiApplication>
 #include <QScreen>
+#include <QSystemTrayIcon>
 #include <QWindow>
 
 #include <functional>
 #include <map>
 
 #include "core/access.h"
+#include "core/lifecycle_rules.h"
 #include "core/window_options.h"
 #include "shell/page_bridge.h"
 #include "shell/shell.h"
@@ -192,7 +194,15 @@ const std::map<std::string_view, Operation, std::less<>>& operations() {
         {"window:close", {OnWindow, [](const Call& c) { c.target.close(); return ok(); }}},
         {"window:destroy", {OnWindow, [](const Call& c) { c.target.destroy_window(); return ok(); }}},
         {"window:show", {OnWindow, [](const Call& c) { c.target.show(); return ok(); }}},
-        {"window:hide", {OnWindow, [](const Call& c) { c.target.hide(); return ok(); }}},
+        {"window:hide",
+         {OnWindow,
+          [](const Call& c) -> Result<Json> {
+              // With no tray to bring it back from, a hidden main window would be out of reach.
+              if (c.target.label() == kMainLabel && !QSystemTrayIcon::isSystemTrayAvailable())
+                  return make_error(std::string(kNoTrayToHideToText));
+              c.target.hide();
+              return ok();
+          }}},
         {"window:minimize", {OnWindow, [](const Call& c) { c.target.showMinimized(); return ok(); }}},
         {"window:unminimize",
          {OnWindow,
@@ -261,7 +271,7 @@ const std::map<std::string_view, Operation, std::less<>>& operations() {
               auto width = number_arg(c.args, "width"), height = number_arg(c.args, "height");
               if (!width || !height || *width <= 0 || *height <= 0)
                   return make_error("set_size needs a positive width and height");
-              c.target.resize(int(*width), int(*height));
+              c.target.resize(window_extent(*width), window_extent(*height));
               return ok();
           }}},
         {"window:set_position",
@@ -270,7 +280,7 @@ const std::map<std::string_view, Operation, std::less<>>& operations() {
               auto x = number_arg(c.args, "x"), y = number_arg(c.args, "y");
               if (!x || !y) return make_error("set_position needs x and y");
               const double scale = c.target.devicePixelRatioF();
-              c.target.move(int(*x / scale), int(*y / scale));
+              c.target.move(window_coordinate(*x / scale), window_coordinate(*y / scale));
               return ok();
           }}},
         {"window:center",

@@ -24,7 +24,7 @@ struct UpdateServices {
     // Where the update's private folder is made.
     std::string temporary_folder;
     // Sends one "update-download-progress" payload to every window.
-    std::function<void(const nlohmann::json&)> progress;
+    std::function<void(const nlohmann::ordered_json&)> progress;
     // Installs the stored image, mounting it inside `work_folder`; success means the new version
     // has been started.
     std::function<Result<void>(const std::string& image, const std::string& work_folder)> install;

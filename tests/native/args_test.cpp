@@ -43,6 +43,44 @@ TEST(ArgReader, StringsAreReadWithoutCoercion) {
     }
 }
 
+TEST(ArgReader, AKeyHoldingALoneSurrogateIsNotTextAndTheOthersReadAsSent) {
+    // JSON.stringify writes a lone UTF-16 surrogate as an escape that is no text.
+    const std::string not_text =
+        "invalid args `username` for command `save_saved_password`: not valid text: it holds a lone UTF-16 surrogate";
+    const struct {
+        const char* json;
+        const char* username;  // the value, or null when it is not text
+        const char* password;
+    } cases[] = {
+        {R"({"username":"a\ud800b","password":"pw"})", nullptr, "pw"},
+        {R"({"username":"\udc00","password":"pw"})", nullptr, "pw"},
+        {R"({"username":"end\ud83d","password":"pw"})", nullptr, "pw"},
+        {R"({"username":["deep",{"x":"\udbff\u0041"}],"password":"pw"})", nullptr, "pw"},
+        {R"({"password":"pw","username":"\ud83d\ude00"})", "\xF0\x9F\x98\x80", "pw"},  // a pair is text
+        {R"({"username":"ada","password":"pw","extra":"\ud800"})", "ada", "pw"},
+        {R"({"username":"ada","\ud800":"x","password":"pw"})", "ada", "pw"},
+        {R"({ "username" : "a\\ud800" , "password" : "p\"w" })", "a\\ud800", "p\"w"},  // an escaped backslash
+    };
+    for (const auto& c : cases) {
+        const CommandArgs args = parse_page_args(c.json);
+        const ArgReader reader("save_saved_password", args);
+        auto username = reader.string("username");
+        if (c.username) {
+            ASSERT_TRUE(username.ok()) << c.json << ": " << username.error();
+            EXPECT_EQ(username.value(), c.username) << c.json;
+        } else {
+            ASSERT_FALSE(username.ok()) << c.json;
+            EXPECT_EQ(username.error(), not_text) << c.json;
+        }
+        auto password = reader.string("password");
+        ASSERT_TRUE(password.ok()) << c.json << ": " << password.error();
+        EXPECT_EQ(password.value(), c.password) << c.json;
+    }
+    // Malformed text reads as no arguments, as before.
+    EXPECT_EQ(parse_page_args("{\"username\":"), Json::object());
+    EXPECT_EQ(parse_page_args("[\"\\ud800\"]"), Json::array({"\xEF\xBF\xBD"}));
+}
+
 TEST(ArgReader, BooleansAcceptOnlyTrueAndFalse) {
     EXPECT_TRUE(ArgReader("set_window_pinned", Json{{"pinned", true}}).boolean("pinned").value());
     EXPECT_FALSE(ArgReader("set_window_pinned", Json{{"pinned", false}}).boolean("pinned").value());

@@ -96,19 +96,18 @@ TEST(HandleInvoke, QuitAppEndsWithStatusZeroAndNeverAnswers) {
     EXPECT_EQ(answer.count, 0);
 }
 
-TEST(CommandTable, SixteenCommandsOfDistinctNamesThreeOfThemTasks) {
-    std::set<std::string_view> names;
-    std::size_t tasks = 0;
+TEST(CommandTable, SixteenCommandsOfDistinctNamesThoseThatWaitAreTasks) {
+    std::set<std::string_view> names, tasks;
     for (const auto& c : commands()) {
         names.insert(c.name);
-        tasks += c.runs == CommandRuns::Task;
+        if (c.runs == CommandRuns::Task) tasks.insert(c.name);
     }
     EXPECT_EQ(commands().size(), 16u);
     EXPECT_EQ(names.size(), commands().size());
-    EXPECT_EQ(tasks, 3u);
-    EXPECT_EQ(find_command("confirm_quit")->runs, CommandRuns::Task);
-    EXPECT_EQ(find_command("save_image_to_downloads")->runs, CommandRuns::Task);
-    EXPECT_EQ(find_command("download_and_install_update")->runs, CommandRuns::Task);
+    // What waits on the network or the keychain; the quit question waits holding no thread.
+    EXPECT_EQ(tasks, (std::set<std::string_view>{"save_image_to_downloads", "download_and_install_update",
+                                                 "get_saved_password", "save_saved_password",
+                                                 "delete_saved_password"}));
     EXPECT_FALSE(find_command("Confirm_quit"));
 }
 
@@ -134,14 +133,13 @@ TEST(WindowCommands, SetWindowPinnedPinsTheCallerOrChangesNothingOnABadArgument)
     EXPECT_EQ(app.shell.calls, std::vector<std::string>{"on-top music-room1"});
 }
 
-TEST(WindowCommands, ConfirmQuitRunsAsATaskAndAnswersTheDialog) {
+TEST(WindowCommands, ConfirmQuitAsksWithinTheCallAndAnswersTheDialog) {
     for (bool pressed_quit : {true, false}) {
         FakeApp app;
         Answer answer;
         ASSERT_TRUE(handle_invoke(call("confirm_quit", Json::object(), answer), app));
-        EXPECT_EQ(answer.count, 0);
-        ASSERT_EQ(app.tasks.size(), 1u);
-        app.tasks[0]();
+        // No task: a pool full of stalled downloads cannot keep the question from being asked.
+        EXPECT_TRUE(app.tasks.empty());
         ASSERT_EQ(app.shell.dialogs.size(), 1u);
         EXPECT_EQ(answer.count, 0) << "nothing answers before the user does";
         app.shell.dialogs[0](pressed_quit);

@@ -57,6 +57,7 @@ void check(const std::vector<Row>& rows) {
                              answer.emplace(std::move(r));
                          }};
         ASSERT_EQ(handle_invoke(std::move(call), app), row.handled);
+        for (auto& task : app.tasks) task();
         if (!row.handled) {
             EXPECT_EQ(answered, 0);
             continue;
@@ -165,6 +166,24 @@ TEST_F(Dispatch, CommandErrorsComeAfterTheArgumentsAreRead) {
               "Invalid keychain entry: the user name is empty"),
     });
     EXPECT_FALSE(std::filesystem::exists(scratch / "data"));
+}
+
+TEST_F(Dispatch, WhatWaitsOnTheNetworkOrTheKeychainRunsAsATaskAndTheQuitQuestionDoesNot) {
+    // A task leaves the main thread free while it waits; the quit question holds no thread at
+    // all, so it is asked however many tasks are stalled.
+    const std::pair<const char*, bool> commands[] = {
+        {"get_saved_password", true},        {"save_saved_password", true},
+        {"delete_saved_password", true},     {"save_image_to_downloads", true},
+        {"download_and_install_update", true}, {"confirm_quit", false},
+        {"acquire_login_lock", false},       {"inject_input_event", false},
+    };
+    for (const auto& [name, task] : commands) {
+        FakeApp app;
+        bool answered = false;
+        ASSERT_TRUE(handle_invoke(CommandCall{name, Json::object(), "main", [&](Result<Json>) { answered = true; }}, app));
+        EXPECT_EQ(app.tasks.size(), task ? 1u : 0u) << name;
+        EXPECT_EQ(answered, !task) << name;
+    }
 }
 
 TEST_F(Dispatch, LoginLocksThroughTheDispatcher) {

@@ -131,17 +131,16 @@ protected:
     }();
 };
 
-TEST_F(FakeOpen, OpenAccessibilitySettingsStartsOpenFromPathWithTheSettingsUrl) {
+TEST_F(FakeOpen, OpenAccessibilitySettingsAnswersNullAndStartsNothing) {
+    // Whatever "open" the search path names stays unstarted: this platform has no settings page
+    // for the permission.
     ScopedEnv path("PATH", bin + ":/usr/bin:/bin");
     testing::NullApp app;
     CommandCall call{"open_accessibility_settings", Bytes{1}, "main", nullptr};
     EXPECT_EQ(open_accessibility_settings(call, app).value(), Json(nullptr));
-    ASSERT_TRUE(eventually([&] { return fs::exists(dir / "args"); }));
-    EXPECT_EQ(read_file(dir / "args"),
-              "x-apple.systempreferences:com.apple.preference.security?Privacy_Accessibility\n");
-
-    ScopedEnv nowhere("PATH", dir / "empty");
-    EXPECT_EQ(open_accessibility_settings(call, app).value(), Json(nullptr));
+    // A started child would have written within this time (the reaping test below sees one do so).
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    EXPECT_FALSE(fs::exists(dir / "args"));
 }
 
 TEST_F(FakeOpen, ADetachedChildIsReapedAndStartsWithDefaultSignals) {

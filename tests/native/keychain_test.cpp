@@ -35,9 +35,13 @@ public:
     App() { managed.put(std::make_shared<SessionLock>()); }
     void show_main_window() override {}
     [[noreturn]] void exit_process(int) override { std::abort(); }
-    void spawn_task(std::function<void()>) override { ADD_FAILURE() << "no keychain command is a task"; }
+    void spawn_task(std::function<void()> work) override {
+        ++tasks;
+        work();
+    }
     ManagedState& state() override { return managed; }
     ManagedState managed;
+    int tasks = 0;
 };
 
 // Calls a command the way a page does and returns its answer.

@@ -84,9 +84,7 @@ TEST(TrayMenu, EachItemDoesItsAction) {
 
     shell.calls.clear();
     on_tray_menu_event(shell, "quit");
-    EXPECT_TRUE(shell.calls.empty()) << "the quit runs as a task, not in the handler";
-    ASSERT_EQ(shell.tasks.size(), 1u);
-    shell.run_tasks();
+    // Asked from the handler itself, which the open question does not hold.
     EXPECT_EQ(shell.calls, Calls{"dialog Quit Velmorin"});
 
     shell.calls.clear();

@@ -56,7 +56,7 @@ protected:
     Result<std::string> save(const std::string& url) {
         auto http = platform::make_http_client();
         SaveImageServices services{*http, [this] { return destination; },
-                                   [this](const std::string& path) { revealed.push_back(path); }};
+                                   [this](const std::string& path) { revealed.push_back(path); }, max_bytes};
         return save_image_to_downloads(url, services);
     }
 
@@ -72,6 +72,7 @@ protected:
     std::string downloads = home / "Downloads";
     std::optional<std::string> destination = downloads;
     std::vector<std::string> revealed;
+    std::uint64_t max_bytes = kMaxSavedImageBytes;
     LoopbackHttpServer server{images};
 };
 
@@ -125,22 +126,58 @@ TEST_F(SaveImage, NeverReplacesWhatIsThere) {
     EXPECT_EQ(read_file(downloads + "/archive.tar.gz"), "old");
 }
 
-TEST_F(SaveImage, ANameTakenWhileTheBodyCameIsLeftAlone) {
-    // The server sends the head, waits until the save has picked its folder, lets another
-    // program take the name, and only then finishes the body.
-    const std::string taken = downloads + "/race.png";
-    LoopbackHttpServer racing([&](const std::string&, const auto& send) {
+TEST_F(SaveImage, TheBodyGoesToTheFileAsItComes) {
+    // The server sends the head and a first piece, and finishes the body only once that piece is
+    // in the file: the save holds no body of its own in memory.
+    const std::string file = downloads + "/stream.png";
+    bool seen_in_file = false;
+    LoopbackHttpServer streaming([&](const std::string&, const auto& send) {
         send("HTTP/1.1 200 OK\r\nContent-Type: image/png\r\nContent-Length: 8\r\n\r\nfirst");
-        for (int i = 0; i < 500 && !fs::exists(downloads); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        std::this_thread::sleep_for(std::chrono::milliseconds(200));
-        write_file(taken, "theirs");
+        for (int i = 0; i < 500 && !seen_in_file; ++i) {
+            seen_in_file = fs::exists(file) && read_file(file) == "first";
+            if (!seen_in_file) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
         send("end");
     });
-    auto saved = save(racing.url("/race.png"));
+    auto saved = save(streaming.url("/stream.png"));
     ASSERT_TRUE(saved.ok()) << saved.error();
-    EXPECT_EQ(saved.value(), downloads + "/race (1).png");
+    EXPECT_TRUE(seen_in_file);
+    EXPECT_EQ(saved.value(), file);
     EXPECT_EQ(read_file(saved.value()), "firstend");
-    EXPECT_EQ(read_file(taken), "theirs");
+}
+
+TEST_F(SaveImage, ABodyBeyondTheLimitStopsTheSaveAndLeavesNoFile) {
+    max_bytes = 1 << 20;
+    // A body that never ends, one with no length that passes the limit, and one whose announced
+    // length is beyond it (refused before anything is written).
+    LoopbackHttpServer lying([&](const std::string& target, const auto& send) {
+        const std::string piece(64 << 10, 'x');
+        if (target == "/endless.png") {
+            send("HTTP/1.1 200 OK\r\nContent-Type: image/png\r\nConnection: close\r\n\r\n");
+            while (send(piece)) {
+            }
+        } else if (target == "/long.png") {
+            send("HTTP/1.1 200 OK\r\nContent-Type: image/png\r\nConnection: close\r\n\r\n");
+            for (int i = 0; i < 24 && send(piece); ++i) {
+            }
+        } else {
+            send("HTTP/1.1 200 OK\r\nContent-Type: image/png\r\nContent-Length: 5000000000\r\n\r\n" + piece);
+        }
+    });
+    for (const char* target : {"/endless.png", "/long.png", "/announced.png"}) {
+        auto saved = save(lying.url(target));
+        ASSERT_FALSE(saved.ok()) << target;
+        EXPECT_EQ(saved.error(), "The image is larger than 1 MiB") << target;
+        EXPECT_TRUE(entries().empty()) << target;
+    }
+    EXPECT_TRUE(revealed.empty());
+    // Exactly the limit is still an image.
+    LoopbackHttpServer exact([](const std::string&, const auto& send) {
+        send(http_response("200 OK", {"Content-Type: image/png"}, std::string(1 << 20, 'x')));
+    });
+    auto saved = save(exact.url("/exact.png"));
+    ASSERT_TRUE(saved.ok()) << saved.error();
+    EXPECT_EQ(fs::file_size(saved.value()), std::uintmax_t(1) << 20);
 }
 
 TEST_F(SaveImage, EmptyBodiesMakeEmptyFilesAndMissingFoldersAreMade) {

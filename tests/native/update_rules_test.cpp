@@ -98,7 +98,8 @@ TEST(UpdateRules, PercentDividesThenScalesThenTruncates) {
 
 TEST(UpdateRules, TheProgressPayloadCarriesTheThreeNumbersAsIntegers) {
     const auto payload = progress_payload(29, 100);
-    EXPECT_EQ(payload, (nlohmann::json{{"downloaded", 29}, {"total", 100}, {"percent", 28}}));
+    // The members go out in this order.
+    EXPECT_EQ(payload.dump(), R"({"downloaded":29,"total":100,"percent":28})");
     EXPECT_TRUE(payload["downloaded"].is_number_unsigned());
     EXPECT_TRUE(payload["total"].is_number_unsigned());
     EXPECT_TRUE(payload["percent"].is_number_integer());

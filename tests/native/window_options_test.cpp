@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <limits>
+
 #include "core/window_options.h"
 
 namespace velmorin {
@@ -68,6 +70,30 @@ TEST(WindowOptions, RefusesBadLabelsUrlsAndSizes) {
         {"main", {{"url", "index.html"}}},
     };
     for (const auto& [label, options] : cases) EXPECT_FALSE(window_definition_from_options(label, options).ok()) << options;
+}
+
+TEST(WindowNumbers, AnyJsonNumberBecomesAnIntInRange) {
+    const double inf = std::numeric_limits<double>::infinity();
+    const struct {
+        double value;
+        int extent, coordinate;
+    } cases[] = {
+        {384, 384, 384},
+        {384.9, 384, 384},
+        {0.5, 0, 0},
+        {-20, 0, -20},
+        {32767, 32767, 32767},
+        {40000, 32767, 32767},
+        {1e12, 32767, 32767},
+        {-1e12, 0, -32767},
+        {inf, 32767, 32767},
+        {-inf, 0, -32767},
+        {std::numeric_limits<double>::quiet_NaN(), 0, 0},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(window_extent(c.value), c.extent) << c.value;
+        EXPECT_EQ(window_coordinate(c.value), c.coordinate) << c.value;
+    }
 }
 
 }  // namespace

@@ -7,11 +7,15 @@
 #include <X11/Xutil.h>
 #include <X11/keysym.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cstdlib>
 #include <optional>
+#include <thread>
 #include <vector>
 
 #include "commands/handle_invoke.h"
+#include "platform/input_synthesizer.h"
 #include "support/null_app.h"
 
 namespace velmorin {
@@ -192,6 +196,36 @@ TEST_F(X11Input, KeysReachTheFocusedWindowAndAreReleasedByTheEndOfTheCall) {
         ASSERT_EQ(inject(event).value(), Json(nullptr)) << event;
         EXPECT_EQ(window.keys(), keys) << event;
     }
+}
+
+// Whether any key of the server's keyboard map, read afresh, carries `keysym`.
+bool keyboard_map_has(KeySym keysym) {
+    Display* display = XOpenDisplay(nullptr);
+    if (!display) return false;
+    int min = 0, max = 0, per_code = 0;
+    XDisplayKeycodes(display, &min, &max);
+    KeySym* map = XGetKeyboardMapping(display, KeyCode(min), max - min + 1, &per_code);
+    const bool found = map && std::find(map, map + std::ptrdiff_t(max - min + 1) * per_code, keysym) !=
+                                  map + std::ptrdiff_t(max - min + 1) * per_code;
+    if (map) XFree(map);
+    XCloseDisplay(display);
+    return found;
+}
+
+TEST_F(X11Input, KeysBoundForCharactersAreGivenBackWhenRemoteInputGoesQuietAndAtExit) {
+    // Bound for a character no key types; still there right after the call, for a client that
+    // reads the map late, and given back once input has been quiet a while.
+    ASSERT_EQ(inject(R"({"kind":"keydown","key":"\u00f8"})").value(), Json(nullptr));
+    EXPECT_EQ(window.keys(), "+oslash -oslash");
+    EXPECT_TRUE(keyboard_map_has(XK_oslash));
+    std::this_thread::sleep_for(platform::kSpareKeysIdle + std::chrono::seconds(2));
+    EXPECT_FALSE(keyboard_map_has(XK_oslash));
+
+    // At exit they go back at once.
+    ASSERT_EQ(inject(R"({"kind":"keydown","key":"\u00fe"})").value(), Json(nullptr));
+    EXPECT_TRUE(keyboard_map_has(XK_thorn));
+    platform::give_back_spare_keys();
+    EXPECT_FALSE(keyboard_map_has(XK_thorn));
 }
 
 // Run with an X server that lacks XTEST.

@@ -13,6 +13,8 @@
 #include <future>
 #include <mutex>
 
+#include "platform/process_start.h"
+
 namespace velmorin::platform {
 namespace {
 
@@ -150,6 +152,9 @@ private:
     // the caller forever; the job itself runs on and later jobs queue behind it.
     template <typename T>
     T run(std::function<void(std::function<void(T)>)> start) {
+        // No bus, no keyring: nothing is started to look for one.
+        if (!session_bus_available())
+            return keychain_error(ErrorKind::Unreachable, "there is no D-Bus session bus, so no password can be saved");
         if (auto answer = KeychainThread::instance().run<T>(std::move(start), answer_timeout_)) return std::move(*answer);
         const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(answer_timeout_).count();
         return keychain_error(ErrorKind::Other, "no answer within " + std::to_string(seconds) + " seconds");

@@ -3,11 +3,13 @@
 #include <fcntl.h>
 #include <pthread.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstdlib>
 #include <string>
+#include <string_view>
 
 namespace velmorin::platform {
 
@@ -29,6 +31,32 @@ void ignore_sigpipe() {
     action.sa_handler = SIG_IGN;
     sigemptyset(&action.sa_mask);
     ::sigaction(SIGPIPE, &action, nullptr);
+}
+
+namespace {
+
+// An address no library connects to or launches anything for.
+constexpr const char* kNoSessionBus = "disabled:";
+
+bool runtime_bus_socket_exists() {
+    const char* runtime = std::getenv("XDG_RUNTIME_DIR");
+    if (!runtime || !*runtime) return false;
+    struct stat info {};
+    return ::stat((std::string(runtime) + "/bus").c_str(), &info) == 0 && S_ISSOCK(info.st_mode);
+}
+
+}  // namespace
+
+void refuse_session_bus_autolaunch() {
+    const char* address = std::getenv("DBUS_SESSION_BUS_ADDRESS");
+    if ((address && *address) || runtime_bus_socket_exists()) return;
+    ::setenv("DBUS_SESSION_BUS_ADDRESS", kNoSessionBus, 1);
+}
+
+bool session_bus_available() {
+    const char* address = std::getenv("DBUS_SESSION_BUS_ADDRESS");
+    if (address && *address) return std::string_view(address) != kNoSessionBus;
+    return runtime_bus_socket_exists();
 }
 
 void name_current_thread(std::string_view name) {

@@ -10,10 +10,14 @@
 #include <X11/keysym.h>
 
 #include <algorithm>
+#include <condition_variable>
 #include <cstdlib>
 #include <limits>
+#include <map>
 #include <memory>
+#include <mutex>
 #include <optional>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -107,6 +111,86 @@ KeySym keysym_for(const InputKey& key) {
     return KeySym(0x01000000 | c);
 }
 
+// Keys bound to characters that no key of the layout types. A binding outlives the call that
+// made it, because a client may read the keyboard map only when it handles the key event; it is
+// given back once remote input has been quiet for kSpareKeysIdle, and at exit.
+class SpareKeys {
+public:
+    static SpareKeys& instance() {
+        static SpareKeys* keys = new SpareKeys;  // never destroyed: its thread may still wait
+        return *keys;
+    }
+
+    // A synthesizer is in use: nothing is given back meanwhile.
+    void acquire() {
+        std::lock_guard lock(mutex_);
+        ++users_;
+    }
+    void release() {
+        std::lock_guard lock(mutex_);
+        --users_;
+        deadline_ = std::chrono::steady_clock::now() + kSpareKeysIdle;
+        changed_.notify_all();
+    }
+
+    void bound(KeyCode code, KeySym keysym) {
+        std::lock_guard lock(mutex_);
+        bound_[code] = keysym;
+        if (!thread_started_) {
+            thread_started_ = true;
+            std::thread([this] { give_back_when_idle(); }).detach();
+        }
+    }
+
+    // Gives every binding back, on a connection of its own; a key that someone else has bound
+    // since is left as it is.
+    void give_back() {
+        std::lock_guard lock(mutex_);
+        give_back_locked();
+    }
+
+private:
+    void give_back_locked() {
+        if (bound_.empty()) return;
+        DisplayPtr display(XOpenDisplay(nullptr));
+        if (display) {
+            // Errors are recorded rather than fatal; the trap is global, so only with no synthesizer.
+            std::unique_ptr<ErrorTrap> trap;
+            if (users_ == 0) trap = std::make_unique<ErrorTrap>(display.get());
+            for (const auto& [code, keysym] : bound_) {
+                int per_code = 0;
+                KeySym* current = XGetKeyboardMapping(display.get(), code, 1, &per_code);
+                if (current && per_code > 0 && current[0] == keysym) {
+                    std::vector<KeySym> none(std::size_t(per_code), NoSymbol);
+                    XChangeKeyboardMapping(display.get(), code, per_code, none.data(), 1);
+                }
+                if (current) XFree(current);
+            }
+            XSync(display.get(), False);
+            trap.reset();
+        }
+        bound_.clear();
+    }
+
+    void give_back_when_idle() {
+        std::unique_lock lock(mutex_);
+        for (;;) {
+            changed_.wait(lock, [this] { return !bound_.empty() && users_ == 0; });
+            const auto deadline = deadline_;
+            changed_.wait_until(lock, deadline);
+            if (users_ == 0 && deadline_ == deadline && std::chrono::steady_clock::now() >= deadline)
+                give_back_locked();
+        }
+    }
+
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    std::map<KeyCode, KeySym> bound_;
+    int users_ = 0;
+    std::chrono::steady_clock::time_point deadline_;
+    bool thread_started_ = false;
+};
+
 struct KeyPosition {
     KeyCode code;
     bool shifted;  // the keysym is on the key's Shift level
@@ -173,8 +257,9 @@ private:
         return std::nullopt;
     }
 
-    // A character that no key types gets a key with no symbols of its own. The binding stays, so
-    // a later release (or the same character again) finds the key as it is.
+    // A character that no key types gets a key with no symbols of its own. The binding stays
+    // while remote input goes on, so a later release (or the same character again) finds the key
+    // as it is; SpareKeys gives it back.
     std::optional<KeyPosition> bind_spare_key(KeySym keysym) {
         int min = 0, max = 0;
         XDisplayKeycodes(display(), &min, &max);
@@ -192,9 +277,18 @@ private:
         binding[0] = binding[1] = keysym;
         XChangeKeyboardMapping(display(), *spare, per_code, binding.data(), 1);
         if (trap_.failed_since_last_check()) return std::nullopt;
+        SpareKeys::instance().bound(*spare, keysym);
         return KeyPosition{*spare, false};
     }
 
+    // In use from before the error trap is set until after it is gone: the spare keys are given
+    // back only while no synthesizer is.
+    struct InUse {
+        InUse() { SpareKeys::instance().acquire(); }
+        ~InUse() { SpareKeys::instance().release(); }
+        InUse(const InUse&) = delete;
+        InUse& operator=(const InUse&) = delete;
+    } in_use_;
     DisplayPtr display_;
     ErrorTrap trap_;
 };
@@ -207,6 +301,8 @@ Result<std::unique_ptr<InputSynthesizer>> open_input_synthesizer() {
     if (!has_xtest(display.get())) return make_error(input_error_text(InputError::NotTrusted));
     return std::unique_ptr<InputSynthesizer>(std::make_unique<XTestSynthesizer>(std::move(display)));
 }
+
+void give_back_spare_keys() { SpareKeys::instance().give_back(); }
 
 bool input_synthesis_trusted() {
     DisplayPtr display(XOpenDisplay(nullptr));

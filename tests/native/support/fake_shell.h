@@ -23,8 +23,9 @@ public:
     Result<std::string> executable = std::string("/Applications/Velmorin.app/Contents/MacOS/Velmorin");
     std::vector<std::function<void(bool)>> dialogs;  // pending answers, in order shown
     std::vector<DialogSpec> dialog_specs;
-    std::vector<std::function<void()>> tasks, threads;
+    std::vector<std::function<void()>> threads;
     std::vector<std::pair<std::string, nlohmann::json>> emitted;
+    std::vector<std::string> emitted_text;  // each payload as it goes out
 
     bool window_exists(std::string_view label) override { return windows.count(std::string(label)) != 0; }
     Result<void> unminimize(std::string_view label) override { return record("unminimize", label); }
@@ -47,9 +48,10 @@ public:
         dialog_specs.push_back(std::move(dialog));
         dialogs.push_back(std::move(answered));
     }
-    void emit_all(std::string_view event, const nlohmann::json& payload) override {
+    void emit_all(std::string_view event, const nlohmann::ordered_json& payload) override {
         calls.push_back("emit " + std::string(event));
         emitted.emplace_back(std::string(event), payload);
+        emitted_text.push_back(payload.dump());
     }
     Result<std::string> executable_path() override { return executable; }
     void start_detached(const LaunchCommand& command) override {
@@ -57,19 +59,9 @@ public:
         for (const auto& a : command.args) line += " " + a;
         calls.push_back(line);
     }
-    void spawn_task(std::function<void()> work) override { tasks.push_back(std::move(work)); }
     void start_thread(std::function<void()> work) override { threads.push_back(std::move(work)); }
     void sleep_seconds(int seconds) override { calls.push_back("sleep " + std::to_string(seconds)); }
     [[noreturn]] void exit_process(int status) override { throw Exited{status}; }
-
-    // Runs queued tasks (and the tasks they queue) in order.
-    void run_tasks() {
-        while (!tasks.empty()) {
-            auto task = std::move(tasks.front());
-            tasks.erase(tasks.begin());
-            task();
-        }
-    }
 
 private:
     Result<void> record(const char* what, std::string_view label) {

@@ -57,6 +57,15 @@ test('acquire_login_lock takes the account once per instance; release_login_lock
       'invalid args `username` for command `acquire_login_lock`: command acquire_login_lock missing required key username',
     );
     assert.equal(await page.rejection('Acquire_login_lock', { username: 'ada' }), 'Command Acquire_login_lock not found');
+    // A lone surrogate is no text: the argument that holds one is named, and the others read.
+    assert.equal(
+      await page.rejection('save_saved_password', { username: 'ada', password: 'p\udc00w' }),
+      'invalid args `password` for command `save_saved_password`: not valid text: it holds a lone UTF-16 surrogate',
+    );
+    assert.equal(
+      await page.rejection('acquire_login_lock', { username: 'ada\ud800' }),
+      'invalid args `username` for command `acquire_login_lock`: not valid text: it holds a lone UTF-16 surrogate',
+    );
     // None of the refused calls dropped the held lock.
     assert.equal(await page.invoke('acquire_login_lock', { username: 'ada' }), false);
   } finally {

@@ -180,12 +180,12 @@ const rejectedWith = (text) => (err) => {
   return true;
 };
 
-/** Checks the payloads of one download: three integers each, growing to the total. */
+/** Checks the payloads of one download: three integers each, in the order sent, growing to the total. */
 function assertProgress(progress, total) {
   assert.ok(progress.length > 0, 'no progress events');
   let previous = 0;
   for (const payload of progress) {
-    assert.deepEqual(Object.keys(payload).sort(), ['downloaded', 'percent', 'total']);
+    assert.deepEqual(Object.keys(payload), ['downloaded', 'total', 'percent']);
     assert.equal(payload.total, total);
     assert.ok(payload.downloaded > previous && payload.downloaded <= total);
     assert.equal(payload.percent, Math.trunc((payload.downloaded / payload.total) * 100));

@@ -16,11 +16,14 @@ type Answer = unknown | ((args: unknown) => unknown);
 
 
 /** A shell that records everything; commands answer from `answers` (a thrown value rejects). */
-function fakeShell(log: string[], answers: Record<string, Answer>, { labels = ['main'], label = 'main' } = {}) {
+function fakeShell(log: string[], answers: Record<string, Answer>, { labels = ['main'], label = 'main', tray = true } = {}) {
   const listeners = new Map<string, Array<(m: unknown) => void>>();
   const current = {
     label,
-    hide: async () => void log.push('window hide'),
+    hide: async () => {
+      log.push('window hide');
+      if (!tray) throw 'There is no system tray to hide the main window to';
+    },
     close: async () => void log.push('window close'),
     isVisible: async () => true,
     onCloseRequested: async () => () => {},
@@ -62,6 +65,8 @@ interface Options {
   labels?: string[];
   /** This window's own label. */
   label?: string;
+  /** Whether the desktop has a tray to hide the main window to. */
+  tray?: boolean;
 }
 
 const USER = { id: 5, username: 'demo', displayName: 'Demo' };
@@ -69,7 +74,7 @@ const USER = { id: 5, username: 'demo', displayName: 'Demo' };
 function sessionWindow(options: Options = {}) {
   const w = realtimeWindow(options.query ?? '');
   const log: string[] = [];
-  const { shell, deliver } = fakeShell(log, { release_login_lock: null, ...(options.answers ?? {}) }, { labels: options.labels, label: options.label });
+  const { shell, deliver } = fakeShell(log, { release_login_lock: null, ...(options.answers ?? {}) }, { labels: options.labels, label: options.label, tray: options.tray });
   const bridge = createBridge(options.shell === false ? null : shell);
   const storage = memoryStorage(options.stored);
   const store = new SessionStore(storage);
@@ -397,14 +402,16 @@ test('confirmAndQuit asks the native dialog, and quits without asking when it ca
 });
 
 test('closing the main window: to the tray while signed in, else the quit question', async (t) => {
-  const cases: Array<[string, boolean, Record<string, string>, string[]]> = [
+  const cases: Array<[string, boolean, Record<string, string>, string[], boolean?]> = [
     ['signed in, tray on', true, {}, ['window hide']],
+    // The shell refuses to hide the window where there is no tray: the quit question instead.
+    ['signed in, tray on, no tray on the desktop', true, {}, ['window hide', 'command confirm_quit'], false],
     ['signed in, tray off', true, { jorvo_minimize_to_tray: 'false' }, ['command confirm_quit']],
     ['signed out', false, {}, ['command confirm_quit']],
   ];
-  for (const [name, isSignedIn, local, expected] of cases) {
+  for (const [name, isSignedIn, local, expected, tray = true] of cases) {
     await t.test(name, async () => {
-      const options: Options = { local, answers: { confirm_quit: false } };
+      const options: Options = { local, answers: { confirm_quit: false }, tray };
       const w = isSignedIn ? await signedIn(options) : sessionWindow(options);
       w.quit.closeRequest();
       await settle();

@@ -103,7 +103,7 @@ export class QuitFlow {
     if (answer === true) return this.exitApp();
   }
 
-  /** The main window's close: to the tray, or the quit question. */
+  /** The main window's close: to the tray (where there is one), or the quit question. */
   closeRequest(): void {
     const { bridge, local } = this.deps;
     if (!bridge.hasCurrentWindow()) return;
@@ -117,8 +117,17 @@ export class QuitFlow {
     } catch {
       // Unreadable preference: the default.
     }
-    if (minimizeToTray) bridge.windowAction('hide');
+    if (minimizeToTray) void this.hideToTray();
     else void this.confirmAndQuit();
+  }
+
+  /**
+   * Hides the window to the tray. A desktop without a tray leaves nothing to bring it back
+   * from, so the shell refuses and the window stays; the close then asks the quit question.
+   */
+  private async hideToTray(): Promise<void> {
+    const hidden = await this.deps.bridge.windowQuery((win) => win.hide().then(() => true), false);
+    if (!hidden) await this.confirmAndQuit();
   }
 
   /** A room pop-out leaves its room once when the app quits. */
