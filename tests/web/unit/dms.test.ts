@@ -20,20 +20,25 @@ import { memoryStorage } from './support/memory-storage.ts';
 
 const ENVELOPE = JSON.stringify({ v: 2, iv: 'aaaaaaaa', ct: 'bbbbbbbbbbbb' });
 
-test('an own echo confirms the pending bubble sent with its content; with none it is a new message', () => {
-  const cases: Array<[string, Array<{ id: string; raw: string }>, unknown, boolean, ReturnType<typeof matchOwnEcho>]> = [
-    ['the one pending bubble', [{ id: 'sending-1', raw: 'hi' }], 'hi', false, { kind: 'confirm', pendingId: 'sending-1' }],
-    ['the oldest of two with the same text', [{ id: 'sending-1', raw: 'hi' }, { id: 'sending-2', raw: 'hi' }], 'hi', false, { kind: 'confirm', pendingId: 'sending-1' }],
-    ['the one with the same text, not the oldest', [{ id: 'sending-1', raw: 'a' }, { id: 'sending-2', raw: 'b' }], 'b', false, { kind: 'confirm', pendingId: 'sending-2' }],
-    ['a file echo', [{ id: 'sent-file-5', raw: '/uploads/1-a.png' }], '/uploads/1-a.png', false, { kind: 'confirm', pendingId: 'sent-file-5' }],
-    ['sent from another device, nothing pending', [], 'from my phone', false, { kind: 'append' }],
-    ['sent from another device while this window sends', [{ id: 'sending-1', raw: 'mine' }], 'from my phone', false, { kind: 'append' }],
-    ['confirmed bubbles never match again', [{ id: '41', raw: 'hi' }], 'hi', false, { kind: 'append' }],
-    ['a buzz bubble keeps its id', [{ id: 'buzz-9', raw: 'hi' }], 'hi', false, { kind: 'append' }],
-    ['an envelope takes the oldest pending', [{ id: 'sending-1', raw: 'plain' }, { id: 'sending-2', raw: 'x' }], ENVELOPE, true, { kind: 'confirm', pendingId: 'sending-1' }],
-    ['an envelope with nothing pending', [], ENVELOPE, true, { kind: 'append' }],
+test('an own echo confirms the pending bubble it names, else the one sent with its content; with none it is a new message', () => {
+  type Case = [string, Array<{ id: string; raw: string }>, unknown, boolean, string | undefined, ReturnType<typeof matchOwnEcho>];
+  const cases: Case[] = [
+    ['the one pending bubble', [{ id: 'sending-1', raw: 'hi' }], 'hi', false, undefined, { kind: 'confirm', pendingId: 'sending-1' }],
+    ['the oldest of two with the same text', [{ id: 'sending-1', raw: 'hi' }, { id: 'sending-2', raw: 'hi' }], 'hi', false, undefined, { kind: 'confirm', pendingId: 'sending-1' }],
+    ['the one with the same text, not the oldest', [{ id: 'sending-1', raw: 'a' }, { id: 'sending-2', raw: 'b' }], 'b', false, undefined, { kind: 'confirm', pendingId: 'sending-2' }],
+    ['a file echo', [{ id: 'sent-file-5', raw: '/uploads/1-a.png' }], '/uploads/1-a.png', false, undefined, { kind: 'confirm', pendingId: 'sent-file-5' }],
+    ['sent from another device, nothing pending', [], 'from my phone', false, undefined, { kind: 'append' }],
+    ['sent from another device while this window sends', [{ id: 'sending-1', raw: 'mine' }], 'from my phone', false, undefined, { kind: 'append' }],
+    ['confirmed bubbles never match again', [{ id: '41', raw: 'hi' }], 'hi', false, undefined, { kind: 'append' }],
+    ['a buzz bubble keeps its id', [{ id: 'buzz-9', raw: 'hi' }], 'hi', false, undefined, { kind: 'append' }],
+    ['an envelope takes the oldest pending', [{ id: 'sending-1', raw: 'plain' }, { id: 'sending-2', raw: 'x' }], ENVELOPE, true, undefined, { kind: 'confirm', pendingId: 'sending-1' }],
+    ['an envelope with nothing pending', [], ENVELOPE, true, undefined, { kind: 'append' }],
+    ['the id returned names the bubble, though the server changed the text', [{ id: 'sending-1', raw: 'a' }, { id: 'sending-2', raw: 'darn' }], '****', false, 'sending-2', { kind: 'confirm', pendingId: 'sending-2' }],
+    ['an id returned that is not pending here: another window sent it, though the text is the same', [{ id: 'sending-1', raw: 'hi' }], 'hi', false, 'sending-7', { kind: 'append' }],
   ];
-  for (const [name, pending, content, envelope, expected] of cases) assert.deepEqual(matchOwnEcho(pending, content, envelope), expected, name);
+  for (const [name, pending, content, envelope, clientMsgId, expected] of cases) {
+    assert.deepEqual(matchOwnEcho(pending, content, envelope, clientMsgId), expected, name);
+  }
 });
 
 test('"Seen" goes under the newest own message the partner has read, and paging continues from the oldest server id', () => {
