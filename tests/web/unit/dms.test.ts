@@ -10,6 +10,7 @@ import { isEnvelope, shownText } from '../../../web/src/dms/dm-bubble.ts';
 import { cloneDmWindow, dmPart, dmWindowOf } from '../../../web/src/dms/dm-ids.ts';
 import { appendDmMessage, prependDmHistory, renderDmHistory, showEdit } from '../../../web/src/dms/dm-list.ts';
 import { friendButtonAction, isDmLocked } from '../../../web/src/dms/friends-state.ts';
+import { CHIME_SECONDS, DmChime } from '../../../web/src/dms/dm-sound.ts';
 import { matchOwnEcho, oldestShownId, seenTargetId } from '../../../web/src/dms/list-rules.ts';
 import { markupToPlainText, outgoingText } from '../../../web/src/dms/compose-rules.ts';
 import { offlineDmsText } from '../../../web/src/dms/open-dm.ts';
@@ -239,4 +240,62 @@ test('a text that would have to be encrypted is refused, never sent in the clear
   assert.equal(await encryptOutgoing('hi', { differentCountryLogin: false }), 'hi');
   assert.equal(await encryptOutgoing('hi', null), 'hi');
   await assert.rejects(encryptOutgoing('hi', { differentCountryLogin: true }), { message: ENCRYPTION_UNAVAILABLE });
+});
+
+/** An audio context that records the nodes made on it; the test moves its clock and state. */
+class FakeAudioContext {
+  static last: FakeAudioContext;
+  state: 'suspended' | 'running' | 'closed' = 'suspended';
+  currentTime = 0;
+  readonly destination = {};
+  readonly nodes: Array<{ kind: string; disconnected: boolean; onended: (() => void) | null }> = [];
+  resumes = 0;
+  private resumed: (() => void) | null = null;
+
+  constructor() {
+    FakeAudioContext.last = this;
+  }
+
+  resume(): Promise<void> {
+    this.resumes += 1;
+    return new Promise((resolve) => { this.resumed = resolve; });
+  }
+
+  /** The user's first gesture lets the context run. */
+  start(): void {
+    this.state = 'running';
+    this.resumed?.();
+  }
+
+  private node(kind: string) {
+    const param = { setValueAtTime() {}, exponentialRampToValueAtTime() {} };
+    const node = {
+      kind, disconnected: false, onended: null as (() => void) | null, type: '', frequency: param, gain: param,
+      connect: (next: unknown) => next, disconnect: () => { node.disconnected = true; }, start() {}, stop() {},
+    };
+    this.nodes.push(node);
+    return node;
+  }
+
+  createOscillator() { return this.node('oscillator'); }
+  createGain() { return this.node('gain'); }
+}
+
+test('the DM chime makes no audio nodes on a suspended context, sounds once per burst, and lets its nodes go when it ends', async () => {
+  const chime = new DmChime();
+  const win = { AudioContext: FakeAudioContext as unknown as typeof AudioContext };
+  const oscillators = () => FakeAudioContext.last.nodes.filter((n) => n.kind === 'oscillator');
+  for (let i = 0; i < 1000; i++) chime.play(win);
+  const ctx = FakeAudioContext.last;
+  assert.deepEqual([oscillators().length, ctx.resumes], [0, 1], 'a flood before any gesture makes no nodes and asks once to resume');
+  ctx.start();
+  await Promise.resolve();
+  assert.equal(oscillators().length, 1, 'the waiting chime sounds once the context runs');
+  for (let i = 0; i < 1000; i++) chime.play(win);
+  assert.equal(oscillators().length, 1, 'a burst sounds as the one chime');
+  ctx.currentTime = CHIME_SECONDS;
+  chime.play(win);
+  assert.equal(oscillators().length, 2);
+  for (const osc of oscillators()) osc.onended?.();
+  assert.ok(ctx.nodes.every((node) => node.disconnected), 'every node leaves the graph when its chime ends');
 });
