@@ -41,8 +41,9 @@ export interface BubbleMenus {
 export class DmConversation {
   readonly receipts: ReadReceipts;
   menus: BubbleMenus | null = null;
-  /** The buzz a pop-out was opened with is replayed once. */
   private readonly wiredLists = new WeakSet<HTMLElement>();
+  /** The codes whose pop-out is being opened from this window. */
+  private readonly opening = new Set<string>();
 
   constructor(private readonly deps: DmDeps, private readonly windows: DmWindows, private readonly viewOptions: () => MessageViewOptions) {
     this.receipts = new ReadReceipts({
@@ -141,9 +142,16 @@ export class DmConversation {
       windows.setDmUnread(code, dm!.unreadCount);
     }
     if (!visible) {
-      if (!deps.state.isPopout && !settingOff(deps, 'dm_auto_popup')) void deps.popouts.openDmPopout(channel, false);
+      if (!deps.state.isPopout && !settingOff(deps, 'dm_auto_popup')) this.openPopoutOnce(channel, code);
       else windows.setDmUnread(code, (Number(windows.channelOf(code)?.unreadCount) || 0) + 1);
     }
+  }
+
+  /** Opens the DM's pop-out; while one opening is under way, a flood of messages adds no more shell calls. */
+  private openPopoutOnce(channel: Channel, code: string): void {
+    if (this.opening.has(code)) return;
+    this.opening.add(code);
+    void this.deps.popouts.openDmPopout(channel, false).finally(() => this.opening.delete(code));
   }
 
   /**
