@@ -4,14 +4,17 @@
 // previews. Room codes are left to the room features.
 //
 // Scripting through `state.dm`: `refuseEdits` (a text: every edit is refused with it), `buzzAnswer`
-// (the acknowledgement of every buzz, instead of delivering it), `previews` (false: no link previews).
+// (the acknowledgement of every buzz, instead of delivering it), `previews` (false: no link previews),
+// `rewrite` (a function: the text the server stores and sends instead of what was sent),
+// `answerPages` (false: a page of older messages is never answered, as on a connection that drops).
+// The echo of a sent message carries the sender's `clientMsgId` back.
 import { removeMessage, toggleReaction } from './message-changes.mjs';
 
 const URL_IN_TEXT = /https?:\/\/[^\s<>"]+/;
 const FIRST_PAGE = 100;
 
 export default function dms({ state, reply, userOf, bearer, publicUser }) {
-  state.dm = { refuseEdits: null, buzzAnswer: null, previews: true };
+  state.dm = { refuseEdits: null, buzzAnswer: null, previews: true, rewrite: null, answerPages: true };
   /** Per DM code: user id -> the newest message id that user has read. */
   const readUpTo = new Map();
   let io = null;
@@ -68,9 +71,9 @@ export default function dms({ state, reply, userOf, bearer, publicUser }) {
     return message;
   }
 
-  const deliver = (room, message) => toMembers(room, 'new-message', (viewer) => ({
+  const deliver = (room, message, extra = {}) => toMembers(room, 'new-message', (viewer) => ({
     channelCode: room.code,
-    message: { ...message, dm_target: publicUser(userById(partnerId(room, viewer))) },
+    message: { ...message, ...extra, dm_target: publicUser(userById(partnerId(room, viewer))) },
   }));
 
   function schedulePreview(room, message) {
@@ -103,6 +106,7 @@ export default function dms({ state, reply, userOf, bearer, publicUser }) {
       const all = messagesOf(room.code);
       let page;
       if (payload.before !== undefined && payload.before !== null) {
+        if (state.dm.answerPages === false) return;
         const older = all.filter((m) => m.id < Number(payload.before));
         page = older.slice(-Math.max(1, Number(payload.limit) || 50));
       } else if (payload.after !== undefined && payload.after !== null) {
@@ -120,8 +124,9 @@ export default function dms({ state, reply, userOf, bearer, publicUser }) {
     socket.on('send-message', (payload) => {
       const room = memberRoom(socket, payload?.code);
       if (!room || typeof payload.content !== 'string' || payload.content.trim() === '') return;
-      const message = addMessage(room, me(), payload.content);
-      deliver(room, message);
+      const content = typeof state.dm.rewrite === 'function' ? state.dm.rewrite(payload.content) : payload.content;
+      const message = addMessage(room, me(), content);
+      deliver(room, message, typeof payload.clientMsgId === 'string' ? { clientMsgId: payload.clientMsgId } : {});
       schedulePreview(room, message);
     });
     socket.on('edit-message', (payload, ack) => {

@@ -5,7 +5,8 @@
 //
 // A room with a `members` array (user ids) reaches those users' sockets; a room without one
 // reaches every connected socket. Scripting through `state.roomChat`: `refuseEdits` (a text:
-// every edit is refused with it), `historySize` (messages in a first history, default 100).
+// every edit is refused with it), `historySize` (messages in a first history, default 100);
+// `holdRoomAnswers()` keeps the answers to "get-messages" until the test releases them.
 import { removeMessage, toggleReaction } from './message-changes.mjs';
 
 const DEFAULT_HISTORY = 100;
@@ -13,7 +14,7 @@ const MODERATOR_LEVEL = 50;
 const BANNER_TYPES = { 'image/jpeg': 'jpg', 'image/png': 'png', 'image/webp': 'webp', 'image/gif': 'gif' };
 
 export default function roomChat({ state, reply, userOf, bearer }) {
-  state.roomChat = { refuseEdits: null, historySize: DEFAULT_HISTORY, reads: new Map() };
+  state.roomChat = { refuseEdits: null, historySize: DEFAULT_HISTORY, reads: new Map(), held: null };
   state.announcements = [];
   let nextAnnouncementId = 1;
   let nextBanner = 1;
@@ -72,7 +73,10 @@ export default function roomChat({ state, reply, userOf, bearer }) {
       const visible = messagesOf(room.code).filter((m) => sees(m, me().id));
       const after = payload.after === undefined || payload.after === null ? null : Number(payload.after);
       const messages = after === null ? visible.slice(-state.roomChat.historySize) : visible.filter((m) => m.id > after);
-      socket.emit('message-history', { channelCode: room.code, messages });
+      // A held answer holds what the room had when it was asked.
+      const answer = () => socket.emit('message-history', { channelCode: room.code, messages });
+      if (state.roomChat.held) state.roomChat.held.push(answer);
+      else answer();
     });
 
     socket.on('send-message', (payload) => {
@@ -182,6 +186,21 @@ export default function roomChat({ state, reply, userOf, bearer }) {
       return message;
     },
     roomMessages: (code) => messagesOf(code),
+    /**
+     * Holds the answers to "get-messages" from now on. `waiting` counts them; `release(order)`
+     * sends them ("asked", or "reversed") and stops holding. An answer to a socket gone meanwhile is lost.
+     */
+    holdRoomAnswers() {
+      const held = (state.roomChat.held = []);
+      return {
+        get waiting() { return held.length; },
+        release(order = 'asked') {
+          state.roomChat.held = null;
+          const answers = held.splice(0);
+          for (const answer of order === 'reversed' ? answers.reverse() : answers) answer();
+        },
+      };
+    },
   };
 
   return { routes, connection, api };

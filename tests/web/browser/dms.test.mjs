@@ -19,6 +19,8 @@ useServerAndBrowser({ demo: true }, (s, b) => {
 beforeEach(() => {
   server.state.dm.refuseEdits = null;
   server.state.dm.buzzAnswer = null;
+  server.state.dm.rewrite = null;
+  server.state.dm.answerPages = true;
 });
 
 let codeSeq = 0;
@@ -102,6 +104,34 @@ test('an own message sent from another device shows as an own message, not dropp
     }
     assert.deepEqual(await bubbles(a.dm, room.code), [[String(message.id), 'sent from my phone', true]]);
     assert.deepEqual(await bubbles(b.dm, room.code), [[String(message.id), 'sent from my phone', false]]);
+  } finally {
+    await close();
+  }
+});
+
+test('the echo of a message the server changed confirms its bubble with the server\'s text; a message delivered twice shows once', async () => {
+  const room = freshDm();
+  const { a, b, close } = await pair(room.code);
+  try {
+    server.state.dm.rewrite = (text) => text.replace('darn', '****');
+    await typeAndSend(a.dm, room.code, 'well darn it');
+    await b.dm.waitForFunction((c) => document.getElementById(`dm-float-messages-${c}`).textContent.includes('well **** it'), room.code);
+    const [stored] = server.dmMessages(room.code);
+    await a.dm.waitForFunction(([c, id]) => [...document.getElementById(`dm-float-messages-${c}`).children].some((el) => el.dataset.msgId === String(id)), [room.code, stored.id]);
+    assert.deepEqual(await bubbles(a.dm, room.code), [[String(stored.id), 'well **** it', true]]);
+    assert.equal(await a.dm.$('.dm-sending'), null, 'no bubble stays dimmed');
+    assert.match(sent('send-message')[0].clientMsgId, /^sending-\d+$/);
+
+    // The same message delivered again, to both sides, then the next one.
+    const again = { channelCode: room.code, message: { ...stored } };
+    server.push('new-message', again);
+    server.push('new-message', again);
+    const next = server.sendDmAs(room.code, 10, 'and then this');
+    for (const side of [a, b]) {
+      await side.dm.waitForFunction((c) => document.getElementById(`dm-float-messages-${c}`).textContent.includes('and then this'), room.code);
+    }
+    assert.deepEqual(await bubbles(a.dm, room.code), [[String(stored.id), 'well **** it', true], [String(next.id), 'and then this', false]]);
+    assert.deepEqual(await bubbles(b.dm, room.code), [[String(stored.id), 'well **** it', false], [String(next.id), 'and then this', true]]);
   } finally {
     await close();
   }
@@ -324,6 +354,31 @@ test('scrolling up loads older pages until the start, then asks no more', async 
     assert.deepEqual(sent('get-messages').filter((p) => p.code === room.code && p.before !== undefined).map((p) => [p.before, p.limit]),
       [[seeded[80].id, 50], [seeded[30].id, 50]]);
     assert.equal(await a.dm.evaluate(() => document.querySelector('.dm-float-history-loading')), null);
+  } finally {
+    await a.close();
+  }
+});
+
+test('a page asked just before the connection dropped is asked again after the reconnect', async () => {
+  const room = freshDm();
+  const seeded = server.seedDmMessages(room.code, 130);
+  const a = await userWithDm('demo', room.code);
+  const pagesAsked = () => sent('get-messages').filter((p) => p.code === room.code && p.before !== undefined).length;
+  try {
+    await a.dm.waitForFunction((c) => document.getElementById(`dm-float-messages-${c}`).querySelectorAll('[data-msg-id]').length === 100, room.code);
+    server.state.dm.answerPages = false;
+    await scrollToTop(a.dm, room.code);
+    await a.dm.waitForSelector('.dm-float-history-loading');
+    server.dropSockets();
+    server.state.dm.answerPages = true;
+    await a.dm.waitForFunction(() => !document.querySelector('.dm-float-history-loading'), null, { timeout: 15_000 });
+    // Once the list asked for again on the new connection is drawn, paging asks for the page again.
+    await a.shell.waitFor('the page asked again', async () => {
+      await scrollToTop(a.dm, room.code);
+      return pagesAsked() === 2;
+    }, { timeout: 15_000 });
+    await a.dm.waitForFunction((c) => document.getElementById(`dm-float-messages-${c}`).querySelectorAll('[data-msg-id]').length === 130, room.code);
+    assert.deepEqual(await shownIds(a.dm, room.code), seeded.map((m) => m.id));
   } finally {
     await a.close();
   }

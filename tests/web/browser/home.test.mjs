@@ -97,6 +97,30 @@ describe('rooms directory', () => {
     });
   });
 
+  test('unread counts: a message for a room no window shows counts one more; opening the room clears it', async () => {
+    await withToolWindow('rooms', async ({ shell, tool }) => {
+      await tool.waitForFunction(() => document.querySelectorAll('#home-room-items .room-list-item').length === 2);
+      const unread = (code) => tool.evaluate((c) => document.querySelector(`[data-code="${c}"] .room-list-unread`)?.textContent ?? null, code);
+      const waitForUnread = (code, text) => tool.waitForFunction(([c, t]) => (document.querySelector(`[data-code="${c}"] .room-list-unread`)?.textContent ?? null) === t, [code, text]);
+      server.sendRoomMessageAs('music', 2, 'a tune');
+      await waitForUnread('music', '1');
+      server.sendRoomMessageAs('music', 1, 'my own words count for nothing');
+      server.sendRoomMessageAs('music', 2, 'another tune');
+      await waitForUnread('music', '2');
+
+      await tool.dblclick('[data-code="music"] .room-list-name');
+      await waitForUnread('music', null);
+      const room = await shell.waitFor('the room window', () => shell.page('room-music'));
+      await room.waitForSelector('#room-float-modal-music', { state: 'visible' });
+      // Read in its own window, so not counted here; a room no window shows still is.
+      server.sendRoomMessageAs('music', 2, 'heard in the room window');
+      await room.waitForFunction(() => document.getElementById('room-float-messages-music')?.textContent.includes('heard in the room window'));
+      server.sendRoomMessageAs('lobby', 2, 'meanwhile in the lobby');
+      await waitForUnread('lobby', '1');
+      assert.equal(await unread('music'), null);
+    });
+  });
+
   test('a created room arrives in the directory; the main window opens it; refusals are shown', async () => {
     server.state.users[0].permissions = ['create_channel'];
     await withToolWindow('rooms', async ({ shell, tool }) => {

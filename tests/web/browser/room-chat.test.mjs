@@ -27,8 +27,8 @@ after(async () => {
   for (const context of contexts.splice(0)) await context.close();
 });
 
-/** A signed-in user's page in the lobby, once its first history is drawn. */
-async function open(who) {
+/** A signed-in user's page in the lobby, once its first history is drawn (unless `drawn` is false). */
+async function open(who, { drawn = true } = {}) {
   const context = await newLoopbackContext(browser);
   contexts.push(context);
   const page = await context.newPage();
@@ -37,13 +37,23 @@ async function open(who) {
   page.on('pageerror', (err) => { page.errors = [...(page.errors ?? []), err.message]; });
   const user = server.publicUser(server.state.users.find((u) => u.username === who));
   await page.goto(fixture.pageUrl({ server: server.url, token: server.issueToken(who), user: JSON.stringify(user), code: 'lobby' }));
-  await page.waitForFunction(() => window.roomChatPage?.room.pendingHistory === false && window.roomChatPage.realtime.socket?.connected);
+  if (!drawn) return page;
+  await page.waitForFunction(() => window.roomChatPage?.room.historyDrawn && window.roomChatPage.realtime.socket?.connected);
   await page.waitForSelector('#room-float-messages-lobby > *');
   return page;
 }
 
 const list = '#room-float-messages-lobby';
 const input = '#room-float-input-lobby';
+
+/** Waits until `probe()` holds, checking as the server's state changes. */
+async function until(probe, timeoutMs = 10_000) {
+  const deadline = Date.now() + timeoutMs;
+  while (!probe()) {
+    if (Date.now() > deadline) throw new Error(`timed out waiting for ${probe}`);
+    await new Promise((resolve) => setTimeout(resolve, 20));
+  }
+}
 
 async function say(page, text) {
   await page.click(input);
@@ -104,7 +114,7 @@ test('a forced reconnect in the middle of a conversation loses and doubles nothi
   await admin.waitForFunction(() => window.roomChatPage.realtime.socket?.connected, null, { timeout: 15_000 });
   await say(admin, 'five');
   for (const page of [demo, admin]) await waitForText(page, 'five');
-  await demo.waitForFunction(() => window.roomChatPage.room.pendingCatchup === false);
+  await demo.waitForFunction(() => window.roomChatPage.room.messagesAsked.length === 0);
 
   const expected = server.roomMessages('lobby').map((m) => [String(m.id), m.content]);
   assert.deepEqual(expected.map(([, text]) => text), ['one', 'two', 'three', 'four', 'five']);
@@ -112,6 +122,39 @@ test('a forced reconnect in the middle of a conversation loses and doubles nothi
   const catchups = server.log.filter((e) => e.kind === 'socket-event' && e.event === 'get-messages' && e.args[0]?.after !== undefined);
   assert.ok(catchups.length >= 2, 'each page asked for what it missed');
   assert.equal(await demo.evaluate(() => window.roomChatPage.room.newestMsgId), Number(expected.at(-1)[0]));
+});
+
+test('a live message while the history is awaited, then a reconnect: each answer does what it was asked for', async () => {
+  const cases = [
+    ['the network comes back on the same connection; answers in the order asked', 'regained', 'asked'],
+    ['the network comes back on the same connection; the later answer first', 'regained', 'reversed'],
+    ['the connection drops: what was asked on it is never answered', 'dropped', 'asked'],
+  ];
+  for (const [name, reconnect, order] of cases) {
+    server.state.messages.clear();
+    server.seedRoomMessages('lobby', 3, { userIds: [2] });
+    const held = server.holdRoomAnswers();
+    const page = await open('demo', { drawn: false });
+    await until(() => held.waiting === 1);
+    // The answer being held holds the room as it was: without the live message.
+    const live = server.sendRoomMessageAs('lobby', 3, 'said while the history was on its way');
+    await waitForText(page, live.content);
+    if (reconnect === 'regained') {
+      await page.evaluate(() => window.roomChatPage.realtime.networkRegained());
+    } else {
+      server.dropSockets();
+      await page.waitForFunction(() => !window.roomChatPage.realtime.socket?.connected);
+    }
+    await until(() => held.waiting === 2);
+    held.release(order);
+    await page.waitForFunction(() => window.roomChatPage.room.messagesAsked.length === 0);
+    const expected = server.roomMessages('lobby').map((m) => [String(m.id), m.content]);
+    assert.equal(expected.length, 4, name);
+    assert.deepEqual(await lines(page), expected, name);
+    assert.equal(await page.evaluate(() => window.roomChatPage.room.newestMsgId), live.id, name);
+    assert.deepEqual(page.errors ?? [], [], name);
+    await page.close();
+  }
 });
 
 test('an edit the server refuses is rolled back; an accepted one is shown to everyone', async () => {

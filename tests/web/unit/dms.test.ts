@@ -10,6 +10,7 @@ import { isEnvelope, shownText } from '../../../web/src/dms/dm-bubble.ts';
 import { cloneDmWindow, dmPart, dmWindowOf } from '../../../web/src/dms/dm-ids.ts';
 import { appendDmMessage, prependDmHistory, renderDmHistory, showEdit } from '../../../web/src/dms/dm-list.ts';
 import { friendButtonAction, isDmLocked } from '../../../web/src/dms/friends-state.ts';
+import { CHIME_SECONDS, DmChime } from '../../../web/src/dms/dm-sound.ts';
 import { matchOwnEcho, oldestShownId, seenTargetId } from '../../../web/src/dms/list-rules.ts';
 import { markupToPlainText, outgoingText } from '../../../web/src/dms/compose-rules.ts';
 import { offlineDmsText } from '../../../web/src/dms/open-dm.ts';
@@ -24,20 +25,25 @@ import { memoryStorage } from './support/memory-storage.ts';
 
 const ENVELOPE = JSON.stringify({ v: 2, iv: 'aaaaaaaa', ct: 'bbbbbbbbbbbb' });
 
-test('an own echo confirms the pending bubble sent with its content; with none it is a new message', () => {
-  const cases: Array<[string, Array<{ id: string; raw: string }>, unknown, boolean, ReturnType<typeof matchOwnEcho>]> = [
-    ['the one pending bubble', [{ id: 'sending-1', raw: 'hi' }], 'hi', false, { kind: 'confirm', pendingId: 'sending-1' }],
-    ['the oldest of two with the same text', [{ id: 'sending-1', raw: 'hi' }, { id: 'sending-2', raw: 'hi' }], 'hi', false, { kind: 'confirm', pendingId: 'sending-1' }],
-    ['the one with the same text, not the oldest', [{ id: 'sending-1', raw: 'a' }, { id: 'sending-2', raw: 'b' }], 'b', false, { kind: 'confirm', pendingId: 'sending-2' }],
-    ['a file echo', [{ id: 'sent-file-5', raw: '/uploads/1-a.png' }], '/uploads/1-a.png', false, { kind: 'confirm', pendingId: 'sent-file-5' }],
-    ['sent from another device, nothing pending', [], 'from my phone', false, { kind: 'append' }],
-    ['sent from another device while this window sends', [{ id: 'sending-1', raw: 'mine' }], 'from my phone', false, { kind: 'append' }],
-    ['confirmed bubbles never match again', [{ id: '41', raw: 'hi' }], 'hi', false, { kind: 'append' }],
-    ['a buzz bubble keeps its id', [{ id: 'buzz-9', raw: 'hi' }], 'hi', false, { kind: 'append' }],
-    ['an envelope takes the oldest pending', [{ id: 'sending-1', raw: 'plain' }, { id: 'sending-2', raw: 'x' }], ENVELOPE, true, { kind: 'confirm', pendingId: 'sending-1' }],
-    ['an envelope with nothing pending', [], ENVELOPE, true, { kind: 'append' }],
+test('an own echo confirms the pending bubble it names, else the one sent with its content; with none it is a new message', () => {
+  type Case = [string, Array<{ id: string; raw: string }>, unknown, boolean, string | undefined, ReturnType<typeof matchOwnEcho>];
+  const cases: Case[] = [
+    ['the one pending bubble', [{ id: 'sending-1', raw: 'hi' }], 'hi', false, undefined, { kind: 'confirm', pendingId: 'sending-1' }],
+    ['the oldest of two with the same text', [{ id: 'sending-1', raw: 'hi' }, { id: 'sending-2', raw: 'hi' }], 'hi', false, undefined, { kind: 'confirm', pendingId: 'sending-1' }],
+    ['the one with the same text, not the oldest', [{ id: 'sending-1', raw: 'a' }, { id: 'sending-2', raw: 'b' }], 'b', false, undefined, { kind: 'confirm', pendingId: 'sending-2' }],
+    ['a file echo', [{ id: 'sent-file-5', raw: '/uploads/1-a.png' }], '/uploads/1-a.png', false, undefined, { kind: 'confirm', pendingId: 'sent-file-5' }],
+    ['sent from another device, nothing pending', [], 'from my phone', false, undefined, { kind: 'append' }],
+    ['sent from another device while this window sends', [{ id: 'sending-1', raw: 'mine' }], 'from my phone', false, undefined, { kind: 'append' }],
+    ['confirmed bubbles never match again', [{ id: '41', raw: 'hi' }], 'hi', false, undefined, { kind: 'append' }],
+    ['a buzz bubble keeps its id', [{ id: 'buzz-9', raw: 'hi' }], 'hi', false, undefined, { kind: 'append' }],
+    ['an envelope takes the oldest pending', [{ id: 'sending-1', raw: 'plain' }, { id: 'sending-2', raw: 'x' }], ENVELOPE, true, undefined, { kind: 'confirm', pendingId: 'sending-1' }],
+    ['an envelope with nothing pending', [], ENVELOPE, true, undefined, { kind: 'append' }],
+    ['the id returned names the bubble, though the server changed the text', [{ id: 'sending-1', raw: 'a' }, { id: 'sending-2', raw: 'darn' }], '****', false, 'sending-2', { kind: 'confirm', pendingId: 'sending-2' }],
+    ['an id returned that is not pending here: another window sent it, though the text is the same', [{ id: 'sending-1', raw: 'hi' }], 'hi', false, 'sending-7', { kind: 'append' }],
   ];
-  for (const [name, pending, content, envelope, expected] of cases) assert.deepEqual(matchOwnEcho(pending, content, envelope), expected, name);
+  for (const [name, pending, content, envelope, clientMsgId, expected] of cases) {
+    assert.deepEqual(matchOwnEcho(pending, content, envelope, clientMsgId), expected, name);
+  }
 });
 
 test('"Seen" goes under the newest own message the partner has read, and paging continues from the oldest server id', () => {
@@ -256,4 +262,62 @@ test('a read receipt still waiting goes with its DM window', async () => {
   unwire();
   await clock.advance(1000);
   assert.deepEqual(sent, []);
+});
+
+/** An audio context that records the nodes made on it; the test moves its clock and state. */
+class FakeAudioContext {
+  static last: FakeAudioContext;
+  state: 'suspended' | 'running' | 'closed' = 'suspended';
+  currentTime = 0;
+  readonly destination = {};
+  readonly nodes: Array<{ kind: string; disconnected: boolean; onended: (() => void) | null }> = [];
+  resumes = 0;
+  private resumed: (() => void) | null = null;
+
+  constructor() {
+    FakeAudioContext.last = this;
+  }
+
+  resume(): Promise<void> {
+    this.resumes += 1;
+    return new Promise((resolve) => { this.resumed = resolve; });
+  }
+
+  /** The user's first gesture lets the context run. */
+  start(): void {
+    this.state = 'running';
+    this.resumed?.();
+  }
+
+  private node(kind: string) {
+    const param = { setValueAtTime() {}, exponentialRampToValueAtTime() {} };
+    const node = {
+      kind, disconnected: false, onended: null as (() => void) | null, type: '', frequency: param, gain: param,
+      connect: (next: unknown) => next, disconnect: () => { node.disconnected = true; }, start() {}, stop() {},
+    };
+    this.nodes.push(node);
+    return node;
+  }
+
+  createOscillator() { return this.node('oscillator'); }
+  createGain() { return this.node('gain'); }
+}
+
+test('the DM chime makes no audio nodes on a suspended context, sounds once per burst, and lets its nodes go when it ends', async () => {
+  const chime = new DmChime();
+  const win = { AudioContext: FakeAudioContext as unknown as typeof AudioContext };
+  const oscillators = () => FakeAudioContext.last.nodes.filter((n) => n.kind === 'oscillator');
+  for (let i = 0; i < 1000; i++) chime.play(win);
+  const ctx = FakeAudioContext.last;
+  assert.deepEqual([oscillators().length, ctx.resumes], [0, 1], 'a flood before any gesture makes no nodes and asks once to resume');
+  ctx.start();
+  await Promise.resolve();
+  assert.equal(oscillators().length, 1, 'the waiting chime sounds once the context runs');
+  for (let i = 0; i < 1000; i++) chime.play(win);
+  assert.equal(oscillators().length, 1, 'a burst sounds as the one chime');
+  ctx.currentTime = CHIME_SECONDS;
+  chime.play(win);
+  assert.equal(oscillators().length, 2);
+  for (const osc of oscillators()) osc.onended?.();
+  assert.ok(ctx.nodes.every((node) => node.disconnected), 'every node leaves the graph when its chime ends');
 });

@@ -3,8 +3,8 @@ import assert from 'node:assert/strict';
 import { test } from 'node:test';
 import type { Channel } from '../../../web/src/net/records.ts';
 import {
-  routeMessageHistory, routeNewMessage, routeReadReceipt, routeWhisper, shownTargetOf,
-  type BuzzReplay, type RoutedDm, type RoutedRoom, type RoutingWorld, type ShownMessageEvent,
+  routeMessageHistory, routeNewMessage, routeReadReceipt, routeWhisper, shownTargetOf, takeAnswered,
+  type BuzzReplay, type MessagesAsked, type RoutedDm, type RoutedRoom, type RoutingWorld, type ShownMessageEvent,
 } from '../../../web/src/messages/routing.ts';
 
 const ME = 7;
@@ -108,7 +108,7 @@ test('older DM pages: fewer than 50 messages end the history', () => {
 });
 
 test('a room history answer: each step only for the fields present', () => {
-  const room: RoutedRoom = { visible: true, pendingCatchup: true, pendingHistory: true };
+  const room: RoutedRoom = { visible: true, messagesAsked: [{ kind: 'history' }, { kind: 'catch-up', after: 0 }] };
   const w = world({ rooms: { lobby: room } });
   const steps = routeMessageHistory({
     channelCode: 'lobby',
@@ -120,11 +120,32 @@ test('a room history answer: each step only for the fields present', () => {
   assert.deepEqual(steps.map((s) => s.kind), ['room-staff', 'room-settings', 'room-restrictions', 'room-catch-up']);
   const restrictions = steps.find((s) => s.kind === 'room-restrictions');
   assert.deepEqual(restrictions?.kind === 'room-restrictions' && [...restrictions.restrictions], [[4, { voice: true, text: false, camera: false }]]);
-  assert.deepEqual([room.pendingCatchup, room.pendingHistory], [false, true]);
+  assert.deepEqual(room.messagesAsked, [{ kind: 'history' }]);
   assert.deepEqual(routeMessageHistory({ channelCode: 'lobby', messages: [] }, w).map((s) => s.kind), ['room-history']);
-  assert.deepEqual(routeMessageHistory({ channelCode: 'lobby', messages: [] }, w), []);
+  assert.equal(room.historyDrawn, true);
+  assert.deepEqual(routeMessageHistory({ channelCode: 'lobby', messages: [] }, w), [], 'nothing asked: nothing drawn');
   assert.deepEqual(routeMessageHistory({ channelCode: 'unknown', messages: [] }, w), []);
   assert.deepEqual(routeMessageHistory({ messages: [] }, w), []);
+});
+
+test('an answer of messages is matched to the request it can answer, in whatever order answers come', () => {
+  const history = { kind: 'history' } as const;
+  const after = (n: number) => ({ kind: 'catch-up', after: n }) as const;
+  const cases: Array<[string, MessagesAsked[], number[], MessagesAsked | null, MessagesAsked[]]> = [
+    ['a history answers the history', [history], [1, 2, 3], history, []],
+    ['a catch-up answers the catch-up', [after(5)], [6, 7], after(5), []],
+    ['messages up to the cursor are a history, though a catch-up was asked first', [after(5), history], [3, 4, 5, 6], history, [after(5)]],
+    ['messages after the cursor answer the catch-up, though a history was asked first', [history, after(5)], [6], after(5), [history]],
+    ['an empty answer answers a catch-up first', [history, after(5)], [], after(5), [history]],
+    ['of two catch-ups, the first one it can answer', [after(9), after(5)], [6], after(5), [after(9)]],
+    ['only a catch-up asked: it takes what comes', [after(5)], [1, 2], after(5), []],
+    ['nothing asked', [], [1], null, []],
+  ];
+  for (const [name, asked, ids, expected, left] of cases) {
+    const list = [...asked];
+    assert.deepEqual(takeAnswered(list, ids.map((id) => ({ id, user_id: 3 }))), expected, name);
+    assert.deepEqual(list, left, name);
+  }
 });
 
 test('read receipts only raise the DM read mark', () => {

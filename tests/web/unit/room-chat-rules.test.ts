@@ -3,7 +3,7 @@
 import assert from 'node:assert/strict';
 import { test } from 'node:test';
 import { Window } from 'happy-dom';
-import { catchupEntries, excessOf, historyEntries, HISTORY_LIMIT, LIST_LIMIT, raisedNewest, type HistoryEntry } from '../../../web/src/rooms/chat/list-rules.ts';
+import { catchupEntries, excessOf, historyEntries, HISTORY_LIMIT, LIST_LIMIT, newerThanHistory, raisedNewest, type HistoryEntry } from '../../../web/src/rooms/chat/list-rules.ts';
 import { announcedText, planSend, stripStyleTags } from '../../../web/src/rooms/chat/send-plan.ts';
 import { mentionsUser } from '../../../web/src/rooms/chat/mentions.ts';
 import { incomingPlan, type IncomingWorld } from '../../../web/src/rooms/chat/incoming-rules.ts';
@@ -73,6 +73,19 @@ test('a catch-up appends only what is not shown, once, continuing the dates of t
   assert.deepEqual(short(catchupEntries([msg(3, DAY0), { ...msg(6, DAY0), id: '6' }], new Set(['3', '6']), '2026-01-01', dayText)), []);
   // Without a separator in the list yet, the first new message starts one.
   assert.deepEqual(short(catchupEntries([msg(7, DAY0)], new Set(), null, dayText)), ['d:2026-01-01', 'm:7']);
+});
+
+test('a history keeps the shown lines newer than all of its messages, unless it holds them', () => {
+  const cases: Array<[string, string[], unknown[], string[]]> = [
+    ['live lines after the history stay', ['3', '7', '8'], [1, 2, 5], ['7', '8']],
+    ['the history holds the live line', ['3', '7'], [1, 5, 7], []],
+    ['older shown lines give way to the history', ['1', '2'], [3, 4], []],
+    ['an empty history keeps every shown line', ['4', '9'], [], ['4', '9']],
+    ['ids that are not numbers are not kept', ['sending-1', '9'], [2], ['9']],
+  ];
+  for (const [name, shown, ids, expected] of cases) {
+    assert.deepEqual(newerThanHistory(shown, ids.map((id) => msg(id as number, DAY0))), expected, name);
+  }
 });
 
 test('the newest id only rises; the list keeps 120 elements', () => {

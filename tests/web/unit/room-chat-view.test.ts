@@ -109,6 +109,21 @@ test('history, a catch-up that repeats it and live duplicates: each message once
   assert.deepEqual(t.events('mark-read').map((p) => (p as { messageId: number }).messageId), [5]);
 });
 
+test('a history from the server keeps the live lines newer than itself; showing the window clears everything', () => {
+  const t = setUp();
+  t.chat.renderRoomHistory([], CODE);
+  t.chat.onRoomMessage(msg(9), CODE);
+  t.chat.renderRoomHistory([msg(1), msg(2)], CODE, { keepLive: true });
+  assert.deepEqual(t.ids(), ['1', '2', '9']);
+  assert.equal(t.state.newestMsgId, 9);
+  t.chat.renderRoomHistory([msg(1), msg(2), msg(9)], CODE, { keepLive: true });
+  assert.deepEqual(t.ids(), ['1', '2', '9'], 'once, when the history holds it');
+  t.chat.renderRoomHistory([], CODE, { keepLive: true });
+  assert.deepEqual(t.ids(), ['1', '2', '9'], 'an empty answer removes nothing');
+  t.chat.renderRoomHistory([], CODE);
+  assert.deepEqual(t.ids(), []);
+});
+
 test('the list keeps 120 elements, dropping the oldest', () => {
   const t = setUp();
   t.chat.renderRoomHistory(Array.from({ length: 200 }, (_, i) => msg(i + 1)), CODE);

@@ -5,6 +5,7 @@ import { test } from 'node:test';
 import { shownRoom } from '../../../web/src/app/window-state.ts';
 import { silentRoomChat } from '../../../web/src/rooms/chat/room-chat.ts';
 import { RoomMembership, type MembershipSocket } from '../../../web/src/rooms/membership.ts';
+import { catchUpShownRooms } from '../../../web/src/rooms/room-catch-up.ts';
 import { openDecision, runEntry, type EntryOutcome } from '../../../web/src/rooms/room-entry.ts';
 import type { AccessDeniedContent, LimitContent } from '../../../web/src/rooms/refusals.ts';
 import type { Channel, User } from '../../../web/src/net/records.ts';
@@ -161,7 +162,7 @@ test('entering: the window, the history, announcements, the lists and voice', as
   wire.fire('room-modal-online-users', { channelCode: 'lobby', users: [{ id: 7 }] });
   await opened;
   assert.equal(state.account.channels[0]!.is_member, true);
-  assert.equal(state.account.rooms.get('lobby')!.pendingHistory, true);
+  assert.deepEqual(state.account.rooms.get('lobby')!.messagesAsked, [{ kind: 'history' }]);
   assert.deepEqual(wire.events(), ['join-channel', 'request-online-users', 'get-messages', 'get-active-announcements', 'request-online-users', 'request-voice-users']);
   wire.acks.get('get-active-announcements')!({ success: true, announcements: [{ id: 4 }] });
   await settle();
@@ -320,4 +321,31 @@ test('"room:invisible-blocked" for oneself closes the pop-out without a dialog; 
   assert.equal(main.dialogs[0]!.content.room, null);
   main.wire.fire('room:invisible-blocked', { channelCode: 'lobby' });
   assert.equal(main.dialogs[1]!.content.room, '# Lobby');
+});
+
+test('after a connect each shown room asks for what came after its newest message, once its history is drawn', () => {
+  const state = windowState('');
+  const hooks = { connect: [] as Array<() => void>, regained: [] as Array<() => void> };
+  const sent: unknown[] = [];
+  catchUpShownRooms({
+    emit: ((event: string, payload: unknown) => { if (event === 'get-messages') sent.push(payload); }) as never,
+    onConnect: (fn) => { hooks.connect.push(() => fn(false)); return () => {}; },
+    onRegained: (fn) => { hooks.regained.push(fn); return () => {}; },
+  }, state);
+  const room = shownRoom('lobby');
+  state.account.rooms.set('lobby', room);
+  const cases: Array<[string, () => void, 'connect' | 'regained', unknown, unknown[]]> = [
+    ['no history drawn yet: the whole history, though a live message set the newest id',
+      () => { room.newestMsgId = 9; room.messagesAsked.push({ kind: 'history' }); }, 'connect', { code: 'lobby' }, [{ kind: 'history' }]],
+    ['the same connection regained: both requests still await their answers',
+      () => {}, 'regained', { code: 'lobby' }, [{ kind: 'history' }, { kind: 'history' }]],
+    ['a history drawn: what came after the newest',
+      () => { room.historyDrawn = true; }, 'connect', { code: 'lobby', after: 9 }, [{ kind: 'catch-up', after: 9 }]],
+  ];
+  for (const [name, before, hook, request, asked] of cases) {
+    before();
+    for (const run of hooks[hook]) run();
+    assert.deepEqual(sent.at(-1), request, name);
+    assert.deepEqual(room.messagesAsked, asked, name);
+  }
 });

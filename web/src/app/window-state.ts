@@ -3,6 +3,7 @@
 import type { PageQuery } from '../boot/page-query';
 import type { ClientPlatform } from '../boot/platform';
 import type { WindowKindFlags } from '../boot/window-kind';
+import type { MessagesAsked } from '../messages/routing';
 import type { Channel, Message, User } from '../net/records';
 import type { ConnectionState } from '../net/connection-state';
 
@@ -19,8 +20,10 @@ export interface ShownRoom {
   pendingFile: File | null;
   /** The newest message id seen, for the catch-up after a reconnect. */
   newestMsgId: number | null;
-  pendingCatchup: boolean;
-  pendingHistory: boolean;
+  /** The history of this entry is drawn: a reconnect asks only for what came after `newestMsgId`. */
+  historyDrawn: boolean;
+  /** The "get-messages" requests of this connection not answered yet, in the order asked. */
+  messagesAsked: MessagesAsked[];
   replyingTo: { id: unknown; username: string } | null;
   whisperTarget: { id: unknown; username: string } | null;
   showTimestamps: boolean;
@@ -125,8 +128,8 @@ export function shownRoom(code: string, storedTimestamps: string | null = null):
     unreadCount: 0,
     pendingFile: null,
     newestMsgId: null,
-    pendingCatchup: false,
-    pendingHistory: false,
+    historyDrawn: false,
+    messagesAsked: [],
     replyingTo: null,
     whisperTarget: null,
     showTimestamps: storedTimestamps !== '0',

@@ -12,7 +12,7 @@ import type { ServerEvents } from '../net/socket-events';
 import { DisposableStore, listenDom, type Disposer } from '../util/disposable';
 import { element } from '../messages/element';
 import { sendBuzz as runBuzz } from './buzz-out';
-import { isEnvelope, type BubbleContext } from './dm-bubble';
+import { fillContent, isEnvelope, type BubbleContext } from './dm-bubble';
 import { currentUser, emit, isConnected, settingOff, type DmDeps } from './dm-deps';
 import { dmPart, dmWindowOf } from './dm-ids';
 import {
@@ -22,7 +22,7 @@ import { chimeUnlessMuted } from './dm-sound';
 import type { DmWindows } from './dm-windows';
 import { composerText, clearComposer, onDmPaste } from './paste-copy';
 import { renderDmFileQueue } from './file-queue';
-import { BUZZ_PREFIX, isPendingId, matchOwnEcho, SENDING_PREFIX, SENT_FILE_PREFIX } from './list-rules';
+import { BUZZ_PREFIX, isPendingId, isServerId, matchOwnEcho, SENDING_PREFIX, SENT_FILE_PREFIX } from './list-rules';
 import { outgoingText } from './compose-rules';
 import { encryptOutgoing, messageOf } from './outgoing-crypto';
 import { ReadReceipts } from './read-receipts';
@@ -41,8 +41,9 @@ export interface BubbleMenus {
 export class DmConversation {
   readonly receipts: ReadReceipts;
   menus: BubbleMenus | null = null;
-  /** The buzz a pop-out was opened with is replayed once. */
   private readonly wiredLists = new WeakSet<HTMLElement>();
+  /** The codes whose pop-out is being opened from this window. */
+  private readonly opening = new Set<string>();
 
   constructor(private readonly deps: DmDeps, private readonly windows: DmWindows, private readonly viewOptions: () => MessageViewOptions) {
     this.receipts = new ReadReceipts({
@@ -87,9 +88,10 @@ export class DmConversation {
     });
   }
 
+  /** Appends a bubble; a message whose server id is shown already is not shown twice (null). */
   append(message: Message, code: string): HTMLElement | null {
     const list = this.windows.list(code);
-    if (!list) return null;
+    if (!list || (isServerId(message.id) && findMessage(list, message.id))) return null;
     return appendDmMessage(list, message, this.bubbleContext(code), this.windows.stateOf(code));
   }
 
@@ -129,7 +131,8 @@ export class DmConversation {
     const dm = deps.state.account.dms.get(code);
     const visible = !!dm?.visible;
     if (visible) {
-      this.append(message, code);
+      // A message delivered twice is one message: no second bubble, sound or count.
+      if (!this.append(message, code)) return;
       if (windows.isFocused(code)) this.markRead(code, message.id, false);
     }
     this.playSound();
@@ -139,9 +142,16 @@ export class DmConversation {
       windows.setDmUnread(code, dm!.unreadCount);
     }
     if (!visible) {
-      if (!deps.state.isPopout && !settingOff(deps, 'dm_auto_popup')) void deps.popouts.openDmPopout(channel, false);
+      if (!deps.state.isPopout && !settingOff(deps, 'dm_auto_popup')) this.openPopoutOnce(channel, code);
       else windows.setDmUnread(code, (Number(windows.channelOf(code)?.unreadCount) || 0) + 1);
     }
+  }
+
+  /** Opens the DM's pop-out; while one opening is under way, a flood of messages adds no more shell calls. */
+  private openPopoutOnce(channel: Channel, code: string): void {
+    if (this.opening.has(code)) return;
+    this.opening.add(code);
+    void this.deps.popouts.openDmPopout(channel, false).finally(() => this.opening.delete(code));
   }
 
   /**
@@ -156,18 +166,26 @@ export class DmConversation {
     const pending = messageElements(list)
       .filter((el) => el.classList.contains('dm-float-msg-wrap-own') && isPendingId(el.dataset.msgId ?? ''))
       .map((el) => ({ id: el.dataset.msgId!, raw: el.dataset.sentContent ?? el.dataset.rawContent ?? '' }));
-    const match = matchOwnEcho(pending, message.content, isEnvelope(message.content));
-    if (match.kind === 'confirm') this.confirmOwnEcho(code, match.pendingId, message.id);
+    const match = matchOwnEcho(pending, message.content, isEnvelope(message.content), message.clientMsgId);
+    if (match.kind === 'confirm') this.confirmOwnEcho(code, match.pendingId, message);
     else this.append(message, code);
     this.windows.refreshSeenMark(code);
   }
 
-  /** `confirmOwnEcho`: the pending bubble takes the server's id. */
-  confirmOwnEcho(code: string, pendingId: string, messageId: unknown): void {
+  /**
+   * `confirmOwnEcho`: the pending bubble takes the server's id, and the server's text when the
+   * server changed what was sent (an envelope stays shown as the plain text it was sent from).
+   */
+  confirmOwnEcho(code: string, pendingId: string, echo: Message): void {
     const list = this.windows.list(code);
     const wrap = list ? findMessage(list, pendingId) : null;
     if (!wrap) return;
-    wrap.dataset.msgId = String(messageId);
+    wrap.dataset.msgId = String(echo.id);
+    const content = wrap.querySelector<HTMLElement>('.dm-float-msg-content');
+    if (content && typeof echo.content === 'string' && echo.content !== wrap.dataset.sentContent && !isEnvelope(echo.content)) {
+      fillContent(content, echo.content, false, this.viewOptions());
+      wrap.dataset.rawContent = echo.content;
+    }
     delete wrap.dataset.sentContent;
     wrap.classList.remove('dm-sending');
     this.windows.refreshSeenMark(code);
@@ -193,6 +211,11 @@ export class DmConversation {
     wrap.classList.add('dm-sending');
   }
 
+  /** Sends a message with the id of its pending bubble, which a server may return on the echo. */
+  private sendPending(id: string, payload: { code: string; content: string }): boolean {
+    return emit(this.deps, 'send-message', { ...payload, clientMsgId: id });
+  }
+
   /** `sendDmMessage`. */
   async send(code: string): Promise<void> {
     const { deps, windows } = this;
@@ -210,27 +233,32 @@ export class DmConversation {
         deps.notice(`Encryption failed — message not sent: ${messageOf(err)}`, 'error');
         return;
       }
-      if (!emit(deps, 'send-message', { code, content })) {
+      const id = `${SENDING_PREFIX}${deps.clock.now()}`;
+      if (!this.sendPending(id, { code, content })) {
         deps.notice(NOT_CONNECTED, 'warning');
         return;
       }
-      this.appendPending(code, `${SENDING_PREFIX}${deps.clock.now()}`, text, content);
+      this.appendPending(code, id, text, content);
       if (input) clearComposer(input);
     }
     const file = dm.pendingFile;
     if (file) {
       dm.pendingFile = null;
       this.renderFileQueue(code);
-      const content = await uploadAttachment(file, code, {
+      await uploadAttachment(file, code, {
         rest: deps.rest,
         serverSettings: deps.state.connection.serverSettings,
         channels: [...deps.state.account.channels, ...(dm.channel ? [dm.channel] : [])],
         currentUser: currentUser(deps),
         e2e: null,
-        send: (payload) => void emit(deps, 'send-message', payload),
+        // The pending bubble goes in first, so that an early echo finds it.
+        send: (payload) => {
+          const id = `${SENT_FILE_PREFIX}${deps.clock.now()}`;
+          this.appendPending(code, id, payload.content, payload.content);
+          this.sendPending(id, payload);
+        },
         notice: (message, kind) => deps.notice(message, kind),
       });
-      if (content !== null) this.appendPending(code, `${SENT_FILE_PREFIX}${deps.clock.now()}`, content, content);
     }
     input?.focus();
   }
@@ -350,11 +378,22 @@ export class DmConversation {
   private onScroll(code: string, list: HTMLElement): void {
     const dm = this.windows.stateOf(code);
     if (dm.loadingHistory || dm.noMoreHistory || dm.oldestMsgId === null || list.scrollTop >= PAGING_THRESHOLD_PX) return;
+    // While the whole list is asked for again, a page would take that answer's place.
+    if (dm.awaitingMessages || dm.pendingAutoShow) return;
     if (!isConnected(this.deps)) return;
     dm.loadingHistory = true;
     dm.pendingLoadBefore = true;
     list.prepend(element(this.deps.doc, 'div', { className: 'dm-float-history-loading', text: 'Loading older messages…' }));
     emit(this.deps, 'get-messages', { code, before: dm.oldestMsgId, limit: OLDER_PAGE });
+  }
+
+  /** A page asked on a connection that is gone is never answered: paging may ask again. */
+  abandonPageLoad(code: string): void {
+    const dm = this.deps.state.account.dms.get(code);
+    if (!dm?.pendingLoadBefore && !dm?.loadingHistory) return;
+    dm.pendingLoadBefore = false;
+    dm.loadingHistory = false;
+    this.windows.list(code)?.querySelector(':scope > .dm-float-history-loading')?.remove();
   }
 
   // ---- wiring of the window's controls ----

@@ -76,7 +76,8 @@ export function registerDmHandlers(parts: DmSocketParts): Disposer {
   on('message-history', (payload) => {
     const code = payload?.channelCode;
     const dm = typeof code === 'string' ? state.account.dms.get(code) : undefined;
-    if (dm?.awaitingMessages) {
+    // A page asked before the whole list was asked again is answered first.
+    if (dm?.awaitingMessages && !dm.pendingLoadBefore) {
       // A reconnect asked again: the list is rebuilt from this answer.
       dm.awaitingMessages = false;
       if (dm.visible && dm.channel && !dm.pendingAutoShow) dm.pendingAutoShow = dm.channel;

@@ -97,6 +97,7 @@ export function setUpDms(deps: DmFeatureDeps): DmFeature {
     }
   };
   store.add(deps.onConnect(() => {
+    for (const code of state.account.dms.keys()) conversation.abandonPageLoad(code);
     if (state.isToolWindow) return;
     if (state.windowKind === 'dm' && state.isPopout) {
       if (state.windowCode) emit(deps, 'dm-window-open', { code: state.windowCode });

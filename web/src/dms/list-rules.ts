@@ -24,12 +24,18 @@ interface PendingBubble {
 type EchoMatch = { kind: 'confirm'; pendingId: string } | { kind: 'append' };
 
 /**
- * The server's echo of an own message. It confirms the oldest pending bubble sent with the same
- * content; an envelope cannot be compared, so it confirms the oldest pending one. Anything else
- * was sent from another device (or another window) and is shown as a new message.
+ * The server's echo of an own message. When the server returns the bubble's own id
+ * (`clientMsgId`), that bubble is confirmed, or none when it was another window's. Otherwise the
+ * oldest pending bubble sent with the same content is; an envelope cannot be compared, so it
+ * confirms the oldest pending one. Anything else was sent from another device (or another
+ * window) and is shown as a new message.
  */
-export function matchOwnEcho(pending: readonly PendingBubble[], content: unknown, isEnvelope: boolean): EchoMatch {
+export function matchOwnEcho(pending: readonly PendingBubble[], content: unknown, isEnvelope: boolean, clientMsgId?: unknown): EchoMatch {
   const candidates = pending.filter((bubble) => isPendingId(bubble.id));
+  if (typeof clientMsgId === 'string' && clientMsgId !== '') {
+    const own = candidates.find((bubble) => bubble.id === clientMsgId);
+    return own ? { kind: 'confirm', pendingId: own.id } : { kind: 'append' };
+  }
   const same = candidates.find((bubble) => typeof content === 'string' && bubble.raw === content);
   if (same) return { kind: 'confirm', pendingId: same.id };
   if (isEnvelope && candidates.length) return { kind: 'confirm', pendingId: candidates[0]!.id };

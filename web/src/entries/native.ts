@@ -16,6 +16,7 @@ import { availableScreen } from '../popout/kinds';
 import { PopoutManager } from '../popout/popouts';
 import { createLightbox } from '../messages/lightbox';
 import { startRoomChat } from '../rooms/chat/start-room-chat';
+import { addRoomUnread, setRoomUnread } from '../rooms/room-unread';
 import { setUpRooms } from '../rooms/setup';
 import { deriveWrapSecret } from '../session/wrap-secret';
 import { Keychain } from '../signin/keychain';
@@ -212,7 +213,10 @@ teardown.add(setUpHome({
   onRegained: (listener) => realtime.onRegained(listener),
   notice: (message, kind) => notices.post(message, kind),
   dialog: (options) => nativeDialog(options),
-  openRoomWindow: (channel) => void popouts.openRoomWindow(channel),
+  openRoomWindow(channel) {
+    setRoomUnread(state, events, channel.code, 0);
+    void popouts.openRoomWindow(channel);
+  },
   openDmWindow: (channel) => void popouts.openDmPopout(channel),
   openTool: (kind) => void popouts.openTool(kind),
   openExternal,
@@ -237,6 +241,7 @@ const roomChat = startRoomChat({
   openImage: (url) => createLightbox({ doc: document }).open(url),
   // The room windows keep each room's member list; they are set up just below.
   members: (code) => rooms.windows.data.of(code).members,
+  addRoomUnread: (code) => void addRoomUnread({ state, events, bridge: shell }, code),
 });
 teardown.add(roomChat.dispose);
 

@@ -3,11 +3,16 @@
 import type { Channel, Message, User } from '../net/records';
 import { sameId } from '../net/records';
 
-/** What routing reads of a shown room. */
+/** A room's "get-messages" awaiting its answer: the whole history, or what came after a message. */
+export type MessagesAsked = { kind: 'history' } | { kind: 'catch-up'; after: number };
+
+/** What routing reads and updates of a shown room. */
 export interface RoutedRoom {
   visible?: boolean;
-  pendingCatchup?: boolean;
-  pendingHistory?: boolean;
+  /** The requests not answered yet, in the order asked. */
+  messagesAsked?: MessagesAsked[];
+  /** A history of this entry has been drawn. */
+  historyDrawn?: boolean;
 }
 
 /** What routing reads and updates of a shown DM (its paging fields). */
@@ -207,16 +212,30 @@ export function routeMessageHistory(payload: unknown, world: RoutingWorld, buzz:
     }
     steps.push({ kind: 'room-restrictions', code, restrictions });
   }
-  if (Array.isArray(answer.messages)) {
-    if (room.pendingCatchup) {
-      room.pendingCatchup = false;
-      steps.push({ kind: 'room-catch-up', code, messages: listOf(answer.messages) });
-    } else if (room.pendingHistory) {
-      room.pendingHistory = false;
-      steps.push({ kind: 'room-history', code, messages: listOf(answer.messages) });
+  if (Array.isArray(answer.messages) && room.messagesAsked) {
+    const messages = listOf(answer.messages);
+    const asked = takeAnswered(room.messagesAsked, messages);
+    if (asked?.kind === 'catch-up') steps.push({ kind: 'room-catch-up', code, messages });
+    else if (asked) {
+      room.historyDrawn = true;
+      steps.push({ kind: 'room-history', code, messages });
     }
   }
   return steps;
+}
+
+/**
+ * Which awaited request an answer of messages answers; it leaves the list. The answer does not
+ * name its request and answers may come out of order, so it is told by what it holds: a catch-up
+ * answer holds only messages after its cursor. Any other answer is a history. Taking a history
+ * for a catch-up only merges it into the list; the reverse would throw the shown lines away.
+ */
+export function takeAnswered(asked: MessagesAsked[], messages: readonly Message[]): MessagesAsked | null {
+  const after = (cursor: number): boolean => messages.every((m) => Number(m?.id) > cursor);
+  let index = asked.findIndex((request) => request.kind === 'catch-up' && after(request.after));
+  if (index < 0) index = asked.findIndex((request) => request.kind === 'history');
+  if (index < 0) index = asked.length ? 0 : -1;
+  return index < 0 ? null : asked.splice(index, 1)[0]!;
 }
 
 /** "dm-message-read": raises the DM's read mark; true when the "Seen" mark needs a refresh. */

@@ -127,7 +127,8 @@ export interface ClientEvents {
   'friend-request-action': { requesterId: unknown; action: 'accept' | 'decline' };
 
   'get-messages': { code: string; after?: number; before?: unknown; limit?: number };
-  'send-message': { code: string; content: string; replyTo?: unknown };
+  /** `clientMsgId`: the local id of the pending bubble, which a server may return on its echo. */
+  'send-message': { code: string; content: string; replyTo?: unknown; clientMsgId?: string };
   'whisper-message': { code: string; targetUserId: unknown; content: string };
   'edit-message': { code: string; messageId: number; content: string };
   'delete-message': { code: string; messageId: unknown };

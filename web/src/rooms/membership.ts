@@ -7,6 +7,7 @@ import type { Clock } from '../util/clock';
 import type { Disposer } from '../util/disposable';
 import type { RoomChat } from './chat/room-chat';
 import { accessDeniedContent, roomLimitContent, type AccessDeniedContent, type AccessDeniedKind, type LimitContent } from './refusals';
+import { askRoomMessages } from './room-catch-up';
 import { openDecision, runEntry, type LimitRefusal } from './room-entry';
 
 const LEAVE_ACK_MS = 1500;
@@ -141,8 +142,7 @@ export class RoomMembership {
     this.deps.membersArrived(code, users);
     const room = this.roomStateOf(code);
     frame.show(channel);
-    room.pendingHistory = true;
-    socket.emit('get-messages', { code });
+    askRoomMessages(room, (payload) => socket.emit('get-messages', payload), { whole: true });
     void socket.emitAck('get-active-announcements', {}, 8000).then((answer) => {
       if (answer.success !== true || !Array.isArray(answer.announcements)) return;
       if (!this.isVisible(code)) return;

@@ -146,15 +146,12 @@ export class RoomEvents {
   private applyHistoryExtras(payload: unknown): void {
     const { ctx, parts } = this;
     const { state } = ctx.deps;
-    // A copy of each room, so that reading the answer here leaves the history's own flags alone.
+    // The rooms without their awaited requests: the chat's handler takes the messages and the request they answer.
     const steps = routeMessageHistory(payload, {
       channels: state.account.channels,
       knownDmCodes: state.account.knownDmCodes,
       currentUserId: state.account.currentUser?.id,
-      room: (code) => {
-        const room = state.account.rooms.get(code);
-        return room ? { ...room } : undefined;
-      },
+      room: (code) => (state.account.rooms.has(code) ? {} : undefined),
       dm: () => undefined,
     });
     const touched = new Set<string>();

@@ -7,6 +7,7 @@ import { ROOM_Z_FLOOR } from '../ui/z-order';
 import { companionLabels } from './companions';
 import type { RoomHeaderView } from './room-header-view';
 import type { RoomWindowContext } from './room-window-context';
+import { setRoomUnread } from './room-unread';
 
 const FOCUS_INPUT_AFTER_MS = 80;
 /** The slide-out's length; the frame goes after it even when no animation ends. */
@@ -35,6 +36,7 @@ export class RoomStack {
     const room = ctx.roomStateOf(code);
     room.unreadCount = 0;
     room.minimized = false;
+    setRoomUnread(ctx.deps.state, ctx.deps.events, code, 0);
     this.header.refresh(channel, code);
     chat.renderRoomHistory([], code);
     root.style.display = 'flex';
@@ -96,6 +98,7 @@ export class RoomStack {
     if (button) button.title = room.minimized ? 'Restore' : 'Minimize';
     if (!room.minimized) {
       room.unreadCount = 0;
+      setRoomUnread(this.ctx.deps.state, this.ctx.deps.events, code, 0);
       this.activeRoom = code;
     }
   }

@@ -89,6 +89,19 @@ export function catchupEntries(
   return entries;
 }
 
+/**
+ * Which shown lines (by `idKey`) a history keeps: the messages newer than all of its own, which
+ * came live after the server took it (every shown one when it is empty), unless it holds them.
+ */
+export function newerThanHistory(shown: readonly string[], messages: readonly Message[]): string[] {
+  const inHistory = new Set(messages.map((m) => idKey(m.id)));
+  const newest = raisedNewest(null, messages.map((m) => m.id));
+  return shown.filter((key) => {
+    const n = Number(key);
+    return Number.isFinite(n) && (newest === null || n > newest) && !inHistory.has(key);
+  });
+}
+
 /** A message id as the list compares it: the number's text ("7" and 7 are one message). */
 export function idKey(id: unknown): string | null {
   if (id === null || id === undefined || id === '') return null;

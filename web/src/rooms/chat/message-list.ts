@@ -4,7 +4,7 @@
 import { element } from '../../messages/element';
 import { localDateText } from '../../messages/grouping';
 import type { Message } from '../../net/records';
-import { catchupEntries, excessOf, historyEntries, idKey, type HistoryEntry } from './list-rules';
+import { catchupEntries, excessOf, historyEntries, idKey, newerThanHistory, type HistoryEntry } from './list-rules';
 
 const EMPTY_CLASS = 'room-float-empty';
 const DATE_SEP_CLASS = 'room-float-date-sep';
@@ -68,22 +68,36 @@ export class MessageList {
     return element(this.doc, 'div', { className: DATE_SEP_CLASS }, [element(this.doc, 'span', { text })]);
   }
 
-  /** Replaces the list with a history; announcements and the last greeter stay, placed by time. */
-  renderHistory(messages: readonly Message[]): void {
+  /**
+   * Replaces the list with a history; announcements and the last greeter stay, placed by time.
+   * With `keepLive`, the lines newer than the history stay after it. Gives the ids of those lines.
+   */
+  renderHistory(messages: readonly Message[], keepLive = false): string[] {
     const kept = this.children();
     const announcements = kept.filter((el) => el.classList.contains(ANNOUNCEMENT_CLASS));
     const greeter = kept.filter((el) => el.classList.contains(GREETER_CLASS)).at(-1) ?? null;
+    const lines = new Map<string, HTMLElement>();
+    if (keepLive) {
+      for (const el of kept) {
+        const key = el.dataset.msgId !== undefined && !el.classList.contains(GREETER_CLASS) ? idKey(el.dataset.msgId) : null;
+        if (key !== null) lines.set(key, el);
+      }
+    }
+    const newer = newerThanHistory([...lines.keys()], messages);
+    const live = newer.map((key) => lines.get(key)!);
     this.list.replaceChildren();
     if (!messages.length) {
-      if (!announcements.length && !greeter) this.list.append(this.emptyState());
-      else this.list.append(...announcements, ...(greeter ? [greeter] : []));
+      if (!announcements.length && !greeter && !live.length) this.list.append(this.emptyState());
+      else this.list.append(...announcements, ...(greeter ? [greeter] : []), ...live);
       this.scrollToBottom(true);
-      return;
+      return newer;
     }
     const timed = announcements.map((el) => ({ el, time: timeOf(el) }));
     const entries = historyEntries(messages, timed, greeter ? { time: timeOf(greeter) } : null, this.deps.dateText);
-    this.list.append(...entries.map((entry) => this.entryElement(entry, greeter)));
+    this.list.append(...entries.map((entry) => this.entryElement(entry, greeter)), ...live);
+    if (live.length) this.trim();
     this.scrollToBottom(false);
+    return newer;
   }
 
   private entryElement(entry: HistoryEntry<{ el: HTMLElement }>, greeter: HTMLElement | null): HTMLElement {

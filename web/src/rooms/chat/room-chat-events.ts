@@ -39,7 +39,7 @@ export function wireRoomChatEvents(realtime: SocketHandlers, chat: RealRoomChat,
     if (typeof code !== 'string' || w.dm(code) || !w.room(code)) return;
     for (const step of routeMessageHistory(payload, w)) {
       if (step.kind === 'room-catch-up') chat.appendRoomCatchup(step.messages, step.code);
-      else if (step.kind === 'room-history') chat.renderRoomHistory(step.messages, step.code);
+      else if (step.kind === 'room-history') chat.renderRoomHistory(step.messages, step.code, { keepLive: true });
     }
   });
 

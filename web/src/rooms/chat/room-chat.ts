@@ -11,7 +11,8 @@ export interface Announcement {
 }
 
 export interface RoomChat {
-  renderRoomHistory(messages: Message[], code: string): void;
+  /** Replaces the list; with `keepLive` (an answer from the server) the lines newer than the history stay. */
+  renderRoomHistory(messages: Message[], code: string, options?: { keepLive?: boolean }): void;
   appendRoomCatchup(messages: Message[], code: string): void;
   onRoomMessage(message: Message, code: string): void;
   showAnnouncement(code: string, announcement: Announcement): void;

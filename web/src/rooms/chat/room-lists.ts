@@ -90,12 +90,13 @@ export class RoomLists {
     return this.deps.room(code)?.scrollFrozen === true;
   }
 
-  renderHistory(messages: Message[], code: string): void {
+  /** With `keepLive`, lines that came live after the server took the history stay after it. */
+  renderHistory(messages: Message[], code: string, keepLive = false): void {
     const room = this.deps.room(code);
     const list = Array.isArray(messages) ? messages.filter((m) => m && typeof m === 'object') : [];
-    this.listOf(code)?.renderHistory(list);
+    const kept = this.listOf(code)?.renderHistory(list, keepLive) ?? [];
     const last = list.at(-1);
-    if (room && last) room.newestMsgId = raisedNewest(null, [last.id]);
+    if (room && (last || kept.length)) room.newestMsgId = raisedNewest(null, [last?.id, ...kept]);
   }
 
   appendCatchup(messages: Message[], code: string): void {
