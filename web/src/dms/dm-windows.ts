@@ -1,6 +1,7 @@
 // The DM window around a conversation: binding the clone to its code and partner, the header, the
 // friends-only lock, the unread marks, "Seen", and showing, closing and deleting the window.
 import { shownDm, type ShownDm } from '../app/window-state';
+import { relationshipOf, type Relationship } from '../friends/friends-data';
 import { element, initialOf } from '../messages/element';
 import { NOT_CONNECTED } from '../net/emit-ack';
 import { sameId, type Channel, type User } from '../net/records';
@@ -12,7 +13,7 @@ import { MUTED_NAME_COLOR } from './dm-bubble';
 import { channelOf, currentUser, emit, isConnected, partnerName, settingOff, type DmDeps } from './dm-deps';
 import { cloneDmWindow, dmPart, dmWindowOf } from './dm-ids';
 import { messageElements, makeUnreadMarker } from './dm-list';
-import { friendButtonAction, friendButtonView, isDmLocked, relationshipIn, type Relationship } from './friends-state';
+import { friendButtonAction, friendButtonView, isDmLocked } from './friends-state';
 import { seenTargetId } from './list-rules';
 import { dropUnreadMark, readUnreadMark, storeUnreadMark } from './unread-mark';
 
@@ -218,7 +219,7 @@ export class DmWindows {
   }
 
   relationshipOf(userId: unknown): Relationship {
-    return this.localRelationships.get(String(userId)) ?? relationshipIn(this.deps.state.account.friends, userId);
+    return this.localRelationships.get(String(userId)) ?? relationshipOf(this.deps.state.account.friends, userId);
   }
 
   private renderFriendButton(code: string): void {
@@ -283,7 +284,7 @@ export class DmWindows {
   /** A new friends list from the server: what it says of a user replaces what was shown locally. */
   friendsChanged(): void {
     for (const id of [...this.localRelationships.keys()]) {
-      if (relationshipIn(this.deps.state.account.friends, id) !== 'none') this.localRelationships.delete(id);
+      if (relationshipOf(this.deps.state.account.friends, id) !== 'none') this.localRelationships.delete(id);
     }
     this.refreshFriendButtons();
     this.refreshFriendsOnly();
