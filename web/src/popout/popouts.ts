@@ -128,8 +128,18 @@ export class PopoutManager {
       console.warn(`[popout] ${log.failed}`, label);
       return;
     }
-    quietly(() => handle.once('created-error', (event) => console.warn(`[popout] ${log.failed}`, label, event?.payload)));
+    quietly(() => handle.once('created-error', (event) => void this.creationRefused(label, log, found, event?.payload)));
     created?.(handle);
+  }
+
+  /**
+   * Another window may create the same label between the lookup and the creation (every window of
+   * the user hears "dm-opened"): the shell then refuses, and the window that is there counts as found.
+   */
+  private async creationRefused(label: string, log: LogTexts, found: (win: BridgeWindow) => unknown, reason: unknown): Promise<void> {
+    const win = await this.deps.bridge.lookupWindow(label).catch(() => null);
+    if (win) await found(win);
+    else console.warn(`[popout] ${log.failed}`, label, reason);
   }
 
   /** `openPopout`: open-or-focus by label. */
