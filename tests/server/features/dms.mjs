@@ -10,7 +10,7 @@ import { removeMessage, toggleReaction } from './message-changes.mjs';
 const URL_IN_TEXT = /https?:\/\/[^\s<>"]+/;
 const FIRST_PAGE = 100;
 
-export default function dms({ state, reply, userOf, bearer, publicUser }) {
+export default function dms({ state, reply, userOf, bearer, publicUser, shownNameOf }) {
   state.dm = { refuseEdits: null, buzzAnswer: null, previews: true };
   /** Per DM code: user id -> the newest message id that user has read. */
   const readUpTo = new Map();
@@ -56,7 +56,7 @@ export default function dms({ state, reply, userOf, bearer, publicUser }) {
     const message = {
       id: state.nextMessageId++,
       user_id: user.id,
-      username: user.username,
+      username: shownNameOf(user),
       avatar: user.avatar ?? null,
       content,
       created_at: new Date().toISOString(),
