@@ -1,7 +1,7 @@
 // Direct messages: DM channels in `state.rooms` (`is_dm`, `members: [id, id]`, the partner as
-// `dm_target` for each viewer), starting one, history with paging, sending (echoed to every
-// socket of both members), edits, deletions, reactions, read receipts, buzz, uploads and link
-// previews. Room codes are left to the room features.
+// `dm_target` for each viewer), starting one (announced to both members), history with paging,
+// sending (echoed to every socket of both members), edits, deletions, reactions, read receipts,
+// buzz, uploads and link previews. Room codes are left to the room features.
 //
 // Scripting through `state.dm`: `refuseEdits` (a text: every edit is refused with it), `buzzAnswer`
 // (the acknowledgement of every buzz, instead of delivering it), `previews` (false: no link previews).
@@ -94,8 +94,13 @@ export default function dms({ state, reply, userOf, bearer, publicUser, shownNam
     socket.on('start-dm', (payload) => {
       const target = userById(Number(payload?.targetUserId));
       if (!target) return socket.emit('error-msg', { message: 'User not found' });
+      const known = state.rooms.length;
       const room = createDm(me().id, target.id);
       for (const s of socketsOf(me().id)) s.emit('dm-opened', { ...viewOf(room, me().id), silent: false });
+      // The partner learns of a new conversation quietly: its first message is what pops it out.
+      if (state.rooms.length > known && target.id !== me().id) {
+        for (const s of socketsOf(target.id)) s.emit('dm-opened', { ...viewOf(room, target.id), silent: true });
+      }
     });
     socket.on('get-messages', (payload) => {
       const room = memberRoom(socket, payload?.code);
