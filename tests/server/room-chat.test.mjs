@@ -49,13 +49,15 @@ test('messages reach the room\'s members only; a reply carries its context', asy
   const [first] = events(admin, 'new-message');
   assert.equal(first.channelCode, 'music');
   assert.equal(first.message.content, 'hello');
+  // As the chat server does: the author's shown name at send time.
+  assert.equal(first.message.username, 'Demo User');
   admin.emit('send-message', { code: 'music', content: 'hi back', replyTo: first.message.id });
   secure.emit('send-message', { code: 'music', content: 'not a member' });
   await received(demo, 'new-message', 2);
   await settled(secure);
   await settled(demo);
   assert.deepEqual(events(demo, 'new-message').map((p) => p.message.content), ['hello', 'hi back']);
-  assert.deepEqual(events(demo, 'new-message')[1].message.replyContext, { id: first.message.id, user_id: 1, username: 'demo', content: 'hello' });
+  assert.deepEqual(events(demo, 'new-message')[1].message.replyContext, { id: first.message.id, user_id: 1, username: 'Demo User', content: 'hello' });
   assert.deepEqual(events(secure, 'new-message'), []);
 });
 

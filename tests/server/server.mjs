@@ -81,6 +81,11 @@ function isLoopback(host) {
 }
 
 /** The user record that clients see: everything but the secrets. */
+/** The name the chat server stamps on a user's messages: the display name, else the username. */
+export function shownNameOf(user) {
+  return (typeof user?.displayName === 'string' && user.displayName) || user?.username || '';
+}
+
 export function publicUser(user) {
   if (!user) return null;
   const { password: _password, totp: _totp, backupCodes: _backupCodes, ...rest } = user;
@@ -307,7 +312,7 @@ export async function startTestServer({ port = 0, host = '127.0.0.1', demo = fal
   };
 
   /** What a feature module gets: the shared state, the log and the helpers around users. */
-  const ctx = { state, record, userOf, publicUser, reply, bearer, parseJson, scripted };
+  const ctx = { state, record, userOf, publicUser, shownNameOf, reply, bearer, parseJson, scripted };
   const installed = features.map((feature) => feature(ctx));
   for (const feature of installed) Object.assign(routes, feature.routes ?? {});
 

@@ -1,7 +1,7 @@
 // Direct messages: DM channels in `state.rooms` (`is_dm`, `members: [id, id]`, the partner as
-// `dm_target` for each viewer), starting one, history with paging, sending (echoed to every
-// socket of both members), edits, deletions, reactions, read receipts, buzz, uploads and link
-// previews. Room codes are left to the room features.
+// `dm_target` for each viewer), starting one (announced to both members), history with paging,
+// sending (echoed to every socket of both members), edits, deletions, reactions, read receipts,
+// buzz, uploads and link previews. Room codes are left to the room features.
 //
 // Scripting through `state.dm`: `refuseEdits` (a text: every edit is refused with it), `buzzAnswer`
 // (the acknowledgement of every buzz, instead of delivering it), `previews` (false: no link previews),
@@ -13,7 +13,7 @@ import { removeMessage, toggleReaction } from './message-changes.mjs';
 const URL_IN_TEXT = /https?:\/\/[^\s<>"]+/;
 const FIRST_PAGE = 100;
 
-export default function dms({ state, reply, userOf, bearer, publicUser }) {
+export default function dms({ state, reply, userOf, bearer, publicUser, shownNameOf }) {
   state.dm = { refuseEdits: null, buzzAnswer: null, previews: true, rewrite: null, answerPages: true };
   /** Per DM code: user id -> the newest message id that user has read. */
   const readUpTo = new Map();
@@ -59,7 +59,7 @@ export default function dms({ state, reply, userOf, bearer, publicUser }) {
     const message = {
       id: state.nextMessageId++,
       user_id: user.id,
-      username: user.username,
+      username: shownNameOf(user),
       avatar: user.avatar ?? null,
       content,
       created_at: new Date().toISOString(),
@@ -97,8 +97,13 @@ export default function dms({ state, reply, userOf, bearer, publicUser }) {
     socket.on('start-dm', (payload) => {
       const target = userById(Number(payload?.targetUserId));
       if (!target) return socket.emit('error-msg', { message: 'User not found' });
+      const known = state.rooms.length;
       const room = createDm(me().id, target.id);
       for (const s of socketsOf(me().id)) s.emit('dm-opened', { ...viewOf(room, me().id), silent: false });
+      // The partner learns of a new conversation quietly: its first message is what pops it out.
+      if (state.rooms.length > known && target.id !== me().id) {
+        for (const s of socketsOf(target.id)) s.emit('dm-opened', { ...viewOf(room, target.id), silent: true });
+      }
     });
     socket.on('get-messages', (payload) => {
       const room = memberRoom(socket, payload?.code);

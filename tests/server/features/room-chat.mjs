@@ -13,7 +13,7 @@ const DEFAULT_HISTORY = 100;
 const MODERATOR_LEVEL = 50;
 const BANNER_TYPES = { 'image/jpeg': 'jpg', 'image/png': 'png', 'image/webp': 'webp', 'image/gif': 'gif' };
 
-export default function roomChat({ state, reply, userOf, bearer }) {
+export default function roomChat({ state, reply, userOf, bearer, shownNameOf }) {
   state.roomChat = { refuseEdits: null, historySize: DEFAULT_HISTORY, reads: new Map(), held: null };
   state.announcements = [];
   let nextAnnouncementId = 1;
@@ -43,7 +43,7 @@ export default function roomChat({ state, reply, userOf, bearer }) {
     const message = {
       id: state.nextMessageId++,
       user_id: user.id,
-      username: user.username,
+      username: shownNameOf(user),
       avatar: user.avatar ?? null,
       role: user.role ?? null,
       subColor: user.subColor,

@@ -1,9 +1,11 @@
 // A DM in the real shell: the server announces a new DM, the main window opens its pop-out, and the
-// pop-out sends to and receives from the partner (a plain Socket.IO client driven by the test).
+// pop-out sends to and receives from the partner (a plain Socket.IO client driven by the test); a
+// DM that another user starts pops out when its first message arrives.
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import { io } from 'socket.io-client';
-import { signedInMain, startApp, waitFor } from './harness.mjs';
+import CDP from 'chrome-remote-interface';
+import { signedInMain, sleep, startApp, waitFor } from './harness.mjs';
 import { startTestServer } from '../../server/server.mjs';
 
 let server;
@@ -18,6 +20,7 @@ const connects = () => server.log.filter((e) => e.kind === 'socket-connect');
 before(async () => {
   server = await startTestServer({ demo: true });
   server.state.users.push({ id: 10, username: 'nina', displayName: 'Nina', password: 'nina12345', email: 'nina@example.com', avatar: null, status: 'online', isAdmin: false, roles: [], permissions: [] });
+  server.state.users.push({ id: 11, username: 'ola', displayName: 'Ola', password: 'ola123456', email: 'ola@example.com', avatar: null, status: 'online', isAdmin: false, roles: [], permissions: [] });
   server.createDm(1, 10, { code: CODE });
   app = await startApp();
   main = await signedInMain(app, server.url);
@@ -31,7 +34,20 @@ before(async () => {
   });
 });
 
+/** A second user, signed in through a plain Socket.IO client. */
+async function userSocket(username) {
+  const socket = io(server.url, { transports: ['websocket'], auth: { token: server.issueToken(username) }, reconnection: false });
+  await new Promise((resolve, reject) => {
+    socket.once('connect', resolve);
+    socket.once('connect_error', reject);
+  });
+  return socket;
+}
+
+let other;
+
 after(async () => {
+  other?.close();
   partner?.close();
   await app?.stop();
   await server?.close();
@@ -61,4 +77,27 @@ test('a DM the server announces opens in its own pop-out, which sends and receiv
   const stored = server.dmMessages(CODE).find((m) => m.content === 'hello from the app');
   await dm.waitFor('the echo to confirm the bubble', () => dm.evaluate(`[...document.getElementById(${ids}.list).children].some((el) => el.dataset.msgId === ${JSON.stringify(String(stored.id))} && el.classList.contains('dm-float-msg-wrap-own'))`));
   assert.ok(server.log.some((e) => e.kind === 'socket-event' && e.event === 'dm-window-open' && e.args[0]?.code === CODE));
+});
+
+test('a DM another user starts is announced quietly, and its first message pops it out with the message', async () => {
+  other = await userSocket('ola');
+  const channelRequests = () => server.log.filter((e) => e.kind === 'socket-event' && e.event === 'get-channels').length;
+  const asked = channelRequests();
+  const opened = new Promise((resolve) => other.once('dm-opened', resolve));
+  other.emit('start-dm', { targetUserId: 1 });
+  const { code } = await opened;
+  const popout = (url) => url.includes(`popout=dm&code=${encodeURIComponent(code)}`);
+  // Nothing to read yet: the user's windows hear of the DM (and refresh their lists), and open nothing.
+  await waitFor('the user\'s windows to hear of the DM', () => channelRequests() > asked);
+  await sleep(500);
+  const targets = await CDP.List({ host: '127.0.0.1', port: app.port });
+  assert.equal(targets.some((t) => popout(t.url)), false);
+
+  other.emit('send-message', { code, content: 'hi, this is ola' });
+  const dm = await app.page(popout);
+  const ids = JSON.stringify({ root: `dm-float-modal-${code}`, list: `dm-float-messages-${code}`, name: `dm-float-name-${code}` });
+  await dm.waitFor('the DM window', () => dm.evaluate(`document.getElementById(${ids}.root)?.style.display === 'flex'`), { timeout: 20_000 });
+  await dm.waitFor('the message', () => dm.evaluate(`document.getElementById(${ids}.list).textContent.includes('hi, this is ola')`));
+  assert.equal(await dm.evaluate(`document.getElementById(${ids}.name).textContent`), 'Ola');
+  assert.equal(await dm.evaluate(`document.getElementById(${ids}.list).querySelector('.dm-float-msg-name').textContent`), 'Ola');
 });

@@ -94,6 +94,25 @@ test('a message goes out with a local echo, is confirmed by the server, and show
   }
 });
 
+test('an own message shows the same author name as it is sent, once confirmed, after a reopening and at the partner', async () => {
+  const room = freshDm();
+  const { a, b, close } = await pair(room.code);
+  const names = (page) => page.evaluate((c) => [...document.getElementById(`dm-float-messages-${c}`).querySelectorAll('.dm-float-msg-name')]
+    .map((el) => el.textContent), room.code);
+  try {
+    await typeAndSend(a.dm, room.code, 'who am I');
+    assert.deepEqual(await names(a.dm), ['Demo User']);
+    const message = await sendAndConfirm(a.dm, room.code, 'still me');
+    await b.dm.waitForFunction(([c, id]) => [...document.getElementById(`dm-float-messages-${c}`).children].some((el) => el.dataset.msgId === String(id)), [room.code, message.id]);
+    assert.deepEqual(await names(b.dm), ['Demo User']);
+    await a.dm.reload();
+    await a.dm.waitForFunction(([c, id]) => [...(document.getElementById(`dm-float-messages-${c}`)?.children ?? [])].some((el) => el.dataset.msgId === String(id)), [room.code, message.id]);
+    assert.deepEqual(await names(a.dm), ['Demo User']);
+  } finally {
+    await close();
+  }
+});
+
 test('an own message sent from another device shows as an own message, not dropped as an unmatched echo', async () => {
   const room = freshDm();
   const { a, b, close } = await pair(room.code);

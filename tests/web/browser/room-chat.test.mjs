@@ -73,7 +73,7 @@ test('three users talk in one room: messages, a reply, a whisper only two see, a
 
   await admin.click(`${list} .message`, { button: 'right' });
   await admin.click('#room-msg-ctx [data-action="quote"]');
-  assert.equal(await admin.textContent('#room-float-reply-name-lobby'), 'demo');
+  assert.equal(await admin.textContent('#room-float-reply-name-lobby'), 'Demo User');
   await say(admin, 'hi demo');
   await waitForText(demo, 'hi demo');
   assert.equal(await demo.textContent(`${list} .message:last-child .reply-preview`), 'hello room');

@@ -6,12 +6,12 @@ import { PopoutManager, GIFT_LABEL } from '../../../web/src/popout/popouts.ts';
 import { createBridge } from '../../../web/src/shell/bridge.ts';
 import { WindowEvents } from '../../../web/src/app/window-events.ts';
 import { FakeClock, settle } from './support/fake-clock.ts';
-import { fakeWindows, type FakeWindowState } from './support/fake-windows.ts';
+import { fakeWindows, type FakeWindows, type FakeWindowState } from './support/fake-windows.ts';
 import { windowState } from './support/window.ts';
 
-function manager({ query = '', states = {} as Record<string, FakeWindowState>, shell = true, theme = 'nord' } = {}) {
+function manager({ query = '', states = {} as Record<string, FakeWindowState>, shell = true, theme = 'nord', windows = null as FakeWindows | null } = {}) {
   const clock = new FakeClock();
-  const fake = fakeWindows({ states });
+  const fake = windows ?? fakeWindows({ states });
   const bridge = createBridge(shell ? fake.shell : null);
   const state = windowState(query);
   const eventCalls: string[] = [];
@@ -176,9 +176,30 @@ test('failures to find or to create a window are logged and nothing else happens
   fake.lookupFails = false;
   const logged = await warnings(async () => {
     await popouts.openStreamWindow('cam', 'R', 7);
-    fake.fire('cam-R-7', 'created-error', 'a window with the label `cam-R-7` already exists');
+    // The shell could not make the window, so it has none by that label.
+    fake.windows.delete('cam-R-7');
+    fake.fire('cam-R-7', 'created-error', 'the page could not be loaded');
+    await settle();
   });
-  assert.deepEqual(logged, ['[popout] stream popout window failed to open cam-R-7 a window with the label `cam-R-7` already exists']);
+  assert.deepEqual(logged, ['[popout] stream popout window failed to open cam-R-7 the page could not be loaded']);
+});
+
+test('a window that another window creates first is used as found: a DM started here still gets the focus', async () => {
+  const windows = fakeWindows();
+  const main = manager({ windows });
+  const room = manager({ windows, query: 'popout=room&code=lobby' });
+  const channel = { id: 4, code: 'new-dm', dm_target: { id: 9, username: 'zed' } };
+  const logged = await warnings(async () => {
+    // Both windows hear "dm-opened": the main window opens it in the background, the room window
+    // that asked for it with focus; the main window's creation lands first.
+    await Promise.all([main.popouts.openDmPopout(channel, false), room.popouts.openDmPopout(channel, true)]);
+    await new Promise((resolve) => setTimeout(resolve, 5));
+    await settle();
+  });
+  assert.deepEqual(logged, []);
+  assert.deepEqual(windows.created.map((c) => c.label), ['dm-new-dm']);
+  assert.deepEqual(windows.log.filter((line) => !line.includes('AlwaysOnTop') && !line.includes('Attention')),
+    ['dm-new-dm unminimize', 'dm-new-dm show', 'dm-new-dm setFocus']);
 });
 
 test('without the web-view facility nothing opens, except the shop and the gift view in the page', async () => {

@@ -65,10 +65,3 @@ export function settingOff(deps: DmDeps, key: string): boolean {
 export function channelOf(deps: DmDeps, code: string): Channel | null {
   return deps.state.account.channels.find((c) => c.code === code) ?? deps.state.account.dms.get(code)?.channel ?? null;
 }
-
-export function partnerName(partner: Partial<User> | null | undefined, fallback: string): string {
-  for (const name of [partner?.display_name, partner?.displayName, partner?.username]) {
-    if (typeof name === 'string' && name !== '') return name;
-  }
-  return fallback;
-}

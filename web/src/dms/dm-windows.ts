@@ -1,18 +1,19 @@
 // The DM window around a conversation: binding the clone to its code and partner, the header, the
 // friends-only lock, the unread marks, "Seen", and showing, closing and deleting the window.
 import { shownDm, type ShownDm } from '../app/window-state';
+import { relationshipOf, type Relationship } from '../friends/friends-data';
 import { element, initialOf } from '../messages/element';
 import { NOT_CONNECTED } from '../net/emit-ack';
-import { sameId, type Channel, type User } from '../net/records';
+import { sameId, shownName, type Channel, type User } from '../net/records';
 import { DM_Z_FLOOR } from '../ui/z-order';
 import { nameColorOf } from '../util/colors';
 import { DisposableStore, listenDom, type Disposer } from '../util/disposable';
 import { absoluteUrl } from '../util/urls';
 import { MUTED_NAME_COLOR } from './dm-bubble';
-import { channelOf, currentUser, emit, isConnected, partnerName, settingOff, type DmDeps } from './dm-deps';
+import { channelOf, currentUser, emit, isConnected, settingOff, type DmDeps } from './dm-deps';
 import { cloneDmWindow, dmPart, dmWindowOf } from './dm-ids';
 import { messageElements, makeUnreadMarker } from './dm-list';
-import { friendButtonAction, friendButtonView, isDmLocked, relationshipIn, type Relationship } from './friends-state';
+import { friendButtonAction, friendButtonView, isDmLocked } from './friends-state';
 import { seenTargetId } from './list-rules';
 import { dropUnreadMark, readUnreadMark, storeUnreadMark } from './unread-mark';
 
@@ -165,7 +166,7 @@ export class DmWindows {
     const { doc } = this.deps;
     const partner = this.partnerOf(code);
     const name = dmPart(doc, 'name', code);
-    if (name) name.textContent = partnerName(partner, 'Direct Message');
+    if (name) name.textContent = shownName(partner) || 'Direct Message';
     this.tintHeader(code);
     this.renderAvatar(code);
     this.renderFriendButton(code);
@@ -192,7 +193,7 @@ export class DmWindows {
     if (!avatar) return;
     const dot = dmPart(doc, 'online-dot', code);
     const partner = this.partnerOf(code);
-    const initial = initialOf(partnerName(partner, ''), '?');
+    const initial = initialOf(shownName(partner), '?');
     const src = partner ? absoluteUrl(state.serverUrl, partner.avatar) : null;
     const face: Node = !partner
       ? doc.createTextNode('\u{1F4AC}')
@@ -218,7 +219,7 @@ export class DmWindows {
   }
 
   relationshipOf(userId: unknown): Relationship {
-    return this.localRelationships.get(String(userId)) ?? relationshipIn(this.deps.state.account.friends, userId);
+    return this.localRelationships.get(String(userId)) ?? relationshipOf(this.deps.state.account.friends, userId);
   }
 
   private renderFriendButton(code: string): void {
@@ -272,7 +273,7 @@ export class DmWindows {
     root.dataset.dmFoLocked = locked ? '1' : '';
     root.classList.toggle('dm-friends-locked', locked);
     const text = dmPart(doc, 'friends-only', code)?.querySelector('.dm-fo-text');
-    if (text && locked) text.textContent = `${partnerName(partner, 'This user')} only accepts messages from friends. Send them a friend request to start the conversation.`;
+    if (text && locked) text.textContent = `${shownName(partner) || 'This user'} only accepts messages from friends. Send them a friend request to start the conversation.`;
   }
 
   /** `refreshFriendsOnly`. */
@@ -283,7 +284,7 @@ export class DmWindows {
   /** A new friends list from the server: what it says of a user replaces what was shown locally. */
   friendsChanged(): void {
     for (const id of [...this.localRelationships.keys()]) {
-      if (relationshipIn(this.deps.state.account.friends, id) !== 'none') this.localRelationships.delete(id);
+      if (relationshipOf(this.deps.state.account.friends, id) !== 'none') this.localRelationships.delete(id);
     }
     this.refreshFriendButtons();
     this.refreshFriendsOnly();
@@ -371,7 +372,7 @@ export class DmWindows {
     }
     const partner = this.partnerOf(code);
     const mark = current ?? element(doc, 'span', { className: 'dm-seen-indicator', text: 'Seen' });
-    mark.setAttribute('title', `Seen by ${partnerName(partner ? { username: partner.username } : null, '?')}`);
+    mark.setAttribute('title', `Seen by ${shownName({ username: partner?.username }) || '?'}`);
     target.append(mark);
   }
 

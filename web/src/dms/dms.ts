@@ -3,12 +3,12 @@
 import { closeImageViewers } from '../messages/chat-images';
 import type { BuzzReplay } from '../messages/routing';
 import type { MessageViewOptions } from '../messages/view-options';
-import { sameId, type Channel } from '../net/records';
+import { sameId, shownName, type Channel } from '../net/records';
 import { wholeCoins } from '../popout/popouts';
 import { DisposableStore, type Disposer } from '../util/disposable';
 import { DmContextMenu } from './context-menu';
 import { DmConversation } from './dm-conversation';
-import { currentUser, emit, isConnected, partnerName, type DmDeps } from './dm-deps';
+import { currentUser, emit, isConnected, type DmDeps } from './dm-deps';
 import { DmEditor } from './dm-edit';
 import { DmGiftMenu } from './gift-menu';
 import { registerDmHandlers } from './dm-socket';
@@ -67,7 +67,7 @@ export function setUpDms(deps: DmFeatureDeps): DmFeature {
     isLocked: (code) => windows.isLocked(code),
     partnerOf: (code) => windows.partnerOf(code),
     prewarm: () => void deps.popouts.prewarmGiftWindow(),
-    openGift: (kind, partner) => void deps.popouts.openGiftWindow(kind, partner.id, partnerName(partner, ''), kind === 'color' ? (partner.subTier ?? null) : null),
+    openGift: (kind, partner) => void deps.popouts.openGiftWindow(kind, partner.id, shownName(partner), kind === 'color' ? (partner.subTier ?? null) : null),
   });
   store.add(() => {
     menu.close();
@@ -115,7 +115,7 @@ export function setUpDms(deps: DmFeatureDeps): DmFeature {
     if (state.popoutRendered || channel.code !== state.windowCode) return;
     state.popoutRendered = true;
     state.account.knownDmCodes.add(channel.code);
-    const title = partnerName(channel.dm_target, 'Direct Message');
+    const title = shownName(channel.dm_target) || 'Direct Message';
     void deps.bridge.windowQuery((win) => win.setTitle(title), undefined);
     doc.title = title;
     windows.open(channel, []);

@@ -1,22 +1,8 @@
-// The friend relationship as the DM header reads it, and the friends-only lock of a DM.
+// The add-friend button of the DM header, and the friends-only lock of a DM.
+import type { Relationship } from '../friends/friends-data';
 import type { User } from '../net/records';
 import { sameId } from '../net/records';
 import type { OutgoingEvent } from '../net/socket-events';
-
-export type Relationship = 'accepted' | 'pending_sent' | 'pending_received' | 'none';
-
-const KNOWN: ReadonlySet<string> = new Set(['accepted', 'pending_sent', 'pending_received']);
-
-/** The relationship with a user from the window's friends list ("none" when it holds no entry). */
-export function relationshipIn(friends: readonly unknown[], userId: unknown): Relationship {
-  for (const entry of friends) {
-    const friend = entry as { friend_id?: unknown; id?: unknown; status?: unknown; relationship?: unknown } | null;
-    if (!friend || !sameId(friend.friend_id ?? friend.id, userId)) continue;
-    const status = String(friend.relationship ?? friend.status ?? 'accepted');
-    return KNOWN.has(status) ? (status as Relationship) : 'none';
-  }
-  return 'none';
-}
 
 interface LockFacts {
   partner: Partial<User> | null;

@@ -1,17 +1,17 @@
 // Starting and announcing DMs: `openDmWith` a user, the server's "dm-opened" and "offline-dms",
 // and the confirmation before a conversation is deleted.
 import { NOT_CONNECTED } from '../net/emit-ack';
-import { sameId, type Channel, type User } from '../net/records';
+import { sameId, shownName, type Channel, type User } from '../net/records';
 import type { ServerEvents } from '../net/socket-events';
 import type { DmDeps } from './dm-deps';
-import { emit, isConnected, partnerName, settingOff } from './dm-deps';
+import { emit, isConnected, settingOff } from './dm-deps';
 import { chimeUnlessMuted } from './dm-sound';
 
 export const CHANNEL_REFRESH_MS = 1000;
 
 /** The notice for DMs that arrived while away, naming the last thread's partner. */
 export function offlineDmsText(threads: ReadonlyArray<{ dm_target?: Partial<User> | null }>): string {
-  const name = partnerName(threads.at(-1)?.dm_target ?? null, 'someone');
+  const name = shownName(threads.at(-1)?.dm_target) || 'someone';
   const others = threads.length - 1;
   if (others <= 0) return `New message from ${name}`;
   return `New messages from ${name} and ${others} other${others > 1 ? 's' : ''}`;

@@ -3,6 +3,26 @@ import type { WindowState } from '../app/window-state';
 import type { RealtimeClient } from '../net/realtime';
 import type { AddSocketHandler } from '../net/socket-events';
 import type { Disposer } from '../util/disposable';
+import { sameId } from '../net/records';
+
+export type Relationship = 'accepted' | 'pending_sent' | 'pending_received' | 'none';
+
+const PENDING: Readonly<Record<string, Relationship>> = { sent: 'pending_sent', received: 'pending_received' };
+
+/**
+ * `relationshipOf`: "accepted" for an accepted entry, a pending entry by its direction, and "none"
+ * for anything else (no entry, a missing or unknown status or direction).
+ */
+export function relationshipOf(friends: readonly unknown[], userId: unknown): Relationship {
+  for (const entry of friends) {
+    const friend = entry as { friend_id?: unknown; status?: unknown; direction?: unknown } | null;
+    if (!friend || !sameId(friend.friend_id, userId)) continue;
+    if (friend.status === 'accepted') return 'accepted';
+    if (friend.status === 'pending' && typeof friend.direction === 'string') return PENDING[friend.direction] ?? 'none';
+    return 'none';
+  }
+  return 'none';
+}
 
 /** The `friends` array of a "friends-list" payload; anything else is empty. */
 function friendsFrom(payload: unknown): unknown[] {

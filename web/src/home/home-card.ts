@@ -2,12 +2,12 @@
 // user's rights, the reports badge and the quick actions.
 import { initialOf } from '../messages/element';
 import { canViewAllMembers, canViewReports, isStaff } from '../session/permissions';
-import type { User } from '../net/records';
+import { shownName, type User } from '../net/records';
 import { nameColorOf, roleTextEffectClass } from '../util/colors';
 import { DisposableStore, listenDom, type Disposer } from '../util/disposable';
 import { fillAvatar } from './avatar';
 import { canCreateRoom } from './directory-rules';
-import { greetingFor, homeName, reportsBadge } from './home-rules';
+import { greetingFor, reportsBadge } from './home-rules';
 
 interface HomeCardDeps {
   doc: Document;
@@ -33,7 +33,7 @@ export class HomeCard {
 
   /** `renderHomeUser`. */
   renderUser(user: User): void {
-    const name = homeName(user);
+    const name = shownName(user);
     const label = this.el('home-username');
     if (label) {
       label.textContent = name;

@@ -1,5 +1,5 @@
 // The home card's texts: greeting by the hour, the user's name and the reports badge.
-import { counterText, type User } from '../net/records';
+import { counterText } from '../net/records';
 
 export function greetingFor(hour: number): string {
   if (hour >= 5 && hour <= 11) return 'Good Morning';
@@ -8,11 +8,6 @@ export function greetingFor(hour: number): string {
   return 'Good Night';
 }
 
-/** `displayName`, else `username`. */
-export function homeName(user: Pick<User, 'displayName' | 'username'>): string {
-  if (typeof user.displayName === 'string' && user.displayName !== '') return user.displayName;
-  return typeof user.username === 'string' ? user.username : '';
-}
 
 /** A whole number, at least 0. */
 function reportsCount(value: unknown): number {

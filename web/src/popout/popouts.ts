@@ -5,7 +5,7 @@ import type { WindowState } from '../app/window-state';
 import type { Bridge } from '../shell/bridge';
 import type { BridgeWindow, WindowOptions } from '../shell/bridge-types';
 import { isStaff } from '../session/permissions';
-import type { Channel } from '../net/records';
+import { shownName, type Channel } from '../net/records';
 import { ask, quietly } from '../shell/attention';
 import { shellThemeOf } from '../chrome/window-theme';
 import type { Clock } from '../util/clock';
@@ -128,8 +128,18 @@ export class PopoutManager {
       console.warn(`[popout] ${log.failed}`, label);
       return;
     }
-    quietly(() => handle.once('created-error', (event) => console.warn(`[popout] ${log.failed}`, label, event?.payload)));
+    quietly(() => handle.once('created-error', (event) => void this.creationRefused(label, log, found, event?.payload)));
     created?.(handle);
+  }
+
+  /**
+   * Another window may create the same label between the lookup and the creation (every window of
+   * the user hears "dm-opened"): the shell then refuses, and the window that is there counts as found.
+   */
+  private async creationRefused(label: string, log: LogTexts, found: (win: BridgeWindow) => unknown, reason: unknown): Promise<void> {
+    const win = await this.deps.bridge.lookupWindow(label).catch(() => null);
+    if (win) await found(win);
+    else console.warn(`[popout] ${log.failed}`, label, reason);
   }
 
   /** `openPopout`: open-or-focus by label. */
@@ -160,9 +170,7 @@ export class PopoutManager {
   }
 
   openDmPopout(channel: Channel, focus = true, buzz: Buzz | null = null): Promise<void> {
-    const partner = channel.dm_target ?? null;
-    const title = [partner?.display_name, partner?.displayName, partner?.username, channel.name]
-      .find((name): name is string => typeof name === 'string' && name !== '') ?? 'Direct Message';
+    const title = shownName(channel.dm_target) || (typeof channel.name === 'string' && channel.name) || 'Direct Message';
     return this.openPopout('dm', channel.code, title, FIXED_SIZES.dm, focus, buzz);
   }
 

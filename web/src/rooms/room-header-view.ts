@@ -1,6 +1,6 @@
 // A room window's header kept up to date: redrawn with its channel, the owner chip as members
 // arrive, the favourite mark and the sender's name under the input.
-import type { Channel } from '../net/records';
+import { shownName, type Channel } from '../net/records';
 import { safeColor } from '../util/colors';
 import { ownerName } from './header-rules';
 import { renderFavorite, renderHeader, setChipValue } from './room-header';
@@ -34,7 +34,7 @@ export class RoomHeaderView {
     const el = this.ctx.el(code, 'room-float-sender-name');
     const user = this.ctx.deps.state.account.currentUser;
     if (!el || !user) return;
-    el.textContent = (typeof user.displayName === 'string' && user.displayName) || user.display_name || user.username || '';
+    el.textContent = shownName(user);
     el.style.color = safeColor(user.subColor) ?? 'var(--text-muted, #888)';
   }
 

@@ -120,6 +120,17 @@ export function fakeWindows({ current = 'main', states = {} as Record<string, Fa
       window: { getCurrent: () => handle(current), currentMonitor: async () => null },
       webview: {
         create: (label: string, options: WindowOptions) => {
+          // As the shell does: a taken label is refused, and only this creator hears why.
+          if (windows.has(label)) {
+            const payload = `a window with the label \`${label}\` already exists`;
+            return {
+              ...handle(label),
+              once: async (event: string, handler: (event: never) => void) => {
+                if (event === 'created-error') setTimeout(() => (handler as (e: unknown) => void)({ event, payload }), 0);
+                return () => {};
+              },
+            } as BridgeWindow;
+          }
           created.push({ label, options });
           windows.set(label, { visible: options.visible !== false });
           return handle(label);
