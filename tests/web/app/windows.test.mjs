@@ -175,10 +175,11 @@ test('sizes and positions beyond an int are clamped, not wrapped', async () => {
   await create('profile-far', { url: 'index.html?popout=profile&code=far', title: 'Far', width: 300, height: 300 });
   const far = await app.page((url) => url.includes('popout=profile&code=far'));
   await far.waitFor('its bridge', () => far.evaluate('typeof window.__VELMORIN__ === "object"'));
-  // 1e12 does not fit an int; the window goes as far as a position can reach, not to -2^31.
+  // 1e12 does not fit an int; the window goes towards the far corner (as far as the window
+  // manager lets it: some keep windows on the screen), not to -2^31.
   await far.evaluate('window.__VELMORIN__.window.getCurrent().setPosition({ x: 1e12, y: 1e12 })');
   const position = await far.evaluate('window.__VELMORIN__.window.getCurrent().outerPosition()');
-  assert.ok(position.x > 1000 && position.y > 1000, JSON.stringify(position));
+  assert.ok(position.x > 600 && position.y > 400, JSON.stringify(position));
   await far.evaluate('window.__VELMORIN__.window.getCurrent().setPosition({ x: -1e12, y: 20 })');
   const left = await far.evaluate('window.__VELMORIN__.window.getCurrent().outerPosition()');
   assert.ok(left.x >= -32767, JSON.stringify(left));
