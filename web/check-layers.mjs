@@ -42,9 +42,9 @@ function importsOf(srcDir, file, known) {
   const text = readFileSync(path.join(srcDir, file), 'utf8');
   const found = new Set();
   for (const match of text.matchAll(IMPORT)) {
-    const spec = match[1] ?? match[2];
-    if (!spec.startsWith('.')) continue;
-    const base = path.posix.normalize(path.posix.join(path.posix.dirname(file), spec));
+    const specifier = match[1] ?? match[2];
+    if (!specifier.startsWith('.')) continue;
+    const base = path.posix.normalize(path.posix.join(path.posix.dirname(file), specifier));
     const target = [base, `${base}.ts`, `${base}/index.ts`].find((candidate) => known.has(candidate));
     if (target) found.add(target);
   }

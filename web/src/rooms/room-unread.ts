@@ -19,7 +19,6 @@ export function setRoomUnread(state: WindowState, events: WindowEvents, code: st
  * shows is read there, so its count does not grow in the lists of the other windows.
  */
 export async function addRoomUnread(deps: { state: WindowState; events: WindowEvents; bridge: Pick<Bridge, 'lookupWindow'> }, code: string): Promise<void> {
-  console.log('DBG addRoomUnread', code);
   const { state, events, bridge } = deps;
   if (await bridge.lookupWindow(popoutLabel('room', code)).catch(() => null)) return;
   const channel = state.account.channels.find((c) => c.code === code);
