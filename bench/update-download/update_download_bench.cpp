@@ -1,11 +1,11 @@
-// Downloads one image from a server on 127.0.0.1 with the updater's download and with curl, each
-// in a process of its own, and compares their time and peak memory.
+// The native half of bench/update-download (measure.mjs drives it and the app):
 //
-//   update_download_bench [--mib N] [--runs N]     the comparison (default 1024 MiB, 3 runs)
-//   update_download_bench ours <url> <folder>      one download by the updater (used by the above)
-//
-// The updater's run streams into <folder> and builds and serialises every progress event as the
-// shell does before handing it to the pages; the install step is left out.
+//   update_download_bench serve <folder> <mib>      makes <folder>/source.dmg (sparse, <mib> MiB),
+//       serves it on 127.0.0.1, prints its URL and serves until standard input closes
+//   update_download_bench time <program> [args...]  runs the program with its output discarded and
+//       prints "<seconds> <peak resident MiB>"
+//   update_download_bench download <url> <folder>   one download by the updater's download alone,
+//       without the app or a page (for profiling the HTTP client and the file writes)
 
 #include <arpa/inet.h>
 #include <fcntl.h>
@@ -18,18 +18,15 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
-#include <filesystem>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "platform/http_client.h"
-#include "platform/temp_folder.h"
 #include "platform/unique_fd.h"
 #include "update/download_update.h"
 
@@ -37,27 +34,27 @@ extern char** environ;
 
 namespace {
 
-namespace fs = std::filesystem;
 using velmorin::platform::UniqueFd;
 
-int download_as_the_updater(const std::string& url, const std::string& folder) {
+int download_alone(const std::string& url, const std::string& folder) {
     auto http = velmorin::platform::make_http_client();
-    std::uint64_t events = 0, serialised = 0;
+    std::uint64_t events = 0;
     velmorin::UpdateServices services{
         *http,
         folder,
-        [&](const nlohmann::json& payload) {
+        [&](const nlohmann::ordered_json& payload) {
             ++events;
-            serialised += payload.dump().size();
+            (void)payload.dump();
         },
         [](const std::string&, const std::string&) -> velmorin::Result<void> { return {}; },
     };
+    const auto start = std::chrono::steady_clock::now();
     if (auto done = velmorin::download_and_install_update(url, services); !done) {
         std::fprintf(stderr, "download failed: %s\n", done.error().c_str());
         return 1;
     }
-    std::printf("%llu events, %llu bytes of JSON\n", static_cast<unsigned long long>(events),
-                static_cast<unsigned long long>(serialised));
+    const std::chrono::duration<double> elapsed = std::chrono::steady_clock::now() - start;
+    std::printf("%.3f s, %llu progress events\n", elapsed.count(), static_cast<unsigned long long>(events));
     return 0;
 }
 
@@ -117,13 +114,30 @@ private:
     std::thread thread_;
 };
 
-struct Measure {
-    double seconds = 0;
-    double peak_mib = 0;
-};
+int serve(const std::string& folder, std::uint64_t mib) {
+    const std::string source = folder + "/source.dmg";
+    const std::uint64_t size = mib << 20;
+    {
+        UniqueFd file(::open(source.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644));
+        if (!file || ::ftruncate(file.get(), off_t(size)) != 0) {
+            std::perror("source file");
+            return 1;
+        }
+    }
+    {
+        FileServer server(source, size);
+        std::printf("%s\n", server.url().c_str());
+        std::fflush(stdout);
+        char ignored[256];
+        while (::read(STDIN_FILENO, ignored, sizeof ignored) > 0) {
+        }
+    }
+    ::unlink(source.c_str());
+    return 0;
+}
 
-// Runs the program to its end; its wall time and its peak resident memory.
-Measure measure(std::vector<std::string> args) {
+// Runs the program to its end: its wall time and its peak resident memory.
+int time_program(std::vector<std::string> args) {
     std::vector<char*> argv;
     for (auto& arg : args) argv.push_back(arg.data());
     argv.push_back(nullptr);
@@ -134,7 +148,7 @@ Measure measure(std::vector<std::string> args) {
     pid_t pid = 0;
     if (::posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ) != 0) {
         std::fprintf(stderr, "cannot start %s\n", argv[0]);
-        std::exit(1);
+        return 1;
     }
     ::posix_spawn_file_actions_destroy(&actions);
     int status = 0;
@@ -143,57 +157,9 @@ Measure measure(std::vector<std::string> args) {
     const std::chrono::duration<double> elapsed = std::chrono::steady_clock::now() - start;
     if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
         std::fprintf(stderr, "%s failed\n", argv[0]);
-        std::exit(1);
-    }
-    return {elapsed.count(), double(usage.ru_maxrss) / 1024.0};
-}
-
-double median(std::vector<double> values) {
-    std::sort(values.begin(), values.end());
-    const std::size_t mid = values.size() / 2;
-    return values.size() % 2 ? values[mid] : (values[mid - 1] + values[mid]) / 2;
-}
-
-int compare(std::uint64_t mib, int runs) {
-    std::string folder_pattern = velmorin::platform::temporary_folder() + "/velmorin-update-bench-XXXXXX";
-    if (!::mkdtemp(folder_pattern.data())) {
-        std::perror("mkdtemp");
         return 1;
     }
-    const fs::path folder = folder_pattern;
-    const std::uint64_t size = mib << 20;
-    const std::string source = folder / "source.dmg";
-    {
-        UniqueFd file(::open(source.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644));
-        if (!file || ::ftruncate(file.get(), off_t(size)) != 0) {
-            std::perror("source file");
-            return 1;
-        }
-    }
-    fs::create_directories(folder / "ours");
-    FileServer server(source, size);
-    const std::string self = fs::read_symlink("/proc/self/exe");
-
-    std::vector<double> curl_time, curl_peak, ours_time, ours_peak;
-    for (int run = 0; run < runs; ++run) {
-        const Measure curl = measure({"/usr/bin/curl", "--silent", "--fail", "--output", folder / "curl.dmg", server.url()});
-        fs::remove(folder / "curl.dmg");
-        const Measure ours = measure({self, "ours", server.url(), folder / "ours"});
-        fs::remove(folder / "ours/Velmorin.dmg");
-        curl_time.push_back(curl.seconds);
-        curl_peak.push_back(curl.peak_mib);
-        ours_time.push_back(ours.seconds);
-        ours_peak.push_back(ours.peak_mib);
-    }
-    fs::remove_all(folder);
-
-    const double ct = median(curl_time), cp = median(curl_peak), ot = median(ours_time), op = median(ours_peak);
-    std::printf("update download of %llu MiB from 127.0.0.1 into %s, median of %d runs each\n",
-                static_cast<unsigned long long>(mib), folder.parent_path().c_str(), runs);
-    std::printf("%-10s %9s %14s %13s\n", "", "time", "throughput", "peak memory");
-    std::printf("%-10s %7.2f s %9.0f MiB/s %9.1f MiB\n", "curl", ct, double(mib) / ct, cp);
-    std::printf("%-10s %7.2f s %9.0f MiB/s %9.1f MiB\n", "updater", ot, double(mib) / ot, op);
-    std::printf("updater / curl: throughput %.2f, peak memory %.2f\n", ct / ot, op / cp);
+    std::printf("%.4f %.1f\n", elapsed.count(), double(usage.ru_maxrss) / 1024.0);
     return 0;
 }
 
@@ -201,17 +167,10 @@ int compare(std::uint64_t mib, int runs) {
 
 int main(int argc, char** argv) {
     std::vector<std::string> args(argv + 1, argv + argc);
-    if (args.size() == 3 && args[0] == "ours") return download_as_the_updater(args[1], args[2]);
-    std::uint64_t mib = 1024;
-    int runs = 3;
-    for (std::size_t i = 0; i < args.size(); ++i) {
-        if (args[i] == "--mib" && i + 1 < args.size()) mib = std::stoull(args[++i]);
-        else if (args[i] == "--runs" && i + 1 < args.size()) runs = std::stoi(args[++i]);
-        else {
-            std::fputs("usage: update_download_bench [--mib N] [--runs N]\n", stderr);
-            return 2;
-        }
-    }
-    if (mib == 0 || runs < 1) return 2;
-    return compare(mib, runs);
+    if (args.size() == 3 && args[0] == "serve") return serve(args[1], std::stoull(args[2]));
+    if (args.size() >= 2 && args[0] == "time") return time_program({args.begin() + 1, args.end()});
+    if (args.size() == 3 && args[0] == "download") return download_alone(args[1], args[2]);
+    std::fputs("usage: update_download_bench serve <folder> <mib> | time <program> [args...] | download <url> <folder>\n",
+               stderr);
+    return 2;
 }
