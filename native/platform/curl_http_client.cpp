@@ -23,6 +23,9 @@ using CurlUrl = std::unique_ptr<CURLU, CurlDeleter>;
 using CurlText = std::unique_ptr<char, CurlDeleter>;
 
 constexpr long kMaxRedirects = 10;
+// libcurl reads 16 KiB at a time by default: a large download then costs a read and a poll per
+// 16 KiB. Reads of 512 KiB (one buffer per transfer) need a 32nd of them.
+constexpr long kReadSize = 512 * 1024;
 
 std::string_view trim_blanks(std::string_view text) {
     while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) text.remove_prefix(1);
@@ -213,6 +216,7 @@ private:
         curl_easy_setopt(c, CURLOPT_PROTOCOLS_STR, "http,https");
         curl_easy_setopt(c, CURLOPT_FOLLOWLOCATION, 0L);
         curl_easy_setopt(c, CURLOPT_NOSIGNAL, 1L);  // called from worker threads
+        curl_easy_setopt(c, CURLOPT_BUFFERSIZE, kReadSize);
         if (options.low_speed) {
             curl_easy_setopt(c, CURLOPT_LOW_SPEED_LIMIT, options.low_speed->bytes_per_second);
             curl_easy_setopt(c, CURLOPT_LOW_SPEED_TIME, options.low_speed->seconds);
