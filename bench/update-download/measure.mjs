@@ -153,14 +153,14 @@ timeRow('app, to its page', median(rows.app.map((r) => r.seconds)));
 
 const events = median(rows.app.map((r) => r.events));
 console.log(`progress events at the page: ${events} (${fixed(events * 1024 / mib, 0, 1)} per GiB)`);
-// The largest growth of any run, and what stays after all of them.
+// The first download also pages in the HTTP stack's code; later ones show what each download costs.
 const memoryRow = (name, pick) => {
-  const before = pick(rows.app[0].memory.before);
-  const peak = Math.max(...rows.app.map((r) => pick(r.memory.peak) - pick(r.memory.before)));
-  const after = pick(rows.app.at(-1).memory.after) - before;
-  console.log(`${name.padEnd(28)}${fixed(mibOf(before), 1, 8)} MiB   ${fixed(mibOf(peak), 1, 8)} MiB   ${fixed(mibOf(after), 1, 8)} MiB`);
+  const growth = (r) => mibOf(pick(r.memory.peak) - pick(r.memory.before));
+  const later = rows.app.length > 1 ? fixed(Math.max(...rows.app.slice(1).map(growth)), 1, 14) : '-'.padStart(14);
+  const after = mibOf(pick(rows.app.at(-1).memory.after) - pick(rows.app[0].memory.before));
+  console.log(`${name.padEnd(26)}${fixed(mibOf(pick(rows.app[0].memory.before)), 1, 8)}${fixed(growth(rows.app[0]), 1, 14)}${later}${fixed(after, 1, 14)}`);
 };
-console.log(`resident memory${'before'.padStart(26)}${'growth at peak'.padStart(17)}${`${runs} runs later`.padStart(15)}`);
+console.log(`${'resident memory, MiB'.padEnd(26)}${'before'.padStart(8)}${'1st: peak +'.padStart(14)}${'later: peak +'.padStart(14)}${'at the end +'.padStart(14)}`);
 memoryRow("app's process", (m) => m.app);
 memoryRow("all the app's processes", (m) => m.all);
 console.log(`curl's peak resident memory ${fixed(median(rows.curl.map((r) => r.peakMiB)), 1, 1)} MiB`);
