@@ -62,14 +62,15 @@ function renderList(messages) {
 }
 
 /**
- * Runs in the page: as the window does, the list goes to the bottom in the next frame; then two
- * frames are drawn. Gives how far the view ends from the bottom (0 when it holds).
+ * Runs in the page: as the window does, the list goes to its end in the next frame; then frames
+ * are drawn until it has settled. Gives how far the view ends from the bottom (0 when it holds).
  */
 async function scrollToBottom() {
-  const { list, frames } = window.benchRun;
-  await new Promise((resolve) => requestAnimationFrame(resolve));
-  list.scrollTop = list.scrollHeight;
-  await frames();
+  const { list } = window.benchRun;
+  const frame = () => new Promise((resolve) => requestAnimationFrame(resolve));
+  await frame();
+  window.velmorinBench.scrollToEnd(list);
+  for (let i = 0; i < 16; i++) await frame();
   return Math.round(list.scrollHeight - list.clientHeight - list.scrollTop);
 }
 

@@ -5,6 +5,7 @@ import { dmListEntries, groupsWith, localDateText, messageTime, type GroupAnchor
 import { renderReactions, type Reaction } from '../messages/reactions';
 import type { Message } from '../net/records';
 import { element } from '../messages/element';
+import { scrollToEnd } from '../messages/scroll-end';
 import { renderDmBubble, fillContent, type BubbleContext } from './dm-bubble';
 import { oldestShownId, overCap } from './list-rules';
 
@@ -101,7 +102,7 @@ export function appendDmMessage(list: HTMLElement, message: Message, ctx: Bubble
       paging.noMoreHistory = false;
     }
   }
-  list.scrollTop = list.scrollHeight;
+  scrollToEnd(list);
   return el;
 }
 
