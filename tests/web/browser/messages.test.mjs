@@ -67,6 +67,8 @@ function renderEverything({ strings, emojis, serverUrl }) {
     M.wireChatImages(contents, { lightbox, menu });
     box(M.replaceEmojiCodes(s, options));
     box(M.renderFileAttachment(s, s, s, serverUrl));
+    // A video card, and the player a click puts in its place (below).
+    M.wireChatImages(box(M.renderFileAttachment(`${s}.mp4`, s, s, serverUrl)), { lightbox, menu });
     plain.push(M.contentPlainText(s, options));
     add(M.renderReactions([
       { emoji: s, user_id: s, username: s, subColor: s, roleColor: s },
@@ -95,6 +97,7 @@ function renderEverything({ strings, emojis, serverUrl }) {
     menu.element?.querySelector('button')?.click();
   }
   for (const image of view.querySelectorAll('img.chat-image')) image.click();
+  for (const card of view.querySelectorAll('.chat-video-card')) card.click();
   for (const badge of view.querySelectorAll('.reaction-badge')) badge.dispatchEvent(new MouseEvent('mouseover', { bubbles: true }));
   return plain;
 }
@@ -105,7 +108,7 @@ function auditDom() {
     'HR', 'BR', 'BLOCKQUOTE', 'UL', 'OL', 'LI', 'AUDIO', 'VIDEO', 'BUTTON']);
   const ATTRS = new Set(['class', 'id', 'style', 'href', 'target', 'rel', 'download', 'src', 'alt', 'title', 'loading',
     'decoding', 'controls', 'type', 'role', 'draggable', 'data-lang', 'data-emoji', 'data-reactors', 'data-reply-msg-id',
-    'data-msg-id', 'data-below', 'aria-label', 'aria-hidden', 'aria-modal']);
+    'data-msg-id', 'data-below', 'data-src', 'aria-label', 'aria-hidden', 'aria-modal']);
   const STYLE = /^(color|background(-.*)?|font-size|font-family|transform|display|z-index|position|min-width|left|top|--tip-arrow)$/;
   const faults = [];
   const script = document.querySelector('script[src="/messages.js"]');
@@ -116,7 +119,7 @@ function auditDom() {
     for (const { name, value } of el.attributes) {
       if (!ATTRS.has(name)) faults.push(`attribute ${name} on ${where}`);
       if (name === 'href' && !/^https?:\/\//i.test(value)) faults.push(`href ${value}`);
-      if (name === 'src' && !/^(https?:|blob:)/i.test(value)) faults.push(`src ${value}`);
+      if ((name === 'src' || name === 'data-src') && !/^(https?:|blob:)/i.test(value)) faults.push(`${name} ${value}`);
       if (name === 'class' && value.split(/\s+/).some((c) => c && !/^[\w-]+$/.test(c))) faults.push(`class ${value}`);
       if (name === 'data-lang' && !/^[\w+-]*$/.test(value)) faults.push(`data-lang ${value}`);
       if (name === 'target' && (value !== '_blank' || !/\bnoopener\b/.test(el.rel) || !/\bnoreferrer\b/.test(el.rel))) faults.push(`target without rel on ${where}`);
@@ -291,6 +294,44 @@ test('the reaction tooltip names the reactors above the badge under the pointer'
     assert.ok(Math.abs(box.x + box.width / 2 - (badge.x + badge.width / 2)) <= 1, 'tip is centred on the badge');
     await page.mouse.move(5, 5);
     await page.locator('.reaction-tip-pop.show').waitFor({ state: 'detached' });
+  } finally {
+    await context.close();
+  }
+});
+
+test('a video attachment is a card until clicked or pressed, then its player with controls, playing', async () => {
+  const { context, page, errors } = await openPage();
+  try {
+    // The test page serves no video: which element was asked to play is what counts.
+    await page.evaluate(() => {
+      const play = HTMLMediaElement.prototype.play;
+      window.__played = [];
+      HTMLMediaElement.prototype.play = function playAndNote() {
+        window.__played.push(this);
+        return play.call(this);
+      };
+    });
+    for (const press of [(card) => card.click(), (card) => card.press('Enter'), (card) => card.press(' ')]) {
+      await page.evaluate((serverUrl) => {
+        const M = window.velmorinMessages;
+        const view = document.getElementById('view');
+        view.innerHTML = M.renderContent('[file:clip.mp4](/uploads/clip.mp4|2.0 MB)', { doc: document, serverUrl });
+        const lightbox = M.createLightbox({ doc: document, shrink: async () => null });
+        window.__unwire?.();
+        window.__unwire = M.wireChatImages(view, { lightbox, menu: M.createImageMenu({ doc: document, shell: M.shell, notice: () => {} }) });
+      }, site.url);
+      assert.equal(await page.locator('#view video').count(), 0, 'no player before the click');
+      const card = page.locator('#view .chat-video-card');
+      assert.equal(await card.getAttribute('aria-label'), 'Play clip.mp4');
+      await press(card);
+      const video = page.locator('#view video.chat-video');
+      await video.waitFor();
+      assert.deepEqual(await video.evaluate((v) => [v.controls, v.src, document.activeElement === v, window.__played.at(-1) === v]),
+        [true, `${site.url}/uploads/clip.mp4`, true, true]);
+      assert.equal(await page.locator('#view .chat-video-card').count(), 0);
+      assert.equal(await page.locator('#view .file-attachment-name').textContent(), 'clip.mp4');
+    }
+    assert.deepEqual(errors, []);
   } finally {
     await context.close();
   }
