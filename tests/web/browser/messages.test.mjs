@@ -336,3 +336,60 @@ test('a video attachment is a card until clicked or pressed, then its player wit
     await context.close();
   }
 });
+
+test('a page of DM bubbles parsed together gives each bubble the content it has parsed alone', async () => {
+  const { context, page, errors } = await openPage();
+  try {
+    const texts = [
+      // Misnested and unclosed formatting must not reach into the next bubble.
+      '*a **b* c**', '**a *b** c*', '~~a **b~~ c**', '[b]a [i]b[/b] c[/i]', '||a **b|| c**', '> **quote\nplain',
+      'plain after', '- item *one\n- item two*', '[file:clip.mp4](/uploads/clip.mp4|1 MB)', ...HOSTILE_STRINGS,
+    ];
+    const faults = await page.evaluate(({ texts, serverUrl }) => {
+      const M = window.velmorinMessages;
+      const view = document.getElementById('view');
+      const options = { doc: document, serverUrl, currentUsername: 'me', currentUserId: 7 };
+      const messages = texts.map((content, i) => ({
+        id: i + 1, user_id: i % 2 ? 7 : 9, username: i % 2 ? 'me' : 'nina', created_at: '2024-05-01T08:00:00Z', content,
+        edited_at: i % 3 ? null : '2024-05-01T09:00:00Z',
+      }));
+      const ctx = { view: options, currentUser: { id: 7, username: 'me' }, partner: { id: 9, username: 'nina' }, isHiddenUser: () => false };
+      M.renderDmHistory(view, messages, ctx, { oldestMsgId: null, noMoreHistory: false }, null);
+      const found = [];
+      messages.forEach((m, i) => {
+        const wrap = [...view.children].find((el) => el.dataset.msgId === String(m.id));
+        const alone = document.createElement('div');
+        alone.insertAdjacentHTML('beforeend', M.renderContent(texts[i], options));
+        const content = wrap.querySelector('.dm-float-msg-content');
+        const label = content.querySelector(':scope > .dm-float-grouped-time');
+        const tag = content.querySelector(':scope > .dm-edited-tag');
+        const together = document.createElement('div');
+        together.append(...[...content.childNodes].filter((n) => n !== label && n !== tag).map((n) => n.cloneNode(true)));
+        const shown = together.innerHTML;
+        if (shown !== alone.innerHTML) found.push(`message ${i}: ${shown} ≠ ${alone.innerHTML}`);
+        if (!!tag !== !!m.edited_at || (tag && content.lastChild !== tag)) found.push(`message ${i}: the edited tag is not last`);
+      });
+      return found;
+    }, { texts, serverUrl: site.url });
+    assert.deepEqual(faults, []);
+    // Whatever a fragment leaves open stays in it.
+    const batched = await page.evaluate(() => {
+      const M = window.velmorinMessages;
+      const batch = new M.HtmlBatch();
+      const targets = ['<em>open <a href="https://a.test/">link', '<strong>x</em>y', 'plain', '<div><b>bold', 'last'].map((html) => {
+        const div = document.createElement('div');
+        const end = div.appendChild(document.createElement('hr'));
+        batch.add(div, html, end);
+        return div;
+      });
+      batch.parse(document);
+      return targets.map((div) => div.innerHTML);
+    });
+    assert.deepEqual(batched, [
+      '<em>open <a href="https://a.test/">link</a></em><hr>', '<strong>xy</strong><hr>', 'plain<hr>', '<div><b>bold</b></div><hr>', 'last<hr>',
+    ]);
+    assert.deepEqual(errors, []);
+  } finally {
+    await context.close();
+  }
+});

@@ -6,6 +6,7 @@ import { contentPlainText, renderContent, renderFileAttachment } from '../../../
 import { renderMessageAvatar, renderOnlineIndicator, renderRoleBadge, renderWhisperTag } from '../../../../web/src/messages/author';
 import { wireChatImages } from '../../../../web/src/messages/chat-images';
 import { dmListEntries } from '../../../../web/src/messages/grouping';
+import { HtmlBatch } from '../../../../web/src/messages/html-batch';
 import { createImageMenu } from '../../../../web/src/messages/image-menu';
 import { createLightbox } from '../../../../web/src/messages/lightbox';
 import { insertLinkPreview, renderLinkPreview } from '../../../../web/src/messages/link-preview';
@@ -27,7 +28,7 @@ Object.assign(window, {
     renderContent, contentPlainText, renderFileAttachment, replaceEmojiCodes, readableTextColor, sanitizeChatColor,
     renderReactions, renderReplyBanner, renderLinkPreview, insertLinkPreview,
     renderMessageAvatar, renderOnlineIndicator, renderRoleBadge, renderWhisperTag,
-    dmListEntries, createLightbox, createImageMenu, wireChatImages,
+    dmListEntries, HtmlBatch, createLightbox, createImageMenu, wireChatImages,
     renderDmBubble, renderDmHistory, renderDmFileQueue,
     /** The bridge of whatever shell the test injected before this script. */
     shell: createBridge((window as unknown as { __VELMORIN__?: never }).__VELMORIN__),
