@@ -124,12 +124,16 @@ const FORMATTED_LINE = 'plain words, then **bold words** and *italic words*, a `
 const FORMATTED_SIZES = [10_000, 30_000, 100_000, 300_000];
 
 async function measureFormatting(dm, meter) {
-  console.log(`\none message of formatted text (lines of plain, bold, italic and code text), µs per KB (median of 5)`);
+  console.log(`\none message of formatted text (lines of plain, bold, italic and code text), µs per KB (median of 5):`);
+  console.log('the markup with its cap lifted, the markup as rendered, then the DOM, style and layout of the message in the list');
   console.log(`${'size'.padEnd(8)}${['uncapped', 'markup', 'DOM', 'style', 'layout', 'total'].map((s) => s.padStart(10)).join('')}`);
   for (const size of FORMATTED_SIZES) {
     const text = FORMATTED_LINE.repeat(Math.ceil(size / FORMATTED_LINE.length)).slice(0, size);
     const message = [{ id: 1, user_id: 10, username: 'nina', created_at: '2024-05-01T08:00:00Z', content: text, reactions: [] }];
     const markupRuns = async (uncapped) => {
+      // The garbage of the runs before is collected first, so that no size pays for another's.
+      await meter.cdp.send('HeapProfiler.collectGarbage');
+      await dm.evaluate(markupTime, { text, uncapped });
       const samples = [];
       for (let i = 0; i < 5; i++) samples.push(await dm.evaluate(markupTime, { text, uncapped }));
       return median(samples);
