@@ -1,6 +1,7 @@
 // The message renderers and DOM builders in headless Chromium: the hostile-string fixture through
 // every one of them, the canvas colour check, the image viewer's downscale, the image menu with a
-// fake shell, and the reaction tooltip's placement.
+// fake shell, the reaction tooltip's placement, the video card, the one parse of a page of bubbles
+// and the scroll to the end of a list whose rows out of view skip layout.
 import assert from 'node:assert/strict';
 import { after, before, test } from 'node:test';
 import { launchBrowser, newLoopbackContext } from './browser.mjs';
@@ -388,6 +389,44 @@ test('a page of DM bubbles parsed together gives each bubble the content it has 
     assert.deepEqual(batched, [
       '<em>open <a href="https://a.test/">link</a></em><hr>', '<strong>xy</strong><hr>', 'plain<hr>', '<div><b>bold</b></div><hr>', 'last<hr>',
     ]);
+    assert.deepEqual(errors, []);
+  } finally {
+    await context.close();
+  }
+});
+
+test('a DM list whose rows out of view skip layout still ends at its last message, unless the user moved it', async () => {
+  const { context, page, errors } = await openPage();
+  try {
+    const gaps = await page.evaluate(async (serverUrl) => {
+      const M = window.velmorinMessages;
+      const view = document.getElementById('view');
+      view.className = 'dm-float-messages';
+      view.style.cssText = 'display: block; width: 380px; height: 560px; overflow-y: auto';
+      const options = { doc: document, serverUrl, currentUsername: 'me', currentUserId: 7 };
+      const ctx = { view: options, currentUser: { id: 7, username: 'me' }, partner: { id: 9, username: 'nina' }, isHiddenUser: () => false };
+      // Rows far taller than the stand-in height, so the end moves as they are drawn.
+      const text = (i) => Array.from({ length: 1 + (i % 7) }, (_, j) => `line ${j} of message ${i}`).join('\n');
+      const message = (i) => ({ id: i, user_id: i % 2 ? 7 : 9, username: i % 2 ? 'me' : 'nina', created_at: new Date(Date.UTC(2024, 4, 1, 8, i)).toISOString(), content: text(i) });
+      const frames = async (n) => { for (let i = 0; i < n; i++) await new Promise((r) => requestAnimationFrame(r)); };
+      const gap = () => Math.round(view.scrollHeight - view.clientHeight - view.scrollTop);
+      const paging = { oldestMsgId: null, noMoreHistory: false };
+      M.renderDmHistory(view, Array.from({ length: 300 }, (_, i) => message(i + 1)), ctx, paging, null);
+      M.scrollToEnd(view);
+      await frames(20);
+      const afterHistory = gap();
+      for (let i = 301; i <= 306; i++) {
+        M.appendDmMessage(view, message(i), ctx, paging, 1000);
+        await frames(1);
+      }
+      await frames(20);
+      const afterAppends = gap();
+      M.appendDmMessage(view, message(307), ctx, paging, 1000);
+      view.scrollTop = 0;
+      await frames(20);
+      return [afterHistory, afterAppends, view.scrollTop, view.style.overflowAnchor];
+    }, site.url);
+    assert.deepEqual(gaps, [0, 0, 0, '']);
     assert.deepEqual(errors, []);
   } finally {
     await context.close();

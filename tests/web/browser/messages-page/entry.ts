@@ -13,7 +13,8 @@ import { insertLinkPreview, renderLinkPreview } from '../../../../web/src/messag
 import { renderReactions } from '../../../../web/src/messages/reactions';
 import { renderReplyBanner } from '../../../../web/src/messages/reply-banner';
 import { renderDmBubble } from '../../../../web/src/dms/dm-bubble';
-import { renderDmHistory } from '../../../../web/src/dms/dm-list';
+import { appendDmMessage, renderDmHistory } from '../../../../web/src/dms/dm-list';
+import { scrollToEnd } from '../../../../web/src/messages/scroll-end';
 import { renderDmFileQueue } from '../../../../web/src/dms/file-queue';
 import { createBridge } from '../../../../web/src/shell/bridge';
 import { NoticeCentre, NoticeStack } from '../../../../web/src/ui/notices';
@@ -29,7 +30,7 @@ Object.assign(window, {
     renderReactions, renderReplyBanner, renderLinkPreview, insertLinkPreview,
     renderMessageAvatar, renderOnlineIndicator, renderRoleBadge, renderWhisperTag,
     dmListEntries, HtmlBatch, createLightbox, createImageMenu, wireChatImages,
-    renderDmBubble, renderDmHistory, renderDmFileQueue,
+    renderDmBubble, renderDmHistory, appendDmMessage, renderDmFileQueue, scrollToEnd,
     /** The bridge of whatever shell the test injected before this script. */
     shell: createBridge((window as unknown as { __VELMORIN__?: never }).__VELMORIN__),
     notices,
