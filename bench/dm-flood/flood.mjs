@@ -1,21 +1,10 @@
 // See bench/dm-flood/run. The partner sends every message as the chat server delivers it; both
 // windows of the receiving user get them (the main window keeps the count and the pop-out draws them).
 import { readFile } from 'node:fs/promises';
-import { distDir, launchBrowser } from '../../tests/web/browser/browser.mjs';
-import { FakeShell } from '../../tests/web/browser/fake-shell.mjs';
-import { startTestServer } from '../../tests/server/server.mjs';
+import { MIXED_TEXTS, openDmPopout, workMeter } from '../render/dm-window.mjs';
 
 const rounds = Number(process.argv[2] ?? 4);
 const perRound = Number(process.argv[3] ?? 10_000);
-
-const TEXTS = [
-  'hey, are you around later?',
-  '**big news**: the *new* map is out, ~~no more~~ waiting',
-  'check [the notes](https://example.test/notes) and https://example.test/changelog.',
-  '[color=#e67e22]orange[/color] [b]bold[/b] [u]under[/u] :joy:',
-  '😀😀👍 _waves_',
-  '/uploads/2024/05/screenshot.png',
-];
 
 /** Resident and proportional set of a process, in MB (null once it is gone). */
 async function memoryOf(pid) {
@@ -30,13 +19,9 @@ async function memoryOf(pid) {
 
 const mb = (n) => `${n.toFixed(0)} MB`.padStart(8);
 
-const server = await startTestServer({ distDir, demo: true });
-server.state.users.push({ id: 10, username: 'nina', displayName: 'Nina', password: 'nina12345', email: 'nina@example.com', avatar: null, status: 'online', isAdmin: false, roles: [], permissions: [] });
-const browser = await launchBrowser();
-const shell = await new FakeShell(browser, { baseUrl: server.url }).start();
 // As in the app's web engine before the user's first gesture, sound may not start: headless
 // Chromium lets every audio context run, so here they stay suspended.
-await shell.context.addInitScript(() => {
+function suspendAudio() {
   const Native = window.AudioContext;
   window.AudioContext = class extends Native {
     constructor(...args) {
@@ -52,17 +37,10 @@ await shell.context.addInitScript(() => {
       return new Promise(() => {});
     }
   };
-});
+}
+
+const { server, browser, shell, main, dm, code, listId, close } = await openDmPopout({ init: suspendAudio });
 try {
-  const demo = server.state.users.find((u) => u.username === 'demo');
-  const session = { token: server.issueToken('demo'), user: server.publicUser(demo) };
-  const room = server.createDm(1, 10, { code: 'flood' });
-  // The DM is known to the main window, so that it counts what it does not show.
-  server.seedDmMessages(room.code, 2);
-  const main = await shell.open('main', '/index.html', { session });
-  await main.waitForSelector('#home-screen', { state: 'visible' });
-  const dm = await shell.open('dm-flood', `/index.html?popout=dm&code=${room.code}`);
-  await dm.waitForFunction((c) => document.getElementById(`dm-float-modal-${c}`)?.style.display === 'flex', room.code);
   const pages = { main, dm };
   const sessions = Object.fromEntries(await Promise.all(Object.entries(pages).map(async ([name, page]) => [name, await page.context().newCDPSession(page)])));
   const browserSession = await browser.newBrowserCDPSession();
@@ -89,23 +67,29 @@ try {
 
   console.log(`${rounds} rounds of ${perRound} DM messages into an open DM pop-out, headless Chromium`);
   report('start', await measure());
+  // The work of the DM page alone (script with the DOM building, style, layout), in CPU time of
+  // its main thread; the garbage collections of the memory figures are left out.
+  const meter = await workMeter(dm);
+  const ms = (value, digits = 0) => `${value.toFixed(digits)} ms`;
   for (let round = 1; round <= rounds; round++) {
     const started = Date.now();
     let last = null;
     for (let i = 0; i < perRound; i++) {
-      last = server.sendDmAs(room.code, 10, `${TEXTS[i % TEXTS.length]} #${round}.${i}`);
+      last = server.sendDmAs(code, 10, MIXED_TEXTS[i % MIXED_TEXTS.length]);
       // Let the sockets drain now and then, as a busy server would.
       if (i % 500 === 499) await new Promise((resolve) => setImmediate(resolve));
     }
-    await dm.waitForFunction(([c, id]) => document.getElementById(`dm-float-messages-${c}`)?.lastElementChild?.dataset.msgId === String(id),
-      [room.code, last.id], { timeout: 600_000, polling: 500 });
+    await dm.waitForFunction(([list, id]) => document.getElementById(list)?.lastElementChild?.dataset.msgId === String(id),
+      [listId, last.id], { timeout: 600_000, polling: 500 });
     const seconds = (Date.now() - started) / 1000;
+    const work = await meter.take();
     report(`round ${round}`, await measure());
-    console.log(`           (${seconds.toFixed(1)} s; the DM list holds ${await dm.evaluate((c) => document.getElementById(`dm-float-messages-${c}`).children.length, room.code)} elements)`);
+    await meter.take();
+    const split = ['script', 'style', 'layout'].map((key) => `${key} ${ms(work[key])} (${ms(work[key] / perRound, 2)} per message)`).join(', ');
+    console.log(`           the DM window's work: ${split}, total ${ms(work.script + work.style + work.layout)}`);
+    console.log(`           (${seconds.toFixed(1)} s; the DM list holds ${await dm.evaluate((id) => document.getElementById(id).children.length, listId)} elements)`);
   }
   console.log(`windows: ${[...shell.windows.keys()].join(', ')}`);
 } finally {
-  await shell.close();
-  await browser.close();
-  await server.close();
+  await close();
 }

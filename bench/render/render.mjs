@@ -1,76 +1,151 @@
-// See bench/render/run. The page is the browser tests' message page; the list is rendered by the
-// DM window's own list renderer.
-import { isLoopbackUrl, launchBrowser } from '../../tests/web/browser/browser.mjs';
-import { startMessagesPage } from '../../tests/web/browser/messages-page/harness.mjs';
+// See bench/render/run. The page is a real DM pop-out of the client, with the window's style
+// sheets and fonts; the list is drawn by the DM window's own list renderer, injected as a bundle.
+import path from 'node:path';
+import { fileURLToPath } from 'node:url';
+import { bundleEntry } from '../../tests/web/browser/page-bundle.mjs';
+import { MIXED_TEXTS, median, openDmPopout, workMeter } from './dm-window.mjs';
 
 const runs = Number(process.argv[2] ?? 30);
 const WARM_UP = 5;
 const COUNT = 1000;
-
-const SAMPLES = [
-  'hey, are you around later? thinking of starting the stream at nine',
-  '**big news**: the *new* map is out, ~~no more~~ waiting',
-  'check [the patch notes](https://example.test/notes/4.3) and https://example.test/changelog.',
-  '@nina did you see this? :joy: =)) :thinking:',
-  '[color=#e67e22]orange[/color] [b]bold[/b] [size=l]big[/size] [font=vibes]fancy[/font] [u]under[/u]',
-  '```js\nconst answer = await fetch("/api").then((r) => r.json());\nconsole.log(answer);\n```',
-  '# Plan\n- warm up\n- ranked games\n- 1. coffee\n> don\'t forget the snacks',
-  '||the ending is a twist|| no more spoilers from me',
-  '/uploads/2024/05/screenshot.png',
-  '[file:clip-final.mp4](/uploads/2024/05/clip-final.mp4|14.2 MB)',
-  '[file:notes.pdf](/uploads/2024/05/notes.pdf|220.4 KB)',
-  '😀😀👍',
-  '_waves at everyone_',
-  'a longer message that wraps over a few lines in the bubble, with a `code span`, some **strong text** and an email-ish a@b that is no mention, ending with a link https://example.test/a/b?c=d',
-  '![cat](https://example.test/cat.jpg) look at this one',
-];
+const here = path.dirname(fileURLToPath(import.meta.url));
 
 function messages() {
   const start = Date.parse('2024-05-01T08:00:00Z');
   return Array.from({ length: COUNT }, (_, i) => ({
     id: i + 1,
-    user_id: i % 3 === 0 ? 7 : 9,
-    username: i % 3 === 0 ? 'me' : 'nina',
+    user_id: i % 3 === 0 ? 1 : 10,
+    username: i % 3 === 0 ? 'demo' : 'nina',
     created_at: new Date(start + i * 97_000).toISOString(),
-    content: SAMPLES[i % SAMPLES.length],
-    reactions: i % 7 === 0 ? [{ emoji: '👍', user_id: 9, username: 'nina' }, { emoji: '=))', user_id: 7 }] : [],
-    replyContext: i % 11 === 0 ? { id: i, user_id: 9, username: 'nina', content: SAMPLES[(i + 3) % SAMPLES.length] } : null,
+    content: MIXED_TEXTS[i % MIXED_TEXTS.length],
+    reactions: i % 7 === 0 ? [{ emoji: '👍', user_id: 10, username: 'nina' }, { emoji: '=))', user_id: 1 }] : [],
+    replyContext: i % 11 === 0 ? { id: i, user_id: 10, username: 'nina', content: MIXED_TEXTS[(i + 3) % MIXED_TEXTS.length] } : null,
   }));
 }
 
-/** Runs in the page: renders the list `times` times, giving each run's time and the markup's share. */
-function measure({ list, times, serverUrl }) {
-  const M = window.velmorinMessages;
-  const view = document.getElementById('view');
-  view.style.cssText = 'width: 420px; height: 640px; overflow-y: auto';
+/** Runs in the page once: the render context of the list, kept on the window. */
+function setUp({ listId, serverUrl }) {
   const options = {
     doc: document,
     serverUrl,
-    currentUsername: 'me',
-    currentUserId: 7,
+    currentUsername: 'demo',
+    currentUserId: 1,
     customEmojis: [{ name: 'laugh', url: '/emoji/laugh.gif', code: '=))' }, { name: 'wave', url: '/emoji/wave.gif' }],
     emojiShortcodes: new Map([['joy', '😂'], ['thinking', '🤔']]),
     chatFontStacks: new Map([['vibes', "'Great Vibes', cursive"]]),
   };
-  const ctx = {
-    view: options,
-    currentUser: { id: 7, username: 'me' },
-    partner: { id: 9, username: 'nina' },
-    isHiddenUser: () => false,
+  window.benchRun = {
+    list: document.getElementById(listId),
+    options,
+    ctx: { view: options, currentUser: { id: 1, username: 'demo' }, partner: { id: 10, username: 'nina' }, isHiddenUser: () => false },
+    frames: () => new Promise((resolve) => requestAnimationFrame(() => requestAnimationFrame(resolve))),
   };
+}
+
+/** Runs in the page: an empty list, settled. */
+async function clearList() {
+  const { list, frames } = window.benchRun;
+  list.replaceChildren();
+  await frames();
+}
+
+/**
+ * Runs in the page: the messages rendered as a DM window shows its history, in a task of the
+ * page's own (what the debugger runs is not counted as the page's script).
+ */
+function renderList(messages) {
+  const { list, ctx } = window.benchRun;
+  return new Promise((resolve) => setTimeout(() => {
+    window.velmorinBench.renderDmHistory(list, messages ?? window.benchMessages, ctx, { oldestMsgId: null, noMoreHistory: false }, null);
+    resolve();
+  }));
+}
+
+/**
+ * Runs in the page: as the window does, the list goes to its end in the next frame; then frames
+ * are drawn until it has settled. Gives how far the view ends from the bottom (0 when it holds).
+ */
+async function scrollToBottom() {
+  const { list } = window.benchRun;
+  const frame = () => new Promise((resolve) => requestAnimationFrame(resolve));
+  await frame();
+  window.velmorinBench.scrollToEnd(list);
+  for (let i = 0; i < 16; i++) await frame();
+  return Math.round(list.scrollHeight - list.clientHeight - list.scrollTop);
+}
+
+/** Runs in the page: the markup alone of every message, in ms. */
+function markupOnly() {
+  const { options } = window.benchRun;
+  const t0 = performance.now();
+  for (const m of window.benchMessages) window.velmorinBench.renderContent(m.content, options);
+  return performance.now() - t0;
+}
+
+/** Runs in the page: `renderContent` of a text, repeated until a sample lasts 20 ms; ms per render. */
+function markupTime({ text, uncapped }) {
+  const options = uncapped ? { ...window.benchRun.options, markupLimit: Infinity } : window.benchRun.options;
+  for (let reps = 1; ; reps *= 4) {
+    const t0 = performance.now();
+    for (let i = 0; i < reps; i++) window.velmorinBench.renderContent(text, options);
+    const ms = performance.now() - t0;
+    if (ms >= 20) return ms / reps;
+  }
+}
+
+const fmt = (ms) => `${ms.toFixed(1)} ms`.padStart(9);
+
+/** Renders the list `times` times; each run's DOM building, style, layout (ms) and end gap (px). */
+async function measureList(dm, meter, list, times) {
   const results = [];
   for (let run = 0; run < times; run++) {
-    view.replaceChildren();
-    const t0 = performance.now();
-    M.renderDmHistory(view, list, ctx, { oldestMsgId: null, noMoreHistory: false }, null);
-    view.scrollTop = view.scrollHeight;
-    void view.offsetHeight;
-    const total = performance.now() - t0;
-    const t1 = performance.now();
-    for (const m of list) M.renderContent(m.content, options);
-    results.push([total, performance.now() - t1]);
+    await dm.evaluate(clearList);
+    await meter.take();
+    await dm.evaluate(renderList, list);
+    const built = await meter.take();
+    const gap = await dm.evaluate(scrollToBottom);
+    const drawn = await meter.take();
+    const dom = built.script;
+    const style = built.style + drawn.style;
+    const layout = built.layout + drawn.layout;
+    results.push({ dom, style, layout, total: dom + style + layout, gap });
   }
   return results;
+}
+
+function printSplit(label, results) {
+  const m = (key) => median(results.map((r) => r[key]));
+  console.log(`${label}DOM ${fmt(m('dom'))}  style ${fmt(m('style'))}  layout ${fmt(m('layout'))}  total ${fmt(m('total'))}`
+    + `  (ends ${Math.max(...results.map((r) => Math.abs(r.gap)))} px from the bottom at most)`);
+}
+
+// Ordinary formatting at growing lengths: lines of plain, bold, italic and code text.
+const FORMATTED_LINE = 'plain words, then **bold words** and *italic words*, a `code span` and more plain text to end it\n';
+const FORMATTED_SIZES = [10_000, 30_000, 100_000, 300_000];
+
+async function measureFormatting(dm, meter) {
+  console.log(`\none message of formatted text (lines of plain, bold, italic and code text), µs per KB (median of 5):`);
+  console.log('the markup with its cap lifted, the markup as rendered, then the DOM, style and layout of the message in the list');
+  console.log(`${'size'.padEnd(8)}${['uncapped', 'markup', 'DOM', 'style', 'layout', 'total'].map((s) => s.padStart(10)).join('')}`);
+  for (const size of FORMATTED_SIZES) {
+    const text = FORMATTED_LINE.repeat(Math.ceil(size / FORMATTED_LINE.length)).slice(0, size);
+    const message = [{ id: 1, user_id: 10, username: 'nina', created_at: '2024-05-01T08:00:00Z', content: text, reactions: [] }];
+    const markupRuns = async (uncapped) => {
+      // The garbage of the runs before is collected first, so that no size pays for another's.
+      await meter.cdp.send('HeapProfiler.collectGarbage');
+      await dm.evaluate(markupTime, { text, uncapped });
+      const samples = [];
+      for (let i = 0; i < 5; i++) samples.push(await dm.evaluate(markupTime, { text, uncapped }));
+      return median(samples);
+    };
+    const markup = await markupRuns(false);
+    const uncapped = await markupRuns(true);
+    const results = await measureList(dm, meter, message, 5);
+    const kb = size / 1000;
+    const per = (ms) => `${((ms * 1000) / kb).toFixed(0)}`.padStart(10);
+    const m = (key) => median(results.map((r) => r[key]));
+    console.log(`${`${kb} KB`.padEnd(8)}${per(uncapped)}${per(markup)}${per(m('dom'))}${per(m('style'))}${per(m('layout'))}${per(m('total'))}`);
+  }
 }
 
 // Inputs that once took quadratic time or worse: [name, prefix, repeated unit, suffix].
@@ -93,7 +168,7 @@ const BUDGET_MS = 2_000;
  * alone) and as the app renders it. Gives the median of 3 samples per size, null for a skipped size.
  */
 function measureAdversarial({ patterns, sizes, serverUrl, budget }) {
-  const M = window.velmorinMessages;
+  const M = window.velmorinBench;
   const median = (values) => [...values].sort((a, b) => a - b)[values.length >> 1];
   // Short renders repeat until a sample lasts 20 ms, below which the page's clock is too coarse.
   const time = (text, options) => {
@@ -139,29 +214,25 @@ function printAdversarial(title, rows) {
   }
 }
 
-const median = (values) => {
-  const sorted = [...values].sort((a, b) => a - b);
-  const mid = sorted.length >> 1;
-  return sorted.length % 2 ? sorted[mid] : (sorted[mid - 1] + sorted[mid]) / 2;
-};
-
-const site = await startMessagesPage();
-const browser = await launchBrowser();
+const script = await bundleEntry(path.join(here, 'entry.ts'));
+const window_ = await openDmPopout();
 try {
-  const context = await browser.newContext();
-  // The sample links and images point nowhere; nothing leaves this machine.
-  await context.route((url) => !isLoopbackUrl(url.href), (route) => route.abort('addressunreachable'));
-  const page = await context.newPage();
-  await page.goto(site.pageUrl);
-  const results = await page.evaluate(measure, { list: messages(), times: WARM_UP + runs, serverUrl: site.url });
-  const measured = results.slice(WARM_UP);
-  const fmt = (ms) => `${ms.toFixed(1)} ms`;
-  console.log(`${COUNT} messages into a DM list, ${runs} runs (after ${WARM_UP} warm-up runs), headless Chromium`);
-  console.log(`median: ${fmt(median(measured.map(([total]) => total)))} (markup alone: ${fmt(median(measured.map(([, markup]) => markup)))})`);
-  const adversarial = await page.evaluate(measureAdversarial, { patterns: ADVERSARIAL, sizes: SIZES, serverUrl: site.url, budget: BUDGET_MS });
+  const { dm, listId, server } = window_;
+  // Evaluated rather than added as a tag: the page's policy admits only the app's own scripts.
+  await dm.evaluate(script);
+  await dm.evaluate(setUp, { listId, serverUrl: server.url });
+  await dm.evaluate((list) => { window.benchMessages = list; }, messages());
+  const meter = await workMeter(dm);
+  const results = (await measureList(dm, meter, undefined, WARM_UP + runs)).slice(WARM_UP);
+  console.log(`${COUNT} mixed messages into a DM pop-out (380×560, the window's style sheets and fonts), ${runs} runs after ${WARM_UP} warm-up runs, headless Chromium; medians:`);
+  printSplit('', results);
+  const markup = [];
+  for (let i = 0; i < 5; i++) markup.push(await dm.evaluate(markupOnly));
+  console.log(`(the markup alone, in the DOM building: ${fmt(median(markup)).trim()})`);
+  await measureFormatting(dm, meter);
+  const adversarial = await dm.evaluate(measureAdversarial, { patterns: ADVERSARIAL, sizes: SIZES, serverUrl: server.url, budget: BUDGET_MS });
   printAdversarial('adversarial inputs, markup cap lifted (the passes alone), ms per render', adversarial.uncapped);
   printAdversarial('adversarial inputs as rendered (default markup cap), ms per render', adversarial.capped);
 } finally {
-  await browser.close();
-  await site.close();
+  await window_.close();
 }

@@ -1,6 +1,7 @@
 // The message renderers and DOM builders in headless Chromium: the hostile-string fixture through
 // every one of them, the canvas colour check, the image viewer's downscale, the image menu with a
-// fake shell, and the reaction tooltip's placement.
+// fake shell, the reaction tooltip's placement, the video card, the one parse of a page of bubbles
+// and the scroll to the end of a list whose rows out of view skip layout.
 import assert from 'node:assert/strict';
 import { after, before, test } from 'node:test';
 import { launchBrowser, newLoopbackContext } from './browser.mjs';
@@ -67,6 +68,8 @@ function renderEverything({ strings, emojis, serverUrl }) {
     M.wireChatImages(contents, { lightbox, menu });
     box(M.replaceEmojiCodes(s, options));
     box(M.renderFileAttachment(s, s, s, serverUrl));
+    // A video card, and the player a click puts in its place (below).
+    M.wireChatImages(box(M.renderFileAttachment(`${s}.mp4`, s, s, serverUrl)), { lightbox, menu });
     plain.push(M.contentPlainText(s, options));
     add(M.renderReactions([
       { emoji: s, user_id: s, username: s, subColor: s, roleColor: s },
@@ -95,6 +98,7 @@ function renderEverything({ strings, emojis, serverUrl }) {
     menu.element?.querySelector('button')?.click();
   }
   for (const image of view.querySelectorAll('img.chat-image')) image.click();
+  for (const card of view.querySelectorAll('.chat-video-card')) card.click();
   for (const badge of view.querySelectorAll('.reaction-badge')) badge.dispatchEvent(new MouseEvent('mouseover', { bubbles: true }));
   return plain;
 }
@@ -105,7 +109,7 @@ function auditDom() {
     'HR', 'BR', 'BLOCKQUOTE', 'UL', 'OL', 'LI', 'AUDIO', 'VIDEO', 'BUTTON']);
   const ATTRS = new Set(['class', 'id', 'style', 'href', 'target', 'rel', 'download', 'src', 'alt', 'title', 'loading',
     'decoding', 'controls', 'type', 'role', 'draggable', 'data-lang', 'data-emoji', 'data-reactors', 'data-reply-msg-id',
-    'data-msg-id', 'data-below', 'aria-label', 'aria-hidden', 'aria-modal']);
+    'data-msg-id', 'data-below', 'data-src', 'aria-label', 'aria-hidden', 'aria-modal']);
   const STYLE = /^(color|background(-.*)?|font-size|font-family|transform|display|z-index|position|min-width|left|top|--tip-arrow)$/;
   const faults = [];
   const script = document.querySelector('script[src="/messages.js"]');
@@ -116,7 +120,7 @@ function auditDom() {
     for (const { name, value } of el.attributes) {
       if (!ATTRS.has(name)) faults.push(`attribute ${name} on ${where}`);
       if (name === 'href' && !/^https?:\/\//i.test(value)) faults.push(`href ${value}`);
-      if (name === 'src' && !/^(https?:|blob:)/i.test(value)) faults.push(`src ${value}`);
+      if ((name === 'src' || name === 'data-src') && !/^(https?:|blob:)/i.test(value)) faults.push(`${name} ${value}`);
       if (name === 'class' && value.split(/\s+/).some((c) => c && !/^[\w-]+$/.test(c))) faults.push(`class ${value}`);
       if (name === 'data-lang' && !/^[\w+-]*$/.test(value)) faults.push(`data-lang ${value}`);
       if (name === 'target' && (value !== '_blank' || !/\bnoopener\b/.test(el.rel) || !/\bnoreferrer\b/.test(el.rel))) faults.push(`target without rel on ${where}`);
@@ -291,6 +295,139 @@ test('the reaction tooltip names the reactors above the badge under the pointer'
     assert.ok(Math.abs(box.x + box.width / 2 - (badge.x + badge.width / 2)) <= 1, 'tip is centred on the badge');
     await page.mouse.move(5, 5);
     await page.locator('.reaction-tip-pop.show').waitFor({ state: 'detached' });
+  } finally {
+    await context.close();
+  }
+});
+
+test('a video attachment is a card until clicked or pressed, then its player with controls, playing', async () => {
+  const { context, page, errors } = await openPage();
+  try {
+    // The test page serves no video: which element was asked to play is what counts.
+    await page.evaluate(() => {
+      const play = HTMLMediaElement.prototype.play;
+      window.__played = [];
+      HTMLMediaElement.prototype.play = function playAndNote() {
+        window.__played.push(this);
+        return play.call(this);
+      };
+    });
+    for (const press of [(card) => card.click(), (card) => card.press('Enter'), (card) => card.press(' ')]) {
+      await page.evaluate((serverUrl) => {
+        const M = window.velmorinMessages;
+        const view = document.getElementById('view');
+        view.innerHTML = M.renderContent('[file:clip.mp4](/uploads/clip.mp4|2.0 MB)', { doc: document, serverUrl });
+        const lightbox = M.createLightbox({ doc: document, shrink: async () => null });
+        window.__unwire?.();
+        window.__unwire = M.wireChatImages(view, { lightbox, menu: M.createImageMenu({ doc: document, shell: M.shell, notice: () => {} }) });
+      }, site.url);
+      assert.equal(await page.locator('#view video').count(), 0, 'no player before the click');
+      const card = page.locator('#view .chat-video-card');
+      assert.equal(await card.getAttribute('aria-label'), 'Play clip.mp4');
+      await press(card);
+      const video = page.locator('#view video.chat-video');
+      await video.waitFor();
+      assert.deepEqual(await video.evaluate((v) => [v.controls, v.src, document.activeElement === v, window.__played.at(-1) === v]),
+        [true, `${site.url}/uploads/clip.mp4`, true, true]);
+      assert.equal(await page.locator('#view .chat-video-card').count(), 0);
+      assert.equal(await page.locator('#view .file-attachment-name').textContent(), 'clip.mp4');
+    }
+    assert.deepEqual(errors, []);
+  } finally {
+    await context.close();
+  }
+});
+
+test('a page of DM bubbles parsed together gives each bubble the content it has parsed alone', async () => {
+  const { context, page, errors } = await openPage();
+  try {
+    const texts = [
+      // Misnested and unclosed formatting must not reach into the next bubble.
+      '*a **b* c**', '**a *b** c*', '~~a **b~~ c**', '[b]a [i]b[/b] c[/i]', '||a **b|| c**', '> **quote\nplain',
+      'plain after', '- item *one\n- item two*', '[file:clip.mp4](/uploads/clip.mp4|1 MB)', ...HOSTILE_STRINGS,
+    ];
+    const faults = await page.evaluate(({ texts, serverUrl }) => {
+      const M = window.velmorinMessages;
+      const view = document.getElementById('view');
+      const options = { doc: document, serverUrl, currentUsername: 'me', currentUserId: 7 };
+      const messages = texts.map((content, i) => ({
+        id: i + 1, user_id: i % 2 ? 7 : 9, username: i % 2 ? 'me' : 'nina', created_at: '2024-05-01T08:00:00Z', content,
+        edited_at: i % 3 ? null : '2024-05-01T09:00:00Z',
+      }));
+      const ctx = { view: options, currentUser: { id: 7, username: 'me' }, partner: { id: 9, username: 'nina' }, isHiddenUser: () => false };
+      M.renderDmHistory(view, messages, ctx, { oldestMsgId: null, noMoreHistory: false }, null);
+      const found = [];
+      messages.forEach((m, i) => {
+        const wrap = [...view.children].find((el) => el.dataset.msgId === String(m.id));
+        const alone = document.createElement('div');
+        alone.insertAdjacentHTML('beforeend', M.renderContent(texts[i], options));
+        const content = wrap.querySelector('.dm-float-msg-content');
+        const label = content.querySelector(':scope > .dm-float-grouped-time');
+        const tag = content.querySelector(':scope > .dm-edited-tag');
+        const together = document.createElement('div');
+        together.append(...[...content.childNodes].filter((n) => n !== label && n !== tag).map((n) => n.cloneNode(true)));
+        const shown = together.innerHTML;
+        if (shown !== alone.innerHTML) found.push(`message ${i}: ${shown} ≠ ${alone.innerHTML}`);
+        if (!!tag !== !!m.edited_at || (tag && content.lastChild !== tag)) found.push(`message ${i}: the edited tag is not last`);
+      });
+      return found;
+    }, { texts, serverUrl: site.url });
+    assert.deepEqual(faults, []);
+    // Whatever a fragment leaves open stays in it.
+    const batched = await page.evaluate(() => {
+      const M = window.velmorinMessages;
+      const batch = new M.HtmlBatch();
+      const targets = ['<em>open <a href="https://a.test/">link', '<strong>x</em>y', 'plain', '<div><b>bold', 'last'].map((html) => {
+        const div = document.createElement('div');
+        const end = div.appendChild(document.createElement('hr'));
+        batch.add(div, html, end);
+        return div;
+      });
+      batch.parse(document);
+      return targets.map((div) => div.innerHTML);
+    });
+    assert.deepEqual(batched, [
+      '<em>open <a href="https://a.test/">link</a></em><hr>', '<strong>xy</strong><hr>', 'plain<hr>', '<div><b>bold</b></div><hr>', 'last<hr>',
+    ]);
+    assert.deepEqual(errors, []);
+  } finally {
+    await context.close();
+  }
+});
+
+test('a DM list whose rows out of view skip layout still ends at its last message, unless the user moved it', async () => {
+  const { context, page, errors } = await openPage();
+  try {
+    const gaps = await page.evaluate(async (serverUrl) => {
+      const M = window.velmorinMessages;
+      const view = document.getElementById('view');
+      view.className = 'dm-float-messages';
+      view.style.cssText = 'display: block; width: 380px; height: 560px; overflow-y: auto';
+      const options = { doc: document, serverUrl, currentUsername: 'me', currentUserId: 7 };
+      const ctx = { view: options, currentUser: { id: 7, username: 'me' }, partner: { id: 9, username: 'nina' }, isHiddenUser: () => false };
+      // Rows far taller than the stand-in height, so the end moves as they are drawn.
+      const text = (i) => Array.from({ length: 1 + (i % 7) }, (_, j) => `line ${j} of message ${i}`).join('\n');
+      const message = (i) => ({ id: i, user_id: i % 2 ? 7 : 9, username: i % 2 ? 'me' : 'nina', created_at: new Date(Date.UTC(2024, 4, 1, 8, i)).toISOString(), content: text(i) });
+      const frames = async (n) => { for (let i = 0; i < n; i++) await new Promise((r) => requestAnimationFrame(r)); };
+      const gap = () => Math.round(view.scrollHeight - view.clientHeight - view.scrollTop);
+      const paging = { oldestMsgId: null, noMoreHistory: false };
+      M.renderDmHistory(view, Array.from({ length: 300 }, (_, i) => message(i + 1)), ctx, paging, null);
+      M.scrollToEnd(view);
+      await frames(20);
+      const afterHistory = gap();
+      for (let i = 301; i <= 306; i++) {
+        M.appendDmMessage(view, message(i), ctx, paging, 1000);
+        await frames(1);
+      }
+      await frames(20);
+      const afterAppends = gap();
+      M.appendDmMessage(view, message(307), ctx, paging, 1000);
+      view.scrollTop = 0;
+      await frames(20);
+      return [afterHistory, afterAppends, view.scrollTop, view.style.overflowAnchor];
+    }, site.url);
+    assert.deepEqual(gaps, [0, 0, 0, '']);
+    assert.deepEqual(errors, []);
   } finally {
     await context.close();
   }

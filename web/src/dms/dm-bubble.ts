@@ -2,6 +2,7 @@
 // a hidden user's message (kept so that ids, paging and grouping still see it).
 import { DECRYPT_FAILED_TEXT, renderContent } from '../markup/render-content';
 import { element, initialOf } from '../messages/element';
+import type { HtmlBatch } from '../messages/html-batch';
 import { messageTime } from '../messages/grouping';
 import { renderReactions, type Reaction } from '../messages/reactions';
 import { displayName, type MessageViewOptions } from '../messages/view-options';
@@ -53,13 +54,20 @@ function idAttrs(message: Message): Record<string, string> {
   return { 'data-msg-id': String(message.id ?? '') };
 }
 
-/** Fills a content element: the grouped time label stays first, the rendered text follows. */
-export function fillContent(content: HTMLElement, text: string, edited: boolean, view: MessageViewOptions): void {
+/**
+ * Fills a content element: the grouped time label stays first, the rendered text follows. With a
+ * batch, the text is parsed when the batch is, with the rest of its page.
+ */
+export function fillContent(content: HTMLElement, text: string, edited: boolean, view: MessageViewOptions, batch?: HtmlBatch): void {
   const label = content.querySelector(':scope > .dm-float-grouped-time');
   content.replaceChildren(...(label ? [label] : []));
+  const tag = edited ? element(view.doc, 'span', { className: 'dm-edited-tag', text: '(edited)' }) : null;
+  if (tag) content.append(tag);
   // renderContent escapes every piece of the text; this is its one way into the page.
-  content.insertAdjacentHTML('beforeend', renderContent(text, view));
-  if (edited) content.append(element(view.doc, 'span', { className: 'dm-edited-tag', text: '(edited)' }));
+  const html = renderContent(text, view);
+  if (batch) batch.add(content, html, tag);
+  else if (tag) tag.insertAdjacentHTML('beforebegin', html);
+  else content.insertAdjacentHTML('beforeend', html);
 }
 
 function giftNotice(message: Message, ctx: BubbleContext): HTMLElement {
@@ -96,8 +104,8 @@ function avatarColumn(message: Message, own: boolean, grouped: boolean, ctx: Bub
   return column;
 }
 
-/** `renderDmBubble`. */
-export function renderDmBubble(message: Message, grouped: boolean, ctx: BubbleContext): HTMLElement {
+/** `renderDmBubble`. With a batch, the bubble's text is filled in when the batch is parsed. */
+export function renderDmBubble(message: Message, grouped: boolean, ctx: BubbleContext, batch?: HtmlBatch): HTMLElement {
   const { doc } = ctx.view;
   if (message.system && message.gift_event) return giftNotice(message, ctx);
   if (message.system) return element(doc, 'div', { className: 'dm-float-msg-wrap dm-system-hidden', attrs: idAttrs(message), style: { display: 'none' } });
@@ -141,7 +149,7 @@ export function renderDmBubble(message: Message, grouped: boolean, ctx: BubbleCo
   const content = element(doc, 'div', { className: 'dm-float-msg-content' });
   if (grouped) content.append(element(doc, 'span', { className: 'dm-float-grouped-time', text: shownTime }));
   const text = shownText(message.content);
-  fillContent(content, text, !!message.edited_at, ctx.view);
+  fillContent(content, text, !!message.edited_at, ctx.view, batch);
   bubble.append(content);
   wrap.dataset.rawContent = text;
   const reactions = renderReactions(message.reactions as Reaction[] | undefined, ctx.view);

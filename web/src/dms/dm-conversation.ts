@@ -4,6 +4,7 @@ import { OLDER_PAGE } from '../messages/routing';
 import { wireChatImages } from '../messages/chat-images';
 import { createImageMenu } from '../messages/image-menu';
 import { createLightbox } from '../messages/lightbox';
+import { scrollToEnd } from '../messages/scroll-end';
 import { uploadAttachment } from '../messages/upload';
 import type { MessageViewOptions } from '../messages/view-options';
 import { NOT_CONNECTED } from '../net/emit-ack';
@@ -84,7 +85,7 @@ export class DmConversation {
     const win = this.deps.doc.defaultView;
     win?.requestAnimationFrame(() => {
       if (divider) divider.scrollIntoView({ block: 'start' });
-      else list.scrollTop = list.scrollHeight;
+      else scrollToEnd(list);
     });
   }
 

@@ -5,6 +5,8 @@ import { dmListEntries, groupsWith, localDateText, messageTime, type GroupAnchor
 import { renderReactions, type Reaction } from '../messages/reactions';
 import type { Message } from '../net/records';
 import { element } from '../messages/element';
+import { HtmlBatch } from '../messages/html-batch';
+import { scrollToEnd } from '../messages/scroll-end';
 import { renderDmBubble, fillContent, type BubbleContext } from './dm-bubble';
 import { oldestShownId, overCap } from './list-rules';
 
@@ -39,6 +41,7 @@ export function findMessage(list: HTMLElement, messageId: unknown): HTMLElement 
 function buildPage(messages: readonly Message[], ctx: BubbleContext, mark: string | null): { fragment: DocumentFragment; divider: HTMLElement | null } {
   const { doc } = ctx.view;
   const fragment = doc.createDocumentFragment();
+  const batch = new HtmlBatch();
   let divider: HTMLElement | null = null;
   for (const entry of dmListEntries(messages)) {
     if (entry.kind === 'date') {
@@ -49,8 +52,9 @@ function buildPage(messages: readonly Message[], ctx: BubbleContext, mark: strin
       divider = makeUnreadMarker(doc);
       fragment.append(divider);
     }
-    fragment.append(renderDmBubble(entry.message, entry.grouped, ctx));
+    fragment.append(renderDmBubble(entry.message, entry.grouped, ctx, batch));
   }
+  batch.parse(doc);
   return { fragment, divider };
 }
 
@@ -101,7 +105,7 @@ export function appendDmMessage(list: HTMLElement, message: Message, ctx: Bubble
       paging.noMoreHistory = false;
     }
   }
-  list.scrollTop = list.scrollHeight;
+  scrollToEnd(list);
   return el;
 }
 

@@ -3,6 +3,7 @@
 import { shownDm, type ShownDm } from '../app/window-state';
 import { relationshipOf, type Relationship } from '../friends/friends-data';
 import { element, initialOf } from '../messages/element';
+import { scrollToEnd } from '../messages/scroll-end';
 import { NOT_CONNECTED } from '../net/emit-ack';
 import { sameId, shownName, type Channel, type User } from '../net/records';
 import { DM_Z_FLOOR } from '../ui/z-order';
@@ -115,7 +116,7 @@ export class DmWindows {
     this.showUnreadDot(code, 0);
     const list = this.list(code);
     const win = doc.defaultView;
-    if (list && win) win.requestAnimationFrame(() => win.requestAnimationFrame(() => { list.scrollTop = list.scrollHeight; }));
+    if (list && win) win.requestAnimationFrame(() => win.requestAnimationFrame(() => scrollToEnd(list)));
     clock.setTimeout(() => this.focusComposer(code), COMPOSER_FOCUS_DELAY_MS);
     this.refreshOnlineDots();
     return root;

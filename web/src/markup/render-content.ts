@@ -70,7 +70,10 @@ const AUDIO = new Set(['mp3', 'wav', 'ogg', 'm4a', 'flac']);
 const VIDEO = new Set(['mp4', 'webm', 'mov', 'mkv']);
 const ARCHIVES = new Set(['zip', 'rar', '7z', 'tar', 'gz']);
 
-/** A file attachment: an audio or video player, or a download card. */
+/**
+ * A file attachment: an audio player, a video card (chat-images.ts puts the player in its place on
+ * a click, so a list of videos builds no player controls), or a download card.
+ */
 export function renderFileAttachment(name: string, url: string, size: string, serverUrl: string): string {
   const dot = name.lastIndexOf('.');
   const ext = dot >= 0 ? name.slice(dot + 1).toLowerCase() : '';
@@ -78,7 +81,9 @@ export function renderFileAttachment(name: string, url: string, size: string, se
   const meta = `<div class="file-attachment-meta"><span class="file-attachment-name">${escapeHtml(name)}</span>`
     + `<span class="file-attachment-size">${escapeHtml(size)}</span></div>`;
   if (AUDIO.has(ext)) return `<div class="file-attachment"><audio controls src="${src}"></audio>${meta}</div>`;
-  if (VIDEO.has(ext)) return `<div class="file-attachment"><video class="chat-video" controls src="${src}"></video>${meta}</div>`;
+  if (VIDEO.has(ext)) {
+    return `<div class="file-attachment"><button type="button" class="chat-video-card" data-src="${src}" aria-label="Play ${escapeHtml(name)}"></button>${meta}</div>`;
+  }
   const icon = ext === 'pdf' ? '\u{1F4C4}' : ARCHIVES.has(ext) ? '\u{1F4E6}' : '\u{1F4CE}';
   return `<a class="file-attachment file-attachment-link" href="${src}" target="_blank" rel="noopener noreferrer" download="${escapeHtml(name)}">`
     + `<span class="file-attachment-icon">${icon}</span>${meta}</a>`;

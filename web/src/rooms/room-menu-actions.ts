@@ -1,5 +1,6 @@
 // What the entries of a room window's menu bar do, and the two settings the menus show checked:
 // timestamps (for every room) and join/leave lines (per room).
+import { scrollToEnd } from '../messages/scroll-end';
 import type { Disposer } from '../util/disposable';
 import { setChecked, wireMenuBar, type MenuAction } from './room-menus';
 import type { RoomStack } from './room-stack';
@@ -67,7 +68,7 @@ export class RoomMenuActions {
         break;
       case 'scroll-bottom': {
         const list = el('room-float-messages');
-        if (list) list.scrollTop = list.scrollHeight;
+        if (list) scrollToEnd(list);
         break;
       }
       case 'set-topic':

@@ -1,6 +1,7 @@
 // The room windows of a page as a stack: showing one, raising it above the others, minimising a
 // floating panel to its chip, which room is active, and the frame's slide-out when it goes. A
 // room pop-out is the one window of its page; closing it destroys the window.
+import { scrollToEnd } from '../messages/scroll-end';
 import type { Channel } from '../net/records';
 import { popoutLabel } from '../popout/kinds';
 import { ROOM_Z_FLOOR } from '../ui/z-order';
@@ -50,13 +51,7 @@ export class RoomStack {
     if (dot) dot.style.display = 'none';
     const list = ctx.el(code, 'room-float-messages');
     const view = doc.defaultView;
-    const toBottom = (): void => {
-      if (list) list.scrollTop = list.scrollHeight;
-    };
-    view?.requestAnimationFrame(() => {
-      toBottom();
-      view.requestAnimationFrame(toBottom);
-    });
+    if (list) view?.requestAnimationFrame(() => scrollToEnd(list));
     clock.setTimeout(() => ctx.el(code, 'room-float-input')?.focus(), FOCUS_INPUT_AFTER_MS);
     this.members.render(code);
     this.header.renderSenderName(code);

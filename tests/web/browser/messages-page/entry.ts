@@ -6,13 +6,15 @@ import { contentPlainText, renderContent, renderFileAttachment } from '../../../
 import { renderMessageAvatar, renderOnlineIndicator, renderRoleBadge, renderWhisperTag } from '../../../../web/src/messages/author';
 import { wireChatImages } from '../../../../web/src/messages/chat-images';
 import { dmListEntries } from '../../../../web/src/messages/grouping';
+import { HtmlBatch } from '../../../../web/src/messages/html-batch';
 import { createImageMenu } from '../../../../web/src/messages/image-menu';
 import { createLightbox } from '../../../../web/src/messages/lightbox';
 import { insertLinkPreview, renderLinkPreview } from '../../../../web/src/messages/link-preview';
 import { renderReactions } from '../../../../web/src/messages/reactions';
 import { renderReplyBanner } from '../../../../web/src/messages/reply-banner';
 import { renderDmBubble } from '../../../../web/src/dms/dm-bubble';
-import { renderDmHistory } from '../../../../web/src/dms/dm-list';
+import { appendDmMessage, renderDmHistory } from '../../../../web/src/dms/dm-list';
+import { scrollToEnd } from '../../../../web/src/messages/scroll-end';
 import { renderDmFileQueue } from '../../../../web/src/dms/file-queue';
 import { createBridge } from '../../../../web/src/shell/bridge';
 import { NoticeCentre, NoticeStack } from '../../../../web/src/ui/notices';
@@ -27,8 +29,8 @@ Object.assign(window, {
     renderContent, contentPlainText, renderFileAttachment, replaceEmojiCodes, readableTextColor, sanitizeChatColor,
     renderReactions, renderReplyBanner, renderLinkPreview, insertLinkPreview,
     renderMessageAvatar, renderOnlineIndicator, renderRoleBadge, renderWhisperTag,
-    dmListEntries, createLightbox, createImageMenu, wireChatImages,
-    renderDmBubble, renderDmHistory, renderDmFileQueue,
+    dmListEntries, HtmlBatch, createLightbox, createImageMenu, wireChatImages,
+    renderDmBubble, renderDmHistory, appendDmMessage, renderDmFileQueue, scrollToEnd,
     /** The bridge of whatever shell the test injected before this script. */
     shell: createBridge((window as unknown as { __VELMORIN__?: never }).__VELMORIN__),
     notices,

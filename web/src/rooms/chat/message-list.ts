@@ -3,6 +3,7 @@
 // layout decisions are list-rules.ts's.
 import { element } from '../../messages/element';
 import { localDateText } from '../../messages/grouping';
+import { scrollToEnd } from '../../messages/scroll-end';
 import type { Message } from '../../net/records';
 import { catchupEntries, excessOf, historyEntries, idKey, newerThanHistory, type HistoryEntry } from './list-rules';
 
@@ -179,9 +180,7 @@ export class MessageList {
   }
 
   scrollToBottom(now: boolean): void {
-    const go = (): void => {
-      this.list.scrollTop = this.list.scrollHeight;
-    };
+    const go = (): void => scrollToEnd(this.list);
     if (now) go();
     this.deps.afterLayout(go);
   }
