@@ -1,10 +1,16 @@
 // Starts a command, reports how long it took until its top-level window with a given title was
-// mapped, then (after a settle time) the total PSS of its process tree, and finally kills the tree.
+// mapped and until that window showed the page's pixels, then (after a settle time) the total PSS of
+// its process tree, and finally kills the tree.
 //
-//   startup_probe --title NAME [--timeout S] [--settle S] [--log FILE] [--env K=V]... -- COMMAND [ARG]...
+//   startup_probe --title NAME [--timeout S] [--settle S] [--min-colours N] [--log FILE]
+//                 [--dump DIR] [--env K=V]... -- COMMAND [ARG]...
 //
-// Prints `start_ms <ms>` and `pss_kib <KiB>` on standard output. Exit status: 0 measured, 2 the
-// window never mapped within the timeout, 3 the command exited before mapping it, 1 usage or setup.
+// Prints `map_ms <ms>`, `start_ms <ms>` and `pss_kib <KiB>` on standard output. start_ms is the
+// first frame of the mapped window holding at least N distinct colours (default 64): a window maps
+// blank, in one colour, and the page's text alone brings dozens of anti-aliased shades. --dump
+// writes every distinct frame seen after the map as <ms>.ppm into DIR, to check what was counted.
+// Exit status: 0 measured, 2 the window never mapped or painted within the timeout, 3 the command
+// exited before that, 1 usage or setup.
 // Run it on an X server without a window manager: then the window is a direct child of the root
 // window, and SubstructureNotify on the root sees its MapNotify.
 
@@ -40,7 +46,9 @@ struct Options {
     std::string title;
     double timeout_s = 30;
     double settle_s = 3;
+    int min_colours = 64;
     std::string log_path = "/dev/null";
+    std::string dump_dir;
     std::vector<std::string> env;
     std::vector<std::string> command;
 };
@@ -48,7 +56,8 @@ struct Options {
 [[noreturn]] void usage(const char* why) {
     std::fprintf(stderr,
                  "startup_probe: %s\n"
-                 "usage: startup_probe --title NAME [--timeout S] [--settle S] [--log FILE] [--env K=V]... -- COMMAND [ARG]...\n",
+                 "usage: startup_probe --title NAME [--timeout S] [--settle S] [--min-colours N] [--log FILE] [--dump DIR]\n"
+                 "                     [--env K=V]... -- COMMAND [ARG]...\n",
                  why);
     std::exit(1);
 }
@@ -67,7 +76,9 @@ Options parse(int argc, char** argv) {
         if (arg == "--title") options.title = value;
         else if (arg == "--timeout") options.timeout_s = std::atof(value);
         else if (arg == "--settle") options.settle_s = std::atof(value);
+        else if (arg == "--min-colours") options.min_colours = std::atoi(value);
         else if (arg == "--log") options.log_path = value;
+        else if (arg == "--dump") options.dump_dir = value;
         else if (arg == "--env") options.env.emplace_back(value);
         else usage(("unknown option " + arg).c_str());
     }
@@ -134,6 +145,46 @@ std::set<pid_t> process_tree(pid_t root) {
         for (auto it = begin; it != end; ++it) pending.push_back(it->second);
     }
     return tree;
+}
+
+// The window's pixels, as 0xRRGGBB; empty when the window cannot be read (gone, or not viewable).
+struct Frame {
+    int width = 0;
+    int height = 0;
+    std::vector<unsigned long> pixels;
+};
+
+Frame grab(Display* display, Window window) {
+    Frame frame;
+    XWindowAttributes attributes;
+    if (!XGetWindowAttributes(display, window, &attributes) || attributes.map_state != IsViewable) return frame;
+    XImage* image = XGetImage(display, window, 0, 0, attributes.width, attributes.height, AllPlanes, ZPixmap);
+    if (!image) return frame;
+    frame.width = image->width;
+    frame.height = image->height;
+    frame.pixels.reserve(size_t(frame.width) * frame.height);
+    for (int y = 0; y < frame.height; ++y)
+        for (int x = 0; x < frame.width; ++x) frame.pixels.push_back(XGetPixel(image, x, y) & 0xffffff);
+    XDestroyImage(image);
+    return frame;
+}
+
+// Distinct colours of a frame, counted up to `cap`.
+int colours(const Frame& frame, int cap) {
+    std::set<unsigned long> seen;
+    for (unsigned long pixel : frame.pixels) {
+        if (seen.insert(pixel).second && int(seen.size()) >= cap) break;
+    }
+    return int(seen.size());
+}
+
+void write_ppm(const std::string& path, const Frame& frame) {
+    std::ofstream out(path, std::ios::binary);
+    out << "P6\n" << frame.width << ' ' << frame.height << "\n255\n";
+    for (unsigned long pixel : frame.pixels) {
+        const char rgb[3] = {char(pixel >> 16), char(pixel >> 8), char(pixel)};
+        out.write(rgb, 3);
+    }
 }
 
 long pss_kib(pid_t pid) {
@@ -210,38 +261,68 @@ int main(int argc, char** argv) {
     setpgid(child, child);
 
     const auto deadline = started + std::chrono::duration<double>(options.timeout_s);
-    bool mapped = false;
-    Clock::time_point mapped_at;
-    while (!mapped) {
-        while (!mapped && XPending(display)) {
-            XEvent event;
-            XNextEvent(display, &event);
-            if (event.type == MapNotify && has_title(display, event.xmap.window, options.title)) {
-                mapped_at = Clock::now();
-                mapped = true;
-            }
-        }
-        if (mapped) break;
+    const auto ms_since_start = [&](Clock::time_point at) {
+        return std::chrono::duration<double, std::milli>(at - started).count();
+    };
+    // Both the command leaving early and the deadline end the wait the same way.
+    const auto still_waiting = [&](const char* what) -> int {
         int status = 0;
         if (waitpid(child, &status, WNOHANG) == child) {
-            std::fprintf(stderr, "startup_probe: %s exited (status %d) before mapping a window titled '%s'; see %s\n",
-                         options.command[0].c_str(), status, options.title.c_str(), options.log_path.c_str());
+            std::fprintf(stderr, "startup_probe: %s exited (status %d) while waiting for %s; see %s\n", options.command[0].c_str(),
+                         status, what, options.log_path.c_str());
             kill_tree(child);
             return 3;
         }
         if (Clock::now() >= deadline) {
-            std::fprintf(stderr, "startup_probe: no window titled '%s' mapped within %g s; killed %s (log: %s)\n",
-                         options.title.c_str(), options.timeout_s, options.command[0].c_str(),
-                         options.log_path.c_str());
+            std::fprintf(stderr, "startup_probe: waited %g s for %s; killed %s (log: %s)\n", options.timeout_s,
+                         what, options.command[0].c_str(), options.log_path.c_str());
             kill_tree(child);
             return 2;
         }
+        return 0;
+    };
+
+    const std::string mapping = "a window titled '" + options.title + "' to map";
+    Window window = 0;
+    Clock::time_point mapped_at;
+    while (!window) {
+        while (!window && XPending(display)) {
+            XEvent event;
+            XNextEvent(display, &event);
+            if (event.type == MapNotify && has_title(display, event.xmap.window, options.title)) {
+                mapped_at = Clock::now();
+                window = event.xmap.window;
+            }
+        }
+        if (window) break;
+        if (int failed = still_waiting(mapping.c_str())) return failed;
         pollfd x{ConnectionNumber(display), POLLIN, 0};
         poll(&x, 1, 50);
     }
+    std::printf("map_ms %.1f\n", ms_since_start(mapped_at));
+    std::fflush(stdout);
 
-    const double start_ms = std::chrono::duration<double, std::milli>(mapped_at - started).count();
-    std::printf("start_ms %.1f\n", start_ms);
+    // No damage extension to wait on: read the window's pixels every 2 ms until the page shows.
+    const std::string painting = "the page's pixels in '" + options.title + "'";
+    Clock::time_point painted_at;
+    std::vector<unsigned long> last_dumped;
+    for (;;) {
+        const auto at = Clock::now();
+        Frame frame = grab(display, window);
+        if (!options.dump_dir.empty() && !frame.pixels.empty() && frame.pixels != last_dumped) {
+            char name[64];
+            std::snprintf(name, sizeof name, "/%08.1f.ppm", ms_since_start(at));
+            write_ppm(options.dump_dir + name, frame);
+            last_dumped = frame.pixels;
+        }
+        if (colours(frame, options.min_colours) >= options.min_colours) {
+            painted_at = at;
+            break;
+        }
+        if (int failed = still_waiting(painting.c_str())) return failed;
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    std::printf("start_ms %.1f\n", ms_since_start(painted_at));
     std::fflush(stdout);
 
     std::this_thread::sleep_for(std::chrono::duration<double>(options.settle_s));

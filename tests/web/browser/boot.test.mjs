@@ -108,6 +108,39 @@ describe('without the shell', () => {
     }
   });
 
+  test('the scripts run in page order, js/theme-init before the body is parsed', async () => {
+    const { context, page, errors } = await openPage('/index.html', ([url, globals]) => {
+      localStorage.setItem('velmorin_server_url', url);
+      // Each script is seen running by the first page global it sets.
+      window.__ran = [];
+      for (const [script, name] of globals) {
+        let value;
+        Object.defineProperty(window, name, {
+          configurable: true,
+          get: () => value,
+          set: (v) => {
+            if (!window.__ran.includes(script)) window.__ran.push(script);
+            value = v;
+          },
+        });
+      }
+      new MutationObserver((records, observer) => {
+        window.__ran.push(`theme-init${document.body ? ' after the body' : ''}`);
+        observer.disconnect();
+      }).observe(document, { subtree: true, attributeFilter: ['data-theme'] });
+    }, [server.url, [
+      ['dark-theme-policy', 'enforceDarkThemePolicy'], ['e2e', 'ZarnChatE2E'], ['theme', 'initThemeSwitcher'],
+      ['status-theme-switcher', 'jorvoApplyThemeLabel'], ['password-toggle', 'togglePassword'],
+      ['dm-call', 'DmCall'], ['music-playlists', 'QNMusicPlaylists'], ['native', '__velmorinBoot'],
+    ]]);
+    try {
+      assert.deepEqual(await page.evaluate(() => window.__ran), SCRIPTS.map((p) => p.slice('/js/'.length, -'.js'.length)));
+      assert.deepEqual(errors, []);
+    } finally {
+      await context.close();
+    }
+  });
+
   test('the password toggle reveals and hides the password', async () => {
     const { context, page } = await openPage('/index.html', (url) => {
       localStorage.setItem('velmorin_server_url', url);
