@@ -688,7 +688,12 @@ test('the gift menu without coins says so; "Copy text" copies the plain text; Es
     await a.dm.waitForFunction(() => [...document.querySelectorAll('#notice-stack .notice')].some((n) => n.textContent === 'Copied!'));
     assert.equal(await a.dm.evaluate(() => navigator.clipboard.readText()), 'bold and a link');
 
-    await a.dm.locator('body').press('Escape');
+    // The pop-out closes as the key goes down, as the shell's window does, so the key never comes
+    // up in it: a whole press would send its key-up to a page that may already be gone.
+    await a.dm.locator('body').focus();
+    await a.dm.keyboard.down('Escape').catch((err) => {
+      if (!a.dm.isClosed()) throw err;
+    });
     await a.shell.waitFor('the pop-out to close', () => !a.shell.windows.has(a.label));
     assert.deepEqual(sent('dm-window-close'), [{ code: room.code }]);
   } finally {
