@@ -48,20 +48,29 @@ struct Pipe {
 struct StartSignal {
     Pipe pipe;
     void fire() { pipe.write.reset(); }
+    // Starts one round of `holders` holders in --rounds mode: a byte each, in one write.
+    void round(int holders) {
+        const std::string bytes(holders, 'r');
+        if (::write(pipe.write.get(), bytes.data(), bytes.size()) != static_cast<ssize_t>(bytes.size()))
+            throw std::runtime_error("cannot start a round");
+    }
 };
 
 // Another instance of the app, as far as locks go: a process that acquires one account's lock
 // and holds it until it is told to quit or is killed.
 class Holder {
 public:
-    Holder(const std::string& username, StartSignal& start) {
+    // `rounds`: one process that races once per StartSignal::round (see lock_holder.cpp).
+    Holder(const std::string& username, StartSignal& start, bool rounds = false) {
         posix_spawn_file_actions_t actions;
         posix_spawn_file_actions_init(&actions);
         posix_spawn_file_actions_adddup2(&actions, hold_.read.get(), STDIN_FILENO);
         posix_spawn_file_actions_adddup2(&actions, answer_.write.get(), STDOUT_FILENO);
         posix_spawn_file_actions_adddup2(&actions, start.pipe.read.get(), 3);
         std::string program = VELMORIN_LOCK_HOLDER;
-        char* argv[] = {program.data(), const_cast<char*>(username.c_str()), nullptr};
+        std::string rounds_flag = "--rounds";
+        char* argv[] = {program.data(), rounds ? rounds_flag.data() : const_cast<char*>(username.c_str()),
+                        rounds ? const_cast<char*>(username.c_str()) : nullptr, nullptr};
         const int rc = posix_spawn(&pid_, program.c_str(), &actions, nullptr, argv, environ);
         posix_spawn_file_actions_destroy(&actions);
         if (rc != 0) throw std::runtime_error("cannot start the lock holder");
@@ -79,6 +88,13 @@ public:
         char c;
         while (::poll(&wait, 1, 10'000) == 1 && ::read(answer_.read.get(), &c, 1) == 1 && c != '\n') line += c;
         return line;
+    }
+
+    // Ends a round of a --rounds holder: it releases the lock and answers "free".
+    std::string release() {
+        const char c = 'r';
+        if (::write(hold_.write.get(), &c, 1) != 1) return "cannot write";
+        return answer();
     }
 
     // Lets the holder end normally; the system drops its lock as it exits.
@@ -272,19 +288,26 @@ TEST_F(LoginLock, AHolderThatCrashesFreesTheAccount) {
 }
 
 TEST_F(LoginLock, TwoInstancesRacingForOneAccountAlwaysYieldExactlyOneHolder) {
+    // Two processes that race once per round, so no round waits for a process to start; the
+    // first round also races to create the folders and the file.
     constexpr int kRounds = 200;
     int one_holder = 0;
+    StartSignal start;
+    Holder a("racer", start, true), b("Racer", start, true);
     for (int round = 0; round < kRounds; ++round) {
-        StartSignal start;
-        Holder a("racer", start), b("Racer", start);
-        start.fire();
+        start.round(2);
         const std::string first = a.answer(), second = b.answer();
         const bool exactly_one = (first == "true" && second == "false") || (first == "false" && second == "true");
         EXPECT_TRUE(exactly_one) << "round " << round << ": " << first << " / " << second;
         one_holder += exactly_one;
-        // Both quit before the next round, so each round starts with the account free.
+        // Both let go before the next round, so each round starts with the account free.
+        EXPECT_EQ(a.release(), "free") << "round " << round;
+        EXPECT_EQ(b.release(), "free") << "round " << round;
+        EXPECT_TRUE(lockable("racer.lock")) << "round " << round;
     }
     EXPECT_EQ(one_holder, kRounds);
+    EXPECT_EQ(a.quit(), 0);
+    EXPECT_EQ(b.quit(), 0);
 }
 
 }  // namespace

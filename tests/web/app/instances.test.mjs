@@ -2,10 +2,10 @@
 // that works and is found again by the next instance started in its place.
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { mkdtempSync, rmSync } from 'node:fs';
+import { mkdtempSync, readdirSync, readFileSync, rmSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import path from 'node:path';
-import { startApp, sleep } from './harness.mjs';
+import { startApp, waitFor } from './harness.mjs';
 
 async function mainPage(app) {
   const page = await app.page();
@@ -13,9 +13,17 @@ async function mainPage(app) {
   return page;
 }
 
-// Writes a mark into the page's local storage and IndexedDB, and lets the engine commit it (local
-// storage is written out some seconds after a change).
-async function mark(page, value) {
+/** Whether the local storage files below `home` hold `value` (as the engine stores a short text). */
+function inLocalStorageFiles(home, value) {
+  const wanted = Buffer.from(`\x01${value}`, 'latin1');
+  return readdirSync(home, { recursive: true, withFileTypes: true })
+    .filter((entry) => entry.isFile() && entry.parentPath.includes(`${path.sep}Local Storage${path.sep}`))
+    .some((entry) => readFileSync(path.join(entry.parentPath, entry.name)).includes(wanted));
+}
+
+// Writes a mark into the page's local storage and IndexedDB, and waits until the engine has
+// written the local storage out (some seconds after a change).
+async function mark({ app, page }, value) {
   await page.evaluate(`new Promise((resolve, reject) => {
     localStorage.setItem('instance-mark', ${JSON.stringify(value)});
     const open = indexedDB.open('instance-test', 1);
@@ -28,7 +36,7 @@ async function mark(page, value) {
       tx.onerror = () => reject(String(tx.error));
     };
   })`);
-  await sleep(7000);
+  await waitFor('the local storage on disk', () => inLocalStorageFiles(app.home, value));
 }
 
 function readMarks(page) {
@@ -61,10 +69,10 @@ test('a second instance keeps its own storage, found again by the instance that 
   };
   try {
     const first = await start();
-    await mark(first.page, 'first');
+    await mark(first, 'first');
     const second = await start();
     assert.deepEqual(await readMarks(second.page), { local: null, indexed: null });
-    await mark(second.page, 'second');
+    await mark(second, 'second');
     await quit(second.app, second.page);
 
     // The first instance still runs: the next one takes the second's place and finds its marks.
