@@ -61,9 +61,9 @@ describe('rooms directory', () => {
       assert.match(await main.textContent('#home-greeting'), /^Good (Morning|Afternoon|Evening|Night)$/);
       await main.waitForFunction(() => document.getElementById('home-stat-rooms')?.textContent === '2');
       await main.click('#home-open-rooms-btn');
+      await shell.waitFor('the rooms window', () => shell.page('rooms-self'));
       const created = shell.calls.find((c) => c.kind === 'create' && c.name === 'rooms-self');
       assert.equal(created.args.title, 'Available Rooms');
-      await shell.waitFor('the rooms window', () => shell.page('rooms-self'));
       const rooms = shell.page('rooms-self');
       await rooms.waitForSelector('#rooms-popout-view', { state: 'visible' });
       assert.equal(await rooms.isVisible('#home-screen'), false);
