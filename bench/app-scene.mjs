@@ -245,15 +245,22 @@ function appProcesses(root) {
   return found;
 }
 
+/**
+ * A process's own memory: the PSS of its anonymous and shared-memory pages (and of those swapped
+ * out). Pages of library files are left out: they are shared with every other program that maps
+ * the same libraries, so their share moves with whatever else runs on the machine.
+ */
 const pssKiB = (pid) => {
   try {
-    return Number(/^Pss:\s+(\d+) kB/m.exec(readFileSync(`/proc/${pid}/smaps_rollup`, 'utf8'))?.[1] ?? 0);
+    const rollup = readFileSync(`/proc/${pid}/smaps_rollup`, 'utf8');
+    const field = (name) => Number(new RegExp(`^${name}:\\s+(\\d+) kB`, 'm').exec(rollup)?.[1] ?? 0);
+    return field('Pss_Anon') + field('Pss_Shmem') + field('SwapPss');
   } catch {
     return 0;
   }
 };
 
-/** PSS in KiB: { browser, renderers, other, total }. */
+/** Memory in KiB as `pssKiB` counts it: { browser, renderers, other, total }. */
 export function memory(app) {
   const sums = { browser: 0, renderers: 0, other: 0 };
   for (const p of appProcesses(app.child.pid)) {

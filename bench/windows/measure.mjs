@@ -1,4 +1,4 @@
-// PSS of the app's processes (the browser process, the renderers, the rest) with the main window
+// Memory (PSS of their own pages) of the app's processes (the browser process, the renderers, the rest) with the main window
 // alone and with six signed-in pop-outs with content: the rooms directory, My Connections, two
 // rooms with members and history, and two DMs with history. Then the CPU used while messages
 // arrive in the open rooms and DMs, and what stays after the windows close and after the rooms
@@ -7,7 +7,7 @@ import {
   closeWindow, cpuSeconds, KINDS, memory, mib, openByClick, ROOMS, sleep, startScene, startSignedIn,
 } from '../app-scene.mjs';
 
-const SETTLE_MS = 3000;
+const SETTLE_MS = 4000;
 const TRAFFIC_MS = 10_000;
 const TRAFFIC_EVERY_MS = 100;
 const CYCLES = 4;
@@ -69,7 +69,8 @@ try {
 const cols = (m) => `${mib(m.browser).padStart(9)}${mib(m.renderers).padStart(11)}${mib(m.other).padStart(8)}${mib(m.total).padStart(9)}`;
 const diff = (a, b) => Object.fromEntries(Object.keys(a).map((k) => [k, a[k] - b[k]]));
 const per = (m, n) => Object.fromEntries(Object.keys(m).map((k) => [k, m[k] / n]));
-console.log(`PSS in MiB${'browser'.padStart(19)}${'renderers'.padStart(11)}${'other'.padStart(8)}${'total'.padStart(9)}`);
+console.log('Memory of the app\'s processes: PSS of their own pages (anonymous and shared memory, not library files)');
+console.log(`MiB${'browser'.padStart(26)}${'renderers'.padStart(11)}${'other'.padStart(8)}${'total'.padStart(9)}`);
 for (const { name, mem } of steps) console.log(`${name.padEnd(20)}${cols(mem)}`);
 const alone = steps[0].mem;
 const all = steps.at(-1).mem;
