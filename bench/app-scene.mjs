@@ -161,11 +161,12 @@ export const KINDS = {
 const call = (value, ...args) => (typeof value === 'function' ? value(...args) : value);
 
 /**
- * A watcher evaluated in a new page: resolves, on the first frame after `condition` holds, to the
- * page's navigation start, the end of its HTML, DOMContentLoaded and that frame, in epoch ms.
+ * A watcher evaluated in a new page. Resolves, on the first frame after `condition` holds, to the
+ * page's navigation start, the end of its HTML, DOMContentLoaded, the moments the page marked
+ * (session handed over, realtime client loaded, connected, the window's frame shown) and that
+ * frame (`settled`), in epoch ms.
  */
 const watcher = (condition) => `new Promise((resolve) => {
-  const early = (${condition});
   const tick = () => {
     let holds = false;
     try { holds = (${condition}); } catch {}
@@ -173,7 +174,9 @@ const watcher = (condition) => `new Promise((resolve) => {
     requestAnimationFrame(() => {
       const at = performance.timeOrigin;
       const nav = performance.getEntriesByType('navigation')[0];
-      resolve({ early, navigationStart: at, html: at + (nav?.responseEnd ?? 0),
+      const marks = Object.fromEntries(performance.getEntriesByType('mark')
+        .filter((m) => m.name.startsWith('velmorin:')).map((m) => [m.name.slice(9), at + m.startTime]));
+      resolve({ ...marks, navigationStart: at, html: at + (nav?.responseEnd ?? 0),
         domReady: at + (nav?.domContentLoadedEventEnd ?? 0), settled: at + performance.now() });
     });
   };

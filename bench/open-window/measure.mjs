@@ -41,14 +41,15 @@ const median = (values) => {
   const mid = sorted.length >> 1;
   return sorted.length % 2 ? sorted[mid] : (sorted[mid - 1] + sorted[mid]) / 2;
 };
-const ms = (value) => `${Math.round(value)}`.padStart(6);
+const ms = (value) => (Number.isFinite(value) ? `${Math.round(value)}` : '-').padStart(7);
 const names = { rooms: 'rooms directory', room: 'a room', connections: 'My Connections', dm: 'a DM' };
-console.log(`click → content settled, median of ${ROUNDS} (ms; phases from the click: navigation start, HTML received, DOMContentLoaded)`);
-console.log(`${''.padEnd(16)}${'settled'.padStart(8)}${'min'.padStart(6)}${'max'.padStart(6)}   ${'nav'.padStart(6)}${'html'.padStart(6)}${'dom'.padStart(6)}`);
+const phases = [['nav', 'navigationStart'], ['html', 'html'], ['dom', 'domReady'], ['session', 'session'], ['client', 'client'], ['socket', 'connected'], ['frame', 'frame']];
+console.log(`click → content settled, median of ${ROUNDS} rounds (ms). Phases, from the click: the page's navigation start, its HTML`);
+console.log('received, DOMContentLoaded, the session handed over, the realtime client loaded, connected, the window\'s frame shown.');
+console.log(`${''.padEnd(16)}${'settled'.padStart(8)}${'min'.padStart(7)}${'max'.padStart(7)}  ${phases.map(([name]) => name.padStart(7)).join('')}`);
 for (const [kind, list] of Object.entries(samples)) {
-  const since = (key) => list.map((t) => t[key] - t.clicked);
+  const since = (key) => list.filter((t) => t[key]).map((t) => t[key] - t.clicked);
   const settled = since('settled');
-  const early = list.some((t) => t.early) ? '  (some watched late)' : '';
-  console.log(`${names[kind].padEnd(16)}${ms(median(settled))}  ${ms(Math.min(...settled)).trim().padStart(4)}  ${ms(Math.max(...settled)).trim().padStart(4)}   `
-    + `${ms(median(since('navigationStart')))}${ms(median(since('html')))}${ms(median(since('domReady')))}${early}`);
+  console.log(`${names[kind].padEnd(16)}${ms(median(settled)).padStart(8)}${ms(Math.min(...settled))}${ms(Math.max(...settled))}  `
+    + `${phases.map(([, key]) => ms(median(since(key)))).join('')}`);
 }
