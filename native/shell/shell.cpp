@@ -59,6 +59,8 @@ Shell::Shell(AppManifest manifest, ShellRegistrations registrations, std::unique
 Shell::~Shell() {
     auto open = windows_;
     for (auto& [label, window] : open) delete window;
+    // Its timer cannot outlive the application object.
+    delete release_timer_;
     delete tray_;
     delete profile_;
     app_.reset();
