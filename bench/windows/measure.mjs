@@ -1,73 +1,91 @@
-// Total PSS of the app's processes with the main window alone and with six pop-outs open.
-// Run through ./run, which provides the X display.
-import { readFileSync, readdirSync } from 'node:fs';
-import { createRequire } from 'node:module';
-import { startApp, sleep, waitFor } from '../../tests/web/app/harness.mjs';
+// Memory (PSS of their own pages) of the app's processes (the browser process, the renderers, the rest) with the main window
+// alone and with six signed-in pop-outs with content: the rooms directory, My Connections, two
+// rooms with members and history, and two DMs with history. Then the CPU used while messages
+// arrive in the open rooms and DMs, and what stays after the windows close and after the rooms
+// directory is opened and closed four times. Run through ./run, which provides the X display.
+import {
+  closeWindow, cpuSeconds, KINDS, memory, mib, openByClick, ROOMS, sleep, startScene, startSignedIn,
+} from '../app-scene.mjs';
 
-// The DevTools client lives with the test tooling.
-const CDP = createRequire(new URL('../../tests/package.json', import.meta.url))('chrome-remote-interface');
+const SETTLE_MS = 4000;
+const TRAFFIC_MS = 10_000;
+const TRAFFIC_EVERY_MS = 100;
+const CYCLES = 4;
 
-const POPOUTS = 6;
-const SETTLE_MS = 3000;
-
-function children() {
-  const byParent = new Map();
-  for (const pid of readdirSync('/proc').filter((n) => /^\d+$/.test(n))) {
-    try {
-      const stat = readFileSync(`/proc/${pid}/stat`, 'utf8');
-      const ppid = Number(stat.slice(stat.lastIndexOf(')') + 2).split(' ')[1]);
-      if (!byParent.has(ppid)) byParent.set(ppid, []);
-      byParent.get(ppid).push(Number(pid));
-    } catch {
-      // gone meanwhile
-    }
-  }
-  return byParent;
-}
-
-function treePssKiB(root) {
-  const byParent = children();
-  let total = 0;
-  let count = 0;
-  const stack = [root];
-  while (stack.length) {
-    const pid = stack.pop();
-    try {
-      const rollup = readFileSync(`/proc/${pid}/smaps_rollup`, 'utf8');
-      total += Number(/^Pss:\s+(\d+) kB/m.exec(rollup)?.[1] ?? 0);
-      count += 1;
-    } catch {
-      // gone meanwhile
-    }
-    stack.push(...(byParent.get(pid) ?? []));
-  }
-  return { kib: total, processes: count };
-}
-
-const mib = (kib) => (kib / 1024).toFixed(1);
-
-const app = await startApp();
+const scene = await startScene();
+const { app, main } = await startSignedIn(scene, process.env.BENCH_ENV ? JSON.parse(process.env.BENCH_ENV) : {});
+const steps = [];
+let traffic;
+let afterClose;
+let cycled;
 try {
-  const main = await app.page();
-  await main.waitFor('the bridge', () => main.evaluate('typeof window.__VELMORIN__ === "object"'));
   await sleep(SETTLE_MS);
-  const alone = treePssKiB(app.child.pid);
+  steps.push({ name: 'main window alone', mem: memory(app) });
+  const step = async (name, open) => {
+    const opened = await open();
+    await sleep(SETTLE_MS);
+    steps.push({ name, mem: memory(app) });
+    return opened;
+  };
+  const rooms = await step('+ rooms directory', () => openByClick(app, scene, main, 'rooms'));
+  const connections = await step('+ My Connections', () => openByClick(app, scene, main, 'connections'));
+  for (const code of ROOMS) await step(`+ room ${code}`, () => openByClick(app, scene, rooms.page, 'room', code));
+  const dms = scene.dms.slice(0, 2);
+  for (const { code, partner } of dms) await step(`+ DM with ${partner}`, () => openByClick(app, scene, connections.page, 'dm', code));
 
-  for (let i = 1; i <= POPOUTS; i += 1) {
-    await main.evaluate(`(window.__VELMORIN__.webview.create('dm-bench${i}', {
-      url: 'index.html?popout=dm&code=bench${i}', title: 'DM ${i}', width: 420, height: 560 }), true)`);
+  // Traffic: each partner in turn writes in a room and in its DM.
+  const before = cpuSeconds(app);
+  const started = Date.now();
+  let i = 0;
+  while (Date.now() - started < TRAFFIC_MS) {
+    const socket = scene.sockets[i % dms.length];
+    socket.emit('send-message', { code: i % 2 ? dms[i % dms.length].code : ROOMS[i % ROOMS.length], content: `traffic ${i}` });
+    i += 1;
+    await sleep(TRAFFIC_EVERY_MS);
   }
-  await waitFor('the pop-outs to load', async () => {
-    const pages = (await CDP.List({ host: '127.0.0.1', port: app.port })).filter((t) => t.type === 'page');
-    return pages.length === POPOUTS + 1;
-  }, { timeout: 60_000 });
-  await sleep(SETTLE_MS);
-  const withPopouts = treePssKiB(app.child.pid);
+  const after = cpuSeconds(app);
+  traffic = { messages: i, seconds: (Date.now() - started) / 1000, cpu: Object.fromEntries(Object.keys(after).map((k) => [k, after[k] - before[k]])) };
 
-  console.log(`main window alone      ${mib(alone.kib).padStart(8)} MiB  (${alone.processes} processes)`);
-  console.log(`with ${POPOUTS} pop-outs         ${mib(withPopouts.kib).padStart(8)} MiB  (${withPopouts.processes} processes)`);
-  console.log(`ratio                  ${(withPopouts.kib / alone.kib).toFixed(2).padStart(8)}`);
-  console.log(`per pop-out            ${mib((withPopouts.kib - alone.kib) / POPOUTS).padStart(8)} MiB`);
+  for (const code of ROOMS) await closeWindow(app, main, KINDS.room.label(code));
+  for (const { code } of dms) await closeWindow(app, main, KINDS.dm.label(code));
+  await closeWindow(app, main, KINDS.rooms.label());
+  await closeWindow(app, main, KINDS.connections.label());
+  await sleep(2 * SETTLE_MS);
+  afterClose = memory(app);
+
+  for (let c = 0; c < CYCLES; c += 1) {
+    await openByClick(app, scene, main, 'rooms');
+    await sleep(500);
+    await closeWindow(app, main, KINDS.rooms.label());
+    await sleep(500);
+  }
+  await sleep(2 * SETTLE_MS);
+  cycled = memory(app);
 } finally {
   await app.stop();
+  scene.stop();
 }
+
+const cols = (m) => `${mib(m.browser).padStart(9)}${mib(m.renderers).padStart(11)}${mib(m.other).padStart(8)}${mib(m.total).padStart(9)}`;
+const diff = (a, b) => Object.fromEntries(Object.keys(a).map((k) => [k, a[k] - b[k]]));
+const per = (m, n) => Object.fromEntries(Object.keys(m).map((k) => [k, m[k] / n]));
+console.log('Memory of the app\'s processes: PSS of their own pages (anonymous and shared memory, not library files)');
+console.log(`MiB${'browser'.padStart(26)}${'renderers'.padStart(11)}${'other'.padStart(8)}${'total'.padStart(9)}`);
+for (const { name, mem } of steps) console.log(`${name.padEnd(20)}${cols(mem)}`);
+const alone = steps[0].mem;
+const all = steps.at(-1).mem;
+const n = steps.length - 1;
+console.log('');
+console.log(`${'per pop-out (all 6)'.padEnd(20)}${cols(per(diff(all, alone), n))}`);
+// The rooms and DMs, once the first pop-outs have paid what is paid once.
+console.log(`${'steady (last 4)'.padEnd(20)}${cols(per(diff(all, steps[2].mem), n - 2))}`);
+console.log(`${'ratio'.padEnd(20)}${(all.total / alone.total).toFixed(2).padStart(37)}`);
+console.log('');
+console.log(`${'all closed'.padEnd(20)}${cols(afterClose)}`);
+console.log(`${'  left vs alone'.padEnd(20)}${cols(diff(afterClose, alone))}`);
+console.log(`${`rooms ×${CYCLES} open+close`.padEnd(20)}${cols(cycled)}`);
+console.log(`${'  left vs before'.padEnd(20)}${cols(diff(cycled, afterClose))}`);
+console.log('');
+const c = traffic.cpu;
+console.log(`CPU while ${traffic.messages} messages arrived over ${traffic.seconds.toFixed(1)} s with the six open (s): `
+  + `browser ${c.browser.toFixed(2)}, renderers ${c.renderers.toFixed(2)}, other ${c.other.toFixed(2)}, total ${(c.browser + c.renderers + c.other).toFixed(2)}`);

@@ -3,11 +3,13 @@
 #include <QApplication>
 #include <QFile>
 #include <QSystemTrayIcon>
+#include <QTimer>
 #include <QWebEngineProfile>
 
 #include <cstdlib>
 
 #include "commands/handle_invoke.h"
+#include "platform/memory.h"
 #include "shell/app_scheme.h"
 #include "shell/page_bridge.h"
 #include "shell/shell_app_handle.h"
@@ -57,6 +59,8 @@ Shell::Shell(AppManifest manifest, ShellRegistrations registrations, std::unique
 Shell::~Shell() {
     auto open = windows_;
     for (auto& [label, window] : open) delete window;
+    // Its timer cannot outlive the application object.
+    delete release_timer_;
     delete tray_;
     delete profile_;
     app_.reset();
@@ -122,6 +126,15 @@ void Shell::forget_window(const std::string& label) {
     if (!windows_.erase(label)) return;
     window_event({label, WindowEventKind::Destroyed});
     emit_all(QStringLiteral("window:destroyed:%1").arg(QString::fromStdString(label)), QStringLiteral("null"));
+    // The window's page and buffers go a little later (the engine ends a page on its own time);
+    // their memory then goes back to the system, once for windows that close together.
+    if (!release_timer_) {
+        release_timer_ = new QTimer(this);
+        release_timer_->setSingleShot(true);
+        release_timer_->setInterval(kReleaseAfterCloseMs);
+        connect(release_timer_, &QTimer::timeout, this, [] { platform::release_free_memory(); });
+    }
+    release_timer_->start();
 }
 
 void Shell::window_event(const WindowEvent& event) {

@@ -16,6 +16,7 @@
 #include "shell/shell_builder.h"
 
 class QApplication;
+class QTimer;
 class QSystemTrayIcon;
 class QWebEngineProfile;
 
@@ -84,6 +85,8 @@ private:
     QSystemTrayIcon* tray_ = nullptr;
     RunEventHandler on_run_event_;
     QString page_script_template_;
+    static constexpr int kReleaseAfterCloseMs = 2000;
+    QTimer* release_timer_ = nullptr;
 };
 
 }  // namespace velmorin

@@ -1,6 +1,10 @@
 #include "shell/shell_builder.h"
 
 #include <QApplication>
+#include <QOffscreenSurface>
+#include <QOpenGLContext>
+#include <QOpenGLFunctions>
+#include <QQuickWindow>
 #include <QWebEngineProfile>
 
 #include <chrono>
@@ -8,6 +12,7 @@
 #include <cstdlib>
 #include <thread>
 
+#include "core/scene_graph.h"
 #include "core/web_storage.h"
 #include "platform/file_lock.h"
 #include "platform/files.h"
@@ -55,6 +60,28 @@ WebStorage take_web_storage(const std::string& data_dir) {
     return {};
 }
 
+// GL_RENDERER of the context shared by all windows (made with the application object), or empty
+// when there is none.
+std::string shared_gl_renderer() {
+    QOpenGLContext* context = QOpenGLContext::globalShareContext();
+    if (!context || !context->isValid()) return {};
+    QOffscreenSurface surface;
+    surface.setFormat(context->format());
+    surface.create();
+    if (!context->makeCurrent(&surface)) return {};
+    const auto* name = reinterpret_cast<const char*>(context->functions()->glGetString(GL_RENDERER));
+    std::string renderer = name ? name : "";
+    context->doneCurrent();
+    return renderer;
+}
+
+// Picks the scene graph before the first window and before the web engine starts, which reads it
+// to decide how it draws.
+void choose_scene_graph() {
+    if (scene_graph_named_by_environment([](const char* name) -> const char* { return std::getenv(name); })) return;
+    if (scene_graph_for(shared_gl_renderer()) == SceneGraph::Software)
+        QQuickWindow::setGraphicsApi(QSGRendererInterface::Software);
+}
 
 }  // namespace
 
@@ -92,6 +119,7 @@ Result<std::unique_ptr<Shell>> ShellBuilder::build(AppManifest manifest) {
     auto app = std::make_unique<QApplication>(qt_argc, qt_argv);
     QApplication::setApplicationName(QString::fromStdString(manifest.identity.product_name));
     QApplication::setApplicationVersion(QString::fromStdString(manifest.identity.version));
+    choose_scene_graph();
 
     WebStorage storage = take_web_storage(data_dir.value());
     QWebEngineProfile* profile = nullptr;

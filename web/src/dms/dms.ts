@@ -16,6 +16,7 @@ import { DmWindows } from './dm-windows';
 import { DmStarter } from './open-dm';
 import { encryptOutgoing } from './outgoing-crypto';
 import { copyMessageText } from './paste-copy';
+import { markOnce } from '../util/marks';
 
 export interface DmFeatureDeps extends DmDeps {
   /** What the message renderers read of this window (emoji, fonts, names). */
@@ -114,6 +115,7 @@ export function setUpDms(deps: DmFeatureDeps): DmFeature {
   const showPopout = (channel: Channel): void => {
     if (state.popoutRendered || channel.code !== state.windowCode) return;
     state.popoutRendered = true;
+    markOnce('frame');
     state.account.knownDmCodes.add(channel.code);
     const title = shownName(channel.dm_target) || 'Direct Message';
     void deps.bridge.windowQuery((win) => win.setTitle(title), undefined);

@@ -416,6 +416,8 @@ async function startMainWindow(booted: (state: BootState) => void): Promise<void
 
 async function startPopout(booted: (state: BootState) => void): Promise<void> {
   startBlankDeadline();
+  // The realtime client loads while the session is handed over, rather than after it.
+  void loadSocketLibrary();
   await serverUrlReady;
   booted(bootState());
   await session.requestSessionFromMain();

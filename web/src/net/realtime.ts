@@ -11,6 +11,7 @@ import type {
   AckAnswerOf, AckEvent, ClientEvent, ClientEvents, EmitArgs, OutgoingEvent, ServerEvent, ServerHandler,
 } from './socket-events';
 import type { LibrarySocket, RealtimeSocket, SocketFactory, SocketHandler, SocketOptions } from './socket-types';
+import { markOnce } from '../util/marks';
 
 export const DISCONNECT_GRACE_MS = 2500;
 export const HEALTH_INTERVAL_MS = 20_000;
@@ -235,7 +236,10 @@ export class RealtimeClient {
 
   private register(socket: LibrarySocket): void {
     const { view, notice } = this.deps;
-    this.on(socket, 'connect', () => this.onConnected());
+    this.on(socket, 'connect', () => {
+      markOnce('connected');
+      this.onConnected();
+    });
     this.on(socket, 'disconnect', (reason: unknown) => this.onDisconnect(reason));
     this.on(socket, 'connect_error', (err: { message?: unknown } | null) => this.onConnectError(err?.message));
     this.onManager(socket, 'reconnect_attempt', (attempt: unknown) => {

@@ -1,5 +1,6 @@
 // The packaged Socket.IO client, loaded once per window when the first connection needs it.
 import type { SocketFactory } from './socket-types';
+import { markOnce } from '../util/marks';
 
 const SOCKET_LIBRARY_SRC = 'js/socket.io.min.js';
 
@@ -20,6 +21,7 @@ export function loadSocketLibrary(doc: Document = document, win: IoWindow = wind
   }).then((io) => {
     // A failed load is tried again by the next connect.
     if (!io) loading = null;
+    else markOnce('client');
     return io;
   });
   return loading;

@@ -11,6 +11,7 @@ import type { RoomHeaderView } from './room-header-view';
 import type { RoomRights } from './room-rights';
 import type { RoomWindowContext } from './room-window-context';
 import type { TypingLines } from './typing-line';
+import { markOnce } from '../util/marks';
 
 interface RoomEventParts {
   header: RoomHeaderView;
@@ -188,6 +189,7 @@ export class RoomEvents {
     doc.title = title;
     void bridge.windowQuery((win) => win.setTitle(title), undefined);
     state.popoutRendered = true;
+    markOnce('frame');
     this.parts.openRoom(code);
   }
 }

@@ -13,6 +13,7 @@ import { DisposableStore, type Disposer } from '../util/disposable';
 import { isUserRecord, mergeRecord, sameId, type Channel, type User } from '../net/records';
 import type { SessionStore } from './session-store';
 import { MAIN_WINDOW_LABEL } from '../boot/window-kind';
+import { markOnce } from '../util/marks';
 
 export const SESSION_SYNC = BUS.sessionSync;
 export const SESSION_REQUEST = BUS.sessionRequest;
@@ -145,6 +146,7 @@ export class Session {
     if (kind === 'rooms' || kind === 'connections') {
       // These views list rooms: the list comes first.
       void this.loadRooms().then(() => {
+        markOnce('frame');
         events.emit('toolWindowShown', kind);
         state.popoutRendered = true;
       });
@@ -190,6 +192,7 @@ export class Session {
         return;
       }
       store.store(token, user);
+      markOnce('session');
       realtime.setToken(token);
       const current = state.account.currentUser;
       if (current && sameId(current.id, user.id)) {
