@@ -1,0 +1,99 @@
+// Voice in headless Chromium: a tone the fake microphone plays, and what a listener's page really
+// receives from each member, measured on the stream its audio element plays.
+import { mkdtempSync, writeFileSync } from 'node:fs';
+import { tmpdir } from 'node:os';
+import path from 'node:path';
+
+/** A 16-bit mono WAV of a sine tone; Chromium loops it as the fake microphone. */
+export function toneWav({ hz = 440, seconds = 2, rate = 48000, amplitude = 0.5 } = {}) {
+  const samples = Math.round(seconds * rate);
+  const data = Buffer.alloc(samples * 2);
+  for (let i = 0; i < samples; i++) data.writeInt16LE(Math.round(Math.sin((2 * Math.PI * hz * i) / rate) * amplitude * 32767), i * 2);
+  const header = Buffer.alloc(44);
+  header.write('RIFF', 0);
+  header.writeUInt32LE(36 + data.length, 4);
+  header.write('WAVE', 8);
+  header.write('fmt ', 12);
+  header.writeUInt32LE(16, 16);
+  header.writeUInt16LE(1, 20);
+  header.writeUInt16LE(1, 22);
+  header.writeUInt32LE(rate, 24);
+  header.writeUInt32LE(rate * 2, 28);
+  header.writeUInt16LE(2, 32);
+  header.writeUInt16LE(16, 34);
+  header.write('data', 36);
+  header.writeUInt32LE(data.length, 40);
+  const file = path.join(mkdtempSync(path.join(tmpdir(), 'velmorin-tone-')), 'tone.wav');
+  writeFileSync(file, Buffer.concat([header, data]));
+  return file;
+}
+
+/** Above this RMS a member is heard; the tone arrives near 0.3. */
+export const HEARD = 0.05;
+/** Below this RMS a member is silent. */
+export const SILENT = 0.005;
+
+/**
+ * The loudest RMS, over `ms`, of what the listener's page plays for member `fromId` in room
+ * `code`; -1 when it has no element for that member.
+ */
+export function receivedLevel(page, code, fromId, ms = 700) {
+  return page.evaluate(async ([c, id, span]) => {
+    const el = document.getElementById(`voice-audio-${c}-${id}`);
+    if (!el?.srcObject) return -1;
+    const ctx = (window.__levelCtx ??= new AudioContext());
+    await ctx.resume();
+    const source = ctx.createMediaStreamSource(el.srcObject);
+    const analyser = ctx.createAnalyser();
+    analyser.fftSize = 2048;
+    source.connect(analyser);
+    const buf = new Float32Array(analyser.fftSize);
+    let peak = 0;
+    const end = performance.now() + span;
+    while (performance.now() < end) {
+      await new Promise((resolve) => setTimeout(resolve, 50));
+      analyser.getFloatTimeDomainData(buf);
+      let sum = 0;
+      for (const v of buf) sum += v * v;
+      peak = Math.max(peak, Math.sqrt(sum / buf.length));
+    }
+    source.disconnect();
+    return el.paused || el.muted ? 0 : peak * el.volume;
+  }, [code, fromId, ms]);
+}
+
+/** Waits until the member's sound reaches the listener (or fails after `timeoutMs`). */
+export async function waitHeard(page, code, fromId, timeoutMs = 15000) {
+  const end = Date.now() + timeoutMs;
+  let level = -1;
+  while (Date.now() < end) {
+    level = await receivedLevel(page, code, fromId, 400);
+    if (level > HEARD) return level;
+  }
+  throw new Error(`member ${fromId} not heard in ${code} (level ${level})`);
+}
+
+/** Waits until the page's voice in the room holds a connected peer to each of `ids`. */
+export function waitConnected(page, code, ids, timeoutMs = 20000) {
+  return page.waitForFunction(([c, wanted]) => {
+    const voice = window.__velmorinVoice?.activeVoice(c);
+    if (!voice) return false;
+    return wanted.every((id) => voice.mesh.peer(id)?.connection.connectionState === 'connected');
+  }, [code, ids], { timeout: timeoutMs, polling: 100 });
+}
+
+/**
+ * A user's room pop-out of `code` with a fake shell of its own, waited for until its voice has
+ * joined; `init` is an init script ({ fn, arg }) run before the page's own.
+ */
+export async function openInVoice(browser, server, FakeShell, userId, code, { init } = {}) {
+  const shell = await new FakeShell(browser, { baseUrl: server.url }).start();
+  const who = server.state.users.find((u) => u.id === userId);
+  const page = await shell.open(`room-${code}`, `/index.html?popout=room&code=${encodeURIComponent(code)}`, {
+    session: { token: server.issueToken(who.id), user: server.publicUser(who) },
+    init,
+  });
+  page.shell = shell;
+  await page.waitForFunction((c) => window.__velmorinVoice?.activeVoice(c)?.inVoice === true, code, { timeout: 30000 });
+  return page;
+}
