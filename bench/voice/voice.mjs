@@ -42,14 +42,14 @@ async function round(browser, server, n, index) {
   const ids = Array.from({ length: n }, (_, i) => 900 + i);
   const pages = [];
   try {
-    const owner = await openInVoice(browser, server, FakeShell, ids[0], code);
+    const owner = await openInVoice(browser, server, FakeShell, ids[0], code, { timeoutMs: 180_000 });
     pages.push(owner);
     await owner.click(`#room-float-sb-lock-${code}`);
     await owner.waitForFunction((c) => window.__velmorinVoice.activeVoice(c).isMicOwner(), code);
     const init = { fn: watchFirstAudible, arg: { code, owner: ids[0], audible: AUDIBLE } };
-    const listeners = await Promise.all(ids.slice(1).map((id) => openInVoice(browser, server, FakeShell, id, code, { init })));
+    const listeners = await Promise.all(ids.slice(1).map((id) => openInVoice(browser, server, FakeShell, id, code, { init, timeoutMs: 180_000 })));
     pages.push(...listeners);
-    const times = await Promise.all(listeners.map((page) => page.waitForFunction(() => window.__firstAudibleMs, null, { timeout: 60_000, polling: 50 }).then((h) => h.jsonValue())));
+    const times = await Promise.all(listeners.map((page) => page.waitForFunction(() => window.__firstAudibleMs, null, { timeout: 180_000, polling: 50 }).then((h) => h.jsonValue())));
     // Steady state: every peer connected to every other, the owner talking.
     const cdp = await browser.newBrowserCDPSession();
     const sample = async () => (await cdp.send('SystemInfo.getProcessInfo')).processInfo;

@@ -4,9 +4,9 @@
 // owner's tone reaches the other instance.
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
-import { signedInMain, startApp } from './harness.mjs';
+import { openRoomFromDirectory, signedInMain, startApp } from './harness.mjs';
 import { startTestServer } from '../../server/server.mjs';
-import { toneWav } from '../browser/voice-support.mjs';
+import { HEARD, levelInPage, SILENT, toneWav } from '../browser/voice-support.mjs';
 
 let server;
 const apps = [];
@@ -36,12 +36,7 @@ async function signedIn(username, password) {
 
 /** The lobby's pop-out, opened from the rooms directory, once its voice has joined. */
 async function lobbyInVoice({ app, main }) {
-  await main.evaluate(`document.getElementById('home-open-rooms-btn').click()`);
-  const directory = await app.page((url) => url.includes('popout=rooms'));
-  await directory.waitFor('the lobby in the directory', () => directory.evaluate(`!!document.querySelector('#home-room-items .room-list-item[data-code="lobby"]')`));
-  await directory.evaluate(`document.querySelector('#home-room-items .room-list-item[data-code="lobby"]')
-    .dispatchEvent(new MouseEvent('dblclick', { bubbles: true }))`);
-  const room = await app.page((url) => url.includes('popout=room&code=lobby'));
+  const room = await openRoomFromDirectory(app, main, 'lobby');
   await room.waitFor('the lobby in voice', () => room.evaluate(`window.__velmorinVoice?.activeVoice('lobby')?.inVoice === true`), { timeout: 60_000 });
   return room;
 }
@@ -50,27 +45,7 @@ const capture = (page) => page.evaluate(`navigator.mediaDevices.getUserMedia({ a
   .then((s) => { s.getTracks().forEach((t) => t.stop()); return 'granted'; }, (e) => e.name)`);
 
 /** The loudest RMS of what the page plays for member `id` over a second. */
-const received = (page, id) => page.evaluate(`(async () => {
-  const el = document.getElementById('voice-audio-lobby-${id}');
-  if (!el || !el.srcObject) return -1;
-  const ctx = new AudioContext();
-  await ctx.resume();
-  const source = ctx.createMediaStreamSource(el.srcObject);
-  const analyser = ctx.createAnalyser();
-  analyser.fftSize = 2048;
-  source.connect(analyser);
-  const buf = new Float32Array(analyser.fftSize);
-  let peak = 0;
-  for (let i = 0; i < 20; i++) {
-    await new Promise((r) => setTimeout(r, 50));
-    analyser.getFloatTimeDomainData(buf);
-    let sum = 0;
-    for (const v of buf) sum += v * v;
-    peak = Math.max(peak, Math.sqrt(sum / buf.length));
-  }
-  await ctx.close();
-  return el.paused ? 0 : peak;
-})()`);
+const received = (page, id) => page.evaluate(`(${levelInPage})(${JSON.stringify(['lobby', id, 1000])})`);
 
 test('two instances in one room: capture granted to the room page, and the owner\'s tone reaches the other', async () => {
   const demo = await signedIn('demo', 'demo1234');
@@ -79,11 +54,11 @@ test('two instances in one room: capture granted to the room page, and the owner
   assert.equal(await capture(demoRoom), 'granted');
   const connected = (page, id) => page.evaluate(`window.__velmorinVoice.activeVoice('lobby').mesh.peer(${id})?.connection.connectionState === 'connected'`);
   await adminRoom.waitFor('the connection', () => connected(adminRoom, 1), { timeout: 60_000 });
-  assert.ok((await received(adminRoom, 1)) < 0.005, 'heard before owning the mic');
+  assert.ok((await received(adminRoom, 1)) < SILENT, 'heard before owning the mic');
   await demoRoom.evaluate(`document.getElementById('room-float-sb-lock-lobby').click()`);
   let level = 0;
-  await adminRoom.waitFor('the tone at the other instance', async () => (level = await received(adminRoom, 1)) > 0.05, { timeout: 30_000, every: 200 });
-  assert.ok(level > 0.05);
+  await adminRoom.waitFor('the tone at the other instance', async () => (level = await received(adminRoom, 1)) > HEARD, { timeout: 30_000, every: 200 });
+  assert.ok(level > HEARD);
 });
 
 test('the watch window (an outside page) and a toast may not capture', async () => {

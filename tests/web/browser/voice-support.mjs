@@ -34,32 +34,35 @@ export const HEARD = 0.05;
 export const SILENT = 0.005;
 
 /**
- * The loudest RMS, over `ms`, of what the listener's page plays for member `fromId` in room
- * `code`; -1 when it has no element for that member.
+ * Runs in the listener's page: the loudest RMS, over `span` ms, of what it plays for member `id`
+ * in room `code`; -1 when it has no element for that member.
  */
+export async function levelInPage([code, id, span]) {
+  const el = document.getElementById(`voice-audio-${code}-${id}`);
+  if (!el?.srcObject) return -1;
+  const ctx = (window.__levelCtx ??= new AudioContext());
+  await ctx.resume();
+  const source = ctx.createMediaStreamSource(el.srcObject);
+  const analyser = ctx.createAnalyser();
+  analyser.fftSize = 2048;
+  source.connect(analyser);
+  const buf = new Float32Array(analyser.fftSize);
+  let peak = 0;
+  const end = performance.now() + span;
+  while (performance.now() < end) {
+    await new Promise((resolve) => setTimeout(resolve, 50));
+    analyser.getFloatTimeDomainData(buf);
+    let sum = 0;
+    for (const v of buf) sum += v * v;
+    peak = Math.max(peak, Math.sqrt(sum / buf.length));
+  }
+  source.disconnect();
+  return el.paused || el.muted ? 0 : peak * el.volume;
+}
+
+/** `levelInPage` in a Playwright page. */
 export function receivedLevel(page, code, fromId, ms = 700) {
-  return page.evaluate(async ([c, id, span]) => {
-    const el = document.getElementById(`voice-audio-${c}-${id}`);
-    if (!el?.srcObject) return -1;
-    const ctx = (window.__levelCtx ??= new AudioContext());
-    await ctx.resume();
-    const source = ctx.createMediaStreamSource(el.srcObject);
-    const analyser = ctx.createAnalyser();
-    analyser.fftSize = 2048;
-    source.connect(analyser);
-    const buf = new Float32Array(analyser.fftSize);
-    let peak = 0;
-    const end = performance.now() + span;
-    while (performance.now() < end) {
-      await new Promise((resolve) => setTimeout(resolve, 50));
-      analyser.getFloatTimeDomainData(buf);
-      let sum = 0;
-      for (const v of buf) sum += v * v;
-      peak = Math.max(peak, Math.sqrt(sum / buf.length));
-    }
-    source.disconnect();
-    return el.paused || el.muted ? 0 : peak * el.volume;
-  }, [code, fromId, ms]);
+  return page.evaluate(levelInPage, [code, fromId, ms]);
 }
 
 /** Waits until the member's sound reaches the listener (or fails after `timeoutMs`). */
@@ -86,14 +89,15 @@ export function waitConnected(page, code, ids, timeoutMs = 20000) {
  * A user's room pop-out of `code` with a fake shell of its own, waited for until its voice has
  * joined; `init` is an init script ({ fn, arg }) run before the page's own.
  */
-export async function openInVoice(browser, server, FakeShell, userId, code, { init } = {}) {
+export async function openInVoice(browser, server, FakeShell, userId, code, { init, timeoutMs = 30000 } = {}) {
   const shell = await new FakeShell(browser, { baseUrl: server.url }).start();
+  shell.context.setDefaultTimeout(timeoutMs);
   const who = server.state.users.find((u) => u.id === userId);
   const page = await shell.open(`room-${code}`, `/index.html?popout=room&code=${encodeURIComponent(code)}`, {
     session: { token: server.issueToken(who.id), user: server.publicUser(who) },
     init,
   });
   page.shell = shell;
-  await page.waitForFunction((c) => window.__velmorinVoice?.activeVoice(c)?.inVoice === true, code, { timeout: 30000 });
+  await page.waitForFunction((c) => window.__velmorinVoice?.activeVoice(c)?.inVoice === true, code, { timeout: timeoutMs });
   return page;
 }
