@@ -76,6 +76,16 @@ export async function waitHeard(page, code, fromId, timeoutMs = 15000) {
   throw new Error(`member ${fromId} not heard in ${code} (level ${level})`);
 }
 
+/**
+ * Waits until the member falls silent at the listener (sound already on its way may still play),
+ * then answers the loudest level of a further `holdMs`: a closed gate keeps it below SILENT.
+ */
+export async function levelOnceSilent(page, code, fromId, { timeoutMs = 10000, holdMs = 1500 } = {}) {
+  const end = Date.now() + timeoutMs;
+  while (Date.now() < end && (await receivedLevel(page, code, fromId, 300)) >= SILENT);
+  return receivedLevel(page, code, fromId, holdMs);
+}
+
 /** Waits until the page's voice in the room holds a connected peer to each of `ids`. */
 export function waitConnected(page, code, ids, timeoutMs = 20000) {
   return page.waitForFunction(([c, wanted]) => {

@@ -6,7 +6,7 @@ import { after, afterEach, before, beforeEach, test } from 'node:test';
 import { startTestServer } from '../../server/server.mjs';
 import { distDir, launchBrowser, mediaArgs } from './browser.mjs';
 import { FakeShell } from './fake-shell.mjs';
-import { HEARD, openInVoice, receivedLevel, SILENT, toneWav, waitConnected, waitHeard } from './voice-support.mjs';
+import { HEARD, levelOnceSilent, openInVoice, receivedLevel, SILENT, toneWav, waitConnected, waitHeard } from './voice-support.mjs';
 
 let server;
 let browser;
@@ -95,9 +95,8 @@ test('three members connect, and only the mic owner is heard, and not while mute
   }
 
   await selfMute(alice, code);
-  await bob.waitForTimeout(300);
-  assert.ok(await receivedLevel(bob, code, ids.alice) < SILENT, 'a muted owner is heard');
-  assert.ok(await receivedLevel(carol, code, ids.alice) < SILENT, 'a muted owner is heard');
+  assert.ok(await levelOnceSilent(bob, code, ids.alice) < SILENT, 'a muted owner is heard');
+  assert.ok(await levelOnceSilent(carol, code, ids.alice) < SILENT, 'a muted owner is heard');
   assert.equal(await alice.textContent(`#room-float-sb-selfmute-${code}`), '🔇 MIC MUTED');
   await selfMute(alice, code);
   await waitHeard(bob, code, ids.alice);
@@ -106,11 +105,31 @@ test('three members connect, and only the mic owner is heard, and not while mute
   assert.equal(await alice.textContent(`#room-float-sb-jump-${code}`), 'Release Mic');
   await alice.click(`#room-float-sb-jump-${code}`);
   await bob.waitForFunction((c) => document.getElementById(`room-float-sb-lock-${c}`)?.textContent === '🎙️ LOCK', code);
-  await bob.waitForTimeout(300);
-  assert.ok(await receivedLevel(bob, code, ids.alice) < SILENT, 'a released owner is heard');
+  assert.ok(await levelOnceSilent(bob, code, ids.alice) < SILENT, 'a released owner is heard');
   await lock(bob, code);
   await waitHeard(alice, code, ids.bob);
-  assert.ok(await receivedLevel(carol, code, ids.alice) < SILENT, 'the former owner is heard');
+  assert.ok(await levelOnceSilent(carol, code, ids.alice) < SILENT, 'the former owner is heard');
+});
+
+test('hands and snatch from the panel: the server\'s queue, and the microphone handed to the armed member', async () => {
+  const { room, alice, bob, carol } = await threeInVoice();
+  const code = room.code;
+  await lock(alice, code);
+  await waitHeard(bob, code, ids.alice);
+  await bob.click(`#room-float-sb-raise-${code}`);
+  await bob.waitForFunction((c) => document.getElementById(`room-float-sb-raise-${c}`).textContent === '✋ LOWER', code);
+  assert.deepEqual(server.voiceState(code).queue, [ids.bob]);
+  await alice.waitForFunction((c) => document.querySelector(`#room-float-hand-count-${c} .room-float-chip-value`)?.textContent === '1', code);
+
+  await carol.click(`#room-float-sb-jump-${code}`);
+  await carol.waitForFunction((c) => document.getElementById(`room-float-sb-jump-${c}`).textContent === '⚡ ACTIVATED', code);
+  assert.equal(await carol.textContent(`#room-float-sb-lock-${code}`), '🎙️ SNATCHING');
+  assert.deepEqual(server.voiceState(code).jump, [ids.carol]);
+  server.handMicTo(code, ids.carol);
+  await waitHeard(bob, code, ids.carol);
+  assert.ok(await levelOnceSilent(bob, code, ids.alice) < SILENT, 'the owner who lost the mic is still heard');
+  await alice.waitForFunction((c) => document.getElementById(`room-float-sb-lock-${c}`).textContent === 'MIC USED', code);
+  assert.equal(await carol.textContent(`#room-float-sb-jump-${code}`), 'Release Mic');
 });
 
 test('a late joiner hears the owner through its own offer, without renegotiation', async () => {
