@@ -20,7 +20,7 @@ export const LAYERS = [
     folders: ['home', 'dms', 'rooms', 'voice', 'signin', 'update', 'theme'],
     entries: {
       home: 'home/home.ts', dms: 'dms/dms.ts', rooms: 'rooms/setup.ts', signin: 'signin/signin.ts',
-      voice: 'voice/reconnect.ts', update: 'update/update-gate.ts', theme: 'theme/theme-state.ts',
+      voice: 'voice/voice.ts', update: 'update/update-gate.ts', theme: 'theme/theme-state.ts',
     },
   },
   { layer: 'entries', folders: ['entries'] },

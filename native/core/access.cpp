@@ -85,6 +85,14 @@ bool is_shell_event(std::string_view name) {
     return name.starts_with("window:") || name == kQuitRequestedEvent || name == kUpdateProgressEvent;
 }
 
+bool may_capture(std::string_view label, std::string_view origin, std::string_view app_origin, CaptureKind kind) {
+    if (kind == CaptureKind::Other || app_origin.empty()) return false;
+    if (label_matches("toast-*", label)) return false;
+    // An origin may come with the path's trailing slash.
+    if (origin.size() == app_origin.size() + 1 && origin.back() == '/') origin.remove_suffix(1);
+    return origin == app_origin;
+}
+
 bool url_opener_allows(std::string_view url) {
     for (std::string_view pattern : {"mailto:*", "tel:*", "http://*", "https://*"})
         if (label_matches(pattern, url)) return true;

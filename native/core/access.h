@@ -46,4 +46,12 @@ bool is_shell_event(std::string_view name);
 // The schemes the URL opener may open: mailto, tel, http and https.
 bool url_opener_allows(std::string_view url);
 
+// What a page asks the web engine to capture.
+enum class CaptureKind { Microphone, Camera, MicrophoneAndCamera, Screen, ScreenWithAudio, Other };
+
+// Whether the window labelled `label` may capture `kind` for the document of `origin`: only the
+// app's own pages (`app_origin`, e.g. "velmorin://localhost") may capture the microphone, the
+// camera and the screen, and never a toast; outside pages (the video watch window) may not.
+bool may_capture(std::string_view label, std::string_view origin, std::string_view app_origin, CaptureKind kind);
+
 }  // namespace velmorin

@@ -13,6 +13,7 @@
 
 #include <cstdio>
 
+#include "core/access.h"
 #include "core/window_options.h"
 #include "shell/page_bridge.h"
 #include "shell/shell.h"
@@ -28,8 +29,37 @@ QUrl page_url_for(const std::string& url) {
 
 bool is_app_url(const QUrl& url) { return url.scheme() == kAppScheme && url.host() == kAppHost; }
 
+namespace {
+
+CaptureKind capture_kind(QWebEnginePage::Feature feature) {
+    switch (feature) {
+        case QWebEnginePage::MediaAudioCapture: return CaptureKind::Microphone;
+        case QWebEnginePage::MediaVideoCapture: return CaptureKind::Camera;
+        case QWebEnginePage::MediaAudioVideoCapture: return CaptureKind::MicrophoneAndCamera;
+        case QWebEnginePage::DesktopVideoCapture: return CaptureKind::Screen;
+        case QWebEnginePage::DesktopAudioVideoCapture: return CaptureKind::ScreenWithAudio;
+        default: return CaptureKind::Other;
+    }
+}
+
+std::string origin_of(const QUrl& url) {
+    QString origin = QStringLiteral("%1://%2").arg(url.scheme(), url.host());
+    if (url.port() != -1) origin += QStringLiteral(":%1").arg(url.port());
+    return origin.toStdString();
+}
+
+}  // namespace
+
 ShellPage::ShellPage(QWebEngineProfile* profile, bool app_page, QString label, QObject* parent)
-    : QWebEnginePage(profile, parent), app_page_(app_page), label_(std::move(label)) {}
+    : QWebEnginePage(profile, parent), app_page_(app_page), label_(std::move(label)) {
+    // The engine asks before a page captures; the answer comes from the access rules, never a prompt.
+    connect(this, &QWebEnginePage::featurePermissionRequested, this, [this](const QUrl& origin, Feature feature) {
+        const std::string app_origin = std::string(kAppScheme) + "://" + kAppHost;
+        const bool granted = app_page_ && may_capture(label_.toStdString(), origin_of(origin), app_origin, capture_kind(feature));
+        if (!granted) std::fprintf(stderr, "[%s] capture refused for %s\n", qPrintable(label_), origin_of(origin).c_str());
+        setFeaturePermission(origin, feature, granted ? PermissionGrantedByUser : PermissionDeniedByUser);
+    });
+}
 
 bool ShellPage::acceptNavigationRequest(const QUrl& url, NavigationType, bool is_main_frame) {
     // An app page never leaves the app's scheme, so no outside document ever sees the bridge.

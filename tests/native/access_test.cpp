@@ -181,5 +181,33 @@ TEST(UrlOpener, OpensOnlyMailTelephoneAndWebUrls) {
     for (const auto& c : cases) EXPECT_EQ(url_opener_allows(c.text), c.matches) << c.text;
 }
 
+struct CaptureCase {
+    const char* label;
+    const char* origin;
+    CaptureKind kind;
+    bool allowed;
+};
+
+TEST(MayCapture, AppPagesOnlyAndNeverAToast) {
+    constexpr const char* app = "velmorin://localhost";
+    const CaptureCase cases[] = {
+        {"room-abc", "velmorin://localhost", CaptureKind::Microphone, true},
+        {"main", "velmorin://localhost/", CaptureKind::MicrophoneAndCamera, true},
+        {"dmcall-x", "velmorin://localhost", CaptureKind::Camera, true},
+        {"room-abc", "velmorin://localhost", CaptureKind::Screen, true},
+        {"room-abc", "velmorin://localhost", CaptureKind::ScreenWithAudio, true},
+        {"room-abc", "velmorin://localhost", CaptureKind::Other, false},
+        {"toast-1", "velmorin://localhost", CaptureKind::Microphone, false},
+        {"ytwatch-room-abc-x", "https://www.video.example", CaptureKind::Microphone, false},
+        {"room-abc", "https://www.video.example", CaptureKind::Camera, false},
+        {"room-abc", "velmorin://localhost.evil", CaptureKind::Microphone, false},
+        {"room-abc", "http://localhost", CaptureKind::Microphone, false},
+        {"room-abc", "", CaptureKind::Microphone, false},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(may_capture(c.label, c.origin, app, c.kind), c.allowed) << c.label << " " << c.origin;
+    EXPECT_FALSE(may_capture("main", "", "", CaptureKind::Microphone));
+}
+
 }  // namespace
 }  // namespace velmorin

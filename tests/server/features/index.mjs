@@ -5,5 +5,6 @@ import dms from './dms.mjs';
 import home from './home.mjs';
 import roomChat from './room-chat.mjs';
 import rooms from './rooms.mjs';
+import voice from './voice.mjs';
 
-export const features = [home, roomChat, rooms, dms];
+export const features = [home, roomChat, rooms, dms, voice];

@@ -180,6 +180,16 @@ export function signIn(page, username, password) {
   })()`);
 }
 
+/** Opens a room from the rooms directory with a double click, as a user does; answers its pop-out's page. */
+export async function openRoomFromDirectory(app, main, code) {
+  const item = `#home-room-items .room-list-item[data-code=${JSON.stringify(code)}]`;
+  await main.evaluate(`document.getElementById('home-open-rooms-btn').click()`);
+  const directory = await app.page((url) => url.includes('popout=rooms'));
+  await directory.waitFor(`${code} in the directory`, () => directory.evaluate(`!!document.querySelector(${JSON.stringify(item)})`));
+  await directory.evaluate(`document.querySelector(${JSON.stringify(item)}).dispatchEvent(new MouseEvent('dblclick', { bubbles: true }))`);
+  return app.page((url) => url.includes(`popout=room&code=${encodeURIComponent(code)}`));
+}
+
 /** The main window signed in to a test chat server (the demo user by default), showing home. */
 export async function signedInMain(app, serverUrl, { username = 'demo', password = 'demo1234' } = {}) {
   const page = await mainPageOn(app, serverUrl);

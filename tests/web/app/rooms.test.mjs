@@ -2,7 +2,7 @@
 // room's own pop-out enters the room, sends a message and receives one, and leaves on close.
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
-import { signedInMain, startApp, waitFor } from './harness.mjs';
+import { openRoomFromDirectory, signedInMain, startApp, waitFor } from './harness.mjs';
 import { startTestServer } from '../../server/server.mjs';
 
 let server;
@@ -23,13 +23,7 @@ after(async () => {
 });
 
 test('a room opened from the rooms directory: its pop-out enters, sends and receives, and leaves on close', async () => {
-  await main.evaluate(`document.getElementById('home-open-rooms-btn').click()`);
-  const directory = await app.page((url) => url.includes('popout=rooms'));
-  await directory.waitFor('the lobby in the directory', () => directory.evaluate(`!!document.querySelector('#home-room-items .room-list-item[data-code="lobby"]')`));
-  await directory.evaluate(`document.querySelector('#home-room-items .room-list-item[data-code="lobby"]')
-    .dispatchEvent(new MouseEvent('dblclick', { bubbles: true }))`);
-
-  const room = await app.page((url) => url.includes('popout=room&code=lobby'));
+  const room = await openRoomFromDirectory(app, main, 'lobby');
   await room.waitFor('the room entered', () => room.evaluate(`(() => {
     const root = document.getElementById('room-float-modal-lobby');
     return !!root && getComputedStyle(root).display === 'flex';

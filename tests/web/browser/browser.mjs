@@ -15,9 +15,21 @@ export const CHROMIUM_ARGS = [
   '--disable-background-networking', '--disable-component-update', '--disable-sync',
 ];
 
+/**
+ * Fake microphone and camera, granted without asking, sound without a gesture, and host
+ * candidates as plain loopback addresses; `toneFile` (a WAV) replaces the fake microphone's beep.
+ */
+export function mediaArgs(toneFile = null) {
+  return [
+    '--use-fake-device-for-media-stream', '--use-fake-ui-for-media-stream', '--autoplay-policy=no-user-gesture-required',
+    '--disable-features=WebRtcHideLocalIpsWithMdns',
+    ...(toneFile ? [`--use-file-for-fake-audio-capture=${toneFile}`] : []),
+  ];
+}
+
 /** Each launch gets a fresh temporary profile (user-data-dir) that playwright removes on close. */
-export function launchBrowser() {
-  return chromium.launch({ executablePath: '/usr/bin/chromium', headless: true, args: CHROMIUM_ARGS });
+export function launchBrowser(extraArgs = []) {
+  return chromium.launch({ executablePath: '/usr/bin/chromium', headless: true, args: [...CHROMIUM_ARGS, ...extraArgs] });
 }
 
 /** True for URLs on this machine; the tests never let a page reach anything else. */

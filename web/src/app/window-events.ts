@@ -36,6 +36,8 @@ export interface WindowEventMap {
   leaveVoice: { code: string; silent: boolean };
   /** A room's voice panel should redraw. */
   voicePanelChanged: string;
+  /** The server's voice roster of a room changed: its member list redraws. */
+  voiceRosterChanged: string;
 }
 
 type Listener<K extends keyof WindowEventMap> = (payload: WindowEventMap[K]) => void;

@@ -50,7 +50,7 @@ import { DisposableStore, listenDom } from '../util/disposable';
 import { byId, hide, setText, show } from '../util/dom';
 import { httpUrlOrNull } from '../util/urls';
 import { localStore, sessionStore } from '../util/storage';
-import { keepVoiceAcrossReconnects, noVoiceSessions } from '../voice/reconnect';
+import { keepVoiceAcrossReconnects, setUpVoice } from '../voice/voice';
 
 const builtInServerUrl = __VELMORIN_BUILT_IN_SERVER_URL__;
 const clock = systemClock;
@@ -245,6 +245,9 @@ const roomChat = startRoomChat({
 });
 teardown.add(roomChat.dispose);
 
+const voice = setUpVoice({ doc: document, clock, state, realtime, events, local, rest });
+teardown.add(voice.dispose);
+
 const rooms = setUpRooms({
   doc: document,
   clock,
@@ -258,6 +261,13 @@ const rooms = setUpRooms({
   popouts,
   notice: (message, kind) => notices.post(message, kind),
   showMainWindow,
+  links: {
+    voiceOf: (code) => voice.voices.listView(code),
+    holdsMic: (code) => voice.voices.holdsMic(code),
+    joinVoice: (code) => void voice.voices.joinVoice(code),
+    refreshVoice: (code) => void voice.voices.refreshVoice(code),
+    wireVoiceControls: (code) => voice.voices.panel.wire(code),
+  },
 });
 teardown.add(rooms.dispose);
 
@@ -291,7 +301,7 @@ const dms = setUpDms({
 });
 teardown.add(dms.dispose);
 teardown.add(requestOnConnect(realtime, state));
-teardown.add(keepVoiceAcrossReconnects({ state, clock, realtime, events, sessions: noVoiceSessions, focusTarget: window }));
+teardown.add(keepVoiceAcrossReconnects({ state, clock, realtime, events, sessions: voice.voices.sessions(), focusTarget: window }));
 
 /** The sign-in screen talks to the current server without the session's token. */
 const signInApi = (method: string, path: string, options: RequestOptions = {}) => apiRequest(rest, method, path, { auth: false, ...options });

@@ -88,6 +88,29 @@ export interface ServerEvents {
   'room:user_enabled': ServerRecord<'channelCode' | 'userId'>;
   'room:user-restriction-updated': ServerRecord<'channelCode' | 'userId' | 'type' | 'disabled'>;
   'user-typing': ServerRecord<'channelCode' | 'username'>;
+
+  'voice-existing-users': ServerRecord<'code' | 'users' | 'micOwnerId' | 'voiceBitrate'>;
+  'voice-user-joined': ServerRecord<'code' | 'user'>;
+  'voice-user-left': ServerRecord<'code' | 'user'>;
+  'voice-speaking-update': ServerRecord<'code' | 'userId' | 'speaking'>;
+  'voice-speaking-states': ServerRecord<'code' | 'states'>;
+  'mic-owner-change': ServerRecord<'code' | 'micOwnerId'>;
+  'mic-owner-changed': ServerRecord<'code' | 'newOwner'>;
+  'mic-ownership-released': ServerRecord<'code'>;
+  'jump-state-updated': { channelCode?: unknown; code?: unknown; jumpUsers?: unknown[] } | null | undefined;
+  'hand-raised': ServerRecord<'code' | 'userId'>;
+  'hand-lowered': ServerRecord<'code' | 'userId'>;
+  /** Room-scoped on the room's socket, page-wide on the window's. */
+  'raised-hands-update': { channelCode?: unknown; code?: unknown; queue?: unknown; timestamp?: unknown } | null | undefined;
+  'voice-bitrate-updated': ServerRecord<'code' | 'bitrate'>;
+  'voice-offer': ServerRecord<'code' | 'from' | 'offer'>;
+  'voice-answer': ServerRecord<'code' | 'from' | 'answer'>;
+  'voice-ice-candidate': ServerRecord<'code' | 'from' | 'candidate'>;
+  'renegotiate-audio': ServerRecord<'code' | 'targetUserId'>;
+  'voice-users-update': ServerRecord<'channelCode' | 'users' | 'micOwnerId' | 'raisedHandQueue' | 'timestamp'>;
+  'mic-owner-update': ServerRecord<'channelCode' | 'micOwnerId'>;
+  'mic-locked': unknown;
+  'mic-unlocked': unknown;
 }
 
 type Code = { code: string };
@@ -151,6 +174,25 @@ export interface ClientEvents {
   typing: Code;
   'lower-hand': Code;
   'room-set-user-restriction': { userId: number; channelCode: string; type: 'camera'; disabled: boolean };
+
+  'voice-join': Code;
+  'voice-leave': { code: string; keepHand: boolean };
+  'voice-peer-ready': { code: string; targetUserId: unknown };
+  'voice-speaking': { code: string; speaking: boolean };
+  'mic-claim-ownership': Code;
+  'mic-release-ownership': Code;
+  'raise-hand': Code;
+  jump_activate: { channelCode: string };
+  jump_deactivate: { channelCode: string };
+  jump_release_mic: { channelCode: string };
+  'voice-offer': { code: string; targetUserId: unknown; offer: RTCSessionDescriptionInit };
+  'voice-answer': { code: string; targetUserId: unknown; answer: RTCSessionDescriptionInit };
+  'voice-ice-candidate': { code: string; targetUserId: unknown; candidate: RTCIceCandidateInit };
+  performance_update: {
+    channelCode: string;
+    userId: unknown;
+    metrics: { ping: number; jitter: number; packetLoss: number; fps: number; lastUpdated: number };
+  };
 }
 
 /** The requests the server answers by acknowledgement, with the answer where fields of it are read. */
@@ -164,6 +206,12 @@ export interface AckAnswers {
   'rescind-announcement': AckAnswer;
   'dm-buzz': AckAnswer;
   'leave-room-modal': AckAnswer;
+  'mic-claim-ownership': AckAnswer;
+  'raise-hand': AckAnswer;
+  'lower-hand': AckAnswer;
+  jump_activate: AckAnswer;
+  jump_deactivate: AckAnswer;
+  jump_release_mic: AckAnswer;
 }
 
 export type ServerEvent = keyof ServerEvents;

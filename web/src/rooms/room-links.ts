@@ -1,5 +1,6 @@
 // What the room window hands to features that live elsewhere (voice, cameras, owner tools,
 // reports, the user menu). Each does nothing until its feature assigns it.
+import type { Disposer } from '../util/disposable';
 import { emptyVoice, type VoiceView } from './member-order';
 
 export interface RoomLinks {
@@ -8,6 +9,8 @@ export interface RoomLinks {
   holdsMic(code: string): boolean;
   joinVoice(code: string): void;
   refreshVoice(code: string): void;
+  /** Wires a new room window's voice panel; the disposer unwires it. */
+  wireVoiceControls(code: string): Disposer;
   toggleCamera(code: string): void;
   toggleScreenShare(code: string): void;
   changeSharedScreen(code: string): void;
@@ -42,6 +45,7 @@ export function defaultRoomLinks(): RoomLinks {
     holdsMic: () => false,
     joinVoice: nothing,
     refreshVoice: nothing,
+    wireVoiceControls: () => nothing,
     toggleCamera: nothing,
     toggleScreenShare: nothing,
     changeSharedScreen: nothing,

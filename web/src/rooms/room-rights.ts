@@ -31,6 +31,8 @@ export class RoomRights {
       realtime.socket.emit('lower-hand', { code });
       ctx.deps.events.emit('leaveVoice', { code, silent: true });
     }
+    // The voice panel's buttons follow both the room's switches and the voice state.
+    ctx.deps.events.emit('voicePanelChanged', code);
   }
 
   setDisabledOverlayFor(code: string): void {

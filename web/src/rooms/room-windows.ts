@@ -175,8 +175,14 @@ export class RoomWindows {
       imageViewer: () => this.deps.imageViewer(),
     }));
     listeners.add(this.memberList.wire(code));
+    listeners.add(links.wireVoiceControls(code));
     this.rights.applyAll(code);
     return () => listeners.dispose();
+  }
+
+  /** Redraws a room's member list soon (a newer request replaces a pending one). */
+  scheduleMembers(code: string): void {
+    this.members.schedule(code);
   }
 
   /** Hides and forgets an in-page window; its frame goes after the slide-out. */

@@ -62,6 +62,7 @@ export function setUpRooms(setup: RoomSetup): { windows: RoomWindows; dispose: D
   store.add(events.on('roomAccessDenied', ({ kind, code, reason }) => {
     if (isAccessDeniedKind(kind)) windows.showRoomAccessDenied(kind, code || null, reason);
   }));
+  store.add(events.on('voiceRosterChanged', (code) => windows.scheduleMembers(code)));
   store.add(events.on('toggleFavoriteRoom', (channel) => windows.toggleFavoriteRoom(channel.code, channel)));
   store.add(events.on('signedOut', () => {
     closeImageViewers(doc);

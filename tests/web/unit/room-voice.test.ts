@@ -1,0 +1,207 @@
+// The room voice session against a fake socket and fake capture: the optimistic claim and its
+// rollback, the requests' 8 s time-out (snatch included), the owner events, hands, mute, leaving,
+// and events of other rooms.
+import assert from 'node:assert/strict';
+import { test } from 'node:test';
+import { RoomSocket } from '../../../web/src/net/room-socket.ts';
+import { socketOptions } from '../../../web/src/net/realtime.ts';
+import type { RealtimeSocket } from '../../../web/src/net/socket-types.ts';
+import { IceServerCache } from '../../../web/src/voice/ice-servers.ts';
+import { RoomVoice } from '../../../web/src/voice/room-voice.ts';
+import { FakeClock, settle } from './support/fake-clock.ts';
+import { FakeSocket } from './support/fake-socket.ts';
+import { memoryStorage } from './support/memory-storage.ts';
+
+class FakeTrack extends EventTarget {
+  readonly kind = 'audio';
+  readyState: 'live' | 'ended' = 'live';
+  muted = false;
+  enabled = true;
+  clone(): FakeTrack {
+    return new FakeTrack();
+  }
+  stop(): void {
+    this.readyState = 'ended';
+  }
+}
+
+class FakeStream {
+  constructor(private readonly tracks: FakeTrack[] = []) {}
+  getTracks(): FakeTrack[] {
+    return this.tracks;
+  }
+  getAudioTracks(): FakeTrack[] {
+    return this.tracks;
+  }
+}
+(globalThis as { MediaStream?: unknown }).MediaStream ??= FakeStream;
+
+const CODE = 'room1';
+const ME = 7;
+
+async function joined({ muted = false } = {}) {
+  const clock = new FakeClock();
+  const raw = new FakeSocket('http://127.0.0.1:1', socketOptions('t', 's'));
+  raw.connected = true;
+  const storage = memoryStorage();
+  if (muted) storage.setItem(`jorvo_voice_muted_${CODE}`, '1');
+  const captures: FakeStream[] = [];
+  const doc = new EventTarget() as unknown as Document;
+  const voice = new RoomVoice({
+    socket: new RoomSocket(raw as unknown as RealtimeSocket, CODE),
+    clock,
+    doc,
+    storage,
+    ice: new IceServerCache({ clock, hasToken: () => false, get: async () => ({ ok: false, status: 0, data: null }) }),
+    media: () => ({
+      getUserMedia: async () => {
+        const stream = new FakeStream([new FakeTrack()]);
+        captures.push(stream);
+        return stream;
+      },
+    }) as unknown as MediaDevices,
+    createAudioContext: () => null,
+    createConnection: () => {
+      throw new Error('no peers in these tests');
+    },
+  });
+  voice.localUserId = ME;
+  assert.equal(await voice.join(CODE), true);
+  const sent = (event: string) => raw.sent.filter(([name]) => name === event).map(([, payload]) => payload);
+  const gateOpen = () => voice.mic.localStream!.getAudioTracks()[0]!.enabled;
+  return { voice, raw, clock, storage, sent, gateOpen, captures };
+}
+
+test('join: "voice-join" with the room, the capture open behind a closed gate, the stored mute', async () => {
+  const { voice, sent, gateOpen } = await joined({ muted: true });
+  assert.deepEqual(sent('voice-join'), [{ code: CODE }]);
+  assert.equal(voice.inVoice, true);
+  assert.equal(voice.isMuted, true);
+  assert.equal(gateOpen(), false);
+  voice.leave({});
+});
+
+test('a claim opens the gate at once and a refusal restores the previous owner and closes it', async () => {
+  const { voice, raw, sent, gateOpen } = await joined();
+  raw.fire('mic-owner-change', { code: CODE, micOwnerId: null });
+  assert.equal(voice.claimMicOwnership(), true);
+  assert.equal(voice.isMicOwner(), true);
+  assert.equal(gateOpen(), true);
+  assert.deepEqual(sent('mic-claim-ownership'), [{ code: CODE }]);
+  raw.ack('mic-claim-ownership')({ ok: false, error: 'Mic is already in use' });
+  await settle();
+  assert.equal(voice.micOwnerId, null);
+  assert.equal(voice.isMicActive, false);
+  assert.equal(gateOpen(), false);
+  voice.leave({});
+});
+
+test('a claim the server never answers is rolled back after 8 s', async () => {
+  const { voice, clock, gateOpen } = await joined();
+  voice.claimMicOwnership();
+  await clock.advance(7999);
+  assert.equal(gateOpen(), true);
+  await clock.advance(1);
+  assert.equal(voice.isMicOwner(), false);
+  assert.equal(gateOpen(), false);
+  voice.leave({});
+});
+
+test('snatch requests are refused after 8 s without an answer, undoing the local change', async (t) => {
+  const cases: Array<['jumpActivate' | 'jumpDeactivate', boolean]> = [['jumpActivate', false], ['jumpDeactivate', true]];
+  for (const [method, armedAfter] of cases) {
+    await t.test(method, async () => {
+      const { voice, clock } = await joined();
+      if (method === 'jumpDeactivate') voice.jumpUsers.add(ME);
+      const outcome = voice[method]().then(() => 'resolved', (err: Error) => err.message);
+      await clock.advance(8000);
+      assert.equal(await outcome, 'No response from server');
+      assert.equal(voice.isJumpActivated(), armedAfter);
+      voice.leave({});
+    });
+  }
+});
+
+test('snatch: an acknowledged activation keeps the arm, a refusal names the server\'s error', async () => {
+  const { voice, raw } = await joined();
+  const armed = voice.jumpActivate();
+  raw.ack('jump_activate')({ ok: true });
+  assert.deepEqual(await armed, { ok: true });
+  assert.equal(voice.isJumpActivated(), true);
+  const off = voice.jumpDeactivate();
+  raw.ack('jump_deactivate')({ ok: false, error: 'Too soon' });
+  await assert.rejects(off, /Too soon/);
+  assert.equal(voice.isJumpActivated(), true);
+  voice.leave({});
+  await assert.rejects(voice.jumpActivate(), /Not in voice/);
+  assert.equal(voice.isJumpActivated(), false);
+});
+
+test('handed the mic by snatch: owner with an open gate and "voice-speaking" true; muted, the gate stays shut and nothing is sent', async (t) => {
+  for (const muted of [false, true]) {
+    await t.test(muted ? 'muted' : 'not muted', async () => {
+      const { voice, raw, sent, gateOpen } = await joined({ muted });
+      raw.fire('mic-owner-changed', { code: CODE, newOwner: ME });
+      assert.equal(voice.isMicOwner(), true);
+      assert.equal(gateOpen(), !muted);
+      assert.deepEqual(sent('voice-speaking'), muted ? [] : [{ code: CODE, speaking: true }]);
+      raw.fire('mic-owner-changed', { code: CODE, newOwner: 9 });
+      assert.equal(gateOpen(), false);
+      assert.deepEqual(sent('voice-speaking').at(-1), { code: CODE, speaking: false });
+      voice.leave({});
+    });
+  }
+});
+
+test('mute closes an owner\'s gate and is stored for the room', async () => {
+  const { voice, raw, storage, gateOpen } = await joined();
+  raw.fire('mic-owner-changed', { code: CODE, newOwner: ME });
+  assert.equal(gateOpen(), true);
+  assert.equal(voice.toggleMute(), true);
+  assert.equal(gateOpen(), false);
+  assert.equal(storage.getItem(`jorvo_voice_muted_${CODE}`), '1');
+  voice.toggleMute();
+  assert.equal(gateOpen(), true);
+  voice.leave({});
+});
+
+test('the owner leaving voice frees the mic; another room\'s events never arrive', async () => {
+  const { voice, raw } = await joined();
+  raw.fire('voice-existing-users', { code: CODE, users: [], micOwnerId: 9 });
+  raw.fire('mic-owner-change', { code: 'other', micOwnerId: 4 });
+  assert.equal(voice.micOwnerId, 9);
+  raw.fire('voice-user-left', { code: 'other', user: { id: 9 } });
+  assert.equal(voice.micOwnerId, 9);
+  raw.fire('voice-user-left', { code: CODE, user: { id: 9 } });
+  assert.equal(voice.micOwnerId, null);
+  assert.equal(voice.canEnableMic(), true);
+  voice.leave({});
+});
+
+test('hands: raise and lower, undone when refused', async () => {
+  const { voice, raw, sent } = await joined();
+  assert.equal(voice.raiseHand(), true);
+  assert.equal(voice.raiseHand(), false);
+  raw.ack('raise-hand')({ ok: false });
+  await settle();
+  assert.equal(voice.isHandRaised, false);
+  voice.raiseHand();
+  raw.ack('raise-hand')({ ok: true });
+  assert.equal(voice.lowerHand(), true);
+  assert.deepEqual(sent('lower-hand'), [{ code: CODE }]);
+  voice.leave({});
+});
+
+test('leaving: "voice-leave" with keepHand, a silent leave sends nothing and waits to rejoin; the capture stops', async () => {
+  const loud = await joined();
+  loud.voice.leave({ keepHand: true });
+  assert.deepEqual(loud.sent('voice-leave'), [{ code: CODE, keepHand: true }]);
+  assert.equal(loud.voice._pendingReconnect, false);
+  assert.equal(loud.captures[0]!.getTracks()[0]!.readyState, 'ended');
+  const quiet = await joined();
+  quiet.voice.leave({ silent: true });
+  assert.deepEqual(quiet.sent('voice-leave'), []);
+  assert.equal(quiet.voice._pendingReconnect, true);
+  quiet.voice.dispose();
+  assert.equal(quiet.raw.count(), 0, 'the room socket\'s handlers are gone');
+});

@@ -1,0 +1,367 @@
+// The room window's voice panel: the mic-owner box, LOCK, RAISE, SNATCH, self-mute, the room's
+// listening volume and speaker mute, and the level meters on one 60 ms interval for the page.
+import { element } from '../messages/element';
+import { sameId, shownName, switchOn, type Channel, type User } from '../net/records';
+import type { Clock, TimerHandle } from '../util/clock';
+import { nameColorOf, safeColor } from '../util/colors';
+import { DisposableStore, listenDom, type Disposer } from '../util/disposable';
+import type { DeviceSettings } from './device-settings';
+import type { RoomVoice } from './room-voice';
+import {
+  barZone, lockButton, meterBars, METER_BARS, METER_INTERVAL_MS, raiseButton, selfMuteButton, snatchButton, storedVolume,
+  volumeIcon, type ButtonState, type PanelVoice, type VoiceRoster,
+} from './voice-rules';
+
+export const ROOM_VOLUME_KEY = 'jorvo_room_volume_';
+const REDRAW_AFTER_MS = 80;
+const OWNER_CHECK_EVERY = 16;
+const WAIT_OWNER_MS = 300;
+const WAIT_OWNER_TRIES = 50;
+const BUTTON_CLASSES = ['disabled', 'deboss', 'lock-ready', 'lock-owner', 'emboss', 'muted', 'jump-activation', 'activated', 'mic-owner'];
+
+export interface PanelDeps {
+  doc: Document;
+  clock: Clock;
+  local: Storage | null;
+  roster(code: string): VoiceRoster | null;
+  voice(code: string): RoomVoice | null;
+  voices(): Map<string, RoomVoice>;
+  channel(code: string): Channel | null;
+  currentUser(): User | null;
+  lowerHandOnMain(code: string): void;
+  refreshVoice(code: string): void;
+  settings: DeviceSettings;
+}
+
+/** The mic-owner box's content, compared as data rather than as markup. */
+function ownerKey(owner: User | null, me: unknown): string {
+  if (!owner) return 'none';
+  return JSON.stringify([owner.id, shownName(owner), nameColorOf(owner), sameId(owner.id, me)]);
+}
+
+export class VoicePanel {
+  private meterTimer: TimerHandle | null = null;
+  private readonly ownerMisses = new Map<string, number>();
+  private readonly ownerKeys = new Map<string, string>();
+  private readonly speakerMuted = new Map<string, boolean>();
+  private readonly volumeBeforeMute = new Map<string, number>();
+
+  constructor(private readonly deps: PanelDeps) {}
+
+  private el<T extends HTMLElement = HTMLElement>(id: string, code: string): T | null {
+    return this.deps.doc.getElementById(`${id}-${code}`) as T | null;
+  }
+
+  private panelVoice(code: string): PanelVoice {
+    const voice = this.deps.voice(code);
+    const roster = this.deps.roster(code);
+    return {
+      inVoice: Boolean(voice),
+      isOwner: voice?.isMicOwner() === true,
+      snatchArmed: voice?.isJumpActivated() === true,
+      handRaised: voice?.isHandRaised === true,
+      muted: voice?.isMuted === true,
+      rosterHasOwner: roster?.micOwnerId !== null && roster?.micOwnerId !== undefined,
+    };
+  }
+
+  private applyButton(button: HTMLButtonElement | null, state: ButtonState): void {
+    if (!button) return;
+    button.classList.remove(...BUTTON_CLASSES);
+    button.classList.add(...state.classes);
+    button.textContent = state.text;
+    // The room's own settings may also switch a control off.
+    button.disabled = !state.enabled || button.classList.contains('room-setting-disabled');
+    if (state.title) button.title = state.title;
+  }
+
+  /** `renderVoicePanel`. */
+  render(code: string): void {
+    const { doc } = this.deps;
+    if (!doc.getElementById(`room-float-modal-${code}`)) return;
+    const channel = this.deps.channel(code);
+    const section = this.el('room-float-voice-section', code);
+    if (section) section.style.display = channel && !switchOn(channel.voice_enabled) ? 'none' : '';
+    this.renderOwnerBox(code);
+    const v = this.panelVoice(code);
+    this.applyButton(this.el('room-float-sb-lock', code), lockButton(v));
+    this.applyButton(this.el('room-float-sb-selfmute', code), selfMuteButton(v));
+    this.applyButton(this.el('room-float-sb-raise', code), raiseButton(v));
+    this.applyButton(this.el('room-float-sb-jump', code), snatchButton(v));
+    const leave = this.el<HTMLButtonElement>('room-float-sb-leave', code);
+    if (leave) leave.disabled = false;
+    const join = this.el('room-float-voice-join', code);
+    if (join) join.style.display = 'none';
+    const percent = storedVolume(this.deps.local?.getItem(ROOM_VOLUME_KEY + code) ?? null);
+    this.showVolume(code, percent);
+    const voice = this.deps.voice(code);
+    if (voice && Math.abs(voice._masterVolume - percent / 100) > 0.001) voice.setMasterVolume(percent / 100);
+    const mute = this.el('room-float-sb-mute-btn', code);
+    if (mute) {
+      const muted = this.speakerMuted.get(code) === true;
+      mute.classList.toggle('muted', muted);
+      mute.title = muted ? 'Unmute current speaker' : 'Mute current speaker';
+    }
+  }
+
+  private renderOwnerBox(code: string): void {
+    const box = this.el('room-float-voice-users', code);
+    if (!box) return;
+    const roster = this.deps.roster(code);
+    const me = this.deps.currentUser()?.id;
+    const owner = roster && roster.micOwnerId !== null ? roster.users.find((u) => sameId(u.id, roster.micOwnerId)) ?? null : null;
+    const key = ownerKey(owner, me);
+    if (this.ownerKeys.get(code) === key && box.childNodes.length) return;
+    this.ownerKeys.set(code, key);
+    const { doc } = this.deps;
+    if (!owner) {
+      box.replaceChildren(element(doc, 'div', { className: 'voice-empty', text: 'Lock on Mic to use Voice' }));
+      return;
+    }
+    const color = safeColor(nameColorOf(owner)) ?? 'var(--text-muted)';
+    const row = element(doc, 'div', { className: 'user-item voice-user-item', attrs: { 'data-user-id': String(owner.id) } }, [
+      element(doc, 'span', { className: 'voice-owner-dot', style: { background: color } }),
+      element(doc, 'span', { className: 'voice-owner-badge', text: '🎙️', attrs: { title: 'Mic Owner' } }),
+      element(doc, 'b', { className: 'voice-owner-name', text: shownName(owner), style: { color } }),
+      sameId(owner.id, me) ? null : element(doc, 'button', { className: 'mic-gift-btn', text: '🎁', attrs: { type: 'button', title: 'Send a Gift', 'data-gift-target': String(owner.id) } }),
+    ]);
+    box.replaceChildren(row);
+  }
+
+  private showVolume(code: string, percent: number): void {
+    const slider = this.el<HTMLInputElement>('room-float-sb-vol-slider', code);
+    if (slider) slider.value = String(percent);
+    const value = this.el('room-float-sb-vol-value', code);
+    if (value) value.textContent = `${percent}%`;
+    const icon = this.el('room-float-sb-vol-toggle', code)?.querySelector('.room-volume-icon');
+    if (icon) icon.textContent = volumeIcon(percent);
+  }
+
+  /** Slider input: a muted speaker un-mutes to the slider's value. */
+  setVolume(code: string, percent: number): void {
+    const p = Math.min(100, Math.max(0, Math.round(percent)));
+    this.speakerMuted.set(code, false);
+    this.deps.local?.setItem(ROOM_VOLUME_KEY + code, String(p));
+    this.showVolume(code, p);
+    this.deps.voice(code)?.setMasterVolume(p / 100);
+    this.render(code);
+  }
+
+  toggleSpeaker(code: string): void {
+    const muted = this.speakerMuted.get(code) === true;
+    if (!muted) {
+      const current = storedVolume(this.deps.local?.getItem(ROOM_VOLUME_KEY + code) ?? null);
+      this.volumeBeforeMute.set(code, current > 0 ? current : 100);
+      this.deps.local?.setItem(ROOM_VOLUME_KEY + code, '0');
+      this.deps.voice(code)?.setMasterVolume(0);
+      this.speakerMuted.set(code, true);
+    } else {
+      const restore = this.volumeBeforeMute.get(code) ?? 100;
+      this.deps.local?.setItem(ROOM_VOLUME_KEY + code, String(restore));
+      this.deps.voice(code)?.setMasterVolume(restore / 100);
+      this.speakerMuted.set(code, false);
+    }
+    this.render(code);
+  }
+
+  private redrawSoon(code: string): void {
+    this.deps.clock.setTimeout(() => this.render(code), REDRAW_AFTER_MS);
+  }
+
+  /** LOCK. */
+  toggleMicLock(code: string): void {
+    const voice = this.deps.voice(code);
+    if (!voice) return;
+    if (voice.isMicOwner()) {
+      this.deps.lowerHandOnMain(code);
+      voice.releaseMicOwnership();
+    } else if (voice.canEnableMic()) {
+      voice.claimMicOwnership();
+    }
+    this.redrawSoon(code);
+  }
+
+  /** RAISE. */
+  toggleHand(code: string): void {
+    const voice = this.deps.voice(code);
+    if (!voice || voice.isMicOwner()) return;
+    if (voice.isHandRaised) voice.lowerHand();
+    else voice.raiseHand();
+    this.redrawSoon(code);
+  }
+
+  /** SNATCH. */
+  toggleSnatch(code: string): void {
+    const voice = this.deps.voice(code);
+    if (!voice) return;
+    const done = (): void => this.redrawSoon(code);
+    if (voice.isMicOwner()) {
+      voice.isHandRaised = false;
+      this.deps.lowerHandOnMain(code);
+      voice.jumpReleaseMic().then(done, done);
+    } else if (voice.isJumpActivated()) {
+      voice.jumpDeactivate().then(done, done);
+    } else {
+      voice.jumpActivate().then(done, done);
+    }
+    this.redrawSoon(code);
+  }
+
+  toggleSelfMute(code: string): void {
+    this.deps.voice(code)?.toggleMute();
+    this.render(code);
+  }
+
+  /** `wireVoiceControls`: the room window's voice controls; the disposer unwires them. */
+  wire(code: string): Disposer {
+    const { doc } = this.deps;
+    const store = new DisposableStore();
+    const click = (id: string, fn: (event: MouseEvent) => void): void => {
+      const target = this.el(id, code);
+      if (target) store.add(listenDom(target, 'click', fn));
+    };
+    click('room-float-sb-lock', () => this.toggleMicLock(code));
+    click('room-float-sb-raise', () => this.toggleHand(code));
+    click('room-float-sb-jump', () => this.toggleSnatch(code));
+    click('room-float-sb-selfmute', () => this.toggleSelfMute(code));
+    click('room-float-sb-leave', () => this.deps.refreshVoice(code));
+    click('room-float-sb-mute-btn', () => this.toggleSpeaker(code));
+    click('room-float-sb-settings', () => this.deps.settings.toggle(code, this.el('room-float-sb-settings', code)));
+    click('room-float-voice-tab', () => {
+      const sidebar = this.el('room-float-sidebar', code);
+      if (sidebar) sidebar.style.display = sidebar.style.display === 'none' ? '' : 'none';
+    });
+    const toggle = this.el('room-float-sb-vol-toggle', code);
+    const popup = this.el('room-float-sb-vol-container', code);
+    if (toggle && popup) {
+      store.add(listenDom(toggle, 'click', (event) => {
+        event.stopPropagation();
+        popup.classList.toggle('visible');
+        toggle.classList.toggle('active', popup.classList.contains('visible'));
+      }));
+      store.add(listenDom(doc, 'click', (event) => {
+        const target = event.target as Node | null;
+        if (!popup.classList.contains('visible') || (target && (popup.contains(target) || toggle.contains(target)))) return;
+        popup.classList.remove('visible');
+        toggle.classList.remove('active');
+      }));
+    }
+    const slider = this.el<HTMLInputElement>('room-float-sb-vol-slider', code);
+    if (slider) store.add(listenDom(slider, 'input', () => this.setVolume(code, Number(slider.value))));
+    const box = this.el('room-float-voice-users', code);
+    if (box) {
+      store.add(listenDom(box, 'click', (event) => {
+        const gift = (event.target as HTMLElement | null)?.closest?.('.mic-gift-btn');
+        // The gift window is not built yet: the button names its user for when it is.
+        if (gift) console.info('[RoomVoice] gift for', gift.getAttribute('data-gift-target'));
+      }));
+    }
+    this.render(code);
+    return () => {
+      store.dispose();
+      this.deps.settings.closeIfRoom(code);
+      this.ownerKeys.delete(code);
+    };
+  }
+
+  /** The Enter key closes the settings panel and every volume pop-up. */
+  listen(): Disposer {
+    const { doc } = this.deps;
+    return listenDom(doc, 'keydown', (event) => {
+      if (event.key !== 'Enter') return;
+      let closed = this.deps.settings.close();
+      for (const popup of doc.querySelectorAll<HTMLElement>('.room-float-sb-vol-container.visible')) {
+        popup.classList.remove('visible');
+        closed = true;
+      }
+      for (const button of doc.querySelectorAll<HTMLElement>('.room-float-sb-vol-toggle.active')) button.classList.remove('active');
+      if (closed) {
+        event.preventDefault();
+        event.stopPropagation();
+      }
+    }, { capture: true });
+  }
+
+  closeSettingsOf(code: string): void {
+    this.deps.settings.closeIfRoom(code);
+  }
+
+  signedOut(): void {
+    this.speakerMuted.clear();
+    this.volumeBeforeMute.clear();
+    this.stopMeters();
+  }
+
+  /** The talking indicator of the owner's row. */
+  talking(code: string, userId: unknown, talking: boolean): void {
+    const box = this.el('room-float-voice-users', code);
+    for (const row of box?.querySelectorAll<HTMLElement>('.voice-user-item') ?? []) {
+      if (sameId(row.getAttribute('data-user-id'), userId)) row.classList.toggle('talking', talking);
+    }
+  }
+
+  // ----- meters -----
+
+  startMeters(): void {
+    if (this.meterTimer !== null) return;
+    this.meterTimer = this.deps.clock.setInterval(() => this.meterTick(), METER_INTERVAL_MS);
+  }
+
+  stopMeters(): void {
+    if (this.meterTimer !== null) this.deps.clock.clearInterval(this.meterTimer);
+    this.meterTimer = null;
+  }
+
+  ownerChanged(code: string): void {
+    this.startMeters();
+    this.ownerMisses.set(code, 0);
+    const voice = this.deps.voice(code);
+    const owner = voice?.micOwnerId ?? null;
+    if (voice && owner !== null && !voice.isMicOwner() && voice.getUserAudioLevel(owner) === 0) this.waitOwnerLevel(code, voice, owner);
+  }
+
+  private waitOwnerLevel(code: string, voice: RoomVoice, owner: number): void {
+    let tries = 0;
+    const poll = (): void => {
+      tries++;
+      if (voice.getUserAudioLevel(owner) > 0 || tries >= WAIT_OWNER_TRIES) return this.meterRoom(code, voice);
+      this.deps.clock.setTimeout(poll, WAIT_OWNER_MS);
+    };
+    this.deps.clock.setTimeout(poll, WAIT_OWNER_MS);
+  }
+
+  private meterTick(): void {
+    for (const [code, voice] of this.deps.voices()) {
+      if (!voice.inVoice) continue;
+      const owner = voice.micOwnerId;
+      if (owner !== null && !voice.isMicOwner()) {
+        const misses = voice.getUserAudioLevel(owner) === 0 ? (this.ownerMisses.get(code) ?? 0) + 1 : 0;
+        this.ownerMisses.set(code, misses % OWNER_CHECK_EVERY);
+        if (misses && misses % OWNER_CHECK_EVERY === 0) this.waitOwnerLevel(code, voice, owner);
+      }
+      this.meterRoom(code, voice);
+    }
+  }
+
+  /** One meter tick of a visible room window. */
+  private meterRoom(code: string, voice: RoomVoice): void {
+    const root = this.deps.doc.getElementById(`room-float-modal-${code}`);
+    if (!root || root.style.display === 'none') return;
+    const owner = voice.micOwnerId;
+    const level = voice.isMicOwner() ? voice.getMicLevel() : owner !== null ? voice.getUserAudioLevel(owner) : 0;
+    const bars = this.el('room-float-sb-audio-bars', code);
+    if (bars && bars.childElementCount !== METER_BARS) {
+      bars.replaceChildren(...Array.from({ length: METER_BARS }, (_, i) => element(this.deps.doc, 'span', { attrs: { 'data-index': String(i), 'data-zone': barZone(i) } })));
+    }
+    const { active, height } = meterBars(level);
+    bars?.querySelectorAll<HTMLElement>('span').forEach((bar, i) => {
+      bar.classList.toggle('active', i < active);
+      bar.style.height = i < active ? `${height}px` : '0px';
+    });
+    const fill = root.querySelector<HTMLElement>('.mic-level-fill');
+    if (fill) fill.style.width = `${level}%`;
+    const row = this.el('room-float-sb-mic-level', code);
+    const roster = this.deps.roster(code);
+    if (row) row.style.display = owner !== null || (roster?.micOwnerId ?? null) !== null ? 'flex' : 'none';
+  }
+}
