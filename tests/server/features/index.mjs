@@ -5,5 +5,7 @@ import dms from './dms.mjs';
 import home from './home.mjs';
 import roomChat from './room-chat.mjs';
 import rooms from './rooms.mjs';
+import settings from './settings.mjs';
+import wallet from './wallet.mjs';
 
-export const features = [home, roomChat, rooms, dms];
+export const features = [home, roomChat, rooms, dms, wallet, settings];
