@@ -17,10 +17,11 @@ export const LAYERS = [
   { layer: 'services', folders: ['app', 'session', 'popout', 'chrome', 'messages', 'friends', 'tiers'] },
   {
     layer: 'features',
-    folders: ['home', 'dms', 'rooms', 'voice', 'signin', 'update', 'theme'],
+    folders: ['home', 'dms', 'rooms', 'voice', 'signin', 'update', 'theme', 'wallet'],
     entries: {
       home: 'home/home.ts', dms: 'dms/dms.ts', rooms: 'rooms/setup.ts', signin: 'signin/signin.ts',
       voice: 'voice/reconnect.ts', update: 'update/update-gate.ts', theme: 'theme/theme-state.ts',
+      wallet: 'wallet/wallet.ts',
     },
   },
   { layer: 'entries', folders: ['entries'] },

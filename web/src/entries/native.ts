@@ -29,6 +29,7 @@ import { freshConnectionState } from '../net/connection-state';
 import { createConnectionView } from '../net/connection-ui';
 import { RealtimeClient } from '../net/realtime';
 import { apiRequest, type RequestOptions, type RestContext } from '../net/rest';
+import type { OutgoingEvent } from '../net/socket-events';
 import { showServerNotices } from '../net/server-notices';
 import { loadSocketLibrary } from '../net/socket-library';
 import { tabSessionId } from '../net/tab-id';
@@ -37,7 +38,7 @@ import { QuitFlow } from '../session/quit';
 import { followDarkThemeSetting, keepServerSettings } from '../session/server-settings';
 import { Session, type SessionView } from '../session/session';
 import { SessionStore } from '../session/session-store';
-import { FALLBACK_VERSION, shell } from '../shell/bridge';
+import { FALLBACK_VERSION, shell, shellHandles } from '../shell/bridge';
 import { setUpHome } from '../home/home';
 import { nativeDialog } from '../ui/native-dialog';
 import { NoticeCentre, NoticeStack } from '../ui/notices';
@@ -51,6 +52,9 @@ import { byId, hide, setText, show } from '../util/dom';
 import { httpUrlOrNull } from '../util/urls';
 import { localStore, sessionStore } from '../util/storage';
 import { keepVoiceAcrossReconnects, noVoiceSessions } from '../voice/reconnect';
+import { setUpWallet } from '../wallet/wallet';
+import { copyText } from '../ui/clipboard';
+import type { BrowserOpeners } from '../shell/open-browser';
 
 const builtInServerUrl = __VELMORIN_BUILT_IN_SERVER_URL__;
 const clock = systemClock;
@@ -291,6 +295,35 @@ const dms = setUpDms({
 });
 teardown.add(dms.dispose);
 teardown.add(requestOnConnect(realtime, state));
+
+/** The system browser for pages whose opening the caller must know about. */
+const browserOpeners: BrowserOpeners = {
+  opener: shellHandles.urlOpener,
+  openTab: (url) => window.open(url, '_blank') !== null,
+};
+
+const wallet = setUpWallet({
+  doc: document,
+  clock,
+  state,
+  events,
+  bus,
+  api: (method, path, options) => apiRequest(rest, method, path, options),
+  addSocketHandler: (event, handler) => realtime.addSocketHandler(event, handler),
+  onConnect: (listener) => realtime.onConnect(listener),
+  connected: () => state.connection.liveSocket?.connected === true,
+  emit: (...event: OutgoingEvent) => realtime.emit(...event),
+  notice: (message, kind) => notices.post(message, kind),
+  openers: browserOpeners,
+  windowAction: (action) => shell.windowAction(action),
+  setWindowTitle(title) {
+    document.title = title;
+    void shell.windowQuery((win) => win.setTitle(title), undefined);
+  },
+  copyText: (text) => copyText(document, text),
+  openWalletWindow: () => void popouts.openWallet(),
+});
+teardown.add(wallet.dispose);
 teardown.add(keepVoiceAcrossReconnects({ state, clock, realtime, events, sessions: noVoiceSessions, focusTarget: window }));
 
 /** The sign-in screen talks to the current server without the session's token. */

@@ -88,6 +88,17 @@ export interface ServerEvents {
   'room:user_enabled': ServerRecord<'channelCode' | 'userId'>;
   'room:user-restriction-updated': ServerRecord<'channelCode' | 'userId' | 'type' | 'disabled'>;
   'user-typing': ServerRecord<'channelCode' | 'username'>;
+
+  'wallet-balance': ServerRecord<'balance' | 'coins' | 'conversionRate'>;
+  'wallet-credited': ServerRecord<'balance' | 'amount'>;
+  'wallet-coins-credited': ServerRecord<'coins' | 'amount'>;
+  'wallet-coins-updated': ServerRecord<'coins'>;
+  /** A purchase receipt. */
+  'wallet-purchase-success': unknown;
+  'wallet-insufficient': ServerRecord<'costQN' | 'cost'>;
+  /** A list of transactions. */
+  'wallet-history': unknown;
+  'gcash-payment-rejected': unknown;
 }
 
 type Code = { code: string };
@@ -100,6 +111,7 @@ export interface ClientEvents {
   'get-server-settings': NoPayload;
   'get-my-subscription': NoPayload;
   'get-wallet-balance': NoPayload;
+  'get-wallet-history': NoPayload;
   'get-preferences': NoPayload;
   'get-notifications': { limit: number; includeRead: boolean };
   'set-status': { status: string; statusText: string };
