@@ -27,7 +27,7 @@ export function multipartParts(bytes, contentType) {
   return parts;
 }
 
-const isStaff = (user) => user?.isAdmin === true || user?.isDeveloper === true;
+const isStaff = (user) => user?.isAdmin === true || user?.isDev === true;
 
 export default function settings({ state, reply, bearer, userOf }) {
   state.whitelist = [];

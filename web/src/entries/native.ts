@@ -53,6 +53,8 @@ import { httpUrlOrNull } from '../util/urls';
 import { localStore, sessionStore } from '../util/storage';
 import { keepVoiceAcrossReconnects, noVoiceSessions } from '../voice/reconnect';
 import { setUpWallet } from '../wallet/wallet';
+import { setUpSettings } from '../settings/settings';
+import { openServerPage } from '../session/server-pages';
 import { copyText } from '../ui/clipboard';
 import type { BrowserOpeners } from '../shell/open-browser';
 
@@ -86,6 +88,11 @@ const serverUrlReady: Promise<void> = resolveServerUrl({
 });
 
 export const perfTierReady: Promise<string> = setUpPerfMode(shell, local, document.documentElement);
+
+function setWindowTitle(title: string): void {
+  document.title = title;
+  void shell.windowQuery((win) => win.setTitle(title), undefined);
+}
 
 /** Opens a server page or link in the system browser; only http and https URLs are opened. */
 function openExternal(url: string): void {
@@ -206,6 +213,18 @@ const popouts = new PopoutManager({
   liteMode: () => window.__liteMode === true,
 });
 
+/** The system browser for pages whose opening the caller must know about. */
+const browserOpeners: BrowserOpeners = {
+  opener: shellHandles.urlOpener,
+  openTab: (url) => window.open(url, '_blank') !== null,
+};
+const serverPage = (path: string): void => void openServerPage({
+  serverUrl: () => state.serverUrl,
+  token: () => store.token(),
+  openers: browserOpeners,
+  notice: (message, kind) => notices.post(message, kind),
+}, path);
+
 teardown.add(setUpHome({
   doc: document,
   state,
@@ -224,11 +243,9 @@ teardown.add(setUpHome({
   openDmWindow: (channel) => void popouts.openDmPopout(channel),
   openTool: (kind) => void popouts.openTool(kind),
   openExternal,
+  openServerPage: serverPage,
   saveUser: (user) => store.setUser(user),
-  setWindowTitle(title) {
-    document.title = title;
-    void shell.windowQuery((win) => win.setTitle(title), undefined);
-  },
+  setWindowTitle,
   windowAction: (action) => shell.windowAction(action),
   // The crown catalogue is not loaded yet: every room ranks alike.
   crowns: () => [],
@@ -296,11 +313,6 @@ const dms = setUpDms({
 teardown.add(dms.dispose);
 teardown.add(requestOnConnect(realtime, state));
 
-/** The system browser for pages whose opening the caller must know about. */
-const browserOpeners: BrowserOpeners = {
-  opener: shellHandles.urlOpener,
-  openTab: (url) => window.open(url, '_blank') !== null,
-};
 
 const wallet = setUpWallet({
   doc: document,
@@ -316,14 +328,31 @@ const wallet = setUpWallet({
   notice: (message, kind) => notices.post(message, kind),
   openers: browserOpeners,
   windowAction: (action) => shell.windowAction(action),
-  setWindowTitle(title) {
-    document.title = title;
-    void shell.windowQuery((win) => win.setTitle(title), undefined);
-  },
+  setWindowTitle,
   copyText: (text) => copyText(document, text),
   openWalletWindow: () => void popouts.openWallet(),
 });
 teardown.add(wallet.dispose);
+
+teardown.add(setUpSettings({
+  doc: document,
+  clock,
+  state,
+  events,
+  windowAction: (action) => shell.windowAction(action),
+  setWindowTitle,
+  openSettingsWindow: () => void popouts.openSettings(),
+  admin: {
+    api: (method, path, options) => apiRequest(rest, method, path, options),
+    addSocketHandler: (event, handler) => realtime.addSocketHandler(event, handler),
+    emit: (...event: OutgoingEvent) => realtime.emit(...event),
+    emitAck: (event, payload, timeoutMs) => realtime.emitAck(event, payload, timeoutMs),
+    notice: (message, kind) => notices.post(message, kind),
+    dialog: (options) => nativeDialog(options),
+    copyText: (text) => copyText(document, text),
+    openServerPage: serverPage,
+  },
+}));
 teardown.add(keepVoiceAcrossReconnects({ state, clock, realtime, events, sessions: noVoiceSessions, focusTarget: window }));
 
 /** The sign-in screen talks to the current server without the session's token. */

@@ -99,6 +99,11 @@ export interface ServerEvents {
   /** A list of transactions. */
   'wallet-history': unknown;
   'gcash-payment-rejected': unknown;
+
+  /** Lists of { username }. */
+  'whitelist-list': unknown;
+  'gatekeeper-list': unknown;
+  'gatekeeper-user-search-results': ServerRecord<'query' | 'users'>;
 }
 
 type Code = { code: string };
@@ -112,6 +117,17 @@ export interface ClientEvents {
   'get-my-subscription': NoPayload;
   'get-wallet-balance': NoPayload;
   'get-wallet-history': NoPayload;
+  'update-server-setting': { key: string; value: string };
+  'get-whitelist': NoPayload;
+  'get-gatekeeper': NoPayload;
+  'whitelist-add': { username: string };
+  'whitelist-remove': { username: string };
+  'gatekeeper-invite-add': { username: string };
+  'gatekeeper-invite-remove': { username: string };
+  'gatekeeper-user-search': { query: string };
+  'generate-server-code': NoPayload;
+  'clear-server-code': NoPayload;
+  'run-cleanup-now': NoPayload;
   'get-preferences': NoPayload;
   'get-notifications': { limit: number; includeRead: boolean };
   'set-status': { status: string; statusText: string };
@@ -176,6 +192,8 @@ export interface AckAnswers {
   'rescind-announcement': AckAnswer;
   'dm-buzz': AckAnswer;
   'leave-room-modal': AckAnswer;
+  'update-server-setting': AckAnswer;
+  'run-cleanup-now': AckAnswer;
 }
 
 export type ServerEvent = keyof ServerEvents;
