@@ -32,10 +32,9 @@ export function buildSettingsFrame(deps: FrameDeps): SettingsFrame {
   const close = element(doc, 'button', { className: 'settings-window-btn', text: '✕', attrs: { id: 'close-native-settings-btn', type: 'button', title: 'Close', 'aria-label': 'Close' } });
   listenDom(minimize, 'click', () => deps.minimize());
   listenDom(close, 'click', () => deps.close());
-  const nav = element(doc, 'nav', { className: 'settings-nav', attrs: { id: 'settings-nav' } }, [
-    element(doc, 'input', { className: 'settings-nav-search', attrs: { id: 'settings-nav-search', type: 'search', placeholder: 'Find a setting…' } }),
-    element(doc, 'div', { className: 'settings-nav-empty', text: 'No matches 🤷', attrs: { id: 'settings-nav-empty' }, style: { display: 'none' } }),
-  ]);
+  const search = element(doc, 'input', { className: 'settings-nav-search', attrs: { id: 'settings-nav-search', type: 'search', placeholder: 'Find a setting…' } });
+  const empty = element(doc, 'div', { className: 'settings-nav-empty', text: 'No matches 🤷', attrs: { id: 'settings-nav-empty' }, style: { display: 'none' } });
+  const nav = element(doc, 'nav', { className: 'settings-nav', attrs: { id: 'settings-nav' } }, [search, empty]);
   const body = element(doc, 'div', { className: 'settings-body', attrs: { id: 'settings-body' } }, [
     element(doc, 'p', { className: 'settings-server-url', attrs: { id: 'settings-server-url' }, text: `Server: ${deps.serverUrl}` }),
   ]);
@@ -72,6 +71,35 @@ export function buildSettingsFrame(deps: FrameDeps): SettingsFrame {
     }
     const first = entries.find((entry) => entry.offsetParent !== null);
     if (current ?? first) activate((current ?? first)!);
+  });
+
+  /** Entries hidden for other reasons (rights) take no part in the search. */
+  const shownEntry = (entry: HTMLElement): boolean => entry.style.display !== 'none';
+  const filter = (): void => {
+    const query = search.value.trim().toLowerCase();
+    let any = false;
+    for (const group of nav.querySelectorAll<HTMLElement>('.settings-nav-group')) {
+      let groupMatched = false;
+      for (const entry of group.querySelectorAll<HTMLElement>('.settings-nav-item')) {
+        const section = doc.getElementById(entry.dataset.target ?? '');
+        const matches = query === '' || `${entry.textContent ?? ''} ${section?.textContent ?? ''}`.toLowerCase().includes(query);
+        entry.classList.toggle('nav-filtered-out', !matches);
+        if (matches && shownEntry(entry)) groupMatched = true;
+      }
+      group.classList.toggle('nav-filtered-out', query !== '' && !groupMatched);
+      any ||= groupMatched;
+    }
+    empty.style.display = query !== '' && !any ? '' : 'none';
+  };
+  listenDom(search, 'input', filter);
+  listenDom(search, 'keydown', (event) => {
+    if (event.key === 'Enter') {
+      entries.find((entry) => shownEntry(entry) && !entry.classList.contains('nav-filtered-out'))?.click();
+    } else if (event.key === 'Escape' && search.value !== '') {
+      event.stopPropagation();
+      search.value = '';
+      filter();
+    }
   });
 
   return {
