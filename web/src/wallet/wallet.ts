@@ -67,8 +67,7 @@ export function setUpWallet(deps: WalletDeps): Wallet {
   const balanceText = (): string => coinText(walletTotalCoins(wallet()));
 
   /** `refreshWalletDisplays`. */
-  function refresh(): void {
-    const text = balanceText();
+  function refresh(text = balanceText()): void {
     doc.querySelectorAll<HTMLElement>('.svc-wallet-balance, .svc-my-wallet-bal, #wm-balance').forEach((el) => { el.textContent = text; });
     doc.querySelectorAll<HTMLElement>('.svc-wallet-chip-btn').forEach((el) => {
       el.classList.remove('wallet-chip-pulse');
@@ -147,7 +146,8 @@ export function setUpWallet(deps: WalletDeps): Wallet {
     deps.setWindowTitle('QN Coins');
     topUp.open();
   }));
-  store.add(deps.events.on('signedOut', () => refresh()));
+  // The account's state is replaced after this event: the displays go back to an empty wallet.
+  store.add(deps.events.on('signedOut', () => refresh(coinText(0))));
   const chip = doc.getElementById('home-wallet-btn');
   if (chip) store.add(listenDom(chip, 'click', () => deps.openWalletWindow()));
   return { openTopUp: () => topUp.open(), dispose: () => store.dispose() };
