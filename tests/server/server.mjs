@@ -114,13 +114,13 @@ function registrationRefusal(body, users, { loose = false } = {}) {
   return null;
 }
 
+/** The request body as it arrived, byte for byte (binary uploads must not pass through a text decoder). */
 function readBody(req) {
   return new Promise((resolve) => {
-    let text = '';
-    req.setEncoding('utf8');
-    req.on('data', (chunk) => { text += chunk; });
-    req.on('end', () => resolve(text));
-    req.on('error', () => resolve(text));
+    const chunks = [];
+    req.on('data', (chunk) => chunks.push(chunk));
+    req.on('end', () => resolve(Buffer.concat(chunks)));
+    req.on('error', () => resolve(Buffer.concat(chunks)));
   });
 }
 
@@ -219,6 +219,8 @@ export async function startTestServer({ port = 0, host = '127.0.0.1', demo = fal
      */
     messages: new Map(),
     nextMessageId: 1,
+    /** Files uploaded to the server: path -> { type, bytes }, served back as they came. */
+    uploads: new Map(),
     ...(demo ? demoData() : { users: [], rooms: [] }),
   };
   /** Everything the clients sent, in order. */
@@ -319,7 +321,8 @@ export async function startTestServer({ port = 0, host = '127.0.0.1', demo = fal
   const server = http.createServer(async (req, res) => {
     const url = new URL(req.url, 'http://test-server');
     const isApi = url.pathname.startsWith('/api/');
-    const body = req.method === 'POST' || req.method === 'PUT' || req.method === 'PATCH' ? await readBody(req) : '';
+    const bytes = req.method === 'POST' || req.method === 'PUT' || req.method === 'PATCH' ? await readBody(req) : Buffer.alloc(0);
+    const body = bytes.toString('utf8');
     record({
       kind: 'http',
       method: req.method,
@@ -339,10 +342,16 @@ export async function startTestServer({ port = 0, host = '127.0.0.1', demo = fal
         }
         const route = routes[`${req.method} ${url.pathname}`];
         if (!route) return sendJson(res, 404, { error: 'Not found' }, corsHeaders);
-        const answer = await route({ query: Object.fromEntries(url.searchParams), headers: req.headers, body });
+        const answer = await route({ query: Object.fromEntries(url.searchParams), headers: req.headers, body, bytes });
         if (answer.delayMs) await sleep(answer.delayMs);
         if (res.destroyed) return;
         return sendJson(res, answer.status, answer.body ?? null, corsHeaders, answer.raw);
+      }
+      const upload = req.method === 'GET' ? state.uploads.get(url.pathname) : undefined;
+      if (upload) {
+        res.writeHead(200, { 'Content-Type': upload.type, 'Content-Length': upload.bytes.length, 'Access-Control-Allow-Origin': '*' });
+        res.end(upload.bytes);
+        return;
       }
       if ((req.method === 'GET' || req.method === 'HEAD') && root && (await serveStatic(root, url.pathname, req, res))) return;
       res.writeHead(404, { 'Content-Type': 'text/plain; charset=utf-8' });

@@ -5,6 +5,8 @@ import dms from './dms.mjs';
 import home from './home.mjs';
 import roomChat from './room-chat.mjs';
 import rooms from './rooms.mjs';
+import settings from './settings.mjs';
 import voice from './voice.mjs';
+import wallet from './wallet.mjs';
 
-export const features = [home, roomChat, rooms, dms, voice];
+export const features = [home, roomChat, rooms, dms, voice, wallet, settings];

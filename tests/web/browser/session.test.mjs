@@ -55,10 +55,10 @@ describe('with a fake shell', () => {
       assert.equal(connect.auth.isNative, true);
       assert.match(connect.auth.sessionId, UUID_V4);
       assert.equal(await page.evaluate(() => sessionStorage.getItem('jorvo_tab_id')), connect.auth.sessionId);
-      await shell.waitFor('the initial requests', () => eventsOf(connect.id).includes('get-notifications'));
+      await shell.waitFor('the initial requests', () => eventsOf(connect.id).includes('get-wallet-balance'));
       assert.deepEqual(eventsOf(connect.id).slice(0, 10), [
         'get-friends', 'get-blocked-users', 'get-ignored-users', 'get-channels', 'get-welcome-room-counts',
-        'get-server-settings', 'get-my-subscription', 'get-wallet-balance', 'get-preferences', 'get-notifications',
+        'get-server-settings', 'get-my-subscription', 'get-preferences', 'get-notifications', 'get-wallet-balance',
       ]);
       await page.waitForFunction(() => document.getElementById('home-conn-dot')?.className === 'server-status-dot online');
       assert.equal(await page.getAttribute('#home-conn', 'title'), 'Connected — live');

@@ -3,6 +3,7 @@ import { test } from 'node:test';
 import { shownRoom } from '../../../web/src/app/window-state.ts';
 import { requestFriendsOnConnect } from '../../../web/src/friends/friends-data.ts';
 import { requestOnConnect } from '../../../web/src/session/connect-requests.ts';
+import { askWalletOnConnect } from '../../../web/src/wallet/wallet.ts';
 import { followDarkThemeSetting, keepServerSettings } from '../../../web/src/session/server-settings.ts';
 import { keepVoiceAcrossReconnects, noVoiceSessions, type VoiceSessions } from '../../../web/src/voice/reconnect.ts';
 import { realtimeWindow } from './support/window.ts';
@@ -14,6 +15,7 @@ async function connectedWith(query: string, prepare: (w: ReturnType<typeof realt
   prepare(w);
   requestFriendsOnConnect(w.client, w.state);
   requestOnConnect(w.client, w.state);
+  askWalletOnConnect((listener) => w.client.onConnect(listener), (...event) => w.client.emit(...event), w.state);
   await w.client.connect();
   const socket = w.library.sockets[0]!;
   socket.up();
@@ -26,9 +28,10 @@ test('a first connect of the main window asks for the account\'s data, and a sta
   });
   assert.deepEqual(w.socket.sent.map((s) => s.slice(0, 2)), [
     ['get-friends'], ['get-blocked-users'], ['get-ignored-users'],
-    ['get-server-settings'], ['get-my-subscription'], ['get-wallet-balance'], ['get-preferences'],
+    ['get-server-settings'], ['get-my-subscription'], ['get-preferences'],
     ['get-notifications', { limit: 50, includeRead: true }],
     ['set-status', { status: 'away', statusText: 'brb' }],
+    ['get-wallet-balance'],
   ]);
   assert.equal(w.state.account.pendingStatus, null);
 });

@@ -1,6 +1,7 @@
 // The composer's text, pasting into it, and copying a message's text. The composer is an editable
 // block; what is pasted goes in as text, never as markup.
 import { markupToPlainText } from './compose-rules';
+import { copyText, type ClipboardLike } from '../ui/clipboard';
 
 /** The composer's text, lines kept. */
 export function composerText(input: HTMLElement): string {
@@ -76,26 +77,10 @@ export function onDmPaste(event: ClipboardEvent, input: HTMLElement, deps: Paste
   if (text) insertText(input, text);
 }
 
-interface ClipboardLike {
-  writeText(text: string): Promise<void>;
-}
-
 /** `copyMessageText`: false when the message has no text to copy. */
 export async function copyMessageText(raw: unknown, clipboard: ClipboardLike | null, doc: Document): Promise<boolean> {
   const plain = markupToPlainText(raw).trim();
   if (!plain) return false;
-  try {
-    if (!clipboard) throw new Error('no clipboard');
-    await clipboard.writeText(plain);
-  } catch {
-    const area = doc.createElement('textarea');
-    area.value = plain;
-    area.style.position = 'fixed';
-    area.style.opacity = '0';
-    doc.body.append(area);
-    area.select();
-    doc.execCommand?.('copy');
-    area.remove();
-  }
+  await copyText(doc, plain, clipboard);
   return true;
 }

@@ -29,6 +29,7 @@ import { freshConnectionState } from '../net/connection-state';
 import { createConnectionView } from '../net/connection-ui';
 import { RealtimeClient } from '../net/realtime';
 import { apiRequest, type RequestOptions, type RestContext } from '../net/rest';
+import type { OutgoingEvent } from '../net/socket-events';
 import { showServerNotices } from '../net/server-notices';
 import { loadSocketLibrary } from '../net/socket-library';
 import { tabSessionId } from '../net/tab-id';
@@ -37,7 +38,7 @@ import { QuitFlow } from '../session/quit';
 import { followDarkThemeSetting, keepServerSettings } from '../session/server-settings';
 import { Session, type SessionView } from '../session/session';
 import { SessionStore } from '../session/session-store';
-import { FALLBACK_VERSION, shell } from '../shell/bridge';
+import { FALLBACK_VERSION, shell, shellHandles } from '../shell/bridge';
 import { setUpHome } from '../home/home';
 import { nativeDialog } from '../ui/native-dialog';
 import { NoticeCentre, NoticeStack } from '../ui/notices';
@@ -51,6 +52,11 @@ import { byId, hide, setText, show } from '../util/dom';
 import { httpUrlOrNull } from '../util/urls';
 import { localStore, sessionStore } from '../util/storage';
 import { keepVoiceAcrossReconnects, setUpVoice } from '../voice/voice';
+import { setUpWallet } from '../wallet/wallet';
+import { setUpSettings } from '../settings/settings';
+import { openServerPage } from '../session/server-pages';
+import { copyText } from '../ui/clipboard';
+import type { BrowserOpeners } from '../shell/open-browser';
 
 const builtInServerUrl = __VELMORIN_BUILT_IN_SERVER_URL__;
 const clock = systemClock;
@@ -82,6 +88,11 @@ const serverUrlReady: Promise<void> = resolveServerUrl({
 });
 
 export const perfTierReady: Promise<string> = setUpPerfMode(shell, local, document.documentElement);
+
+function setWindowTitle(title: string): void {
+  document.title = title;
+  void shell.windowQuery((win) => win.setTitle(title), undefined);
+}
 
 /** Opens a server page or link in the system browser; only http and https URLs are opened. */
 function openExternal(url: string): void {
@@ -202,6 +213,18 @@ const popouts = new PopoutManager({
   liteMode: () => window.__liteMode === true,
 });
 
+/** The system browser for pages whose opening the caller must know about. */
+const browserOpeners: BrowserOpeners = {
+  opener: shellHandles.urlOpener,
+  openTab: (url) => window.open(url, '_blank') !== null,
+};
+const serverPage = (path: string): void => void openServerPage({
+  serverUrl: () => state.serverUrl,
+  token: () => store.token(),
+  openers: browserOpeners,
+  notice: (message, kind) => notices.post(message, kind),
+}, path);
+
 teardown.add(setUpHome({
   doc: document,
   state,
@@ -220,11 +243,9 @@ teardown.add(setUpHome({
   openDmWindow: (channel) => void popouts.openDmPopout(channel),
   openTool: (kind) => void popouts.openTool(kind),
   openExternal,
+  openServerPage: serverPage,
   saveUser: (user) => store.setUser(user),
-  setWindowTitle(title) {
-    document.title = title;
-    void shell.windowQuery((win) => win.setTitle(title), undefined);
-  },
+  setWindowTitle,
   windowAction: (action) => shell.windowAction(action),
   // The crown catalogue is not loaded yet: every room ranks alike.
   crowns: () => [],
@@ -301,6 +322,46 @@ const dms = setUpDms({
 });
 teardown.add(dms.dispose);
 teardown.add(requestOnConnect(realtime, state));
+
+const wallet = setUpWallet({
+  doc: document,
+  clock,
+  state,
+  events,
+  bus,
+  api: (method, path, options) => apiRequest(rest, method, path, options),
+  addSocketHandler: (event, handler) => realtime.addSocketHandler(event, handler),
+  onConnect: (listener) => realtime.onConnect(listener),
+  connected: () => state.connection.liveSocket?.connected === true,
+  emit: (...event: OutgoingEvent) => realtime.emit(...event),
+  notice: (message, kind) => notices.post(message, kind),
+  openers: browserOpeners,
+  windowAction: (action) => shell.windowAction(action),
+  setWindowTitle,
+  copyText: (text) => copyText(document, text),
+  openWalletWindow: () => void popouts.openWallet(),
+});
+teardown.add(wallet.dispose);
+
+teardown.add(setUpSettings({
+  doc: document,
+  clock,
+  state,
+  events,
+  windowAction: (action) => shell.windowAction(action),
+  setWindowTitle,
+  openSettingsWindow: () => void popouts.openSettings(),
+  admin: {
+    api: (method, path, options) => apiRequest(rest, method, path, options),
+    addSocketHandler: (event, handler) => realtime.addSocketHandler(event, handler),
+    emit: (...event: OutgoingEvent) => realtime.emit(...event),
+    emitAck: (event, payload, timeoutMs) => realtime.emitAck(event, payload, timeoutMs),
+    notice: (message, kind) => notices.post(message, kind),
+    dialog: (options) => nativeDialog(options),
+    copyText: (text) => copyText(document, text),
+    openServerPage: serverPage,
+  },
+}));
 teardown.add(keepVoiceAcrossReconnects({ state, clock, realtime, events, sessions: voice.voices.sessions(), focusTarget: window }));
 
 /** The sign-in screen talks to the current server without the session's token. */

@@ -37,6 +37,8 @@ export interface HomeDeps {
   openDmWindow(channel: Channel): void;
   openTool(kind: 'rooms' | 'connections'): void;
   openExternal(url: string): void;
+  /** Opens a chat server page that reads the session token (such as "/Reports"). */
+  openServerPage(path: string): void;
   /** Keeps the changed user in the window's session storage. */
   saveUser(user: User): void;
   setWindowTitle(title: string): void;
@@ -127,7 +129,7 @@ export function setUpHome(deps: HomeDeps): Home {
     hour: () => new Date(deps.clock.now()).getHours(),
     openRooms: () => deps.openTool('rooms'),
     openConnections: () => deps.openTool('connections'),
-    openReports: () => deps.openExternal(`${state.serverUrl}/Reports`),
+    openReports: () => deps.openServerPage('/Reports'),
   });
   const createRoom = new CreateRoomDialog({
     doc, connected, emit, notice: deps.notice,

@@ -111,6 +111,21 @@ export interface ServerEvents {
   'mic-owner-update': ServerRecord<'channelCode' | 'micOwnerId'>;
   'mic-locked': unknown;
   'mic-unlocked': unknown;
+  'wallet-balance': ServerRecord<'balance' | 'coins' | 'conversionRate'>;
+  'wallet-credited': ServerRecord<'balance' | 'amount'>;
+  'wallet-coins-credited': ServerRecord<'coins' | 'amount'>;
+  'wallet-coins-updated': ServerRecord<'coins'>;
+  /** A purchase receipt. */
+  'wallet-purchase-success': unknown;
+  'wallet-insufficient': ServerRecord<'costQN' | 'cost'>;
+  /** A list of transactions. */
+  'wallet-history': unknown;
+  'gcash-payment-rejected': unknown;
+
+  /** Lists of { username }. */
+  'whitelist-list': unknown;
+  'gatekeeper-list': unknown;
+  'gatekeeper-user-search-results': ServerRecord<'query' | 'users'>;
 }
 
 type Code = { code: string };
@@ -123,6 +138,18 @@ export interface ClientEvents {
   'get-server-settings': NoPayload;
   'get-my-subscription': NoPayload;
   'get-wallet-balance': NoPayload;
+  'get-wallet-history': NoPayload;
+  'update-server-setting': { key: string; value: string };
+  'get-whitelist': NoPayload;
+  'get-gatekeeper': NoPayload;
+  'whitelist-add': { username: string };
+  'whitelist-remove': { username: string };
+  'gatekeeper-invite-add': { username: string };
+  'gatekeeper-invite-remove': { username: string };
+  'gatekeeper-user-search': { query: string };
+  'generate-server-code': NoPayload;
+  'clear-server-code': NoPayload;
+  'run-cleanup-now': NoPayload;
   'get-preferences': NoPayload;
   'get-notifications': { limit: number; includeRead: boolean };
   'set-status': { status: string; statusText: string };
@@ -212,6 +239,8 @@ export interface AckAnswers {
   jump_activate: AckAnswer;
   jump_deactivate: AckAnswer;
   jump_release_mic: AckAnswer;
+  'update-server-setting': AckAnswer;
+  'run-cleanup-now': AckAnswer;
 }
 
 export type ServerEvent = keyof ServerEvents;

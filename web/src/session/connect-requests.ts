@@ -1,5 +1,5 @@
 // Requests on connect for the server settings, and for data whose features are not built yet:
-// the subscription, the wallet, the preferences, the notifications and a status chosen while offline, and the tool windows
+// the subscription, the preferences, the notifications and a status chosen while offline, and the tool windows
 // that only ask. A feature that is built registers its own requests, and its lines leave here.
 import type { WindowState } from '../app/window-state';
 import type { RealtimeClient } from '../net/realtime';
@@ -13,8 +13,6 @@ export function toolWindowRequests(kind: string, first: boolean, ctx: { ownId: u
   switch (kind) {
     case 'services':
       return [['get-server-settings'], ['get-my-subscription'], ['get-wallet-balance'], ['get-channels']];
-    case 'wallet':
-      return [['get-wallet-balance'], ['get-my-subscription']];
     case 'settings':
       return [['get-server-settings'], ['get-my-subscription']];
     case 'editprofile':
@@ -39,7 +37,6 @@ export function requestOnConnect(realtime: Realtime, state: WindowState): Dispos
     }
     realtime.emit('get-server-settings');
     realtime.emit('get-my-subscription');
-    realtime.emit('get-wallet-balance');
     realtime.emit('get-preferences');
     // The notification centre takes the answer once it exists.
     void realtime.emitAck('get-notifications', { limit: 50, includeRead: true });

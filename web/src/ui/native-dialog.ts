@@ -20,7 +20,7 @@ function zOf(el: Element): number {
 }
 
 /** 1,000 above the highest room window and visible modal, and never below the floor. */
-function dialogZIndex(doc: Document, overlay: HTMLElement): number {
+export function dialogZIndex(doc: Document, overlay: HTMLElement): number {
   let top = DIALOG_Z_FLOOR;
   doc.querySelectorAll('[id^="room-float-modal-"]').forEach((el) => { top = Math.max(top, zOf(el)); });
   doc.querySelectorAll<HTMLElement>('.modal-overlay').forEach((el) => {

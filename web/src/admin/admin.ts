@@ -1,0 +1,78 @@
+// The administrators' part of the settings window: the panel `admin-mod-panel` with its
+// sections and navigation entries, shown to each kind of staff as far as it may see them.
+import type { WindowEvents } from '../app/window-events';
+import { element } from '../messages/element';
+import type { AddSocketHandler } from '../net/socket-events';
+import { DisposableStore, listenDom, type Disposer } from '../util/disposable';
+import { wireAccessLists } from './access-lists';
+import { AdminPanel, type PanelDeps } from './admin-panel';
+import { adminVisibility } from './admin-rules';
+import { ADMIN_NAV, buildAdminSections } from './admin-sections';
+
+/** What the panel needs of the settings window's frame. */
+export interface AdminHostFrame {
+  body: HTMLElement;
+  addGroup(title: string, className?: string): HTMLElement;
+  addEntry(group: HTMLElement, label: string, target: string, className?: string): HTMLElement;
+}
+
+export interface AdminDeps extends PanelDeps {
+  events: WindowEvents;
+  addSocketHandler: AddSocketHandler;
+  /** Opens a chat server page (a path such as "/Reports") in the system browser. */
+  openServerPage(path: string): void;
+}
+
+export interface AdminMount {
+  /** `applyAdminVisibility`, run each time the settings window opens. */
+  applyVisibility(): void;
+  dispose: Disposer;
+}
+
+export function mountAdminPanel(frame: AdminHostFrame, deps: AdminDeps): AdminMount {
+  const { doc } = deps;
+  const store = new DisposableStore();
+  const title = element(doc, 'h2', { className: 'admin-panel-title', text: 'Admin' });
+  const saveBar = element(doc, 'div', { className: 'admin-save-bar' }, [
+    element(doc, 'p', { className: 'admin-hint', text: 'Changes only apply when you click Save. Close (✕) to cancel.' }),
+    element(doc, 'button', { className: 'admin-btn btn-accent', text: 'Save Settings', attrs: { id: 'admin-save-btn', type: 'button' } }),
+  ]);
+  const sections = buildAdminSections(doc);
+  const panel = element(doc, 'div', { className: 'admin-mod-panel settings-nav-admin', attrs: { id: 'admin-mod-panel' } }, [title, ...sections, saveBar]);
+  frame.body.append(panel);
+  const group = frame.addGroup('Admin', 'settings-nav-admin settings-nav-admin-group');
+  const entries = ADMIN_NAV.map(([label, target]) => frame.addEntry(group, label, target, 'settings-nav-admin'));
+
+  const adminPanel = new AdminPanel(panel, deps);
+  adminPanel.wire();
+  store.add(wireAccessLists(panel, { doc, clock: deps.clock, emit: deps.emit, addSocketHandler: deps.addSocketHandler }));
+  let staff = false;
+  store.add(deps.events.on('serverSettingsChanged', (key) => {
+    // The window opens before its connection brings the settings: the whole map fills the form again.
+    if (key === null && staff) adminPanel.load(deps.state.account.currentUser?.isAdmin === true);
+    else adminPanel.settingChanged(key);
+  }));
+  const reports = panel.querySelector<HTMLElement>('#settings-open-reports-btn');
+  if (reports) store.add(listenDom(reports, 'click', () => deps.openServerPage('/Reports')));
+  const manage = panel.querySelector<HTMLElement>('#services-manage-items-btn');
+  if (manage) store.add(listenDom(manage, 'click', () => deps.openServerPage('/ManageServices')));
+
+  const shown = (el: HTMLElement, on: boolean): void => {
+    el.style.display = on ? '' : 'none';
+  };
+  return {
+    applyVisibility() {
+      const user = deps.state.account.currentUser;
+      const view = adminVisibility(user);
+      shown(panel, view.panelShown);
+      shown(group, view.panelShown);
+      shown(saveBar, view.saveBarShown);
+      title.textContent = view.title;
+      for (const section of sections) shown(section, view.section(section.id));
+      for (const entry of entries) shown(entry, view.section(entry.dataset.target ?? ''));
+      staff = view.staff;
+      if (view.staff) adminPanel.load(user?.isAdmin === true);
+    },
+    dispose: () => store.dispose(),
+  };
+}

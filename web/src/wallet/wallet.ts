@@ -1,0 +1,154 @@
+// The wallet of every window: the balance the server pushes and every element that shows it, the
+// wallet pop-out with its top-up, the payment flows, receipts and the history.
+import type { WindowEvents } from '../app/window-events';
+import type { WindowState } from '../app/window-state';
+import type { AddSocketHandler, Emit } from '../net/socket-events';
+import { BUS, type WindowBus } from '../shell/bus';
+import { openInBrowser, type BrowserOpeners } from '../shell/open-browser';
+import type { NoticeKind } from '../ui/notices';
+import type { Clock } from '../util/clock';
+import { DisposableStore, listenDom, type Disposer } from '../util/disposable';
+import { PaymentFlows } from './payment-flows';
+import { renderWalletHistory, showPurchaseReceipt } from './receipt-history';
+import { TopUpDialog, type Api } from './top-up';
+import type { WalletHost } from './wallet-dialog';
+import {
+  applyBalance, coinText, coinsCreditedText, creditedText, insufficientText, walletOf, walletTotalCoins, withField, type WalletBalance,
+} from './wallet-rules';
+
+export interface WalletDeps {
+  doc: Document;
+  clock: Clock;
+  state: WindowState;
+  events: WindowEvents;
+  bus: Pick<WindowBus, 'listen'>;
+  api: Api;
+  addSocketHandler: AddSocketHandler;
+  onConnect(listener: (first: boolean) => void): Disposer;
+  connected(): boolean;
+  emit: Emit;
+  notice(message: string, kind: NoticeKind): void;
+  openers: BrowserOpeners;
+  windowAction(action: 'close' | 'minimize'): void;
+  setWindowTitle(title: string): void;
+  copyText(text: string): Promise<boolean>;
+  /** Opens or focuses the wallet pop-out. */
+  openWalletWindow(): void;
+}
+
+export interface Wallet {
+  openTopUp(): void;
+  dispose: Disposer;
+}
+
+const INSUFFICIENT_TOP_UP_MS = 600;
+
+/** The balance is asked on every connect of the main and conversation windows and of the wallet pop-out. */
+export function askWalletOnConnect(onConnect: WalletDeps['onConnect'], emit: Emit, state: Pick<WindowState, 'isToolWindow' | 'windowKind'>): Disposer {
+  const inWalletWindow = state.isToolWindow && state.windowKind === 'wallet';
+  return onConnect(() => {
+    if (state.isToolWindow && !inWalletWindow) return;
+    emit('get-wallet-balance');
+    if (inWalletWindow) emit('get-my-subscription');
+  });
+}
+
+export function setUpWallet(deps: WalletDeps): Wallet {
+  const { doc, state, clock } = deps;
+  const store = new DisposableStore();
+  const inWalletWindow = state.isToolWindow && state.windowKind === 'wallet';
+  const host: WalletHost = {
+    doc,
+    inWalletWindow,
+    closeWindow: () => deps.windowAction('close'),
+    minimizeWindow: () => deps.windowAction('minimize'),
+  };
+  const wallet = (): WalletBalance => walletOf(state.account.walletBalance);
+  const balanceText = (): string => coinText(walletTotalCoins(wallet()));
+
+  /** `refreshWalletDisplays`. */
+  function refresh(text = balanceText()): void {
+    doc.querySelectorAll<HTMLElement>('.svc-wallet-balance, .svc-my-wallet-bal, #wm-balance').forEach((el) => { el.textContent = text; });
+    doc.querySelectorAll<HTMLElement>('.svc-wallet-chip-btn').forEach((el) => {
+      el.classList.remove('wallet-chip-pulse');
+      void el.offsetWidth;
+      el.classList.add('wallet-chip-pulse');
+    });
+  }
+  const save = (next: WalletBalance): void => {
+    state.account.walletBalance = next;
+    refresh();
+  };
+
+  const openPaymentUrl = (url: string): void => {
+    void openInBrowser(url, deps.openers, 'openPaymentUrl').then((opened) => {
+      if (!opened) deps.notice(`Could not open the browser. Copy this link: ${url}`, 'error');
+    });
+  };
+  const flows = new PaymentFlows({ host, clock, api: deps.api, serverUrl: () => state.serverUrl, openPaymentUrl, copyText: deps.copyText });
+  const topUp = new TopUpDialog({
+    host,
+    clock,
+    api: deps.api,
+    serverUrl: () => state.serverUrl,
+    balanceText,
+    showHistory(panel) {
+      const list = doc.createElement('div');
+      list.id = 'wallet-history-list';
+      list.className = 'wallet-history-list';
+      panel.replaceChildren(list);
+      if (!deps.connected()) {
+        list.textContent = 'Not connected.';
+        return;
+      }
+      list.textContent = 'Loading…';
+      deps.emit('get-wallet-history');
+    },
+    started: (start, url) => flows.started(start, url),
+  });
+
+  store.add(deps.addSocketHandler('wallet-balance', (payload) => save(applyBalance(wallet(), payload))));
+  store.add(deps.addSocketHandler('wallet-credited', (payload) => {
+    save(withField(wallet(), 'balance', payload?.balance));
+    deps.notice(creditedText(payload?.amount), 'success');
+  }));
+  store.add(deps.addSocketHandler('wallet-coins-credited', (payload) => {
+    save(withField(wallet(), 'coins', payload?.coins));
+    deps.notice(coinsCreditedText(payload?.amount), 'success');
+  }));
+  store.add(deps.addSocketHandler('wallet-coins-updated', (payload) => save(withField(wallet(), 'coins', payload?.coins))));
+  store.add(deps.addSocketHandler('wallet-purchase-success', (payload) => {
+    const receipt = (payload && typeof payload === 'object' ? payload : {}) as Record<string, unknown>;
+    save(withField(withField(wallet(), 'balance', receipt.balance), 'coins', receipt.coins));
+    showPurchaseReceipt(host, clock, receipt, walletTotalCoins(wallet()), deps.copyText);
+  }));
+  store.add(deps.addSocketHandler('wallet-insufficient', (payload) => {
+    deps.notice(insufficientText(payload), 'error');
+    clock.setTimeout(() => topUp.open(), INSUFFICIENT_TOP_UP_MS);
+  }));
+  store.add(deps.addSocketHandler('wallet-history', (rows) => {
+    const list = doc.querySelector<HTMLElement>('#wtp-history #wallet-history-list');
+    if (list) renderWalletHistory(doc, list, rows);
+  }));
+  store.add(deps.addSocketHandler('gcash-payment-rejected', () => {
+    deps.notice('Your GCash deposit could not be verified. Please contact support.', 'error');
+  }));
+
+  store.add(askWalletOnConnect(deps.onConnect, deps.emit, state));
+  if (!state.isPopout) {
+    store.add(deps.bus.listen(BUS.servicesChanged, () => {
+      deps.emit('get-wallet-balance');
+      deps.emit('get-my-subscription');
+    }));
+  }
+  store.add(deps.events.on('toolWindowShown', (kind) => {
+    if (kind !== 'wallet') return;
+    deps.setWindowTitle('QN Coins');
+    topUp.open();
+  }));
+  // The account's state is replaced after this event: the displays go back to an empty wallet.
+  store.add(deps.events.on('signedOut', () => refresh(coinText(0))));
+  const chip = doc.getElementById('home-wallet-btn');
+  if (chip) store.add(listenDom(chip, 'click', () => deps.openWalletWindow()));
+  return { openTopUp: () => topUp.open(), dispose: () => store.dispose() };
+}
