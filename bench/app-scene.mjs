@@ -191,18 +191,18 @@ export const pageTargets = async (app) => (await CDP.List({ host: '127.0.0.1', p
  * waits for its content. Returns { page, times } with the click's time and the new page's.
  */
 export async function openByClick(app, scene, source, kind, code) {
-  const spec = KINDS[kind];
-  const clicked = await source.evaluate(`(() => { const at = performance.timeOrigin + performance.now(); ${call(spec.click, code)}; return at; })()`);
-  const target = await waitFor(`the ${kind} window`, async () => (await pageTargets(app)).find((t) => spec.url(t.url, code)),
+  const how = KINDS[kind];
+  const clicked = await source.evaluate(`(() => { const at = performance.timeOrigin + performance.now(); ${call(how.click, code)}; return at; })()`);
+  const target = await waitFor(`the ${kind} window`, async () => (await pageTargets(app)).find((t) => how.url(t.url, code)),
     { timeout: 30_000, every: 10 });
   const client = await CDP({ host: '127.0.0.1', port: app.port, target });
   await client.Runtime.enable();
   const { result, exceptionDetails } = await client.Runtime.evaluate({
-    expression: watcher(call(spec.settled, code, scene)), awaitPromise: true, returnByValue: true, timeout: 30_000,
+    expression: watcher(call(how.settled, code, scene)), awaitPromise: true, returnByValue: true, timeout: 30_000,
   });
   await client.close();
   if (exceptionDetails) throw new Error(`the ${kind} window: ${exceptionDetails.exception?.description ?? exceptionDetails.text}`);
-  const page = await app.page((url) => spec.url(url, code));
+  const page = await app.page((url) => how.url(url, code));
   return { page, times: { clicked, ...result.value } };
 }
 
