@@ -4,7 +4,7 @@ import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { createServer } from 'node:net';
 import { availableParallelism } from 'node:os';
-import { startApp, waitFor, xtool, windowsTitled } from './harness.mjs';
+import { sleep, startApp, waitFor, xtool, windowsTitled } from './harness.mjs';
 
 test('stalled downloads do not keep confirm_quit from asking', async () => {
   const sockets = new Set();
@@ -31,8 +31,15 @@ test('stalled downloads do not keep confirm_quit from asking', async () => {
     const answer = main.evaluate(`window.__VELMORIN__.invoke('confirm_quit')`);
     const [dialog] = await waitFor('the quit dialog', () => windowsTitled('Quit Velmorin').length === 1 && windowsTitled('Quit Velmorin'),
       { timeout: 15_000 });
-    xtool('xdotool', 'windowactivate', '--sync', dialog, 'key', 'Escape');
-    assert.equal(await answer, false);
+    // A key that reaches the dialog before it takes input is lost: press again until it answers.
+    const answered = answer.then((value) => ({ value }));
+    let result = null;
+    await waitFor('the dialog to answer Escape', async () => {
+      xtool('xdotool', 'windowactivate', '--sync', dialog, 'key', 'Escape');
+      result = await Promise.race([answered, sleep(1000).then(() => null)]);
+      return result;
+    }, { timeout: 20_000 });
+    assert.equal(result.value, false);
   } finally {
     await app.stop();
     for (const socket of sockets) socket.destroy();

@@ -6,6 +6,7 @@ import { sendOn } from '../net/realtime';
 import type { AddSocketHandler, EmitAck, OutgoingEvent } from '../net/socket-events';
 import type { RestContext } from '../net/rest';
 import type { Buzz } from '../popout/kinds';
+import { switchOn } from '../session/server-settings';
 import type { Channel, User } from '../net/records';
 import type { Bridge } from '../shell/bridge';
 import type { NativeDialogOptions } from '../ui/native-dialog';
@@ -53,13 +54,9 @@ export function emit(deps: DmDeps, ...event: OutgoingEvent): boolean {
   return !!socket?.connected && sendOn(socket, ...event);
 }
 
-function setting(deps: DmDeps, key: string): unknown {
-  return deps.state.connection.serverSettings[key];
-}
-
-/** A server switch that only the text "false" turns off. */
+/** A server switch read as off (the DM switches are on unless the server says "false"). */
 export function settingOff(deps: DmDeps, key: string): boolean {
-  return String(setting(deps, key)) === 'false';
+  return !switchOn(deps.state.connection.serverSettings, key);
 }
 
 export function channelOf(deps: DmDeps, code: string): Channel | null {
