@@ -8,16 +8,11 @@ import { clientPlatformOf } from '../boot/platform';
 import { initialServerUrl, resolveServerUrl, storedServerUrl } from '../boot/server-url';
 import { isStrayWindow, readWindowKind } from '../boot/window-kind';
 import { WindowEvents } from '../app/window-events';
-import { setUpDms } from '../dms/dms';
 import { requestFriendsOnConnect } from '../friends/friends-data';
 import { WindowChrome } from '../chrome/chrome';
 import { windowBus } from '../shell/bus';
 import { availableScreen } from '../popout/kinds';
 import { PopoutManager } from '../popout/popouts';
-import { createLightbox } from '../messages/lightbox';
-import { startRoomChat } from '../rooms/chat/start-room-chat';
-import { addRoomUnread, setRoomUnread } from '../rooms/room-unread';
-import { setUpRooms } from '../rooms/setup';
 import { deriveWrapSecret } from '../session/wrap-secret';
 import { Keychain } from '../signin/keychain';
 import { LoginHistory } from '../signin/login-history';
@@ -29,17 +24,14 @@ import { freshConnectionState } from '../net/connection-state';
 import { createConnectionView } from '../net/connection-ui';
 import { RealtimeClient } from '../net/realtime';
 import { apiRequest, type RequestOptions, type RestContext } from '../net/rest';
-import type { OutgoingEvent } from '../net/socket-events';
 import { showServerNotices } from '../net/server-notices';
 import { loadSocketLibrary } from '../net/socket-library';
 import { tabSessionId } from '../net/tab-id';
-import { requestOnConnect } from '../session/connect-requests';
 import { QuitFlow } from '../session/quit';
 import { followDarkThemeSetting, keepServerSettings } from '../session/server-settings';
 import { Session, type SessionView } from '../session/session';
 import { SessionStore } from '../session/session-store';
 import { FALLBACK_VERSION, shell, shellHandles } from '../shell/bridge';
-import { setUpHome } from '../home/home';
 import { nativeDialog } from '../ui/native-dialog';
 import { NoticeCentre, NoticeStack } from '../ui/notices';
 import { startUpdateDownload } from '../update/update-download';
@@ -51,12 +43,10 @@ import { DisposableStore, listenDom } from '../util/disposable';
 import { byId, hide, setText, show } from '../util/dom';
 import { httpUrlOrNull } from '../util/urls';
 import { localStore, sessionStore } from '../util/storage';
-import { keepVoiceAcrossReconnects, setUpVoice } from '../voice/voice';
-import { setUpWallet } from '../wallet/wallet';
-import { setUpSettings } from '../settings/settings';
 import { openServerPage } from '../session/server-pages';
 import { copyText } from '../ui/clipboard';
 import type { BrowserOpeners } from '../shell/open-browser';
+import { wireFeatures } from './features/features';
 
 const builtInServerUrl = __VELMORIN_BUILT_IN_SERVER_URL__;
 const clock = systemClock;
@@ -225,144 +215,30 @@ const serverPage = (path: string): void => void openServerPage({
   notice: (message, kind) => notices.post(message, kind),
 }, path);
 
-teardown.add(setUpHome({
-  doc: document,
-  state,
-  clock,
-  events,
-  storage: local,
-  addSocketHandler: (event, handler) => realtime.addSocketHandler(event, handler),
-  onConnect: (listener) => realtime.onConnect(listener),
-  onRegained: (listener) => realtime.onRegained(listener),
-  notice: (message, kind) => notices.post(message, kind),
-  dialog: (options) => nativeDialog(options),
-  openRoomWindow(channel) {
-    setRoomUnread(state, events, channel.code, 0);
-    void popouts.openRoomWindow(channel);
-  },
-  openDmWindow: (channel) => void popouts.openDmPopout(channel),
-  openTool: (kind) => void popouts.openTool(kind),
-  openExternal,
-  openServerPage: serverPage,
-  saveUser: (user) => store.setUser(user),
-  setWindowTitle,
-  windowAction: (action) => shell.windowAction(action),
-  // The crown catalogue is not loaded yet: every room ranks alike.
-  crowns: () => [],
-}).dispose);
-
-const roomChat = startRoomChat({
-  doc: document,
-  clock,
-  state,
-  realtime,
-  rest,
-  notice: (message, kind) => notices.post(message, kind),
-  dialog: (options) => nativeDialog(options),
-  openImage: (url) => createLightbox({ doc: document }).open(url),
-  // The room windows keep each room's member list; they are set up just below.
-  members: (code) => rooms.windows.data.of(code).members,
-  addRoomUnread: (code) => void addRoomUnread({ state, events, bridge: shell }, code),
-});
-teardown.add(roomChat.dispose);
-
-const voice = setUpVoice({ doc: document, clock, state, realtime, events, local, rest });
-teardown.add(voice.dispose);
-
-const rooms = setUpRooms({
-  doc: document,
-  clock,
-  state,
-  realtime,
-  bridge: shell,
-  flags: chrome.flags,
-  chat: roomChat.chat,
-  events,
-  local,
-  popouts,
-  notice: (message, kind) => notices.post(message, kind),
-  showMainWindow,
-  links: {
-    voiceOf: (code) => voice.voices.listView(code),
-    holdsMic: (code) => voice.voices.holdsMic(code),
-    joinVoice: (code) => void voice.voices.joinVoice(code),
-    refreshVoice: (code) => void voice.voices.refreshVoice(code),
-    wireVoiceControls: (code) => voice.voices.panel.wire(code),
-  },
-});
-teardown.add(rooms.dispose);
-
-const dms = setUpDms({
-  doc: document,
-  clock,
-  state,
-  local,
-  bridge: shell,
-  rest,
-  popouts,
-  addSocketHandler: (event, handler) => realtime.addSocketHandler(event, handler),
-  emitAck: (event, payload, timeoutMs) => realtime.emitAck(event, payload, timeoutMs),
-  onConnect: (listener) => realtime.onConnect(listener),
-  onRegained: (listener) => realtime.onRegained(listener),
-  notice: (message, kind) => notices.post(message, kind),
-  dialog: (options) => nativeDialog(options),
-  chrome: {
-    requestAttention: () => chrome.requestAttention(),
-    bringForward: () => chrome.bringForward(),
-    shakeWindow: () => chrome.shakeWindow(),
-    canShake: () => shell.hasCurrentWindow(),
-  },
-  events,
-  viewOptions: () => ({
-    doc: document,
-    serverUrl: state.serverUrl,
-    currentUserId: state.account.currentUser?.id,
-    currentUsername: state.account.currentUser?.username ?? null,
-  }),
-});
-teardown.add(dms.dispose);
-teardown.add(requestOnConnect(realtime, state));
-
-const wallet = setUpWallet({
+wireFeatures({
   doc: document,
   clock,
   state,
   events,
   bus,
-  api: (method, path, options) => apiRequest(rest, method, path, options),
-  addSocketHandler: (event, handler) => realtime.addSocketHandler(event, handler),
-  onConnect: (listener) => realtime.onConnect(listener),
-  connected: () => state.connection.liveSocket?.connected === true,
-  emit: (...event: OutgoingEvent) => realtime.emit(...event),
-  notice: (message, kind) => notices.post(message, kind),
+  local,
+  rest,
+  store,
+  realtime,
+  popouts,
+  chrome,
   openers: browserOpeners,
-  windowAction: (action) => shell.windowAction(action),
-  setWindowTitle,
+  teardown,
+  api: (method, path, options) => apiRequest(rest, method, path, options),
+  notice: (message, kind) => notices.post(message, kind),
+  dialog: (options) => nativeDialog(options),
   copyText: (text) => copyText(document, text),
-  openWalletWindow: () => void popouts.openWallet(),
-});
-teardown.add(wallet.dispose);
-
-teardown.add(setUpSettings({
-  doc: document,
-  clock,
-  state,
-  events,
-  windowAction: (action) => shell.windowAction(action),
   setWindowTitle,
-  openSettingsWindow: () => void popouts.openSettings(),
-  admin: {
-    api: (method, path, options) => apiRequest(rest, method, path, options),
-    addSocketHandler: (event, handler) => realtime.addSocketHandler(event, handler),
-    emit: (...event: OutgoingEvent) => realtime.emit(...event),
-    emitAck: (event, payload, timeoutMs) => realtime.emitAck(event, payload, timeoutMs),
-    notice: (message, kind) => notices.post(message, kind),
-    dialog: (options) => nativeDialog(options),
-    copyText: (text) => copyText(document, text),
-    openServerPage: serverPage,
-  },
-}));
-teardown.add(keepVoiceAcrossReconnects({ state, clock, realtime, events, sessions: voice.voices.sessions(), focusTarget: window }));
+  windowAction: (action) => shell.windowAction(action),
+  openExternal,
+  openServerPage: serverPage,
+  showMainWindow,
+});
 
 /** The sign-in screen talks to the current server without the session's token. */
 const signInApi = (method: string, path: string, options: RequestOptions = {}) => apiRequest(rest, method, path, { auth: false, ...options });

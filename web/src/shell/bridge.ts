@@ -59,7 +59,7 @@ function takeHandles(injected: VelmorinBridge | null | undefined): ShellHandles 
 }
 
 /** Window operations that answer nothing and are never waited on. */
-type WindowAction =
+export type WindowAction =
   | 'show' | 'hide' | 'close' | 'destroy' | 'minimize' | 'unminimize' | 'toggleMaximize' | 'unmaximize'
   | 'setFocus' | 'center' | 'startDragging';
 

@@ -1,0 +1,43 @@
+// What every feature of a window is wired from: the window's state and the services the
+// application script has started. Each feature's wiring module takes only this.
+import type { WindowEvents } from '../../app/window-events';
+import type { WindowState } from '../../app/window-state';
+import type { WindowChrome } from '../../chrome/chrome';
+import type { RealtimeClient } from '../../net/realtime';
+import type { ApiResult, RequestOptions, RestContext } from '../../net/rest';
+import type { PopoutManager } from '../../popout/popouts';
+import type { SessionStore } from '../../session/session-store';
+import type { WindowAction } from '../../shell/bridge';
+import type { WindowBus } from '../../shell/bus';
+import type { BrowserOpeners } from '../../shell/open-browser';
+import type { NativeDialogOptions } from '../../ui/native-dialog';
+import type { NoticeKind } from '../../ui/notices';
+import type { Clock } from '../../util/clock';
+import type { DisposableStore } from '../../util/disposable';
+
+export interface FeatureContext {
+  readonly doc: Document;
+  readonly clock: Clock;
+  readonly state: WindowState;
+  readonly events: WindowEvents;
+  readonly bus: WindowBus;
+  readonly local: Storage | null;
+  readonly rest: RestContext;
+  /** The signed-in session kept in this window's session storage. */
+  readonly store: SessionStore;
+  readonly realtime: RealtimeClient;
+  readonly popouts: PopoutManager;
+  readonly chrome: WindowChrome;
+  readonly openers: BrowserOpeners;
+  /** Everything a feature starts is added here, to end with the page. */
+  readonly teardown: DisposableStore;
+  api<T = unknown>(method: string, path: string, options?: RequestOptions): Promise<ApiResult<T>>;
+  notice(message: string, kind: NoticeKind): void;
+  dialog(options: NativeDialogOptions): Promise<string | true | null>;
+  copyText(text: string): Promise<boolean>;
+  setWindowTitle(title: string): void;
+  windowAction(action: WindowAction): void;
+  openExternal(url: string): void;
+  openServerPage(path: string): void;
+  showMainWindow(): void;
+}

@@ -1,0 +1,37 @@
+// Direct messages: the list's windows, pop-outs and their chrome.
+import { setUpDms } from '../../dms/dms';
+import { shell } from '../../shell/bridge';
+import type { FeatureContext } from './context';
+
+export function wireDms(ctx: FeatureContext): void {
+  const { doc, clock, state, realtime, chrome } = ctx;
+  const dms = setUpDms({
+    doc,
+    clock,
+    state,
+    local: ctx.local,
+    bridge: shell,
+    rest: ctx.rest,
+    popouts: ctx.popouts,
+    addSocketHandler: (event, handler) => realtime.addSocketHandler(event, handler),
+    emitAck: (event, payload, timeoutMs) => realtime.emitAck(event, payload, timeoutMs),
+    onConnect: (listener) => realtime.onConnect(listener),
+    onRegained: (listener) => realtime.onRegained(listener),
+    notice: ctx.notice,
+    dialog: ctx.dialog,
+    chrome: {
+      requestAttention: () => chrome.requestAttention(),
+      bringForward: () => chrome.bringForward(),
+      shakeWindow: () => chrome.shakeWindow(),
+      canShake: () => shell.hasCurrentWindow(),
+    },
+    events: ctx.events,
+    viewOptions: () => ({
+      doc,
+      serverUrl: state.serverUrl,
+      currentUserId: state.account.currentUser?.id,
+      currentUsername: state.account.currentUser?.username ?? null,
+    }),
+  });
+  ctx.teardown.add(dms.dispose);
+}

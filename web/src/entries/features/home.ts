@@ -1,0 +1,33 @@
+// The main window's home screen and the rooms directory, My Connections and DM list it holds.
+import { setUpHome } from '../../home/home';
+import { setRoomUnread } from '../../rooms/room-unread';
+import type { FeatureContext } from './context';
+
+export function wireHome(ctx: FeatureContext): void {
+  const { doc, state, clock, events, realtime, popouts } = ctx;
+  ctx.teardown.add(setUpHome({
+    doc,
+    state,
+    clock,
+    events,
+    storage: ctx.local,
+    addSocketHandler: (event, handler) => realtime.addSocketHandler(event, handler),
+    onConnect: (listener) => realtime.onConnect(listener),
+    onRegained: (listener) => realtime.onRegained(listener),
+    notice: ctx.notice,
+    dialog: ctx.dialog,
+    openRoomWindow(channel) {
+      setRoomUnread(state, events, channel.code, 0);
+      void popouts.openRoomWindow(channel);
+    },
+    openDmWindow: (channel) => void popouts.openDmPopout(channel),
+    openTool: (kind) => void popouts.openTool(kind),
+    openExternal: ctx.openExternal,
+    openServerPage: ctx.openServerPage,
+    saveUser: (user) => ctx.store.setUser(user),
+    setWindowTitle: ctx.setWindowTitle,
+    windowAction: ctx.windowAction,
+    // The crown catalogue is not loaded yet: every room ranks alike.
+    crowns: () => [],
+  }).dispose);
+}
