@@ -74,6 +74,7 @@ export default function settings({ state, reply, bearer, userOf }) {
       if (state.settingRefusals[key]) return answer({ success: false, error: state.settingRefusals[key] });
       changeSetting(key, String(payload?.value ?? ''));
       answer({ success: true });
+      state.recordAudit?.({ action: 'server_settings', category: 'content', actor_name: me().username });
       if (key === 'gatekeeper_enabled') enforceGatekeeper();
     });
     const sendWhitelist = () => socket.emit('whitelist-list', state.whitelist);

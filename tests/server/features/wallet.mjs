@@ -48,6 +48,8 @@ export default function wallet({ state, reply, bearer, userOf, parseJson, script
   };
   const balancePayload = (userId) => ({ ...walletOf(userId), conversionRate: 1 });
 
+  // Staff approving a manual payment credits the payer through this.
+  state.creditWallet = (userId, amount, type, description, ref) => credit(userId, amount, type, description, ref);
   function credit(userId, amount, type, description, ref) {
     const current = walletOf(userId);
     const next = { ...current, balance: current.balance + amount };
@@ -95,6 +97,7 @@ export default function wallet({ state, reply, bearer, userOf, parseJson, script
       const refusal = scriptOf(tx.method).submitError;
       if (refusal) return reply(400, { error: refusal });
       tx.submitted = json.gcashRef;
+      if (tx.method === 'gcash_manual') state.paymentSubmitted?.(tx, user);
       return reply(200, { success: true });
     }),
     'POST /api/payments/wise/submit': authed(({ user, json }) => {

@@ -66,13 +66,6 @@ test('profile windows ask for the profile of their code; edit-profile for the ow
   assert.deepEqual(edit.socket.sent, [['get-user-profile', { userId: 7 }]]);
 });
 
-test('subscriptions ask nothing on the first connect (the view asks) and reload on later ones', async () => {
-  const w = await connectedWith('popout=subscriptions');
-  w.socket.down();
-  w.socket.up();
-  assert.deepEqual(w.socket.events(), ['admin-get-subscriptions']);
-});
-
 test('server settings are replaced whole and updated key by key; the dark-theme switch follows', async () => {
   const w = realtimeWindow();
   const applied: unknown[] = [];

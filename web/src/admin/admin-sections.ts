@@ -146,6 +146,7 @@ export function buildAdminSections(doc: Document): HTMLElement[] {
       k.row('Days active before a referral counts', k.input('referral-active-days'), 'Invited account must be this many days old and still active after that'),
       k.button('services-manage-items-btn', 'Manage Service Items ↗', 'btn-secondary'),
       k.hint('Add, edit, or retire the User/Room/Crown tiers and Badges sold in the room ✨ Services menu. Opens in your browser.'),
+      k.button('settings-open-subscriptions-btn', 'Manage Active Subscriptions', 'btn-secondary'),
     ]),
     k.section('section-force-update', 'Force Updates', [
       k.hint('Governs the update gate every Velmorin Native install checks before it can be used — separate from the web client version above.'),
@@ -153,6 +154,10 @@ export function buildAdminSections(doc: Document): HTMLElement[] {
       k.row('Minimum version', k.input('native-min-version-input')),
       k.row('Download URL', k.input('native-download-url-input', { type: 'url', placeholder: 'https://' })),
       k.row('Release notes', element(doc, 'textarea', { className: 'admin-input', attrs: { id: 'native-release-notes-input', maxlength: '500', rows: '3' } })),
+    ]),
+    k.section('section-audit-logs', 'Audit Logs', [
+      k.hint('Every administrative and moderation action, with who did it and when.'),
+      k.button('settings-open-audit-logs-btn', '📜 Open Audit Logs', 'btn-secondary'),
     ]),
   ];
 }
@@ -163,4 +168,5 @@ export const ADMIN_NAV: ReadonlyArray<[string, string]> = [
   ['Gatekeeper', 'section-gatekeeper'], ['Invite Code', 'section-invite'], ['Cleanup', 'section-cleanup'],
   ['Limits', 'section-limits'], ['Tunnel', 'section-tunnel'], ['Direct Messages', 'section-dm-features'],
   ['Media Permissions', 'section-media-perms'], ['Services', 'section-services'], ['Force Updates', 'section-force-update'],
+  ['Audit Logs', 'section-audit-logs'],
 ];

@@ -8,6 +8,9 @@ import { wireAccessLists } from './access-lists';
 import { AdminPanel, type PanelDeps } from './admin-panel';
 import { adminVisibility } from './admin-rules';
 import { ADMIN_NAV, buildAdminSections } from './admin-sections';
+import type { StaffWindow } from './staff-windows';
+
+export { mayReviewPayments, setUpStaffWindows, type StaffWindow, type StaffWindowsDeps } from './staff-windows';
 
 /** What the panel needs of the settings window's frame. */
 export interface AdminHostFrame {
@@ -21,6 +24,7 @@ export interface AdminDeps extends PanelDeps {
   addSocketHandler: AddSocketHandler;
   /** Opens a chat server page (a path such as "/Reports") in the system browser. */
   openServerPage(path: string): void;
+  openStaffWindow(kind: StaffWindow): void;
 }
 
 export interface AdminMount {
@@ -56,6 +60,11 @@ export function mountAdminPanel(frame: AdminHostFrame, deps: AdminDeps): AdminMo
   if (reports) store.add(listenDom(reports, 'click', () => deps.openServerPage('/Reports')));
   const manage = panel.querySelector<HTMLElement>('#services-manage-items-btn');
   if (manage) store.add(listenDom(manage, 'click', () => deps.openServerPage('/ManageServices')));
+  const staffButtons: Array<[string, StaffWindow]> = [['#settings-open-subscriptions-btn', 'subscriptions'], ['#settings-open-audit-logs-btn', 'auditlogs']];
+  for (const [selector, kind] of staffButtons) {
+    const button = panel.querySelector<HTMLElement>(selector);
+    if (button) store.add(listenDom(button, 'click', () => deps.openStaffWindow(kind)));
+  }
 
   const shown = (el: HTMLElement, on: boolean): void => {
     el.style.display = on ? '' : 'none';

@@ -126,6 +126,13 @@ export interface ServerEvents {
   'whitelist-list': unknown;
   'gatekeeper-list': unknown;
   'gatekeeper-user-search-results': ServerRecord<'query' | 'users'>;
+
+  /** Lists of subscription, payment and wallet records for staff. */
+  'admin-subscriptions': unknown;
+  'admin-gcash-payments': unknown;
+  'admin-wallet-richlist': unknown;
+  'admin-gcash-payment-submitted': unknown;
+  'admin-gcash-payments-refresh': unknown;
 }
 
 type Code = { code: string };
@@ -156,6 +163,11 @@ export interface ClientEvents {
   'set-preference': { key: string; value: unknown };
   'get-user-profile': { userId: unknown };
   'admin-get-subscriptions': NoPayload;
+  'admin-revoke-subscription': { userId: number; subType: string };
+  'admin-get-gcash-payments': NoPayload;
+  'admin-approve-gcash-payment': { refCode: string };
+  'admin-reject-gcash-payment': { refCode: string; notes: string };
+  'admin-get-wallet-richlist': NoPayload;
   'self-delete-account': { password: string; scrubMessages: boolean };
 
   'get-channels': NoPayload;

@@ -8,8 +8,8 @@ import type { Disposer } from '../util/disposable';
 
 type Realtime = Pick<RealtimeClient, 'onConnect' | 'emit' | 'emitAck'>;
 
-/** Each tool window's requests on a connect (`first` is its first one). */
-export function toolWindowRequests(kind: string, first: boolean, ctx: { ownId: unknown; code: string | null }): OutgoingEvent[] {
+/** Each tool window's requests on a connect. */
+export function toolWindowRequests(kind: string, ctx: { ownId: unknown; code: string | null }): OutgoingEvent[] {
   switch (kind) {
     case 'services':
       return [['get-server-settings'], ['get-my-subscription'], ['get-wallet-balance'], ['get-channels']];
@@ -19,9 +19,6 @@ export function toolWindowRequests(kind: string, first: boolean, ctx: { ownId: u
       return [['get-user-profile', { userId: ctx.ownId }]];
     case 'profile':
       return [['get-user-profile', { userId: Number(ctx.code) }]];
-    case 'subscriptions':
-      // The first connect renders the view, which asks by itself.
-      return first ? [] : [['admin-get-subscriptions']];
     default:
       return [];
   }
@@ -29,10 +26,10 @@ export function toolWindowRequests(kind: string, first: boolean, ctx: { ownId: u
 
 /** The requests of this window on every connect; the disposer stops them. */
 export function requestOnConnect(realtime: Realtime, state: WindowState): Disposer {
-  return realtime.onConnect((first) => {
+  return realtime.onConnect(() => {
     if (state.isToolWindow) {
       const ctx = { ownId: state.account.currentUser?.id, code: state.windowCode };
-      for (const request of toolWindowRequests(state.windowKind ?? '', first, ctx)) realtime.emit(...request);
+      for (const request of toolWindowRequests(state.windowKind ?? '', ctx)) realtime.emit(...request);
       return;
     }
     realtime.emit('get-server-settings');

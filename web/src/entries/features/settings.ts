@@ -2,6 +2,7 @@
 import type { OutgoingEvent } from '../../net/socket-events';
 import { setUpSettings } from '../../settings/settings';
 import type { FeatureContext } from './context';
+import { staffWindowOpener } from './staff';
 
 export function wireSettings(ctx: FeatureContext): void {
   const { realtime } = ctx;
@@ -22,6 +23,7 @@ export function wireSettings(ctx: FeatureContext): void {
       dialog: ctx.dialog,
       copyText: ctx.copyText,
       openServerPage: ctx.openServerPage,
+      openStaffWindow: staffWindowOpener(ctx),
     },
   }));
 }
