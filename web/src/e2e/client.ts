@@ -40,6 +40,8 @@ export class ZarnChatE2E {
   _keysWereReset = false;
   _serverBackupExists = false;
   _freshlyGenerated = false;
+  /** The last start could not learn whether a backup exists. */
+  _backupUnanswered = false;
   readonly _dbName: string;
 
   private readonly idb: IDBFactory;
@@ -67,6 +69,10 @@ export class ZarnChatE2E {
 
   get keysWereReset(): boolean {
     return this._keysWereReset;
+  }
+
+  get backupUnanswered(): boolean {
+    return this._backupUnanswered;
   }
 
   static isEncrypted(text: unknown): boolean {
@@ -107,6 +113,7 @@ export class ZarnChatE2E {
       this._keysWereReset = false;
       this._serverBackupExists = false;
       this._freshlyGenerated = false;
+      this._backupUnanswered = false;
       this._ready = false;
       let pair = await loadPair(this._db);
       let backupUnknown = false;
@@ -125,6 +132,7 @@ export class ZarnChatE2E {
         } else {
           // No answer is not "no backup": a new pair or an upload now could replace the user's real backup.
           backupUnknown = true;
+          this._backupUnanswered = true;
           this.log.warn('[E2E] Key backup did not answer — keeping the keys as they are');
         }
       }
