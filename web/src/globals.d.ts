@@ -14,6 +14,6 @@ interface Window {
   jorvoApplyThemeLabel?: (theme: unknown) => void;
   togglePassword?: (id: string, button?: HTMLElement | null) => void;
   DmCall?: Record<string, unknown>;
-  ZarnChatE2E?: Record<string, unknown>;
+  ZarnChatE2E?: import('./e2e/client').ZarnChatE2EClass;
   QNMusicPlaylists?: Record<string, unknown>;
 }

@@ -190,7 +190,7 @@ export default function dms({ state, reply, userOf, bearer, publicUser, shownNam
 
   let nextUpload = 1;
   const routes = {
-    'POST /api/upload-file': async ({ headers, body }) => {
+    'POST /api/upload-file': async ({ headers, body, bytes }) => {
       if (!userOf(bearer(headers))) return reply(401, { error: 'Unauthorized' });
       if (state.dm.refuseUploads) return reply(413, { error: state.dm.refuseUploads });
       const head = /filename="([^"]*)"\r?\nContent-Type: ([^\r\n]+)/i.exec(body);
@@ -199,8 +199,12 @@ export default function dms({ state, reply, userOf, bearer, publicUser, shownNam
       const start = body.indexOf('\r\n\r\n', head.index) + 4;
       const end = body.lastIndexOf('\r\n--');
       const safeName = originalName.replace(/[^\w.-]/g, '_');
+      const url = `/uploads/${nextUpload++}-${safeName}`;
+      // The file is served back byte for byte, so that a client can fetch what it uploaded.
+      const fileStart = bytes.indexOf('\r\n\r\n', bytes.indexOf('filename=')) + 4;
+      state.uploads.set(url, { type, bytes: bytes.subarray(fileStart, bytes.lastIndexOf('\r\n--')) });
       return reply(200, {
-        url: `/uploads/${nextUpload++}-${safeName}`,
+        url,
         isImage: type.startsWith('image/'),
         originalName,
         fileSize: Buffer.byteLength(body.slice(start, end)),

@@ -2,6 +2,7 @@
 // ({ state, record, userOf, publicUser, reply, bearer, parseJson, scripted }) that answers
 // { routes?: { 'METHOD /path': handler }, connection?(socket, io), api?: { helpers for tests } }.
 import dms from './dms.mjs';
+import e2e from './e2e.mjs';
 import home from './home.mjs';
 import roomChat from './room-chat.mjs';
 import rooms from './rooms.mjs';
@@ -10,4 +11,4 @@ import staff from './staff.mjs';
 import voice from './voice.mjs';
 import wallet from './wallet.mjs';
 
-export const features = [home, roomChat, rooms, dms, voice, wallet, settings, staff];
+export const features = [home, roomChat, rooms, dms, e2e, voice, wallet, settings, staff];

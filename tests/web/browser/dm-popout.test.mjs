@@ -347,18 +347,3 @@ test('a pop-out opened by a buzz shows the buzz from its sender after the histor
   }
 });
 
-test('a user whose DMs must be encrypted is told the text was not sent, and keeps it', async () => {
-  server.state.users.push({ id: 13, username: 'eve', displayName: 'Eve', password: 'x', email: 'e@example.com', avatar: null, status: 'online', isAdmin: false, roles: [], permissions: [], differentCountryLogin: true });
-  const room = server.createDm(13, 10, { code: 'dm-eve' });
-  const e = await userWithDm('eve', room.code);
-  try {
-    await typeAndSend(e.dm, room.code, 'secret plans');
-    await e.dm.waitForFunction(() => document.querySelector('#notice-stack .notice'));
-    assert.deepEqual(await notices(e.dm), ['Encryption failed — message not sent: end-to-end encryption is not available in this client']);
-    assert.equal(await e.dm.evaluate((c) => document.getElementById(`dm-float-input-${c}`).textContent, room.code), 'secret plans');
-    assert.deepEqual(sent('send-message'), []);
-  } finally {
-    await e.close();
-  }
-});
-

@@ -72,11 +72,13 @@ function installBridge({ label, version }) {
 import { newLoopbackContext } from './browser.mjs';
 
 /** Stores a session in the page's session storage, once (a reload keeps what the page did). */
-export function seedSession({ token, user }) {
+export function seedSession({ token, user, wrap }) {
   if (sessionStorage.getItem('__seeded')) return;
   sessionStorage.setItem('__seeded', '1');
   sessionStorage.setItem('jorvo_token', token);
   sessionStorage.setItem('jorvo_user', JSON.stringify(user));
+  // The wrap secret a sign-in with the password leaves for the key set-up.
+  if (wrap) sessionStorage.setItem('jorvo_e2e_wrap', wrap);
 }
 
 const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
@@ -118,7 +120,7 @@ export class FakeShell {
 
   /**
    * Opens a window's page: `main` is created hidden, as the shell does. `session` seeds the
-   * window's session storage once ({ token, user }).
+   * window's session storage once ({ token, user, wrap? }).
    */
   async open(label, path, { visible = label !== 'main', init, session } = {}) {
     const page = await this.context.newPage();

@@ -239,11 +239,19 @@ test('text rules: commands lose their formatting, plain text for copying, envelo
   assert.equal(offlineDmsText([{}, {}]), 'New messages from someone and 1 other');
 });
 
-test('a text that would have to be encrypted is refused, never sent in the clear', async () => {
-  const { encryptOutgoing, ENCRYPTION_UNAVAILABLE } = await import('../../../web/src/dms/outgoing-crypto.ts');
-  assert.equal(await encryptOutgoing('hi', { differentCountryLogin: false }), 'hi');
-  assert.equal(await encryptOutgoing('hi', null), 'hi');
-  await assert.rejects(encryptOutgoing('hi', { differentCountryLogin: true }), { message: ENCRYPTION_UNAVAILABLE });
+test('a DM text that must be encrypted goes out only as the encryption service made it, never in the clear', async () => {
+  const { encryptOutgoing } = await import('../../../web/src/dms/outgoing-crypto.ts');
+  const dm = { id: 1, code: 'dm-1', is_dm: true, dm_target: { id: 2 } };
+  const room = { id: 2, code: 'lobby' };
+  const clear = { content: 'hi', encrypted: false };
+  assert.deepEqual(await encryptOutgoing(null, dm, 'hi', { differentCountryLogin: false }), clear);
+  assert.deepEqual(await encryptOutgoing(null, dm, 'hi', null), clear);
+  assert.deepEqual(await encryptOutgoing(null, room, 'hi', { differentCountryLogin: true }), clear);
+  await assert.rejects(encryptOutgoing(null, dm, 'hi', { differentCountryLogin: true }), { message: 'Encryption is not ready yet.' });
+  const service = { encryptOutgoing: async (_channel: unknown, text: string) => ({ content: `sealed(${text})`, encrypted: true }) };
+  assert.deepEqual(await encryptOutgoing(service, dm, 'hi', { differentCountryLogin: true }), { content: 'sealed(hi)', encrypted: true });
+  const failing = { encryptOutgoing: async () => { throw new Error('Could not fetch encryption key for this DM.'); } };
+  await assert.rejects(encryptOutgoing(failing, dm, 'hi', { differentCountryLogin: true }), { message: 'Could not fetch encryption key for this DM.' });
 });
 
 test('a read receipt still waiting goes with its DM window', async () => {

@@ -30,6 +30,10 @@ export interface WindowEventMap {
   openDmWith: unknown;
   /** Asks, then deletes a DM conversation. */
   deleteConversation: string;
+  /** A DM partner's public key changed while this window knew the old one. */
+  partnerKeyChanged: { userId: number; verificationCode: string };
+  /** A DM conversation is loaded again (its keys changed). */
+  reloadConversation: Channel;
   /** Flips a room's favourite mark. */
   toggleFavoriteRoom: Channel;
   /** A room's voice session ends (silently when the user did not ask for it). */

@@ -6,6 +6,7 @@ import type { HtmlBatch } from '../messages/html-batch';
 import { messageTime } from '../messages/grouping';
 import { renderReactions, type Reaction } from '../messages/reactions';
 import { displayName, type MessageViewOptions } from '../messages/view-options';
+import { IMAGE_PREFIX, isEncrypted } from '../e2e/codec';
 import { sameId, type Message, type User } from '../net/records';
 import { nameColorOf } from '../util/colors';
 import { absoluteUrl } from '../util/urls';
@@ -23,15 +24,11 @@ export interface BubbleContext {
 }
 
 /** `isEncrypted`: at least 20 characters of JSON with `v` 1 or 2 and non-empty `iv` and `ct`. */
-export function isEnvelope(text: unknown): boolean {
-  if (typeof text !== 'string' || text.length < 20 || text.trimStart()[0] !== '{') return false;
-  try {
-    const parsed = JSON.parse(text) as { v?: unknown; iv?: unknown; ct?: unknown } | null;
-    return !!parsed && (parsed.v === 1 || parsed.v === 2) && typeof parsed.iv === 'string' && parsed.iv !== ''
-      && typeof parsed.ct === 'string' && parsed.ct !== '';
-  } catch {
-    return false;
-  }
+export const isEnvelope = isEncrypted;
+
+/** The stand-in of an encrypted image until its file is decrypted (see dm-images.ts). */
+function encryptedImage(view: MessageViewOptions, text: string): HTMLElement {
+  return element(view.doc, 'span', { className: 'e2e-image-pending', text: '\u{1F512} Encrypted image', attrs: { 'data-e2e-image': text } });
 }
 
 /** The text a bubble shows: the content, unless it is an object or an envelope. */
@@ -63,6 +60,10 @@ export function fillContent(content: HTMLElement, text: string, edited: boolean,
   content.replaceChildren(...(label ? [label] : []));
   const tag = edited ? element(view.doc, 'span', { className: 'dm-edited-tag', text: '(edited)' }) : null;
   if (tag) content.append(tag);
+  if (text.startsWith(IMAGE_PREFIX)) {
+    content.insertBefore(encryptedImage(view, text), tag);
+    return;
+  }
   // renderContent escapes every piece of the text; this is its one way into the page.
   const html = renderContent(text, view);
   if (batch) batch.add(content, html, tag);

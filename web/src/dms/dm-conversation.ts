@@ -26,6 +26,7 @@ import { renderDmFileQueue } from './file-queue';
 import { BUZZ_PREFIX, isPendingId, isServerId, matchOwnEcho, SENDING_PREFIX, SENT_FILE_PREFIX } from './list-rules';
 import { outgoingText } from './compose-rules';
 import { encryptOutgoing, messageOf } from './outgoing-crypto';
+import { revealEncryptedImages } from './dm-images';
 import { ReadReceipts } from './read-receipts';
 
 export const SHAKE_MS = 700;
@@ -74,6 +75,7 @@ export class DmConversation {
     if (!list) return;
     const dm = this.windows.stateOf(code);
     const divider = renderDmHistory(list, messages as Message[], this.bubbleContext(code), dm, this.windows.readUnreadMark(code));
+    this.revealImages(code);
     this.windows.refreshSeenMark(code);
     if (this.windows.isFocused(code)) {
       const count = divider ? [...list.children].slice([...list.children].indexOf(divider) + 1).filter((el) => (el as HTMLElement).dataset.msgId !== undefined).length : 0;
@@ -93,13 +95,39 @@ export class DmConversation {
   append(message: Message, code: string): HTMLElement | null {
     const list = this.windows.list(code);
     if (!list || (isServerId(message.id) && findMessage(list, message.id))) return null;
-    return appendDmMessage(list, message, this.bubbleContext(code), this.windows.stateOf(code));
+    const wrap = appendDmMessage(list, message, this.bubbleContext(code), this.windows.stateOf(code));
+    this.revealImages(code);
+    return wrap;
+  }
+
+  /** Encrypted images of the list are fetched and decrypted in place. */
+  revealImages(code: string): void {
+    const list = this.windows.list(code);
+    const crypto = this.deps.e2e;
+    if (!list || !crypto) return;
+    revealEncryptedImages(list, (text) => crypto.openImage(text, this.windows.channelOf(code)));
+  }
+
+  /** A line in every conversation with this partner: their key changed, with the code to compare. */
+  showKeyChange(userId: number, verificationCode: string): void {
+    for (const [code, dm] of this.deps.state.account.dms) {
+      const partner = this.windows.partnerOf(code);
+      const list = this.windows.list(code);
+      if (!list || !dm.visible || Number(partner?.id) !== userId) continue;
+      const name = shownName(partner) || 'Your partner';
+      list.append(element(this.deps.doc, 'div', {
+        className: 'dm-e2e-key-changed',
+        text: `${name}'s encryption key changed. Compare this verification code with them: ${verificationCode}`,
+      }));
+      scrollToEnd(list);
+    }
   }
 
   prepend(messages: Message[], code: string): void {
     const list = this.windows.list(code);
     list?.querySelector(':scope > .dm-float-history-loading')?.remove();
     if (list && messages.length) prependDmHistory(list, messages, this.bubbleContext(code));
+    this.revealImages(code);
   }
 
   updateReactions(code: string, messageId: unknown, reactions: unknown): void {
@@ -159,7 +187,7 @@ export class DmConversation {
    * The server's echo of an own message. It confirms the pending bubble it answers; with none (the
    * message was sent from another device or window) it is a new message of the list.
    */
-  ownEcho(message: Message, code: string): void {
+  ownEcho(message: Message, code: string, readable: Message = message): void {
     const list = this.windows.list(code);
     const dm = this.deps.state.account.dms.get(code);
     if (!list || !dm?.visible) return;
@@ -169,7 +197,7 @@ export class DmConversation {
       .map((el) => ({ id: el.dataset.msgId!, raw: el.dataset.sentContent ?? el.dataset.rawContent ?? '' }));
     const match = matchOwnEcho(pending, message.content, isEnvelope(message.content), message.clientMsgId);
     if (match.kind === 'confirm') this.confirmOwnEcho(code, match.pendingId, message);
-    else this.append(message, code);
+    else this.append(readable, code);
     this.windows.refreshSeenMark(code);
   }
 
@@ -213,7 +241,7 @@ export class DmConversation {
   }
 
   /** Sends a message with the id of its pending bubble, which a server may return on the echo. */
-  private sendPending(id: string, payload: { code: string; content: string }): boolean {
+  private sendPending(id: string, payload: { code: string; content: string; encrypted?: true }): boolean {
     return emit(this.deps, 'send-message', { ...payload, clientMsgId: id });
   }
 
@@ -229,7 +257,7 @@ export class DmConversation {
       const text = outgoingText(typed);
       let content: string;
       try {
-        content = await encryptOutgoing(text, currentUser(deps));
+        ({ content } = await encryptOutgoing(deps.e2e, windows.channelOf(code) ?? dm.channel, text, currentUser(deps)));
       } catch (err) {
         deps.notice(`Encryption failed — message not sent: ${messageOf(err)}`, 'error');
         return;
@@ -251,11 +279,11 @@ export class DmConversation {
         serverSettings: deps.state.connection.serverSettings,
         channels: [...deps.state.account.channels, ...(dm.channel ? [dm.channel] : [])],
         currentUser: currentUser(deps),
-        e2e: null,
+        e2e: deps.e2e?.attachmentCrypto() ?? null,
         // The pending bubble goes in first, so that an early echo finds it.
-        send: (payload) => {
+        send: (payload, shown) => {
           const id = `${SENT_FILE_PREFIX}${deps.clock.now()}`;
-          this.appendPending(code, id, payload.content, payload.content);
+          this.appendPending(code, id, shown ?? payload.content, payload.content);
           this.sendPending(id, payload);
         },
         notice: (message, kind) => deps.notice(message, kind),

@@ -12,6 +12,7 @@ import type { Bridge } from '../shell/bridge';
 import type { NativeDialogOptions } from '../ui/native-dialog';
 import type { NoticeKind } from '../ui/notices';
 import type { Clock } from '../util/clock';
+import type { PageE2E } from '../e2e/page-e2e';
 import type { Disposer } from '../util/disposable';
 
 export interface DmDeps {
@@ -38,7 +39,11 @@ export interface DmDeps {
   onConnect(listener: (first: boolean) => void): Disposer;
   /** Runs when the network came back and the socket is connected. */
   onRegained(listener: () => void): Disposer;
+  /** End-to-end encryption of this window; without it a DM that must be encrypted is not sent. */
+  e2e?: DmCrypto | null;
 }
+
+export type DmCrypto = Pick<PageE2E, 'encryptOutgoing' | 'decryptIncoming' | 'ensurePartnerKey' | 'attachmentCrypto' | 'openImage'>;
 
 export function currentUser(deps: DmDeps): User | null {
   return deps.state.account.currentUser;

@@ -18,7 +18,7 @@ interface EditDeps {
   emitEdit(payload: { messageId: number; content: string; code: string }): Promise<AckAnswer>;
   notice(message: string, kind: NoticeKind): void;
   /** The text as it goes to the server; throws when it cannot be sent safely. */
-  encrypt(text: string): Promise<string>;
+  encrypt(text: string, code: string): Promise<string>;
 }
 
 /** The bubble's visible text without its time label and edited tag (`bubblePlainText`). */
@@ -84,7 +84,7 @@ export class DmEditor {
       }
       let sent: string;
       try {
-        sent = await deps.encrypt(text);
+        sent = await deps.encrypt(text, code);
       } catch (err) {
         deps.notice(`Encryption failed — edit not sent: ${messageOf(err)}`, 'error');
         return;

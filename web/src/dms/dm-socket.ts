@@ -5,7 +5,8 @@ import {
   routeMessageHistory, routeNewMessage, routeReadReceipt, shownTargetOf, type BuzzReplay, type RoutingWorld, type ShownMessageEvent,
 } from '../messages/routing';
 import { channelList } from '../session/session';
-import type { Channel } from '../net/records';
+import type { Channel, Message } from '../net/records';
+import { isEncrypted } from '../e2e/codec';
 import type { ServerEvent, ServerHandler } from '../net/socket-events';
 import { DisposableStore, type Disposer } from '../util/disposable';
 import type { DmConversation } from './dm-conversation';
@@ -54,18 +55,48 @@ export function registerDmHandlers(parts: DmSocketParts): Disposer {
     }));
   };
 
+  // Messages are shown in the order they came, also while one of them is being decrypted.
+  let queued = 0;
+  let tail: Promise<void> = Promise.resolve();
+  const inOrder = (wait: boolean, run: () => Promise<void> | void): void => {
+    if (!wait && queued === 0) {
+      void run();
+      return;
+    }
+    queued++;
+    tail = tail.then(run).catch((err: unknown) => console.error('[dm] incoming', err)).finally(() => {
+      queued--;
+    });
+  };
+  /** Decrypts the envelopes among `messages` (in place), then runs `show`. */
+  const decryptThen = (messages: Message[], channel: Channel | null, show: () => void): void => {
+    const crypto = deps.e2e;
+    const sealed = !!crypto && messages.some((m) => isEncrypted(m.content));
+    inOrder(sealed, async () => {
+      if (sealed) await crypto!.decryptIncoming(messages, channel);
+      show();
+    });
+  };
+  const dmChannel = (code: string, channel: Channel | null, partner: Channel['dm_target'] | null): Channel =>
+    channel ?? windows.channelOf(code) ?? { id: code, code, is_dm: true, dm_target: partner ?? undefined };
+
   on('new-message', (payload) => {
     const { target } = routeNewMessage(payload, routingWorld(state));
     switch (target.kind) {
       case 'dm-append':
-        if (state.account.dms.get(target.code)?.visible) conversation.append(target.message, target.code);
+        decryptThen([target.message], dmChannel(target.code, target.channel, target.partner), () => {
+          if (state.account.dms.get(target.code)?.visible) conversation.append(target.message, target.code);
+        });
         break;
-      case 'dm-echo':
-        conversation.ownEcho(target.message, target.code);
+      case 'dm-echo': {
+        // The echo is matched as it was sent; a copy is decrypted in case it shows as a new message.
+        const readable = { ...target.message };
+        decryptThen([readable], dmChannel(target.code, target.channel, target.partner), () => conversation.ownEcho(target.message, target.code, readable));
         break;
+      }
       case 'dm-receive': {
-        const channel = target.channel ?? { id: target.code, code: target.code, is_dm: true, dm_target: target.partner };
-        conversation.receive(target.message, channel, target.code);
+        const channel = dmChannel(target.code, target.channel, target.partner);
+        decryptThen([target.message], channel, () => conversation.receive(target.message, channel, target.code));
         break;
       }
       default:
@@ -74,6 +105,14 @@ export function registerDmHandlers(parts: DmSocketParts): Disposer {
   });
 
   on('message-history', (payload) => {
+    const code = payload?.channelCode;
+    const dm = typeof code === 'string' ? state.account.dms.get(code) : undefined;
+    const messages = Array.isArray(payload?.messages) ? payload.messages as Message[] : [];
+    if (!dm || typeof code !== 'string') return history(payload);
+    decryptThen(messages, dmChannel(code, dm.channel ?? null, windows.partnerOf(code) as Channel['dm_target'] | null), () => history(payload));
+  });
+
+  function history(payload: Parameters<ServerHandler<'message-history'>>[0]): void {
     const code = payload?.channelCode;
     const dm = typeof code === 'string' ? state.account.dms.get(code) : undefined;
     // A page asked before the whole list was asked again is answered first.
@@ -95,7 +134,7 @@ export function registerDmHandlers(parts: DmSocketParts): Disposer {
       }
     }
     if (typeof code === 'string' && dm) windows.refreshSeenMark(code);
-  });
+  }
 
   on('dm-message-read', (payload) => {
     if (routeReadReceipt(payload, routingWorld(state))) windows.refreshSeenMark(String(payload?.channelCode));
@@ -109,7 +148,8 @@ export function registerDmHandlers(parts: DmSocketParts): Disposer {
     const target = shown('message-edited', payload);
     if (!target) return;
     editor.pending.confirm(target.code, target.messageId);
-    conversation.showEdit(target.code, target.messageId, shownText(payload?.content));
+    const edited: Message = { id: String(target.messageId), user_id: 0, content: typeof payload?.content === 'string' ? payload.content : undefined };
+    decryptThen([edited], dmChannel(target.code, null, null), () => conversation.showEdit(target.code, target.messageId, shownText(edited.content)));
   });
   on('message-deleted', (payload) => {
     const target = shown('message-deleted', payload);

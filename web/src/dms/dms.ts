@@ -43,7 +43,7 @@ export function setUpDms(deps: DmFeatureDeps): DmFeature {
     list: (code) => windows.list(code),
     view: deps.viewOptions,
     emitEdit: (payload) => deps.emitAck('edit-message', payload),
-    encrypt: (text) => encryptOutgoing(text, currentUser(deps)),
+    encrypt: async (text, code) => (await encryptOutgoing(deps.e2e, windows.channelOf(code), text, currentUser(deps))).content,
     notice: deps.notice,
   });
   const menu = new DmContextMenu({
@@ -82,6 +82,13 @@ export function setUpDms(deps: DmFeatureDeps): DmFeature {
   const starter = new DmStarter(deps);
   store.add(events.on('openDmWith', (userId) => starter.openDmWith(userId)));
   store.add(events.on('deleteConversation', (code) => void windows.deleteDm(code)));
+  store.add(events.on('partnerKeyChanged', (change) => conversation.showKeyChange(change.userId, change.verificationCode)));
+  store.add(events.on('reloadConversation', (channel) => {
+    const dm = state.account.dms.get(channel.code);
+    if (!dm) return;
+    dm.pendingAutoShow = channel;
+    emit(deps, 'get-messages', { code: channel.code });
+  }));
   store.add(events.on('signedOut', () => {
     closeImageViewers(doc);
     menu.close();
@@ -123,6 +130,7 @@ export function setUpDms(deps: DmFeatureDeps): DmFeature {
     windows.open(channel, []);
     const dm = windows.stateOf(channel.code);
     dm.pendingAutoShow = channel;
+    void deps.e2e?.ensurePartnerKey(channel);
     if (isConnected(deps)) emit(deps, 'get-messages', { code: channel.code });
     if (buzzReplay) conversation.shake(channel.code);
   };

@@ -1,14 +1,19 @@
 // What leaves a DM window as text. A user whose account asks for end-to-end encryption (a login
-// from another country) gets it for DM texts; this client cannot encrypt yet, so such a text is
-// refused rather than sent in the clear.
-import type { User } from '../net/records';
+// from another country) sends DM texts only as envelopes: without the encryption service, or when
+// it fails, the text is refused rather than sent in the clear.
+import type { Channel, User } from '../net/records';
+import { NOT_READY_TEXT } from '../e2e/page-e2e';
 
-export const ENCRYPTION_UNAVAILABLE = 'end-to-end encryption is not available in this client';
+export interface OutgoingCrypto {
+  encryptOutgoing(channel: Channel | null | undefined, text: string): Promise<{ content: string; encrypted: boolean }>;
+}
 
-/** `encryptOutgoing`: the text to send, or a rejection when it would have to be encrypted. */
-export function encryptOutgoing(text: string, user: Pick<User, 'differentCountryLogin'> | null): Promise<string> {
-  if (user?.differentCountryLogin === true) return Promise.reject(new Error(ENCRYPTION_UNAVAILABLE));
-  return Promise.resolve(text);
+/** `encryptOutgoing`: the content to send; rejects with the reason when it cannot be sent safely. */
+export async function encryptOutgoing(crypto: OutgoingCrypto | null | undefined, channel: Channel | null | undefined, text: string,
+  user: Pick<User, 'differentCountryLogin'> | null): Promise<{ content: string; encrypted: boolean }> {
+  if (crypto) return crypto.encryptOutgoing(channel, text);
+  if (channel?.is_dm && user?.differentCountryLogin === true) throw new Error(NOT_READY_TEXT);
+  return { content: text, encrypted: false };
 }
 
 export const messageOf = (err: unknown): string => (err instanceof Error ? err.message : String(err));

@@ -1,2 +1,4 @@
 // End-to-end encryption of direct messages. The window global is what the application script looks for.
-window.ZarnChatE2E = {};
+import { ZarnChatE2E } from '../e2e/client';
+
+window.ZarnChatE2E = ZarnChatE2E;

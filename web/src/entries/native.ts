@@ -14,6 +14,7 @@ import { windowBus } from '../shell/bus';
 import { availableScreen } from '../popout/kinds';
 import { PopoutManager } from '../popout/popouts';
 import { deriveWrapSecret } from '../session/wrap-secret';
+import { PageE2E } from '../e2e/page-e2e';
 import { Keychain } from '../signin/keychain';
 import { LoginHistory } from '../signin/login-history';
 import { ServerSwitch } from '../signin/server-switch';
@@ -123,6 +124,20 @@ teardown.add(followDarkThemeSetting(state.connection, events, (value) => {
 }));
 teardown.add(requestFriendsOnConnect(realtime, state));
 
+/** End-to-end encryption of this window's DMs; the key script provides the client class. */
+const e2e = new PageE2E({
+  state,
+  clientClass: () => window.ZarnChatE2E,
+  store,
+  addSocketHandler: (event, handler) => realtime.addSocketHandler(event, handler),
+  dialog: (options) => nativeDialog(options),
+  notice: (message, kind) => notices.post(message, kind),
+  deriveWrapSecret: (password) => deriveWrapSecret(password),
+  events,
+  indexedDB: () => window.indexedDB,
+  fetch: (url) => fetch(url),
+});
+
 const sessionView: SessionView = {
   showSignedIn(main) {
     hide(byId('auth-screen'));
@@ -160,8 +175,7 @@ const session: Session = new Session({
   view: sessionView,
   events,
   deriveWrapSecret: (password) => deriveWrapSecret(password),
-  // No end-to-end keys are kept yet.
-  deleteKeyDatabase: () => Promise.resolve(),
+  deleteKeyDatabase: (user) => e2e.deleteKeyDatabase(user),
   fitMainWindow: () => chrome.fitMainWindowToCard(),
   planGiftWindow: () => void popouts.prewarmGiftWindow(false),
   dialog: (options) => nativeDialog(options),
@@ -227,6 +241,7 @@ wireFeatures({
   realtime,
   popouts,
   chrome,
+  e2e,
   openers: browserOpeners,
   teardown,
   api: (method, path, options) => apiRequest(rest, method, path, options),

@@ -25,8 +25,8 @@ export interface UploadDeps {
   channels: readonly Channel[];
   currentUser: Pick<User, 'differentCountryLogin'> | null;
   e2e: AttachmentCrypto | null;
-  /** Emits "send-message". */
-  send(payload: { code: string; content: string; encrypted?: true }): void;
+  /** Emits "send-message"; `shown` is the text of an encrypted one, for the sender's own bubble. */
+  send(payload: { code: string; content: string; encrypted?: true }, shown?: string): void;
   notice(message: string, kind: NoticeKind): void;
 }
 
@@ -98,8 +98,9 @@ async function uploadEncrypted(file: File, channel: Channel, deps: UploadDeps, f
     const sealed = await e2e.encryptBytes(await file.arrayBuffer(), key);
     const sent = await upload(deps, new Blob([sealed], { type: 'application/octet-stream' }), 'e2e-image.enc');
     if (!sent.ok) return fail(sent.error ?? 'Upload failed');
-    const envelope = await e2e.encryptText(`e2e-img:${file.type || 'image/png'}:${sent.answer.url}`, key);
-    deps.send({ code: channel.code, content: envelope, encrypted: true });
+    const text = `e2e-img:${file.type || 'image/png'}:${sent.answer.url}`;
+    const envelope = await e2e.encryptText(text, key);
+    deps.send({ code: channel.code, content: envelope, encrypted: true }, text);
     return envelope;
   } catch (err) {
     console.warn('[E2E] attachment', err);

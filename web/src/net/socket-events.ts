@@ -122,6 +122,15 @@ export interface ServerEvents {
   'wallet-history': unknown;
   'gcash-payment-rejected': unknown;
 
+  /** The key backup; one without both fields means there is none. */
+  'encrypted-key-result': ServerRecord<'encryptedKey' | 'salt'>;
+  'encrypted-key-stored': unknown;
+  'public-key-published': unknown;
+  'public-key-conflict': ServerRecord<'existing'>;
+  'public-key-result': ServerRecord<'userId' | 'jwk'>;
+  /** The key backup was replaced from another device. */
+  'e2e-key-sync': unknown;
+
   /** Lists of { username }. */
   'whitelist-list': unknown;
   'gatekeeper-list': unknown;
@@ -188,9 +197,14 @@ export interface ClientEvents {
   'cancel-friend-request': { targetUserId: unknown };
   'friend-request-action': { requesterId: unknown; action: 'accept' | 'decline' };
 
+  'get-encrypted-key': NoPayload;
+  'store-encrypted-key': { encryptedKey: string; salt: string };
+  'publish-public-key': { jwk: JsonWebKey; force: boolean };
+  'get-public-key': { userId: unknown };
+
   'get-messages': { code: string; after?: number; before?: unknown; limit?: number };
   /** `clientMsgId`: the local id of the pending bubble, which a server may return on its echo. */
-  'send-message': { code: string; content: string; replyTo?: unknown; clientMsgId?: string };
+  'send-message': { code: string; content: string; replyTo?: unknown; clientMsgId?: string; encrypted?: true };
   'whisper-message': { code: string; targetUserId: unknown; content: string };
   'edit-message': { code: string; messageId: number; content: string };
   'delete-message': { code: string; messageId: unknown };

@@ -85,6 +85,15 @@ export class SessionStore {
     this.set(WRAP_KEY, secret);
   }
 
+  /** The wrap secret a sign-in or a password change left for the key set-up, or null. */
+  wrapSecret(): string | null {
+    return this.get(WRAP_KEY) || null;
+  }
+
+  clearWrapSecret(): void {
+    this.remove(WRAP_KEY);
+  }
+
   clearSession(): void {
     this.remove(TOKEN_KEY);
     this.remove(USER_KEY);

@@ -52,7 +52,7 @@ export interface SessionDeps {
   /** The end-to-end wrap secret derived from a password, or null. */
   deriveWrapSecret(password: string): Promise<string | null>;
   /** Removes the account's end-to-end keys from this profile. */
-  deleteKeyDatabase(userId: User['id']): Promise<void>;
+  deleteKeyDatabase(user: User): Promise<void>;
   /** Fits the main window to the card on screen; always resolves. */
   fitMainWindow(): Promise<void>;
   /** The main window prepares the hidden gift window a while after sign-in. */
@@ -363,7 +363,7 @@ export class Session {
       return;
     }
     const user = this.currentUser;
-    if (user) await this.deps.deleteKeyDatabase(user.id).catch(() => undefined);
+    if (user) await this.deps.deleteKeyDatabase(user).catch(() => undefined);
     store.clearSession();
     this.deps.reload();
   }

@@ -3,6 +3,7 @@
 import type { WindowEvents } from '../../app/window-events';
 import type { WindowState } from '../../app/window-state';
 import type { WindowChrome } from '../../chrome/chrome';
+import type { PageE2E } from '../../e2e/page-e2e';
 import type { RealtimeClient } from '../../net/realtime';
 import type { ApiResult, RequestOptions, RestContext } from '../../net/rest';
 import type { PopoutManager } from '../../popout/popouts';
@@ -28,6 +29,8 @@ export interface FeatureContext {
   readonly realtime: RealtimeClient;
   readonly popouts: PopoutManager;
   readonly chrome: WindowChrome;
+  /** End-to-end encryption of DMs. */
+  readonly e2e: PageE2E;
   readonly openers: BrowserOpeners;
   /** Everything a feature starts is added here, to end with the page. */
   readonly teardown: DisposableStore;

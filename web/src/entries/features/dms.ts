@@ -19,6 +19,7 @@ export function wireDms(ctx: FeatureContext): void {
     onRegained: (listener) => realtime.onRegained(listener),
     notice: ctx.notice,
     dialog: ctx.dialog,
+    e2e: ctx.e2e,
     chrome: {
       requestAttention: () => chrome.requestAttention(),
       bringForward: () => chrome.bringForward(),

@@ -2,6 +2,7 @@
 import { requestOnConnect } from '../../session/connect-requests';
 import type { FeatureContext } from './context';
 import { wireDms } from './dms';
+import { wireE2E } from './e2e';
 import { wireHome } from './home';
 import { wireRooms } from './rooms';
 import { wireSettings } from './settings';
@@ -13,6 +14,7 @@ export type { FeatureContext } from './context';
 export function wireFeatures(ctx: FeatureContext): void {
   wireHome(ctx);
   wireRooms(ctx);
+  wireE2E(ctx);
   wireDms(ctx);
   ctx.teardown.add(requestOnConnect(ctx.realtime, ctx.state));
   wireWallet(ctx);

@@ -1,0 +1,63 @@
+// End-to-end keys: each user's public key and wrapped key backup, kept as the clients send them (the
+// server never sees a private key or a text in the clear), and the four request/reply pairs.
+// A replaced backup is announced to the user's other sockets with "e2e-key-sync".
+//
+// Scripting through `state.e2e`: `backupScripts` (the answers of the next backup requests, in order:
+// 'silent', or { delayMs }), `publishScripts` (the same for publishing).
+export default function e2e({ state }) {
+  state.e2e = { publicKeys: new Map(), backups: new Map(), backupScripts: [], publishScripts: [] };
+  let io = null;
+  const socketsOf = (userId) => (io ? [...io.of('/').sockets.values()].filter((s) => s.data.user?.id === userId) : []);
+  const isText = (value) => typeof value === 'string' && value !== '';
+  const isPublicJwk = (jwk) => !!jwk && typeof jwk === 'object' && jwk.kty === 'EC' && jwk.crv === 'P-256' && isText(jwk.x) && isText(jwk.y) && !('d' in jwk);
+
+  /** Answers now, later or never, as the next script says. */
+  const answer = (scripts, run) => {
+    const script = scripts.shift();
+    if (script === 'silent') return;
+    if (script?.delayMs) setTimeout(run, script.delayMs);
+    else run();
+  };
+
+  function connection(socket, server) {
+    io = server;
+    const me = () => socket.data.user;
+    socket.on('get-encrypted-key', () => {
+      answer(state.e2e.backupScripts, () => socket.emit('encrypted-key-result', state.e2e.backups.get(me().id) ?? {}));
+    });
+    socket.on('store-encrypted-key', (payload) => {
+      if (!isText(payload?.encryptedKey) || !isText(payload?.salt)) return;
+      state.e2e.backups.set(me().id, { encryptedKey: payload.encryptedKey, salt: payload.salt });
+      socket.emit('encrypted-key-stored', { ok: true });
+      for (const other of socketsOf(me().id)) if (other !== socket) other.emit('e2e-key-sync');
+    });
+    socket.on('publish-public-key', (payload) => {
+      if (!isPublicJwk(payload?.jwk)) return;
+      answer(state.e2e.publishScripts, () => {
+        const existing = state.e2e.publicKeys.get(me().id);
+        if (existing && (existing.x !== payload.jwk.x || existing.y !== payload.jwk.y) && payload.force !== true) {
+          socket.emit('public-key-conflict', { existing });
+          return;
+        }
+        state.e2e.publicKeys.set(me().id, payload.jwk);
+        socket.emit('public-key-published', { ok: true });
+      });
+    });
+    socket.on('get-public-key', (payload) => {
+      const userId = Number(payload?.userId);
+      socket.emit('public-key-result', { userId, jwk: state.e2e.publicKeys.get(userId) ?? null });
+    });
+  }
+
+  const api = {
+    publicKeyOf: (userId) => state.e2e.publicKeys.get(userId) ?? null,
+    backupOf: (userId) => state.e2e.backups.get(userId) ?? null,
+    /** Replaces a user's public key, as a publish with force from another device does. */
+    setPublicKey: (userId, jwk) => state.e2e.publicKeys.set(userId, jwk),
+    /** Sends a public key to every socket of a user that did not ask for it. */
+    pushPublicKey: (toUserId, userId, jwk) => {
+      for (const socket of socketsOf(toUserId)) socket.emit('public-key-result', { userId, jwk });
+    },
+  };
+  return { connection, api };
+}

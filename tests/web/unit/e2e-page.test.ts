@@ -1,0 +1,175 @@
+// A window's end-to-end encryption: the start on connect with the sign-in's wrap secret, what goes
+// out encrypted and what is refused, decrypting what comes in, partner keys only from its own
+// requests, and the password prompts of re-sync and set-up.
+import assert from 'node:assert/strict';
+import { test } from 'node:test';
+import { IDBFactory } from 'fake-indexeddb';
+import { WindowEvents } from '../../../web/src/app/window-events.ts';
+import { ZarnChatE2E } from '../../../web/src/e2e/client.ts';
+import { NO_KEY_TEXT, NOT_READY_TEXT, PageE2E, WAITING_TEXT, type PageE2EDeps } from '../../../web/src/e2e/page-e2e.ts';
+import { deriveWrapSecret } from '../../../web/src/session/wrap-secret.ts';
+import type { Channel, Message } from '../../../web/src/net/records.ts';
+import { KeyServer } from './support/key-server.ts';
+
+const PASSWORD = 'ann-password';
+const SECRET = await deriveWrapSecret(PASSWORD);
+const DM: Channel = { id: 5, code: 'dm-5', is_dm: true, dm_target: { id: 2, username: 'bob' } };
+const quiet = { log: () => undefined, warn: () => undefined };
+
+/** One window of ann (user 1) against a key server; `answers` are the prompt's answers in order. */
+function annWindow({ wrap = SECRET as string | null, required = true, answers = [] as Array<string | null>, idb = new IDBFactory(), server = new KeyServer(1) } = {}) {
+  const storage = new Map<string, string>(wrap ? [['wrap', wrap]] : []);
+  const notices: string[] = [];
+  const prompts: string[] = [];
+  const events = new WindowEvents();
+  const changes: unknown[] = [];
+  events.on('partnerKeyChanged', (change) => void changes.push(change));
+  const handlers = new Map<string, (payload: unknown) => void>();
+  class Client extends ZarnChatE2E {
+    constructor(name: string) {
+      super(name, { indexedDB: idb, waitMs: 40, console: quiet });
+    }
+  }
+  const deps = {
+    state: {
+      connection: { liveSocket: server.socket },
+      account: { currentUser: { id: 1, username: 'ann', differentCountryLogin: required }, dms: new Map(), channels: [DM] },
+      isToolWindow: false,
+      serverUrl: 'http://srv',
+    },
+    clientClass: () => Client,
+    store: { wrapSecret: () => storage.get('wrap') ?? null, clearWrapSecret: () => void storage.delete('wrap') },
+    addSocketHandler: (event: string, handler: (payload: unknown) => void) => {
+      handlers.set(event, handler);
+      return () => handlers.delete(event);
+    },
+    dialog: async (options: { title?: string }) => {
+      prompts.push(options.title ?? '');
+      return answers.shift() ?? null;
+    },
+    notice: (message: string, kind: string) => void notices.push(`${kind}: ${message}`),
+    deriveWrapSecret,
+    events,
+    indexedDB: () => idb,
+    fetch: () => Promise.reject(new Error('no network')),
+  } as unknown as PageE2EDeps;
+  const page = new PageE2E(deps);
+  page.listen();
+  return { page, server, storage, notices, prompts, changes, idb };
+}
+
+/** bob (user 2) with his key published on `server`; his client encrypts for ann. */
+async function bobOn(server: KeyServer) {
+  const bob = new ZarnChatE2E('bob', { indexedDB: new IDBFactory(), waitMs: 40, console: quiet });
+  await bob.init(new KeyServer(2).socket, 'cd'.repeat(32));
+  server.publicKeys.set(2, bob.publicKeyJwk!);
+  return bob;
+}
+
+test('a connect starts the client with the sign-in\'s wrap secret, removes it, and publishes the key', async () => {
+  const w = annWindow();
+  await w.page.connected();
+  assert.equal(w.page.isReady(), true);
+  assert.equal(w.storage.has('wrap'), false);
+  assert.equal(w.server.publicKeys.get(1)!.x, w.page.client!.publicKeyJwk!.x);
+  assert.equal(w.server.events('store-encrypted-key').length, 1);
+  // A reconnect restores from this profile's keys without a secret.
+  await w.page.connected();
+  assert.equal(w.page.isReady(), true);
+  assert.equal(w.server.events('store-encrypted-key').length, 1);
+});
+
+test('a backup that never answers keeps the secret for the next connect and makes no key', async () => {
+  const server = new KeyServer(1);
+  server.backup = { encryptedKey: 'AAAA', salt: 'BBBB' };
+  server.backupScripts = ['silent', 'silent', 'silent'];
+  const w = annWindow({ server });
+  await w.page.connected();
+  assert.equal(w.page.client, null);
+  assert.equal(w.storage.get('wrap'), SECRET);
+  assert.deepEqual([w.server.events('store-encrypted-key').length, w.server.events('publish-public-key').length], [0, 0]);
+});
+
+test('what goes out: clear without the account flag; else an envelope, or the reason it was refused', async () => {
+  const clear = annWindow({ required: false });
+  assert.deepEqual(await clear.page.encryptOutgoing(DM, 'hi'), { content: 'hi', encrypted: false });
+
+  const none = annWindow({ wrap: null });
+  await none.page.connected();
+  await assert.rejects(none.page.encryptOutgoing(DM, 'hi'), { message: NOT_READY_TEXT });
+
+  const w = annWindow();
+  await w.page.connected();
+  assert.deepEqual(await w.page.encryptOutgoing({ id: 9, code: 'lobby' }, 'hi'), { content: 'hi', encrypted: false });
+  await assert.rejects(w.page.encryptOutgoing(DM, 'hi'), { message: NO_KEY_TEXT });
+  const bob = await bobOn(w.server);
+  const out = await w.page.encryptOutgoing(DM, 'hi bob');
+  assert.equal(out.encrypted, true);
+  assert.equal(await bob.decrypt(out.content, 1, w.page.client!.publicKeyJwk!), 'hi bob');
+});
+
+test('incoming envelopes are decrypted in place; a bad one or one without the partner\'s key says so', async () => {
+  const w = annWindow();
+  await w.page.connected();
+  const waiting: Message[] = [{ id: 1, user_id: 2, content: JSON.stringify({ v: 2, iv: 'AAAAAAAAAAAAAAAA', ct: 'AAAAAAAAAAAAAAAAAAAAAAAA' }) }];
+  await w.page.decryptIncoming(waiting, DM);
+  assert.deepEqual([waiting[0]!.content, waiting[0]!._e2e], [WAITING_TEXT, true]);
+
+  const bob = await bobOn(w.server);
+  const annKey = w.page.client!.publicKeyJwk!;
+  const good = await bob.encrypt('hello ann', 1, annKey);
+  const messages: Message[] = [
+    { id: 2, user_id: 2, content: good },
+    { id: 3, user_id: 2, content: 'plain words' },
+    { id: 4, user_id: 2, content: JSON.stringify({ ...JSON.parse(good), ct: `B${JSON.parse(good).ct.slice(1)}` }) },
+  ];
+  await w.page.decryptIncoming(messages, DM);
+  assert.deepEqual(messages.map((m) => [m.content, m._e2e]), [['hello ann', true], ['plain words', undefined], ['[Encrypted — unable to decrypt]', true]]);
+});
+
+test('an unasked key answer changes nothing; a changed key fetched by this window is announced once', async () => {
+  const w = annWindow();
+  await w.page.connected();
+  const bob = await bobOn(w.server);
+  assert.equal((await w.page.ensurePartnerKey(DM))!.x, bob.publicKeyJwk!.x);
+  w.server.push('public-key-result', { userId: 2, jwk: { kty: 'EC', crv: 'P-256', x: 'forged', y: 'forged' } });
+  assert.equal(w.page.partnerKeys.get(2)!.x, bob.publicKeyJwk!.x);
+  assert.deepEqual(w.changes, []);
+
+  const newBob = await bobOn(w.server);
+  const sealed: Message[] = [{ id: 1, user_id: 2, content: await newBob.encrypt('new phone', 1, w.page.client!.publicKeyJwk!) }];
+  await w.page.decryptIncoming(sealed, DM);
+  assert.equal(sealed[0]!.content, 'new phone');
+  assert.equal(w.changes.length, 1);
+  assert.match((w.changes[0] as { verificationCode: string }).verificationCode, /^\d{5}( \d{5}){11}$/);
+});
+
+test('re-sync asks for the password when none is held; set-up refuses a wrong password', async () => {
+  const server = new KeyServer(1);
+  const first = annWindow({ server });
+  await first.page.connected();
+
+  const cancelled = annWindow({ wrap: null, server, idb: first.idb, answers: [null] });
+  await cancelled.page.connected();
+  assert.equal(await cancelled.page.resyncKeys(), false);
+  assert.deepEqual([cancelled.prompts, cancelled.notices], [['Re-sync Encryption'], ['error: Encryption keys changed on another device — re-enter your password to sync']]);
+
+  const wrong = annWindow({ wrap: null, server, idb: first.idb, answers: ['not it'] });
+  await wrong.page.connected();
+  assert.equal(await wrong.page.resyncKeys(), false);
+  assert.deepEqual(wrong.notices, ['error: Could not sync encryption keys — try re-entering your password']);
+
+  const right = annWindow({ wrap: null, server, idb: first.idb, answers: [PASSWORD] });
+  await right.page.connected();
+  assert.equal(await right.page.resyncKeys(), true);
+  assert.deepEqual(right.notices, ['success: Encryption keys synced from another device']);
+
+  const fresh = annWindow({ wrap: null, server, answers: ['not it', PASSWORD] });
+  await fresh.page.connected();
+  assert.equal(fresh.page.client, null);
+  assert.equal(await fresh.page.enableSecureMessaging(null), false);
+  assert.deepEqual(fresh.notices, ['error: Incorrect password — could not enable encryption']);
+  assert.equal(await fresh.page.enableSecureMessaging(null), true);
+  assert.equal(fresh.page.client!.publicKeyJwk!.x, first.page.client!.publicKeyJwk!.x);
+  assert.equal(fresh.notices.at(-1), 'success: Secure messaging enabled on this device');
+});

@@ -1,0 +1,62 @@
+// A stand-in for the chat server's key events on one socket: the stored backup and public keys,
+// with each answer scriptable (a delay, silence, a conflict). It records what the client sent.
+import type { KeySocket } from '../../../../web/src/e2e/key-requests.ts';
+
+type Handler = (payload: unknown) => void;
+/** How one request is answered: at once, after a delay, or never. */
+export type Script = 'now' | 'silent' | { delayMs: number };
+
+export class KeyServer {
+  backup: { encryptedKey: string; salt: string } | null = null;
+  publicKeys = new Map<number, JsonWebKey>();
+  /** The answers of the next backup requests, in order; then at once. */
+  backupScripts: Script[] = [];
+  sent: Array<[string, unknown]> = [];
+  private readonly handlers = new Map<string, Set<Handler>>();
+
+  constructor(readonly userId = 1) {}
+
+  push(event: string, payload: unknown): void {
+    for (const handler of [...(this.handlers.get(event) ?? [])]) handler(payload);
+  }
+
+  private answer(script: Script, event: string, payload: unknown): void {
+    if (script === 'silent') return;
+    const snapshot = structuredClone(payload);
+    setTimeout(() => this.push(event, snapshot), script === 'now' ? 0 : script.delayMs);
+  }
+
+  readonly socket: KeySocket = {
+    on: ((event: string, handler: Handler) => {
+      if (!this.handlers.has(event)) this.handlers.set(event, new Set());
+      this.handlers.get(event)!.add(handler);
+    }) as KeySocket['on'],
+    off: ((event: string, handler: Handler) => void this.handlers.get(event)?.delete(handler)) as KeySocket['off'],
+    emit: ((event: string, payload?: unknown) => {
+      this.sent.push([event, payload]);
+      const body = payload as Record<string, unknown> | undefined;
+      if (event === 'get-encrypted-key') this.answer(this.backupScripts.shift() ?? 'now', 'encrypted-key-result', this.backup ?? {});
+      if (event === 'store-encrypted-key') {
+        this.backup = { encryptedKey: String(body!.encryptedKey), salt: String(body!.salt) };
+        this.answer('now', 'encrypted-key-stored', { ok: true });
+      }
+      if (event === 'publish-public-key') {
+        const existing = this.publicKeys.get(this.userId);
+        const jwk = body!.jwk as JsonWebKey;
+        if (existing && existing.x !== jwk.x && body!.force !== true) this.answer('now', 'public-key-conflict', { existing });
+        else {
+          this.publicKeys.set(this.userId, jwk);
+          this.answer('now', 'public-key-published', { ok: true });
+        }
+      }
+      if (event === 'get-public-key') {
+        const userId = Number(body!.userId);
+        this.answer('now', 'public-key-result', { userId, jwk: this.publicKeys.get(userId) ?? null });
+      }
+    }) as KeySocket['emit'],
+  };
+
+  events(name: string): unknown[] {
+    return this.sent.filter(([event]) => event === name).map(([, payload]) => payload);
+  }
+}

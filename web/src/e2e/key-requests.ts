@@ -1,0 +1,89 @@
+// The four request/reply pairs with the server about keys. Each wait has its own timer; the first of
+// the answer and the timer wins, and the listener goes with it.
+import type { RealtimeSocket } from '../net/socket-types';
+import type { ServerEvent, ServerEvents } from '../net/socket-events';
+import type { E2EKeyBackup } from './keys';
+
+export type KeySocket = Pick<RealtimeSocket, 'on' | 'off' | 'emit'>;
+
+export const WAIT_MS = 5000;
+
+/** The timers the waits use; tests give their own. */
+export interface Timers {
+  setTimeout(run: () => void, ms: number): unknown;
+  clearTimeout(handle: unknown): void;
+}
+
+export const globalTimers: Timers = {
+  setTimeout: (run, ms) => globalThis.setTimeout(run, ms),
+  clearTimeout: (handle) => globalThis.clearTimeout(handle as ReturnType<typeof setTimeout>),
+};
+
+type Answer<E extends ServerEvent> = { event: E; payload: ServerEvents[E] };
+
+/**
+ * Waits for the first of `events` whose payload `accept` takes; undefined after `ms`. The listeners
+ * are on before `send` runs, so an answer cannot slip past.
+ */
+export function awaitAnswer<E extends ServerEvent>(socket: KeySocket, events: readonly E[], send: () => void, timers: Timers, ms: number,
+  accept: (answer: Answer<E>) => boolean = () => true): Promise<Answer<E> | undefined> {
+  return new Promise((resolve) => {
+    const handlers = new Map<E, (payload: ServerEvents[E]) => void>();
+    let timer: unknown = null;
+    const finish = (answer: Answer<E> | undefined): void => {
+      for (const [event, handler] of handlers) socket.off(event, handler as never);
+      if (timer !== null) timers.clearTimeout(timer);
+      resolve(answer);
+    };
+    for (const event of events) {
+      const handler = (payload: ServerEvents[E]): void => {
+        if (accept({ event, payload })) finish({ event, payload });
+      };
+      handlers.set(event, handler);
+      socket.on(event, handler as never);
+    }
+    timer = timers.setTimeout(() => finish(undefined), ms);
+    send();
+  });
+}
+
+/** What the server said about the backup: a backup, a definite "none", or nothing in time. */
+export type BackupAnswer = { kind: 'backup'; backup: E2EKeyBackup } | { kind: 'none' } | { kind: 'unknown' };
+
+export async function fetchBackup(socket: KeySocket, timers: Timers, ms = WAIT_MS): Promise<BackupAnswer> {
+  const answer = await awaitAnswer(socket, ['encrypted-key-result'], () => socket.emit('get-encrypted-key'), timers, ms);
+  if (!answer) return { kind: 'unknown' };
+  const { encryptedKey, salt } = answer.payload ?? {};
+  if (typeof encryptedKey === 'string' && encryptedKey && typeof salt === 'string' && salt) return { kind: 'backup', backup: { encryptedKey, salt } };
+  return { kind: 'none' };
+}
+
+export async function storeBackup(socket: KeySocket, backup: E2EKeyBackup, timers: Timers, ms = WAIT_MS): Promise<void> {
+  const answer = await awaitAnswer(socket, ['encrypted-key-stored'], () => socket.emit('store-encrypted-key', backup), timers, ms);
+  if (!answer) throw new Error('Upload timeout');
+}
+
+export type PublishAnswer = { kind: 'published' } | { kind: 'conflict'; existing: JsonWebKey | null } | { kind: 'silent' };
+
+export async function sendPublicKey(socket: KeySocket, jwk: JsonWebKey, force: boolean, timers: Timers, ms = WAIT_MS): Promise<PublishAnswer> {
+  const answer = await awaitAnswer(socket, ['public-key-published', 'public-key-conflict'],
+    () => socket.emit('publish-public-key', { jwk, force }), timers, ms);
+  if (!answer) return { kind: 'silent' };
+  if (answer.event === 'public-key-published') return { kind: 'published' };
+  const existing = (answer.payload as ServerEvents['public-key-conflict'])?.existing;
+  return { kind: 'conflict', existing: existing && typeof existing === 'object' ? existing as JsonWebKey : null };
+}
+
+/** A usable public JWK of P-256, or null. */
+export function publicJwkOf(value: unknown): JsonWebKey | null {
+  if (!value || typeof value !== 'object') return null;
+  const jwk = value as JsonWebKey;
+  return jwk.kty === 'EC' && jwk.crv === 'P-256' && typeof jwk.x === 'string' && typeof jwk.y === 'string' ? jwk : null;
+}
+
+/** The partner's public key from the answer to this request (user ids compared as numbers), or null. */
+export async function requestPublicKey(socket: KeySocket, userId: unknown, timers: Timers, ms = WAIT_MS): Promise<JsonWebKey | null> {
+  const answer = await awaitAnswer(socket, ['public-key-result'], () => socket.emit('get-public-key', { userId }), timers, ms,
+    ({ payload }) => Number(payload?.userId) === Number(userId));
+  return publicJwkOf(answer?.payload?.jwk);
+}

@@ -1,0 +1,368 @@
+// What a window does with end-to-end encryption: a client on every connect, partner keys, which
+// DM texts go out encrypted, decrypting what comes in, and the set-up and re-sync prompts.
+import type { WindowEvents } from '../app/window-events';
+import type { WindowState } from '../app/window-state';
+import { DECRYPT_FAILED_TEXT } from '../markup/render-content';
+import type { Channel, Message, User } from '../net/records';
+import type { AddSocketHandler } from '../net/socket-events';
+import type { SessionStore } from '../session/session-store';
+import type { NativeDialogOptions } from '../ui/native-dialog';
+import type { NoticeKind } from '../ui/notices';
+import type { Disposer } from '../util/disposable';
+import type { AttachmentCrypto } from '../messages/upload';
+import { absoluteUrl } from '../util/urls';
+import { safeHttpUrl } from '../markup/safe-url';
+import type { ZarnChatE2E, ZarnChatE2EClass } from './client';
+import { IMAGE_PREFIX, isEncrypted, keyDatabaseName, publicKeyText } from './codec';
+import { deleteKeyDb } from './key-db';
+import type { KeySocket } from './key-requests';
+
+export const WAITING_TEXT = '[Encrypted — waiting for key…]';
+export const NOT_READY_TEXT = 'Encryption is not ready yet.';
+export const NO_PARTNER_TEXT = 'No DM partner for this channel.';
+export const NO_KEY_TEXT = 'Could not fetch encryption key for this DM.';
+const MESSAGES_ID = 'dm-float-messages-';
+
+export interface PageE2EDeps {
+  state: WindowState;
+  /** The key script's class, when that script loaded. */
+  clientClass(): ZarnChatE2EClass | undefined;
+  store: Pick<SessionStore, 'wrapSecret' | 'clearWrapSecret'>;
+  addSocketHandler: AddSocketHandler;
+  dialog(options: NativeDialogOptions): Promise<string | true | null>;
+  notice(message: string, kind: NoticeKind): void;
+  deriveWrapSecret(password: string): Promise<string | null>;
+  events: WindowEvents;
+  indexedDB(): IDBFactory | undefined;
+  fetch(url: string): Promise<Response>;
+}
+
+type AttachmentKey = { client: ZarnChatE2E; partnerId: number; jwk: JsonWebKey };
+
+const IMAGE_TYPE = /^image\/[\w.+-]+$/;
+
+/** The type and URL inside the text of an encrypted image, or null. */
+export function encryptedImageOf(text: string): { type: string; url: string } | null {
+  if (!text.startsWith(IMAGE_PREFIX)) return null;
+  const rest = text.slice(IMAGE_PREFIX.length);
+  const colon = rest.indexOf(':');
+  const type = rest.slice(0, colon);
+  const url = rest.slice(colon + 1);
+  return colon > 0 && IMAGE_TYPE.test(type) && (/^\/uploads\/[\w\-./]+$/.test(url) || safeHttpUrl(url)) ? { type, url } : null;
+}
+
+/** A partner's key that changed while this window knew the old one. */
+export interface PartnerKeyChange {
+  userId: number;
+  /** The code both partners compare. */
+  verificationCode: string;
+}
+
+const partnerOf = (channel: Channel | null | undefined): number | null => {
+  const id = channel?.is_dm ? Number(channel.dm_target?.id) : Number.NaN;
+  return Number.isFinite(id) ? id : null;
+};
+
+export class PageE2E {
+  /** `e2eClient`. */
+  client: ZarnChatE2E | null = null;
+  /** Partner user id → public JWK. */
+  readonly partnerKeys = new Map<number, JsonWebKey>();
+  /** Every partner key this window has seen, kept across re-syncs, to notice a change. */
+  private readonly seenKeys = new Map<number, string>();
+  private heldWrapSecret: string | null = null;
+  private offered = false;
+  /** The start of the current client; what needs the client waits for it. */
+  private starting: Promise<void> = Promise.resolve();
+
+  constructor(private readonly deps: PageE2EDeps) {}
+
+  private socket(): KeySocket | null {
+    return this.deps.state.connection.liveSocket;
+  }
+
+  private user(): User | null {
+    return this.deps.state.account.currentUser;
+  }
+
+  /** `initE2E`, on every connect. */
+  connected(): Promise<void> {
+    this.starting = this.initE2E().catch((err: unknown) => console.warn('[E2E] start failed:', err instanceof Error ? err.message : String(err)));
+    return this.starting;
+  }
+
+  private async initE2E(): Promise<void> {
+    const Client = this.deps.clientClass();
+    const socket = this.socket();
+    if (!Client || !socket || this.deps.state.isToolWindow) return;
+    const client = new Client(this.user()?.username ?? '');
+    const secret = this.deps.store.wrapSecret();
+    this.heldWrapSecret = secret;
+    const ready = await client.init(socket, secret);
+    // A backup that never answered is asked again on the next connect, with the same secret.
+    if (secret && !client.backupUnanswered) this.deps.store.clearWrapSecret();
+    if (!ready) {
+      this.client = null;
+      return;
+    }
+    this.client = client;
+    const published = await client.publishKey(socket, client.keysWereReset);
+    if (published.conflict) {
+      console.warn('[E2E] Server has a different key — syncing from server backup...');
+      if (!(await this.resyncKeys())) this.client = null;
+    }
+  }
+
+  listen(): Disposer {
+    const off = [
+      this.deps.addSocketHandler('e2e-key-sync', () => {
+        const socket = this.socket();
+        const secret = this.heldWrapSecret ?? this.deps.store.wrapSecret();
+        if (this.client && socket && secret) void this.client.syncFromServer(socket, secret);
+      }),
+      this.deps.events.on('signedOut', () => {
+        this.client = null;
+        this.partnerKeys.clear();
+        this.heldWrapSecret = null;
+      }),
+    ];
+    return () => off.forEach((dispose) => dispose());
+  }
+
+  /** A click on a decryption failure inside a DM list offers the fix. */
+  bindDom(doc: Document): Disposer {
+    const onClick = (event: Event): void => {
+      const fail = (event.target as Element | null)?.closest?.('.e2e-decrypt-fail');
+      const list = fail?.closest(`[id^="${MESSAGES_ID}"]`);
+      if (list) void this.fixDecryption(list.id.slice(MESSAGES_ID.length));
+    };
+    doc.addEventListener('click', onClick);
+    return () => doc.removeEventListener('click', onClick);
+  }
+
+  /** The partner's key, asked of the server; a changed key drops the old conversation keys and is announced. */
+  private async fetchPartnerKey(partnerId: number): Promise<JsonWebKey | null> {
+    const client = this.client;
+    const socket = this.socket();
+    if (!client?.ready || !socket) return null;
+    const jwk = await client.requestPartnerKey(socket, partnerId);
+    if (!jwk) return null;
+    const text = publicKeyText(jwk);
+    const seen = this.seenKeys.get(partnerId);
+    this.seenKeys.set(partnerId, text);
+    this.partnerKeys.set(partnerId, jwk);
+    if (seen !== undefined && seen !== text) {
+      client.clearSharedKey(partnerId);
+      const own = client.publicKeyJwk;
+      const verificationCode = own ? await client.getVerificationCode(own, jwk) : '';
+      this.deps.events.emit('partnerKeyChanged', { userId: partnerId, verificationCode });
+    }
+    return jwk;
+  }
+
+  /** `ensurePartnerKey`. Without a client the set-up is offered once, when `offer` says it is needed. */
+  async ensurePartnerKey(channel: Channel | null | undefined, offer = this.required()): Promise<JsonWebKey | null> {
+    const partnerId = partnerOf(channel);
+    if (partnerId === null || !this.socket()) return null;
+    await this.starting;
+    if (!this.client) {
+      if (offer) this.offerSecureMessaging(channel ?? null);
+      return null;
+    }
+    return this.partnerKeys.get(partnerId) ?? this.fetchPartnerKey(partnerId);
+  }
+
+  /** The account asks for its DMs to be encrypted. */
+  private required(): boolean {
+    return this.user()?.differentCountryLogin === true;
+  }
+
+  /** `decryptIncoming`: envelopes become their text, in place, flagged `_e2e`. */
+  async decryptIncoming(messages: readonly Message[], channel: Channel | null | undefined): Promise<void> {
+    const sealed = messages.filter((m) => isEncrypted(m.content));
+    const partnerId = partnerOf(channel);
+    if (!sealed.length || partnerId === null) return;
+    let jwk = await this.ensurePartnerKey(channel, true);
+    const client = this.client;
+    if (!client?.ready) return;
+    let refreshed = false;
+    for (const message of sealed) {
+      const envelope = message.content!;
+      let text = jwk ? await client.decrypt(envelope, partnerId, jwk) : null;
+      // The partner may have new keys since this window asked: one fresh ask per batch.
+      if (text === null && jwk && !refreshed) {
+        refreshed = true;
+        const fresh = await this.fetchPartnerKey(partnerId);
+        if (fresh && publicKeyText(fresh) !== publicKeyText(jwk)) {
+          jwk = fresh;
+          text = await client.decrypt(envelope, partnerId, jwk);
+        }
+      }
+      message.content = jwk ? text ?? DECRYPT_FAILED_TEXT : WAITING_TEXT;
+      message._e2e = true;
+    }
+  }
+
+  /** `encryptOutgoing`: the content to send; throws (with the reason) rather than send a required envelope in the clear. */
+  async encryptOutgoing(channel: Channel | null | undefined, text: string): Promise<{ content: string; encrypted: boolean }> {
+    if (!channel?.is_dm || !this.required()) return { content: text, encrypted: false };
+    await this.starting;
+    const client = this.client;
+    if (!client?.ready) throw new Error(NOT_READY_TEXT);
+    const partnerId = partnerOf(channel);
+    if (partnerId === null) throw new Error(NO_PARTNER_TEXT);
+    const jwk = this.partnerKeys.get(partnerId) ?? (await this.fetchPartnerKey(partnerId));
+    if (!jwk) throw new Error(NO_KEY_TEXT);
+    return { content: await client.encrypt(text, partnerId, jwk), encrypted: true };
+  }
+
+  /** The ready client and the partner's key for an encrypted attachment, or null. */
+  async attachmentKey(channel: Channel): Promise<AttachmentKey | null> {
+    await this.starting;
+    const client = this.client;
+    const partnerId = partnerOf(channel);
+    if (!client?.ready || partnerId === null) return null;
+    const jwk = this.partnerKeys.get(partnerId) ?? (await this.fetchPartnerKey(partnerId));
+    return jwk ? { client, partnerId, jwk } : null;
+  }
+
+  isReady(): boolean {
+    return !!this.client?.ready;
+  }
+
+  /** What the upload of an encrypted image needs. */
+  attachmentCrypto(): AttachmentCrypto {
+    return {
+      isReady: () => this.isReady(),
+      partnerKey: (channel) => this.attachmentKey(channel),
+      encryptBytes: (bytes, key) => {
+        const { client, partnerId, jwk } = key as AttachmentKey;
+        return client.encryptBytes(bytes, partnerId, jwk);
+      },
+      encryptText: (text, key) => {
+        const { client, partnerId, jwk } = key as AttachmentKey;
+        return client.encrypt(text, partnerId, jwk);
+      },
+    };
+  }
+
+  /** The image an "e2e-img:" text names, fetched and decrypted; null when that fails. */
+  async openImage(text: string, channel: Channel | null | undefined): Promise<Blob | null> {
+    const image = encryptedImageOf(text);
+    const key = image && channel ? await this.attachmentKey(channel) : null;
+    if (!image || !key) return null;
+    try {
+      const url = absoluteUrl(this.deps.state.serverUrl, image.url);
+      if (!url) return null;
+      const response = await this.deps.fetch(url);
+      if (!response.ok) return null;
+      const plain = await key.client.decryptBytes(new Uint8Array(await response.arrayBuffer()), key.partnerId, key.jwk);
+      return new Blob([plain], { type: image.type });
+    } catch {
+      return null;
+    }
+  }
+
+  private async askPassword(title: string, text: string, okLabel: string): Promise<string | null> {
+    const answer = await this.deps.dialog({ title, text, value: '', inputType: 'password', placeholder: 'Password', okLabel });
+    return typeof answer === 'string' && answer !== '' ? answer : null;
+  }
+
+  /** `resyncKeys`: replaces the pair from the backup, asking for the password when no secret is held. */
+  async resyncKeys(): Promise<boolean> {
+    const { notice } = this.deps;
+    const client = this.client;
+    const socket = this.socket();
+    if (!client || !socket) return false;
+    let secret = this.heldWrapSecret ?? this.deps.store.wrapSecret();
+    if (!secret) {
+      const password = await this.askPassword('Re-sync Encryption', 'Encryption keys changed on another device. Enter your password to sync.', 'Sync');
+      if (password === null) {
+        notice('Encryption keys changed on another device — re-enter your password to sync', 'error');
+        return false;
+      }
+      secret = await this.deps.deriveWrapSecret(password);
+    }
+    if (!secret || !(await client.syncFromServer(socket, secret))) {
+      notice('Could not sync encryption keys — try re-entering your password', 'error');
+      return false;
+    }
+    await client.publishKey(socket, true);
+    this.partnerKeys.clear();
+    notice('Encryption keys synced from another device', 'success');
+    return true;
+  }
+
+  /** `enableSecureMessaging`: sets the keys up on this device from the password. */
+  async enableSecureMessaging(channel: Channel | null): Promise<boolean> {
+    const { notice } = this.deps;
+    const password = await this.askPassword('Enable Secure Messaging',
+      'Enter your password to unlock encrypted messages and enable secure messaging on this device.', 'Enable');
+    if (password === null) return false;
+    const secret = await this.deps.deriveWrapSecret(password);
+    if (!secret) {
+      notice('Could not verify password', 'error');
+      return false;
+    }
+    const Client = this.deps.clientClass();
+    const socket = this.socket();
+    if (!Client || !socket) return false;
+    const client = this.client ?? new Client(this.user()?.username ?? '');
+    if (!(await client.init(socket, secret))) {
+      notice('Incorrect password — could not enable encryption', 'error');
+      return false;
+    }
+    this.client = client;
+    const published = await client.publishKey(socket);
+    if (published.conflict && !(await this.resyncKeys())) {
+      this.client = null;
+      return false;
+    }
+    this.partnerKeys.clear();
+    notice('Secure messaging enabled on this device', 'success');
+    if (channel) {
+      await this.ensurePartnerKey(channel);
+      this.deps.events.emit('reloadConversation', channel);
+    }
+    return true;
+  }
+
+  /** `offerSecureMessaging`: the set-up prompt, once per page. */
+  offerSecureMessaging(channel: Channel | null): void {
+    if (this.offered) return;
+    this.offered = true;
+    void this.enableSecureMessaging(channel);
+  }
+
+  /** `fixDecryption`, from the hint on a message that could not be decrypted. */
+  async fixDecryption(code: string): Promise<void> {
+    const account = this.deps.state.account;
+    const channel = account.dms.get(code)?.channel ?? account.channels.find((c) => c.code === code) ?? null;
+    if (!this.client) {
+      await this.enableSecureMessaging(channel);
+      return;
+    }
+    if (!(await this.resyncKeys()) || !channel) return;
+    await this.ensurePartnerKey(channel);
+    this.deps.events.emit('reloadConversation', channel);
+  }
+
+  /** After a password change: the backup is wrapped again under the new secret. */
+  async passwordChanged(secret: string): Promise<void> {
+    this.heldWrapSecret = secret;
+    const socket = this.socket();
+    if (!this.client?.ready || !socket) return;
+    await this.client.reWrapKey(socket, secret).catch((err: unknown) => console.warn('[E2E] Re-wrap after password change failed:', err instanceof Error ? err.message : String(err)));
+  }
+
+  /** Deleting the account drops this user's key database. */
+  async deleteKeyDatabase(user: Pick<User, 'username'> | null): Promise<void> {
+    const client = this.client;
+    this.client = null;
+    if (client) await client.deleteDatabase();
+    else {
+      const factory = this.deps.indexedDB();
+      if (factory) await deleteKeyDb(keyDatabaseName(user?.username ?? ''), factory);
+    }
+  }
+}
