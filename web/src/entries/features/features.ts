@@ -2,6 +2,7 @@
 import { requestOnConnect } from '../../session/connect-requests';
 import type { FeatureContext } from './context';
 import { wireDms } from './dms';
+import { wireGames } from './games';
 import { wireHome } from './home';
 import { wireRooms } from './rooms';
 import { wireSettings } from './settings';
@@ -12,6 +13,7 @@ export type { FeatureContext } from './context';
 export function wireFeatures(ctx: FeatureContext): void {
   wireHome(ctx);
   wireRooms(ctx);
+  wireGames(ctx);
   wireDms(ctx);
   ctx.teardown.add(requestOnConnect(ctx.realtime, ctx.state));
   wireWallet(ctx);
