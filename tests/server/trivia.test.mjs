@@ -2,8 +2,8 @@
 // hint and the next question come, and how batch files are read.
 import assert from 'node:assert/strict';
 import { after, before, beforeEach, test } from 'node:test';
-import { io as connect } from 'socket.io-client';
 import { normalizeAnswer, parseBatch } from './features/trivia.mjs';
+import { recordingClient } from './recording-client.mjs';
 import { startTestServer } from './server.mjs';
 
 let server;
@@ -26,11 +26,8 @@ beforeEach(() => {
 });
 
 async function client(who) {
-  const socket = connect(server.url, { transports: ['websocket'], auth: { token: server.issueToken(who) }, forceNew: true });
+  const socket = await recordingClient(server, who);
   clients.push(socket);
-  socket.got = [];
-  socket.onAny((event, payload) => socket.got.push([event, payload]));
-  await new Promise((resolve, reject) => { socket.once('connect', resolve); socket.once('connect_error', reject); });
   return socket;
 }
 
