@@ -2,7 +2,7 @@
 // administrator see, the refusals that client tests rely on, and the rooms' user counts.
 import assert from 'node:assert/strict';
 import { after, before, beforeEach, test } from 'node:test';
-import { io as connect } from 'socket.io-client';
+import { recordingClient } from './recording-client.mjs';
 import { startTestServer } from './server.mjs';
 
 let server;
@@ -24,11 +24,8 @@ beforeEach(async () => {
 
 /** A connected client of a demo user that keeps every event it receives. */
 async function client(who) {
-  const socket = connect(server.url, { transports: ['websocket'], auth: { token: server.issueToken(who) }, forceNew: true });
+  const socket = await recordingClient(server, who);
   clients.push(socket);
-  socket.got = [];
-  socket.onAny((event, payload) => socket.got.push([event, payload]));
-  await new Promise((resolve, reject) => { socket.once('connect', resolve); socket.once('connect_error', reject); });
   return socket;
 }
 

@@ -317,6 +317,14 @@ export async function startTestServer({ port = 0, host = '127.0.0.1', demo = fal
   const ctx = { state, record, userOf, publicUser, shownNameOf, reply, bearer, parseJson, scripted };
   const installed = features.map((feature) => feature(ctx));
   for (const feature of installed) Object.assign(routes, feature.routes ?? {});
+  /** Routes with a part of their path that varies: a feature's `match(method, pathname)` gives the handler or null. */
+  const matchRoute = (method, pathname) => {
+    for (const feature of installed) {
+      const handler = feature.match?.(method, pathname);
+      if (handler) return handler;
+    }
+    return null;
+  };
 
   const server = http.createServer(async (req, res) => {
     const url = new URL(req.url, 'http://test-server');
@@ -340,7 +348,7 @@ export async function startTestServer({ port = 0, host = '127.0.0.1', demo = fal
           res.end();
           return;
         }
-        const route = routes[`${req.method} ${url.pathname}`];
+        const route = routes[`${req.method} ${url.pathname}`] ?? matchRoute(req.method, url.pathname);
         if (!route) return sendJson(res, 404, { error: 'Not found' }, corsHeaders);
         const answer = await route({ query: Object.fromEntries(url.searchParams), headers: req.headers, body, bytes });
         if (answer.delayMs) await sleep(answer.delayMs);

@@ -1,6 +1,6 @@
 // The test server's features. Each module exports a function of the server context
 // ({ state, record, userOf, publicUser, reply, bearer, parseJson, scripted }) that answers
-// { routes?: { 'METHOD /path': handler }, connection?(socket, io), api?: { helpers for tests } }.
+// { routes?: { 'METHOD /path': handler }, match?(method, pathname): handler or null, connection?(socket, io), api?: { helpers for tests } }.
 import dms from './dms.mjs';
 import e2e from './e2e.mjs';
 import home from './home.mjs';
@@ -8,7 +8,8 @@ import roomChat from './room-chat.mjs';
 import rooms from './rooms.mjs';
 import settings from './settings.mjs';
 import staff from './staff.mjs';
+import trivia from './trivia.mjs';
 import voice from './voice.mjs';
 import wallet from './wallet.mjs';
 
-export const features = [home, roomChat, rooms, dms, e2e, voice, wallet, settings, staff];
+export const features = [home, roomChat, rooms, dms, e2e, voice, wallet, settings, staff, trivia];

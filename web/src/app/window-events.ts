@@ -1,6 +1,6 @@
 // What one feature tells the others inside a window. A feature registers for what it takes part
 // in and keeps the disposer; the one that raises an event does not know who listens.
-import type { Channel, User } from '../net/records';
+import type { Channel, Message, User } from '../net/records';
 import type { GiftTarget } from '../shell/bus';
 import type { Disposer } from '../util/disposable';
 
@@ -42,6 +42,15 @@ export interface WindowEventMap {
   voicePanelChanged: string;
   /** The server's voice roster of a room changed: its member list redraws. */
   voiceRosterChanged: string;
+  /** A game's line arrived in a room's chat; `winner` gives a member's name and colour there. */
+  roomGameLine: {
+    kind: 'name-that-tune' | 'trivia';
+    code: string;
+    message: Message;
+    winner(userId: unknown): { name: string; color: string } | null;
+  };
+  /** A room's window in this page closed (left, refused or signed out). */
+  roomWindowClosed: string;
 }
 
 type Listener<K extends keyof WindowEventMap> = (payload: WindowEventMap[K]) => void;

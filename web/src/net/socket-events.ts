@@ -142,6 +142,12 @@ export interface ServerEvents {
   'admin-wallet-richlist': unknown;
   'admin-gcash-payment-submitted': unknown;
   'admin-gcash-payments-refresh': unknown;
+  'trivia-loading': ServerRecord<'channelCode'>;
+  'trivia-load-error': ServerRecord<'channelCode'>;
+  /** The game's state record, read field by field. */
+  'trivia-state': unknown;
+  'trivia-active': ServerRecord<'channelCode' | 'active'>;
+  'room-trivia-batches-updated': ServerRecord<'channelCode'>;
 }
 
 type Code = { code: string };
@@ -246,6 +252,13 @@ export interface ClientEvents {
     userId: unknown;
     metrics: { ping: number; jitter: number; packetLoss: number; fps: number; lastUpdated: number };
   };
+
+  'trivia-start': { code: string; categories: string[]; questionCount: number; winScore: number };
+  'trivia-pause': Code;
+  'trivia-resume': Code;
+  'trivia-skip': Code;
+  'trivia-end': Code;
+  'trivia-get-state': Code;
 }
 
 /** The requests the server answers by acknowledgement, with the answer where fields of it are read. */

@@ -197,6 +197,7 @@ export class RoomWindows {
     this.typing.drop(code);
     this.data.drop(code);
     this.deps.links.stopRoomActivities(code);
+    this.deps.events.emit('roomWindowClosed', code);
     this.initialized.get(code)?.();
     this.initialized.delete(code);
   }

@@ -3,6 +3,7 @@ import { requestOnConnect } from '../../session/connect-requests';
 import type { FeatureContext } from './context';
 import { wireDms } from './dms';
 import { wireE2E } from './e2e';
+import { wireGames } from './games';
 import { wireHome } from './home';
 import { wireRooms } from './rooms';
 import { wireSettings } from './settings';
@@ -15,6 +16,7 @@ export function wireFeatures(ctx: FeatureContext): void {
   wireHome(ctx);
   wireRooms(ctx);
   wireE2E(ctx);
+  wireGames(ctx);
   wireDms(ctx);
   ctx.teardown.add(requestOnConnect(ctx.realtime, ctx.state));
   wireWallet(ctx);

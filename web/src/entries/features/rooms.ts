@@ -1,5 +1,7 @@
 // Room windows: their chat, their voice, and the links between the two.
 import { createLightbox } from '../../messages/lightbox';
+import { sameId } from '../../net/records';
+import { memberNameColor } from '../../rooms/chat/member-color';
 import { startRoomChat } from '../../rooms/chat/start-room-chat';
 import { addRoomUnread } from '../../rooms/room-unread';
 import { setUpRooms } from '../../rooms/setup';
@@ -21,7 +23,12 @@ export function wireRooms(ctx: FeatureContext): void {
     // The room windows keep each room's member list; they are set up just below.
     members: (code) => rooms.windows.data.of(code).members,
     addRoomUnread: (code) => void addRoomUnread({ state, events, bridge: shell }, code),
+    gameLine: (kind, code, message) => events.emit('roomGameLine', { kind, code, message, winner: (userId) => roomWinner(code, userId) }),
   });
+  const roomWinner = (code: string, userId: unknown): { name: string; color: string } | null => {
+    const member = rooms.windows.data.of(code).members.find((m) => sameId(m?.id, userId));
+    return member && typeof member.username === 'string' ? { name: member.username, color: memberNameColor(member) } : null;
+  };
   teardown.add(roomChat.dispose);
 
   const voice = setUpVoice({ doc, clock, state, realtime, events, local, rest: ctx.rest });

@@ -1,0 +1,37 @@
+// The room games: the game pop-out bridge and Trivia, in room windows and in game windows.
+import { setUpGames } from '../../games/games';
+import type { ClientEvent, ServerEvent } from '../../net/socket-events';
+import { shell } from '../../shell/bridge';
+import type { FeatureContext } from './context';
+
+export function wireGames(ctx: FeatureContext): void {
+  const { doc, clock, state, realtime, events, teardown } = ctx;
+  const games = setUpGames({
+    doc,
+    clock,
+    state,
+    bus: ctx.bus,
+    hasBus: () => shell.hasBus(),
+    hasWindows: () => shell.hasWebviews(),
+    api: ctx.api,
+    dialog: ctx.dialog,
+    // Only the events a game registered or declared reach these two.
+    listenSocket: (event, handler) => realtime.addSocketHandler(event as ServerEvent, handler),
+    sendSocket: (event, data) => realtime.emit(event as ClientEvent, data as never),
+    openGameWindow: (kind, code) => void ctx.popouts.openGameWindow(kind, code),
+    closeWindowLabelled(label) {
+      void shell.lookupWindow(label).then((win) => win?.close()).catch(() => undefined);
+    },
+    closeOwnWindow() {
+      if (shell.hasCurrentWindow()) ctx.windowAction('close');
+      else window.close();
+    },
+    wirePin: (button) => ctx.chrome.wirePinButton(button),
+    setWindowTitle: ctx.setWindowTitle,
+  });
+  teardown.add(games.dispose);
+  teardown.add(events.on('roomGameLine', ({ kind, code, message, winner }) => games.gameLine(kind, code, message, winner)));
+  teardown.add(events.on('roomWindowClosed', (code) => games.roomClosed(code)));
+  // A game window shows its panel once the room list (and so the room's record) has come.
+  teardown.add(realtime.addSocketHandler('channels-list', () => clock.setTimeout(() => games.startGameWindow(), 0)));
+}

@@ -1,0 +1,28 @@
+// Which requests a game window may have its room window send, and which game a socket event
+// belongs to. A game window is an app page of its own; the room window still sends only the
+// requests each game declares, never any event a page names.
+
+export type GameKind = 'ntt' | 'trivia';
+
+export const GAME_KINDS: readonly GameKind[] = ['ntt', 'trivia'];
+
+export function isGameKind(value: unknown): value is GameKind {
+  return value === 'ntt' || value === 'trivia';
+}
+
+/** "ntt" for events named "ntt-…", else "trivia". */
+export function gameKindOfEvent(event: string): GameKind {
+  return event.startsWith('ntt-') ? 'ntt' : 'trivia';
+}
+
+/** The requests each game sends, by kind; a game registers its own list. */
+export type RelayLists = Readonly<Record<GameKind, ReadonlySet<string>>>;
+
+/**
+ * Whether a relayed request goes out: a text event on the game's own list that carries the
+ * game's prefix. Anything else (another game's request, a chat or account event) is dropped.
+ */
+export function relayableEvent(lists: RelayLists, kind: unknown, event: unknown): boolean {
+  if (!isGameKind(kind) || typeof event !== 'string') return false;
+  return event.startsWith(`${kind}-`) && lists[kind].has(event);
+}

@@ -1,0 +1,172 @@
+// `GamePanelBridge`: a game window never talks to the server itself. Its requests go over the
+// window bus to the window that shows the room, which sends them on its socket; the game events
+// that window receives go back to the game windows that said hello.
+import { BUS, type WindowBus } from '../shell/bus';
+import type { Clock } from '../util/clock';
+import { DisposableStore, type Disposer } from '../util/disposable';
+import { gameKindOfEvent, isGameKind, relayableEvent, type GameKind } from './bridge-rules';
+
+/** The second hello covers a room window that had not listened yet. */
+export const HELLO_REPEAT_MS = 600;
+
+export type GameHandler = (data: unknown) => void;
+
+export interface GameBridgeDeps {
+  clock: Clock;
+  bus: WindowBus;
+  /** The bus exists (the app shell is there). */
+  hasBus(): boolean;
+  /** This page is a game window of this kind and room, or null. */
+  gameWindow: { kind: GameKind; code: string } | null;
+  /** Listens to a server event on this window's socket. */
+  listenSocket(event: string, handler: (data: unknown) => void): Disposer;
+  /** Sends a request on this window's socket; only requests a game declared reach it. */
+  sendSocket(event: string, data: unknown): void;
+  /** This window shows the room, and the room's window is visible. */
+  showsVisibleRoom(code: string): boolean;
+  /** The room's toolbar button of the game. */
+  toolbarButton(kind: GameKind, code: string): HTMLElement | null;
+  closeWindowLabelled(label: string): void;
+  closeOwnWindow(): void;
+}
+
+export class GamePanelBridge {
+  /** `gameEventHandlers`: one handler per event name. */
+  private readonly handlers = new Map<string, GameHandler>();
+  /** `openGameWindows`: rooms whose game window said hello, by kind. */
+  private readonly open: Record<GameKind, Set<string>> = { ntt: new Set(), trivia: new Set() };
+  private readonly relayLists: Record<GameKind, Set<string>> = { ntt: new Set(), trivia: new Set() };
+  /** The running flag a game re-sends to a game window that says hello, by kind. */
+  private readonly runningFlags = new Map<GameKind, (code: string) => { event: string; data: unknown } | null>();
+  private readonly listeners = new DisposableStore();
+  private byeSent = false;
+
+  constructor(private readonly deps: GameBridgeDeps) {}
+
+  get isGameWindow(): boolean {
+    return this.deps.gameWindow !== null;
+  }
+
+  /** The requests a game sends; the room window relays those and no other. */
+  declareRequests(kind: GameKind, events: readonly string[]): void {
+    for (const event of events) this.relayLists[kind].add(event);
+  }
+
+  /** What a game window of this kind learns at its hello while a game runs. */
+  setRunningFlag(kind: GameKind, flag: (code: string) => { event: string; data: unknown } | null): void {
+    this.runningFlags.set(kind, flag);
+  }
+
+  /** `onGameEvent`: outside game windows the event is also taken from the socket and forwarded. */
+  onGameEvent(event: string, handler: GameHandler): void {
+    this.handlers.set(event, handler);
+    if (this.isGameWindow) return;
+    this.listeners.add(this.deps.listenSocket(event, (data) => {
+      this.handlers.get(event)?.(data);
+      const code = channelCodeOf(data);
+      if (code !== null) this.forwardGameEvent(gameKindOfEvent(event), code, event, data);
+    }));
+  }
+
+  /** `emitGameEvent`: a game window asks its room window; any other window sends it. */
+  emitGameEvent(code: string, event: string, data: unknown): void {
+    const own = this.deps.gameWindow;
+    if (own) {
+      if (this.deps.hasBus()) this.deps.bus.emit(BUS.gamePanelAction, { code, kind: own.kind, action: 'emit', event, data });
+      return;
+    }
+    this.deps.sendSocket(event, data);
+  }
+
+  /** `forwardGameEvent`: to the room's game window of the kind, once it said hello. */
+  forwardGameEvent(kind: GameKind, code: string, event: string, data: unknown): void {
+    if (this.isGameWindow || !this.deps.hasBus() || !this.open[kind].has(code)) return;
+    this.deps.bus.emit(BUS.gamePanelEvent, { code, kind, event, data });
+  }
+
+  /** Whether a game window of the kind is open for the room. */
+  hasGameWindow(kind: GameKind, code: string): boolean {
+    return this.open[kind].has(code);
+  }
+
+  /** `handleGameAction`: in the window that shows the room, while its window is visible. */
+  handleGameAction(code: unknown, kind: unknown, action: unknown, event?: unknown, data?: unknown): void {
+    if (this.isGameWindow || typeof code !== 'string' || !isGameKind(kind)) return;
+    if (!this.deps.showsVisibleRoom(code)) return;
+    const button = this.deps.toolbarButton(kind, code);
+    if (action === 'hello') {
+      this.open[kind].add(code);
+      button?.classList.add('active');
+      const flag = this.runningFlags.get(kind)?.(code);
+      if (flag) this.forwardGameEvent(kind, code, flag.event, flag.data);
+    } else if (action === 'bye') {
+      this.open[kind].delete(code);
+      button?.classList.remove('active');
+    } else if (action === 'emit') {
+      if (!relayableEvent(this.relayLists, kind, event)) return;
+      this.deps.sendSocket(event as string, data === undefined ? {} : data);
+    }
+  }
+
+  /** `closeGameWindow`: forgets the room's game window and closes it. */
+  closeGameWindow(kind: GameKind, code: string): void {
+    if (this.isGameWindow) return;
+    this.open[kind].delete(code);
+    this.deps.closeWindowLabelled(`${kind}-${code}`);
+  }
+
+  /** Outside game windows: the room window's side of the relay. */
+  listenForGameWindows(): Disposer {
+    if (this.isGameWindow) return () => {};
+    return this.deps.bus.listen(BUS.gamePanelAction, (p) => this.handleGameAction(p.code, p.kind, p.action, p.event, p.data));
+  }
+
+  /**
+   * In a game window: events from the room window reach their handlers; `render` draws the
+   * panel, and the hello follows at once and again a moment later.
+   */
+  startGameWindow(render: () => void): Disposer {
+    const own = this.deps.gameWindow;
+    if (!own) return () => {};
+    const store = new DisposableStore();
+    if (this.deps.hasBus()) {
+      store.add(this.deps.bus.listen(BUS.gamePanelEvent, (p) => {
+        if (p.code !== own.code || p.kind !== own.kind) return;
+        this.handlers.get(p.event)?.(p.data);
+      }));
+    }
+    render();
+    const hello = (): void => {
+      if (this.deps.hasBus()) this.deps.bus.emit(BUS.gamePanelAction, { code: own.code, kind: own.kind, action: 'hello' });
+    };
+    hello();
+    const timer = this.deps.clock.setTimeout(hello, HELLO_REPEAT_MS);
+    store.add(() => this.deps.clock.clearTimeout(timer));
+    return () => store.dispose();
+  }
+
+  /** `sayGameBye`: at most once. */
+  sayGameBye(): void {
+    const own = this.deps.gameWindow;
+    if (!own || this.byeSent) return;
+    this.byeSent = true;
+    if (this.deps.hasBus()) this.deps.bus.emit(BUS.gamePanelAction, { code: own.code, kind: own.kind, action: 'bye' });
+  }
+
+  /** `closeGamePopout`. */
+  closeGamePopout(): void {
+    this.sayGameBye();
+    this.deps.closeOwnWindow();
+  }
+
+  dispose(): void {
+    this.listeners.dispose();
+    this.handlers.clear();
+  }
+}
+
+/** The room code a game event names. */
+export function channelCodeOf(data: unknown): string | null {
+  const code = data && typeof data === 'object' ? (data as { channelCode?: unknown }).channelCode : undefined;
+  return typeof code === 'string' && code !== '' ? code : null;
+}

@@ -1,0 +1,38 @@
+// Trivia's lines in the room chat: a block per announcement, built from text pieces.
+import { announcementPieces } from './announcement-pieces';
+import { make } from './trivia-view';
+
+export const KEPT_LINES = 120;
+const TYPES = new Set(['gameover', 'started', 'question', 'win']);
+
+export interface AnnouncementTarget {
+  doc: Document;
+  /** The room's message list, or null while its window has none. */
+  list: HTMLElement | null;
+  /** The winner's name and role colour in the room, when known. */
+  winner: { name: string; color: string } | null;
+  afterFrames(fn: () => void): void;
+}
+
+/** `renderTriviaAnnouncement`: the colours the server sent, else the winner's own. */
+export function renderTriviaAnnouncement(target: AnnouncementTarget, text: string, type: string, colors: Record<string, unknown>): HTMLElement | null {
+  const { doc, list } = target;
+  if (!list) return null;
+  const given = Object.keys(colors).length > 0 ? colors : target.winner ? { [target.winner.name]: target.winner.color } : {};
+  const block = make(doc, 'div', { cls: `trivia-announcement-msg${TYPES.has(type) ? ` ${type}` : ''}` });
+  for (const piece of announcementPieces(text, given)) {
+    let inner: Node = doc.createTextNode(piece.text);
+    if (piece.color) {
+      const name = make(doc, 'span', { cls: 'trivia-name', text: piece.text });
+      name.style.color = piece.color;
+      inner = name;
+    }
+    block.append(piece.bold ? make(doc, 'strong', {}, [inner]) : inner);
+  }
+  list.append(block);
+  while (list.children.length > KEPT_LINES) list.firstElementChild?.remove();
+  target.afterFrames(() => {
+    list.scrollTop = list.scrollHeight;
+  });
+  return block;
+}
