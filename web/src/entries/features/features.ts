@@ -1,6 +1,7 @@
 // Every feature of a window, wired in the order their start-up depends on.
 import { requestOnConnect } from '../../session/connect-requests';
 import type { FeatureContext } from './context';
+import { wireDmCall } from './dmcall';
 import { wireDms } from './dms';
 import { wireHome } from './home';
 import { wireRooms } from './rooms';
@@ -13,6 +14,7 @@ export function wireFeatures(ctx: FeatureContext): void {
   wireHome(ctx);
   wireRooms(ctx);
   wireDms(ctx);
+  wireDmCall(ctx);
   ctx.teardown.add(requestOnConnect(ctx.realtime, ctx.state));
   wireWallet(ctx);
   wireSettings(ctx);
