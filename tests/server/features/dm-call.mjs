@@ -9,7 +9,7 @@
 // 'silent' for none), `confirmPrivacy` (false: setting changes are stored but never confirmed).
 // Tests forge signals through the api.
 
-export default function dmCall({ state, publicUser, shownNameOf }) {
+export default function dmCall({ state, shownNameOf }) {
   state.dmCall = { inviteAnswer: null, confirmPrivacy: true };
   /** callId -> { code, sockets: Set<socket id> } */
   const calls = new Map();
@@ -104,14 +104,13 @@ export default function dmCall({ state, publicUser, shownNameOf }) {
         s.emit('dm-call-signal', { fromSocketId: socketId, fromUserId, fromUsername: shownNameOf(sender), fromAvatar: null, fromSelf: false, toSocketId: null, ...payload });
       }
     },
-    /** The sockets of a user, by id. */
-    socketIdsOf: (userId) => socketsOf(userId).map((s) => s.id),
+    /** The sockets of a user that take part in a call. */
+    callSocketsOf: (userId) => socketsOf(userId).filter((s) => [...calls.values()].some((c) => c.sockets.has(s.id))).map((s) => s.id),
     /** Cuts one socket's connection as a network failure does. */
     dropSocket(socketId) {
       const socket = io?.of('/').sockets.get(socketId);
       socket?.conn?.close();
     },
-    publicCallUser: (id) => publicUser(userById(id)),
   };
 
   return { connection, api };

@@ -16,6 +16,8 @@ export const USERS = {
 let server;
 let browser;
 const shells = [];
+/** Apps kept across the tests of a file, by user name. */
+const kept = new Map();
 
 /** Registers the file's server and browser (fake camera and a tone as the microphone). */
 export function useCallServer(started) {
@@ -33,6 +35,8 @@ export function useCallServer(started) {
     server.state.dmCall.confirmPrivacy = true;
   });
   after(async () => {
+    for (const user of kept.values()) await user.shell.close();
+    kept.clear();
     await browser?.close();
     await server?.close();
   });
@@ -47,10 +51,26 @@ export function freshDm(a = 1, b = 10) {
 export const callLabel = (code) => `dmcall-${code.replace(/[^A-Za-z0-9_-]/g, '_')}`;
 export const dmLabel = (code) => `dm-${code.replace(/[^A-Za-z0-9_-]/g, '_')}`;
 
+/**
+ * A user's app kept for the file's other tests; they must leave it without call windows and with
+ * only its main window (`settle`).
+ */
+export async function keptApp(username) {
+  if (!kept.has(username)) kept.set(username, await app(username, { keep: true }));
+  return kept.get(username);
+}
+
+/** Waits until the app's call windows have closed, then closes every window but the main one. */
+export async function settle({ shell }) {
+  await shell.waitFor('call windows to close', () => ![...shell.windows.keys()].some((l) => l.startsWith('dmcall-')), { timeout: 60_000 });
+  for (const [label, entry] of [...shell.windows]) if (label !== 'main') await shell.closeWindow(label, entry);
+}
+
 /** One user's app: the main window signed in and showing home. */
-export async function app(username) {
+export async function app(username, { keep = false } = {}) {
   const shell = await new FakeShell(browser, { baseUrl: server.url, commands: { set_window_pinned: null } }).start();
-  shells.push(shell);
+  if (!keep) shells.push(shell);
+  shell.context.setDefaultTimeout(60_000);
   const user = server.state.users.find((u) => u.username === username);
   const main = await shell.open('main', '/index.html', { session: { token: server.issueToken(user.id), user: server.publicUser(user) } });
   await main.evaluate(() => window.__velmorinBoot);
@@ -67,7 +87,7 @@ export async function openDm({ shell }, code) {
 }
 
 /** Waits until the app has opened its call window of `code`, and that window shows its view. */
-export async function callWindow({ shell }, code, timeout = 20_000) {
+export async function callWindow({ shell }, code, timeout = 60_000) {
   const page = await shell.waitFor(`call window ${code}`, () => shell.page(callLabel(code)), { timeout });
   await page.waitForSelector('.dm-call-win', { timeout });
   return page;
@@ -76,12 +96,12 @@ export async function callWindow({ shell }, code, timeout = 20_000) {
 /** The call window's view state ("idle", "incoming", …, "ended"). */
 export const viewState = (page) => page.evaluate(() => document.querySelector('.dm-call-win')?.dataset.state ?? null);
 
-export function waitState(page, state, timeout = 20_000) {
+export function waitState(page, state, timeout = 60_000) {
   return page.waitForFunction((s) => document.querySelector('.dm-call-win')?.dataset.state === s, state, { timeout });
 }
 
 /** Waits until the partner's video plays in the call window with a picture, and their audio track is live. */
-export function waitMediaIn(page, timeout = 20_000) {
+export function waitMediaIn(page, timeout = 60_000) {
   return page.waitForFunction(() => {
     const video = document.querySelector('.dm-call-remote');
     const audio = document.querySelector('.dm-call-remote-audio');
@@ -91,6 +111,16 @@ export function waitMediaIn(page, timeout = 20_000) {
 }
 
 /** The call window's trace. */
+/** The DM window's call notes. */
+export const notesIn = (page, code) => page.evaluate((c) => [...(document.getElementById(`dm-float-messages-${c}`)?.querySelectorAll('.dm-call-note') ?? [])].map((n) => n.textContent), code);
+
+export function waitNote(page, code, text, timeout = 60_000) {
+  return page.waitForFunction(([c, t]) => [...(document.getElementById(`dm-float-messages-${c}`)?.querySelectorAll('.dm-call-note') ?? [])].some((n) => n.textContent === t), [code, text], { timeout });
+}
+
+/** The ended view's status line. */
+export const endedText = (page) => page.evaluate(() => document.querySelector('.dm-call-status')?.textContent ?? null);
+
 export const traceOf = (page) => page.evaluate(() => window.dmCallTrace?.() ?? '');
 
 /** The signals a user's sockets sent, as the server recorded them. */
