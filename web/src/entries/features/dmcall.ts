@@ -7,7 +7,7 @@ import { shell } from '../../shell/bridge';
 import type { FeatureContext } from './context';
 
 /** The blur library and model, served from the app's own pages. */
-const BLUR_ASSETS: BlurAssets = { module: new URL('vision/vision_bundle.mjs', document.baseURI).href, wasm: new URL('vision/wasm', document.baseURI).href, model: new URL('vision/selfie_segmenter.tflite', document.baseURI).href };
+const BLUR_ASSETS: BlurAssets = { module: new URL('vision/vision_bundle.mjs', document.baseURI).href, wasm: new URL('vision/wasm', document.baseURI).href, model: new URL('vision/selfie_segmentation.tflite', document.baseURI).href };
 
 export function wireDmCall(ctx: FeatureContext): void {
   const { realtime, state } = ctx;
