@@ -45,7 +45,8 @@ test('blur turned on during a call softens the picture the partner receives, and
 
   await press(callee, '.dm-call-local-fx[data-fx="blur"]');
   await callee.waitForFunction(() => /blur: AI model ready/.test(window.dmCallTrace()), null, { timeout: 120_000 });
-  await callee.waitForFunction(() => document.querySelector('.dm-call-fx-sub').textContent === 'On — on-device AI');
+  await callee.waitForFunction(() => document.querySelector('.dm-call-fx-sub').textContent !== 'Waking up the AI…');
+  assert.equal(await callee.textContent('.dm-call-fx-sub'), 'On — on-device AI', await callee.evaluate(() => window.dmCallTrace()));
   await caller.waitForFunction((limit) => {
     const value = window.__sharpness();
     return value >= 0 && value < limit;

@@ -176,11 +176,8 @@ test('a callee whose socket drops rebinds the call to its new socket', async () 
   const nina = await app('nina');
   const code = freshDm();
   const { caller, callee, demoDm } = await answered(code, { demo, nina });
-  const before = server.callSocketsOf(10);
-  for (const id of before) server.dropSocket(id);
-  try {
-    await caller.waitForFunction(() => /signal rebind/.test(window.dmCallTrace()), null, { timeout: 60_000 });
-  } catch (e) { console.log(await traceOf(caller)); console.log(await traceOf(callee)); console.log(before, server.callSocketsOf(10)); throw e; }
+  for (const id of server.callSocketsOf(10)) server.dropSocket(id);
+  await caller.waitForFunction(() => /signal rebind/.test(window.dmCallTrace()), null, { timeout: 60_000 });
   assert.equal(await viewState(caller), 'active');
   await callee.waitForFunction(() => !document.querySelector('.dm-call-win').classList.contains('dm-call-reconnecting'));
   await press(callee, '.dm-call-hangup');
@@ -190,17 +187,36 @@ test('a callee whose socket drops rebinds the call to its new socket', async () 
 test('a partner friends-only and not a friend locks the call button', async () => {
   const apps = await keptPair();
   const code = freshDm();
-  const nina = server.state.users.find((u) => u.id === 10);
-  nina.dmFriendsOnly = true;
-  try {
-    const demoDm = await openDm(apps.demo, code);
-    await demoDm.waitForFunction((c) => document.getElementById(`dm-float-call-btn-${c}`).classList.contains('locked'), code);
-    assert.equal((await buttonOf(demoDm, code)).title, 'Nina only accepts video calls from friends — add them as a friend first');
-    await demoDm.click(`#dm-float-call-btn-${code}`);
-    await waitNote(demoDm, code, '🔒 Nina only accepts video calls from friends');
-    assert.equal(apps.demo.shell.page(`dmcall-${code}`), null);
-  } finally {
-    nina.dmFriendsOnly = false;
-  }
+  // The partner as demo sees it, with the partner's rule.
+  server.state.rooms.find((r) => r.code === code).dm_target = { id: 10, username: 'nina', display_name: 'Nina', dmFriendsOnly: true };
+  const demoDm = await openDm(apps.demo, code);
+  await demoDm.waitForFunction((c) => document.getElementById(`dm-float-call-btn-${c}`).classList.contains('locked'), code);
+  assert.equal((await buttonOf(demoDm, code)).title, 'Nina only accepts video calls from friends — add them as a friend first');
+  await demoDm.click(`#dm-float-call-btn-${code}`);
+  await waitNote(demoDm, code, '🔒 Nina only accepts video calls from friends');
+  assert.equal(apps.demo.shell.page(`dmcall-${code}`), null);
   await settled(apps);
+});
+
+test('the "Video calls" switch: the server keeps what it confirms, and an unconfirmed change rolls back and says so', async () => {
+  const apps = await keptPair();
+  const { main } = apps.nina;
+  const nina = server.state.users.find((u) => u.id === 10);
+  const switchOn = () => main.$eval('#call-pref', (el) => el.dataset.on);
+  await main.waitForSelector('#call-pref.call-pref');
+  assert.equal(await switchOn(), '1');
+  await main.click('#call-pref');
+  await apps.nina.shell.waitFor('the setting stored', () => nina.dmCallsOff === true);
+  assert.equal(await switchOn(), '0');
+  assert.equal(await main.$eval('#call-pref', (el) => el.title), 'Incoming video calls are auto-declined — click to accept calls');
+
+  server.state.dmCall.confirmPrivacy = false;
+  await main.click('#call-pref');
+  assert.equal(await switchOn(), '1');
+  await main.waitForFunction(() => [...document.querySelectorAll('#notice-stack *')].some((n) => n.textContent.includes('Your video call setting was not saved')));
+  assert.equal(await switchOn(), '0', 'back to what the server confirmed');
+  nina.dmCallsOff = false;
+  server.state.dmCall.confirmPrivacy = true;
+  await main.click('#call-pref');
+  await main.waitForFunction(() => document.getElementById('call-pref').dataset.on === '1');
 });

@@ -190,8 +190,11 @@ function processorPath(track: MediaStreamTrack, comp: BlurCompositor, api: Proce
   const canvas = new OffscreenCanvas(width, height);
   const ctx = canvas.getContext('2d')!;
   const abort = new AbortController();
+  // A frame that takes longer than the camera's interval finds the next one waiting: the reads would
+  // then chain in microtasks and starve the page. Each frame therefore ends with a task-queue turn.
+  const turn = (): Promise<void> => new Promise((resolve) => setTimeout(resolve, 0));
   const transform = new TransformStream<VideoFrame, VideoFrame>({
-    transform(frame, out) {
+    async transform(frame, out) {
       const w = frame.displayWidth;
       const h = frame.displayHeight;
       if (canvas.width !== w || canvas.height !== h) {
@@ -205,6 +208,7 @@ function processorPath(track: MediaStreamTrack, comp: BlurCompositor, api: Proce
       } finally {
         frame.close();
       }
+      await turn();
     },
   });
   processor.readable.pipeThrough(transform, { signal: abort.signal }).pipeTo(generator.writable, { signal: abort.signal }).catch(() => undefined);
