@@ -11,6 +11,7 @@ import { build } from 'esbuild';
 import { cp, mkdir, readFile, rm, writeFile } from 'node:fs/promises';
 import path from 'node:path';
 import { fileURLToPath } from 'node:url';
+import { imageInputMetadata, withModelMetadata } from './tflite-metadata.mjs';
 
 const webDir = path.dirname(fileURLToPath(import.meta.url));
 const repoDir = path.dirname(webDir);
@@ -26,6 +27,26 @@ const scriptEntries = [
 const styleEntries = ['style', 'native', 'voice', 'music', 'webfonts'];
 
 /** fonts/<name> ← file inside node_modules. */
+/**
+ * The call's background blur, served from the app's own pages: the vision library's module, the
+ * WebAssembly builds it picks between (with and without SIMD), and the selfie segmentation model.
+ */
+const vision = {
+  'vision/vision_bundle.mjs': '@mediapipe/tasks-vision/vision_bundle.mjs',
+  'vision/wasm/vision_wasm_internal.js': '@mediapipe/tasks-vision/wasm/vision_wasm_internal.js',
+  'vision/wasm/vision_wasm_internal.wasm': '@mediapipe/tasks-vision/wasm/vision_wasm_internal.wasm',
+  'vision/wasm/vision_wasm_nosimd_internal.js': '@mediapipe/tasks-vision/wasm/vision_wasm_nosimd_internal.js',
+  'vision/wasm/vision_wasm_nosimd_internal.wasm': '@mediapipe/tasks-vision/wasm/vision_wasm_nosimd_internal.wasm',
+};
+
+/** The selfie segmentation model, given the input metadata the library's segmenter needs (pixels scaled to 0-1). */
+async function writeSegmentationModel() {
+  const model = await readFile(path.join(modules, '@mediapipe/selfie_segmentation/selfie_segmentation.tflite'));
+  const metadata = imageInputMetadata({ name: 'selfie segmentation', mean: [0], std: [255] });
+  await mkdir(path.join(outdir, 'vision'), { recursive: true });
+  await writeFile(path.join(outdir, 'vision/selfie_segmentation.tflite'), withModelMetadata(model, metadata));
+}
+
 const fonts = {
   'GreatVibes-Regular.ttf': '@expo-google-fonts/great-vibes/400Regular/GreatVibes_400Regular.ttf',
   // Priestacy, Rustic Roadway and Segoe Print are not freely licensed and no npm package ships
@@ -103,7 +124,8 @@ const LOOPBACK = 'http://127.0.0.1:* http://localhost:*';
 const POLICIES = {
   app: [
     "default-src 'self'",
-    "script-src 'self' %INLINE%",
+    // WebAssembly (the call's blur) compiles under 'wasm-unsafe-eval'; script eval stays off.
+    "script-src 'self' 'wasm-unsafe-eval' %INLINE%",
     "style-src 'self' 'unsafe-inline'",
     `img-src 'self' data: blob: https: ${LOOPBACK}`,
     "font-src 'self' data:",
@@ -189,6 +211,8 @@ await Promise.all([
   writeAppPage(),
   writeToastPage(),
   copy(path.join(modules, 'socket.io-client/dist/socket.io.min.js'), 'js/socket.io.min.js'),
+  ...Object.entries(vision).map(([to, from]) => copy(path.join(modules, from), to)),
+  writeSegmentationModel(),
   copy(path.join(webDir, 'assets/images'), 'images'),
   ...Object.entries(fonts).map(([name, from]) => copy(path.join(modules, from), `fonts/${name}`)),
 ]).catch((err) => fail(err.message));

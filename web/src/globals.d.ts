@@ -13,7 +13,7 @@ interface Window {
   applyThemeFromServer?: (theme: unknown) => void;
   jorvoApplyThemeLabel?: (theme: unknown) => void;
   togglePassword?: (id: string, button?: HTMLElement | null) => void;
-  DmCall?: Record<string, unknown>;
+  DmCall?: unknown;
   ZarnChatE2E?: import('./e2e/client').ZarnChatE2EClass;
   QNMusicPlaylists?: Record<string, unknown>;
 }

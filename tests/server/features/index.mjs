@@ -1,6 +1,7 @@
 // The test server's features. Each module exports a function of the server context
 // ({ state, record, userOf, publicUser, reply, bearer, parseJson, scripted }) that answers
 // { routes?: { 'METHOD /path': handler }, match?(method, pathname): handler or null, connection?(socket, io), api?: { helpers for tests } }.
+import dmCall from './dm-call.mjs';
 import dms from './dms.mjs';
 import e2e from './e2e.mjs';
 import home from './home.mjs';
@@ -12,4 +13,4 @@ import trivia from './trivia.mjs';
 import voice from './voice.mjs';
 import wallet from './wallet.mjs';
 
-export const features = [home, roomChat, rooms, dms, e2e, voice, wallet, settings, staff, trivia];
+export const features = [home, roomChat, rooms, dms, dmCall, e2e, voice, wallet, settings, staff, trivia];

@@ -84,7 +84,7 @@ describe('without the shell', () => {
       );
       assert.deepEqual(
         await page.evaluate(() => [typeof window.DmCall, typeof window.ZarnChatE2E, typeof window.QNMusicPlaylists, window.__liteMode]),
-        ['object', 'function', 'object', true],
+        ['function', 'function', 'object', true],
       );
       assert.deepEqual(errors, []);
     } finally {

@@ -115,7 +115,7 @@ test('window titles of the kinds that name themselves', async () => {
   const byLabel = new Map(fake.created.map((c) => [c.label, c.options]));
   assert.deepEqual([byLabel.get('karaoke-R')!.width, byLabel.get('karaoke-R')!.height], [620, 668]);
   assert.equal(byLabel.get('profile-42')!.url, 'index.html?popout=profile&code=42&name=Ada');
-  assert.equal(byLabel.get('dmcall-d1')!.url, 'index.html?popout=dmcall&code=d1&name=Kim&start=1');
+  assert.equal(byLabel.get('dmcall-d1')!.url, 'index.html?popout=dmcall&code=d1&name=Kim&avatar=&color=&start=1');
 });
 
 test('a profile opened twice with another name focuses the first window and keeps its title', async () => {

@@ -26,6 +26,12 @@ export interface WindowEventMap {
   /** The services shop and the gift view inside the page, where there are no pop-outs. */
   openServicesInPage: string;
   openGiftInPage: GiftTarget;
+  /** A DM window shows this conversation. */
+  dmWindowShown: string;
+  /** The DM window of this conversation closed. */
+  dmWindowClosed: string;
+  /** The friends-only lock of this conversation's DM window may have changed. */
+  dmLockChanged: string;
   /** Opens the DM with a user: the known conversation, else the server is asked to start one. */
   openDmWith: unknown;
   /** Asks, then deletes a DM conversation. */

@@ -119,6 +119,7 @@ export class DmWindows {
     if (list && win) win.requestAnimationFrame(() => win.requestAnimationFrame(() => scrollToEnd(list)));
     clock.setTimeout(() => this.focusComposer(code), COMPOSER_FOCUS_DELAY_MS);
     this.refreshOnlineDots();
+    this.deps.events.emit('dmWindowShown', code);
     return root;
   }
 
@@ -140,6 +141,7 @@ export class DmWindows {
       emit(this.deps, 'dm-window-close', { code });
       dm.dmWinOpenSent = false;
     }
+    this.deps.events.emit('dmWindowClosed', code);
     if (this.isOwnPopout(code)) this.deps.bridge.windowAction('close');
   }
 
@@ -273,6 +275,7 @@ export class DmWindows {
     root.dataset.dmFoTarget = partner?.dmFriendsOnly ? String(partner.id) : '';
     root.dataset.dmFoLocked = locked ? '1' : '';
     root.classList.toggle('dm-friends-locked', locked);
+    this.deps.events.emit('dmLockChanged', code);
     const text = dmPart(doc, 'friends-only', code)?.querySelector('.dm-fo-text');
     if (text && locked) text.textContent = `${shownName(partner) || 'This user'} only accepts messages from friends. Send them a friend request to start the conversation.`;
   }

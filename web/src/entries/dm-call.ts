@@ -1,2 +1,4 @@
 // DM call engine. The window global is what the application script looks for.
-window.DmCall = {};
+import { DmCall } from '../dmcall/dmcall';
+
+window.DmCall = DmCall;

@@ -96,6 +96,7 @@ export class RealtimeClient {
   private readonly lostHooks = new HookList<void>();
   private readonly regainedHooks = new HookList<void>();
   private readonly unreachableHooks = new HookList<void>();
+  private readonly socketHooks = new HookList<LibrarySocket>();
   private connectSeq = 0;
   /** The quit clean-up logs the token out: nothing connects again until the session ends here. */
   private quitting = false;
@@ -165,6 +166,12 @@ export class RealtimeClient {
     this.conn.liveSocket = socket;
     this.register(socket);
     for (const { event, handler } of this.handlers) this.on(socket, event, handler);
+    this.socketHooks.run(socket);
+  }
+
+  /** Runs with every socket this window creates, right after its own handlers are in place. */
+  onSocket(listener: (socket: LibrarySocket) => void): Disposer {
+    return this.socketHooks.add(listener);
   }
 
   /** A handler that every socket of this window gets, now and after each reconnect. */

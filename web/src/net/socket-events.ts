@@ -71,6 +71,10 @@ export interface ServerEvents {
 
   'dm-message-read': ServerRecord<MessageRef>;
   'dm-buzz': ServerRecord<'channelCode' | 'fromUserId' | 'fromUsername'>;
+  'dm-call-signal': unknown;
+  'dm-call-gone': ServerRecord<'channelCode' | 'fromSocketId'>;
+  'dm-call-auto-declined': ServerRecord<'channelCode' | 'fromUsername'>;
+  'user-privacy-setting-updated': ServerRecord<'key' | 'value'>;
   'dm-opened': { code?: unknown; id?: unknown; name?: unknown; is_dm?: unknown; dm_target?: Partial<User> | null; silent?: unknown } | null | undefined;
   'offline-dms': ServerRecord<'threads'>;
 
@@ -225,6 +229,10 @@ export interface ClientEvents {
   'dm-window-close': Code;
   'delete-dm': Code;
   'dm-buzz': Code;
+  /** A call signal; the fields beyond these depend on its kind. */
+  'dm-call-signal': { code: string; kind: string; callId: string | null; toSocketId: string | null; [field: string]: unknown };
+  'dm-call-invite': { code: string; callId: string };
+  'update-user-privacy-setting': { key: string; value: unknown };
 
   'join-channel': Code;
   'request-online-users': Code;
@@ -271,6 +279,7 @@ export interface AckAnswers {
   'post-announcement': AckAnswer;
   'rescind-announcement': AckAnswer;
   'dm-buzz': AckAnswer;
+  'dm-call-invite': AckAnswer;
   'leave-room-modal': AckAnswer;
   'mic-claim-ownership': AckAnswer;
   'raise-hand': AckAnswer;

@@ -27,6 +27,7 @@ const LOGS = {
   services: { failed: 'services popout window failed to open', lookup: 'services popout lookup failed' },
   gift: { failed: 'gift popout window failed to open', lookup: 'gift popout lookup failed' },
   stream: { failed: 'stream popout window failed to open', lookup: 'stream popout window lookup failed' },
+  call: { failed: 'call window failed to open', lookup: 'call window lookup failed' },
 } satisfies Record<string, LogTexts>;
 
 /** The gift retarget is repeated so that a gift window still starting up hears at least one. */
@@ -66,6 +67,8 @@ interface DmCallWindow {
   color?: string;
   /** This side starts the call. */
   start?: boolean;
+  /** A ring brought it. */
+  incoming?: boolean;
 }
 
 type Query = Array<[string, string | number | null | undefined]>;
@@ -224,10 +227,19 @@ export class PopoutManager {
     return this.openPopout('viewers', roomCode, this.roomName(roomCode) ?? 'Viewers', FIXED_SIZES.viewers);
   }
 
-  /** The DM call window of a conversation (the call engine opens it). */
-  openDmCallWindow(code: string, call: DmCallWindow = {}, focus = true): Promise<void> {
-    const query: Query = [['name', given(call.name)], ['avatar', given(call.avatar)], ['color', given(call.color)], ['start', call.start ? 1 : undefined]];
-    return this.openPopout('dmcall', code, call.name ? `Video call — ${call.name}` : 'Video call', FIXED_SIZES.dmcall, focus, null, extraQuery(query));
+  /**
+   * The DM call window of a conversation (the call engine opens it): focused when open; a ringing
+   * one is created on top and asks for attention.
+   */
+  openDmCallWindow(code: string, call: DmCallWindow = {}): Promise<void> {
+    if (!this.deps.bridge.hasWebviews()) return Promise.resolve();
+    const query: Query = [['name', call.name ?? ''], ['avatar', call.avatar ?? ''], ['color', call.color ?? ''], ['start', call.start ? 1 : undefined]];
+    const title = call.name ? `Video call — ${call.name}` : 'Video call';
+    return this.findOrCreate(popoutLabel('dmcall', code), LOGS.call, (win) => this.focusWindow(win), () => {
+      const options = this.options(popoutUrl('dmcall', code, extraQuery(query)), title, FIXED_SIZES.dmcall);
+      if (call.incoming) options.alwaysOnTop = true;
+      return options;
+    }, call.incoming ? (win) => this.deps.bringForward(win) : undefined);
   }
 
   /** The shop: focused and retargeted when open; in the page where there are no pop-outs. */

@@ -18,6 +18,8 @@ import { DeviceSettings } from './device-settings';
 import { VoicePanel } from './voice-panel';
 import { nextLastOwner, ownerIdOf, queueStampTaken, type HandEntry, type VoiceRoster } from './voice-rules';
 
+export { FALLBACK_ICE_SERVERS } from './ice-servers';
+export { deviceOptions } from './device-settings';
 export { keepVoiceAcrossReconnects, noVoiceSessions, type VoiceSessions } from './reconnect';
 
 const REFRESH_REJOIN_MS = 300;

@@ -1,6 +1,7 @@
 // Every feature of a window, wired in the order their start-up depends on.
 import { requestOnConnect } from '../../session/connect-requests';
 import type { FeatureContext } from './context';
+import { wireDmCall } from './dmcall';
 import { wireDms } from './dms';
 import { wireE2E } from './e2e';
 import { wireGames } from './games';
@@ -18,6 +19,7 @@ export function wireFeatures(ctx: FeatureContext): void {
   wireE2E(ctx);
   wireGames(ctx);
   wireDms(ctx);
+  wireDmCall(ctx);
   ctx.teardown.add(requestOnConnect(ctx.realtime, ctx.state));
   wireWallet(ctx);
   wireSettings(ctx);

@@ -1,0 +1,64 @@
+// A DM video call in the real shell: another client (headless Chromium with fake devices) rings
+// the app's user; the app's main window opens the call window, which answers, connects and ends
+// when the other side hangs up.
+import { test, before, after } from 'node:test';
+import assert from 'node:assert/strict';
+import { signedInMain, startApp } from './harness.mjs';
+import { startTestServer } from '../../server/server.mjs';
+import { distDir, launchBrowser, mediaArgs } from '../browser/browser.mjs';
+import { FakeShell } from '../browser/fake-shell.mjs';
+
+let server;
+let browser;
+let app;
+
+before(async () => {
+  server = await startTestServer({ demo: true, distDir });
+  server.state.users.push({ id: 10, username: 'nina', displayName: 'Nina', password: 'x', email: 'nina@example.com', avatar: null, status: 'online', isAdmin: false, roles: [], permissions: [] });
+  browser = await launchBrowser(mediaArgs());
+});
+
+after(async () => {
+  await app?.stop();
+  await browser?.close();
+  await server?.close();
+});
+
+const state = (page) => page.evaluate(`document.querySelector('.dm-call-win')?.dataset.state ?? null`);
+
+test('a ring from another client opens the call window, which connects and ends', async () => {
+  const code = server.createDm(1, 10, { code: 'appcall' }).code;
+  app = await startApp({ env: { QTWEBENGINE_CHROMIUM_FLAGS: '--disable-gpu --proxy-server=http://127.0.0.1:9 --use-fake-device-for-media-stream --disable-features=WebRtcHideLocalIpsWithMdns' } });
+  await signedInMain(app, server.url);
+
+  const other = await new FakeShell(browser, { baseUrl: server.url, commands: { set_window_pinned: null } }).start();
+  try {
+    other.context.setDefaultTimeout(60_000);
+    const nina = server.state.users.find((u) => u.id === 10);
+    const session = { token: server.issueToken(10), user: server.publicUser(nina) };
+    const main = await other.open('main', '/index.html', { session });
+    await main.waitForSelector('#home-screen', { state: 'visible' });
+    const dm = await other.open(`dm-${code}`, `/index.html?popout=dm&code=${code}`);
+    await dm.waitForFunction((c) => document.getElementById(`dm-float-modal-${c}`)?.style.display === 'flex', code);
+    await dm.click(`#dm-float-call-btn-${code}`);
+    const caller = await other.waitFor('the caller\'s call window', () => other.page(`dmcall-${code}`), { timeout: 60_000 });
+
+    const callee = await app.page((url) => url.includes('popout=dmcall') && url.includes(`code=${code}`));
+    await callee.waitFor('the ring', async () => (await state(callee)) === 'incoming', { timeout: 60_000 });
+    await callee.evaluate(`document.querySelector('.dm-call-accept').click()`);
+    await callee.waitFor('the call connected', async () => (await state(callee)) === 'active', { timeout: 60_000 });
+    await caller.waitForFunction(() => document.querySelector('.dm-call-win')?.dataset.state === 'active');
+    await callee.waitFor('the caller\'s picture', () => callee.evaluate(`document.querySelector('.dm-call-remote').videoWidth > 0`), { timeout: 60_000 });
+
+    await caller.$eval('.dm-call-hangup', (b) => b.click());
+    await callee.waitFor('the call ended', () => callee.evaluate(`/Call ended/.test(window.dmCallTrace())`).catch(() => true), { timeout: 30_000 });
+    // The ended window closes itself.
+    await callee.waitFor('the call window closed', async () => {
+      const targets = await fetch(`http://127.0.0.1:${app.port}/json/list`).then((r) => r.json());
+      return !targets.some((t) => t.type === 'page' && t.url.includes('popout=dmcall'));
+    }, { timeout: 30_000 });
+    assert.ok(true);
+  } finally {
+    await other.close();
+  }
+});

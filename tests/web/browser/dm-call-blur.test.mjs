@@ -1,0 +1,59 @@
+// The call's background blur for real: the packaged segmentation model runs in the call window on
+// the fake camera's picture, and what the partner receives is measurably softer while it is on.
+import assert from 'node:assert/strict';
+import { test } from 'node:test';
+import { app, callWindow, freshDm, openDm, press, useCallServer, waitState } from './dm-call-support.mjs';
+
+useCallServer(() => {});
+
+/** Runs in the page: installs `__sharpness`, the mean luminance step between neighbouring pixels of the partner's video. */
+function installSharpness() {
+  window.__sharpness = () => {
+  const video = document.querySelector('.dm-call-remote');
+  if (!video?.videoWidth) return -1;
+  const canvas = (window.__sharpCanvas ??= document.createElement('canvas'));
+  canvas.width = 160;
+  canvas.height = 120;
+  const ctx = canvas.getContext('2d', { willReadFrequently: true });
+  ctx.drawImage(video, 0, 0, 160, 120);
+  const d = ctx.getImageData(0, 0, 160, 120).data;
+  let sum = 0;
+  for (let y = 0; y < 120; y++) {
+    for (let x = 1; x < 160; x++) {
+      const i = (y * 160 + x) * 4;
+      sum += Math.abs(d[i] + d[i + 1] + d[i + 2] - d[i - 4] - d[i - 3] - d[i - 2]);
+    }
+  }
+  return sum / (120 * 159);
+  };
+}
+
+test('blur turned on during a call softens the picture the partner receives, and turned off restores it', async () => {
+  const demo = await app('demo');
+  const nina = await app('nina');
+  const code = freshDm();
+  const dm = await openDm(demo, code);
+  await dm.click(`#dm-float-call-btn-${code}`);
+  const caller = await callWindow(demo, code);
+  const callee = await callWindow(nina, code);
+  await waitState(callee, 'incoming');
+  await press(callee, '.dm-call-accept');
+  await waitState(caller, 'active');
+  await caller.evaluate(installSharpness);
+  await caller.waitForFunction(() => window.__sharpness() > 0, null, { polling: 250 });
+  const sharp = await caller.evaluate(() => window.__sharpness());
+
+  await press(callee, '.dm-call-local-fx[data-fx="blur"]');
+  await callee.waitForFunction(() => /blur: AI model ready/.test(window.dmCallTrace()), null, { timeout: 120_000 });
+  await callee.waitForFunction(() => document.querySelector('.dm-call-fx-sub').textContent !== 'Waking up the AI…');
+  assert.equal(await callee.textContent('.dm-call-fx-sub'), 'On — on-device AI', await callee.evaluate(() => window.dmCallTrace()));
+  await caller.waitForFunction((limit) => {
+    const value = window.__sharpness();
+    return value >= 0 && value < limit;
+  }, sharp * 0.6, { timeout: 120_000, polling: 250 });
+
+  await press(callee, '.dm-call-local-fx[data-fx="blur"]');
+  assert.equal(await callee.textContent('.dm-call-fx-sub'), 'Keeps you sharp, softens your room');
+  await caller.waitForFunction((limit) => window.__sharpness() > limit, sharp * 0.8, { timeout: 60_000, polling: 250 });
+  await press(caller, '.dm-call-hangup');
+});

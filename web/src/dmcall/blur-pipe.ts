@@ -1,0 +1,264 @@
+// The background blur of one camera track: an on-device selfie segmenter (loaded once per page,
+// shared by every pipeline) gives a person mask; each frame is drawn sharp inside the mask over a
+// blurred copy of itself. Without a mask the whole frame is blurred.
+import { blurRadius, personLabelIndex } from './call-rules';
+
+export interface BlurAssets {
+  /** The library's module file. */
+  module: string;
+  /** The folder of its WebAssembly files. */
+  wasm: string;
+  model: string;
+}
+
+interface MaskImage {
+  width: number;
+  height: number;
+  getAsFloat32Array(): Float32Array;
+}
+
+interface SegmentResult {
+  confidenceMasks?: MaskImage[];
+  close?(): void;
+}
+
+export interface Segmenter {
+  segmentForVideo(frame: TexImageSource | VideoFrame, timestamp: number): SegmentResult;
+  getLabels(): string[];
+}
+
+export interface LoadedSegmenter {
+  segmenter: Segmenter;
+  person: number;
+}
+
+interface VisionModule {
+  FilesetResolver: { forVisionTasks(base: string): Promise<unknown> };
+  ImageSegmenter: { createFromOptions(fileset: unknown, options: unknown): Promise<Segmenter> };
+}
+
+/** Loads the library and the model: on the GPU, else on the CPU. */
+export async function loadSegmenter(assets: BlurAssets, log: (message: string) => void, delegates: Array<'GPU' | 'CPU'> = ['GPU', 'CPU']): Promise<LoadedSegmenter> {
+  const began = performance.now();
+  const vision = (await import(/* webpackIgnore: true */ assets.module)) as VisionModule;
+  const fileset = await vision.FilesetResolver.forVisionTasks(assets.wasm);
+  let segmenter: Segmenter | null = null;
+  let lastError: unknown = null;
+  for (const delegate of delegates) {
+    try {
+      segmenter = await vision.ImageSegmenter.createFromOptions(fileset, {
+        baseOptions: { modelAssetPath: assets.model, delegate },
+        runningMode: 'VIDEO',
+        outputConfidenceMasks: true,
+        outputCategoryMask: false,
+      });
+      break;
+    } catch (err) {
+      lastError = err;
+    }
+  }
+  if (!segmenter) throw lastError ?? new Error('no segmenter');
+  const labels = segmenter.getLabels?.() ?? [];
+  log(`blur: AI model ready in ${Math.round(performance.now() - began)}ms (labels: ${labels.length ? labels.join(', ') : 'none'})`);
+  return { segmenter, person: personLabelIndex(labels) };
+}
+
+type Canvas2D = OffscreenCanvasRenderingContext2D | CanvasRenderingContext2D;
+
+/** Draws frames: sharp inside the newest mask, blurred elsewhere. */
+export class BlurCompositor {
+  private readonly mask: OffscreenCanvas | HTMLCanvasElement;
+  private readonly maskCtx: Canvas2D;
+  private lastTs = 0;
+  masked = false;
+  loaded: LoadedSegmenter | null = null;
+  failed = false;
+
+  constructor(private readonly onError: (message: string) => void, doc: Document | null = globalThis.document ?? null) {
+    this.mask = typeof OffscreenCanvas === 'function' ? new OffscreenCanvas(256, 256) : Object.assign(doc!.createElement('canvas'), { width: 256, height: 256 });
+    this.maskCtx = this.mask.getContext('2d') as Canvas2D;
+  }
+
+  /** Takes the person mask of this frame, when a segmenter is loaded. */
+  segment(frame: TexImageSource | VideoFrame): void {
+    const loaded = this.loaded;
+    if (!loaded || this.failed) return;
+    const now = performance.now();
+    this.lastTs = now > this.lastTs ? now : this.lastTs + 1;
+    let result: SegmentResult | null = null;
+    try {
+      result = loaded.segmenter.segmentForVideo(frame, this.lastTs);
+      const mask = result.confidenceMasks?.[loaded.person] ?? result.confidenceMasks?.[0];
+      if (!mask) return;
+      const conf = mask.getAsFloat32Array();
+      if (this.mask.width !== mask.width || this.mask.height !== mask.height) {
+        this.mask.width = mask.width;
+        this.mask.height = mask.height;
+      }
+      const image = this.maskCtx.createImageData(mask.width, mask.height);
+      for (let i = 0; i < conf.length; i++) image.data[i * 4 + 3] = Math.round(conf[i] * 255);
+      this.maskCtx.putImageData(image, 0, 0);
+      this.masked = true;
+    } catch (err) {
+      this.failed = true;
+      this.loaded = null;
+      this.onError((err as Error)?.message ?? String(err));
+    } finally {
+      result?.close?.();
+    }
+  }
+
+  compose(ctx: Canvas2D, frame: CanvasImageSource, w: number, h: number): void {
+    const k = blurRadius(w, h);
+    ctx.save();
+    ctx.clearRect(0, 0, w, h);
+    if (this.masked) {
+      ctx.filter = 'blur(2px)';
+      ctx.drawImage(this.mask, 0, 0, w, h);
+      ctx.filter = 'none';
+      ctx.globalCompositeOperation = 'source-in';
+      ctx.drawImage(frame, 0, 0, w, h);
+      ctx.globalCompositeOperation = 'destination-over';
+    }
+    ctx.filter = `blur(${k}px)`;
+    ctx.drawImage(frame, -k, -k, w + 2 * k, h + 2 * k);
+    ctx.restore();
+  }
+}
+
+export interface BlurPipe {
+  output: MediaStreamTrack;
+  stop(): void;
+  waiting(): boolean;
+  failed(): boolean;
+}
+
+interface ProcessorApi {
+  MediaStreamTrackProcessor: new (init: { track: MediaStreamTrack }) => { readable: ReadableStream<VideoFrame> };
+  MediaStreamTrackGenerator: new (init: { kind: 'video' }) => MediaStreamTrack & { writable: WritableStream<VideoFrame> };
+}
+
+/**
+ * A running blur of `track`. `segmenter` resolves with the shared segmenter (or rejects); until
+ * then, and after a failure, the whole frame is blurred.
+ */
+export function startBlurPipe(track: MediaStreamTrack, segmenter: Promise<LoadedSegmenter>, hooks: {
+  doc: Document;
+  log(message: string): void;
+  changed(): void;
+}): BlurPipe {
+  let stopped = false;
+  let ready = false;
+  const comp = new BlurCompositor((message) => {
+    hooks.log(`blur: segmentation error, blurring everything: ${message}`);
+    hooks.changed();
+  }, hooks.doc);
+  segmenter.then((loaded) => {
+    if (stopped) return;
+    comp.loaded = loaded;
+    ready = true;
+    hooks.changed();
+  }, () => {
+    if (stopped) return;
+    comp.failed = true;
+    hooks.changed();
+  });
+  const api = globalThis as unknown as Partial<ProcessorApi>;
+  const settings = track.getSettings();
+  let pipe: { output: MediaStreamTrack; stop(): void };
+  if (api.MediaStreamTrackProcessor && api.MediaStreamTrackGenerator && typeof OffscreenCanvas === 'function' && typeof VideoFrame === 'function') {
+    pipe = processorPath(track, comp, api as ProcessorApi, settings.width ?? 640, settings.height ?? 480);
+    hooks.log('blur: pipeline started (track processor)');
+  } else {
+    pipe = canvasPath(track, comp, hooks.doc);
+    hooks.log('blur: pipeline started (canvas)');
+  }
+  return {
+    output: pipe.output,
+    stop() {
+      stopped = true;
+      pipe.stop();
+    },
+    waiting: () => !ready && !comp.failed,
+    failed: () => comp.failed,
+  };
+}
+
+function processorPath(track: MediaStreamTrack, comp: BlurCompositor, api: ProcessorApi, width: number, height: number): { output: MediaStreamTrack; stop(): void } {
+  const processor = new api.MediaStreamTrackProcessor({ track });
+  const generator = new api.MediaStreamTrackGenerator({ kind: 'video' });
+  const canvas = new OffscreenCanvas(width, height);
+  const ctx = canvas.getContext('2d')!;
+  const abort = new AbortController();
+  // A frame that takes longer than the camera's interval finds the next one waiting: the reads would
+  // then chain in microtasks and starve the page. Each frame therefore ends with a task-queue turn.
+  const turn = (): Promise<void> => new Promise((resolve) => setTimeout(resolve, 0));
+  const transform = new TransformStream<VideoFrame, VideoFrame>({
+    async transform(frame, out) {
+      const w = frame.displayWidth;
+      const h = frame.displayHeight;
+      if (canvas.width !== w || canvas.height !== h) {
+        canvas.width = w;
+        canvas.height = h;
+      }
+      try {
+        comp.segment(frame);
+        comp.compose(ctx, frame, w, h);
+        out.enqueue(new VideoFrame(canvas, { timestamp: frame.timestamp, alpha: 'discard' }));
+      } finally {
+        frame.close();
+      }
+      await turn();
+    },
+  });
+  processor.readable.pipeThrough(transform, { signal: abort.signal }).pipeTo(generator.writable, { signal: abort.signal }).catch(() => undefined);
+  return {
+    output: generator,
+    stop() {
+      abort.abort();
+      generator.stop();
+    },
+  };
+}
+
+function canvasPath(track: MediaStreamTrack, comp: BlurCompositor, doc: Document): { output: MediaStreamTrack; stop(): void } {
+  const video = doc.createElement('video');
+  video.muted = true;
+  video.playsInline = true;
+  video.autoplay = true;
+  video.style.cssText = 'position:fixed;left:-10px;top:-10px;width:2px;height:2px;opacity:0;pointer-events:none';
+  video.srcObject = new MediaStream([track]);
+  doc.body.append(video);
+  void video.play().catch(() => undefined);
+  const canvas = doc.createElement('canvas');
+  const ctx = canvas.getContext('2d')!;
+  const output = canvas.captureStream(30).getVideoTracks()[0];
+  let running = true;
+  const withCallback = video as HTMLVideoElement & { requestVideoFrameCallback?: (cb: () => void) => number };
+  const frame = (): void => {
+    if (!running) return;
+    if (video.readyState >= 2 && video.videoWidth) {
+      if (canvas.width !== video.videoWidth || canvas.height !== video.videoHeight) {
+        canvas.width = video.videoWidth;
+        canvas.height = video.videoHeight;
+      }
+      comp.segment(video);
+      comp.compose(ctx, video, canvas.width, canvas.height);
+    }
+    schedule();
+  };
+  const schedule = (): void => {
+    if (withCallback.requestVideoFrameCallback) withCallback.requestVideoFrameCallback(frame);
+    else setTimeout(frame, 33);
+  };
+  schedule();
+  return {
+    output,
+    stop() {
+      running = false;
+      output.stop();
+      video.srcObject = null;
+      video.remove();
+    },
+  };
+}

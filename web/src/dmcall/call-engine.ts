@@ -1,0 +1,613 @@
+// `DmCall`: one engine per page. In the call window ("host") it owns the call: ringing, answering,
+// ending, the media and the connection; every other window ("relay") mirrors the call window's
+// snapshots in its DM windows' call buttons and docks and forwards their commands.
+import { systemClock, type Clock, type TimerHandle } from '../util/clock';
+import { CallDock, type CallInfo } from './call-dock';
+import { CallEffects, readFx } from './call-effects';
+import { CallLink } from './call-link';
+import { CallMedia } from './call-media';
+import { isShaky, newCall, type CallRecord, type CallSocket, type CallTimer, type DmCallOptions, type EngineCore, type EngineMode } from './call-record';
+import {
+  CALL_COMMANDS, CALLEE_RING_MS, CALLER_RING_MS, EMOJI, ENGINE_VERSION, INVITE_WAIT_MS, METER_TICK_MS, STATS_EVERY_TICKS, TRACE_LINES,
+  endedText, kindApplies, makeCallId, routeSignal, traceLine, type CallCommand, type CallSnapshot, type DeviceKind, type IncomingSignal,
+} from './call-rules';
+import { CallView } from './call-view';
+import { ICONS } from './icons';
+import { Tones } from './tones';
+
+interface Session {
+  code: string;
+  attached: boolean;
+  dock: HTMLElement | null;
+  pendingStart: boolean;
+}
+
+export class DmCall implements EngineCore {
+  static readonly ICON = ICONS;
+  readonly mode: EngineMode;
+  readonly clock: Clock;
+  readonly doc: Document;
+  readonly storage: Storage | null;
+  readonly fxState: { blur: boolean; mirror: boolean };
+  call: CallRecord | null = null;
+  socket: CallSocket | null = null;
+  readonly sessions = new Map<string, Session>();
+  private readonly lines: string[] = [];
+  private readonly published = new Map<string, string>();
+  private readonly remote = new Map<string, CallSnapshot>();
+  private remoteTicker: TimerHandle | null = null;
+  private actx: AudioContext | null = null;
+  private readonly tones: Tones;
+  readonly link: CallLink;
+  readonly devices: CallMedia;
+  readonly effects: CallEffects;
+  readonly dock: CallDock;
+  readonly view: CallView | null;
+
+  constructor(readonly opts: DmCallOptions) {
+    this.mode = opts.mode === 'host' ? 'host' : opts.mode === 'relay' ? 'relay' : 'local';
+    this.clock = opts.clock ?? systemClock;
+    this.doc = opts.doc ?? document;
+    this.storage = opts.storage === undefined ? (globalThis.localStorage ?? null) : opts.storage;
+    this.fxState = readFx(this.storage);
+    this.tones = new Tones(() => this.audioContext());
+    this.link = new CallLink(this);
+    this.link.onActive = (call) => this.setTimer(call, 'tick', 1000, () => this.tick(call));
+    this.effects = new CallEffects(this, opts.blurAssets ?? null, (call, track) => this.devices.setOut(call, track), () => this.render());
+    this.devices = new CallMedia(this, {
+      sendMedia: (call) => this.link.sendMedia(call),
+      applyBitrate: (call) => void this.link.applyBitrate(call),
+      outgoingFor: (call, track) => this.effects.outgoingFor(call, track),
+    });
+    this.dock = new CallDock({
+      mode: this.mode,
+      doc: this.doc,
+      clock: this.clock,
+      opts,
+      info: (code) => this.callInfo(code),
+      session: (code) => this.sessions.get(code),
+      action: (code, act) => this.dockAction(code, act),
+      toggle: (code) => this.toggle(code),
+    });
+    this.view = this.mode === 'host' && opts.hostEl ? new CallView(this, opts.hostEl, {
+      accept: () => this.call && this.accept(this.call.code),
+      decline: () => this.call && this.decline(this.call.code),
+      hangup: () => this.call && this.hangup(this.call.code),
+      toggleMic: () => this.call && this.toggleMic(this.call.code),
+      toggleCam: () => this.call && this.toggleCam(this.call.code),
+      setDevice: (kind, id) => this.call && this.setDevice(this.call.code, kind, id),
+      setEffect: (name, on) => this.setEffect(name, on),
+      setTestMode: (mode) => this.setTestMode(mode),
+      micShown: (call) => this.devices.micShown(call),
+      camShown: (call) => this.devices.camShown(call),
+      blur: (call) => this.effects.status(call),
+      testMode: () => this.devices.testMode(),
+      applySink: (el) => void this.devices.applySink(false, el),
+      pollStats: (call) => this.link.pollStats(call),
+    }) : null;
+    if (this.mode !== 'relay') this.wirePage();
+  }
+
+  private wirePage(): void {
+    const win = this.doc.defaultView;
+    if (!win) return;
+    (win as unknown as { dmCallTrace?: () => string }).dmCallTrace = () => this.trace;
+    const resume = (): void => {
+      if (this.call && this.actx?.state === 'suspended') void this.actx.resume().catch(() => undefined);
+    };
+    win.addEventListener('pointerdown', resume, true);
+    win.addEventListener('keydown', resume, true);
+    win.addEventListener('pagehide', (event) => {
+      if (!(event as PageTransitionEvent).persisted && this.call) this.hangup(this.call.code);
+    });
+    const media = this.media();
+    media?.addEventListener?.('devicechange', () => {
+      this.log('devicechange');
+      this.view?.devicesChanged();
+    });
+  }
+
+  // ---- core services ----
+
+  log(message: string): void {
+    this.lines.push(traceLine(this.clock.now(), message));
+    if (this.lines.length > TRACE_LINES) this.lines.shift();
+  }
+
+  get trace(): string {
+    return [`dm-call v${ENGINE_VERSION} (${this.mode})`, ...this.lines].join('\n');
+  }
+
+  media(): MediaDevices | null {
+    return this.opts.media ? this.opts.media() : (globalThis.navigator?.mediaDevices ?? null);
+  }
+
+  audioContext(): AudioContext | null {
+    if (!this.actx) {
+      try {
+        this.actx = this.opts.createAudioContext ? this.opts.createAudioContext() : new AudioContext();
+      } catch {
+        this.actx = null;
+      }
+    }
+    if (this.actx?.state === 'suspended') void this.actx.resume().catch(() => undefined);
+    return this.actx;
+  }
+
+  setTimer(call: CallRecord, name: CallTimer, ms: number, fn: () => void): void {
+    this.clearTimer(call, name);
+    const repeat = name === 'tick' || name === 'meter';
+    const run = (): void => {
+      if (!repeat) call.timers.delete(name);
+      if (this.call === call) fn();
+    };
+    call.timers.set(name, repeat ? this.clock.setInterval(run, ms) : this.clock.setTimeout(run, ms));
+  }
+
+  clearTimer(call: CallRecord, name: CallTimer): void {
+    const handle = call.timers.get(name);
+    if (handle === undefined) return;
+    if (name === 'tick' || name === 'meter') this.clock.clearInterval(handle);
+    else this.clock.clearTimeout(handle);
+    call.timers.delete(name);
+  }
+
+  note(code: string, text: string): void {
+    if (this.opts.note) this.opts.note(code, text);
+    else this.opts.toast?.(text, 'info');
+  }
+
+  private tick(call: CallRecord): void {
+    this.view?.renderTimer(call);
+  }
+
+  /** Every 150 ms while a call has a view: the meters, and every 13th tick the statistics. */
+  private meter(call: CallRecord): void {
+    call.meterTick += 1;
+    this.view?.meterTick(call, call.meterTick % STATS_EVERY_TICKS === 0);
+  }
+
+  render(): void {
+    const call = this.call;
+    if (!call) return;
+    this.dock.refreshButton(call.code);
+    this.dock.renderDock(call.code);
+    this.publish(call.code);
+    if (this.view) {
+      if (!call.timers.has('meter')) this.setTimer(call, 'meter', METER_TICK_MS, () => this.meter(call));
+      this.view.render(call);
+    }
+  }
+
+  // ---- the socket ----
+
+  bindSocket(socket: CallSocket | null): void {
+    if (!socket || socket === this.socket) return;
+    this.socket = socket;
+    const mine = (fn: (...args: any[]) => void) => (...args: any[]) => {
+      if (this.socket === socket) fn(...args);
+    };
+    socket.on('dm-call-signal', mine((sig: IncomingSignal) => this.onSignal(sig)));
+    socket.on('dm-call-gone', mine((payload) => {
+      if (this.mode !== 'relay') this.link.partnerGone(payload);
+    }));
+    socket.on('dm-call-auto-declined', mine((payload: { channelCode?: unknown; fromUsername?: unknown } | null) => this.autoDeclined(payload)));
+    socket.on('connect', mine(() => this.connected()));
+    socket.on('disconnect', mine(() => {
+      if (this.mode !== 'relay') this.link.socketLost();
+    }));
+  }
+
+  private connectedNow(): boolean {
+    return this.socket?.connected === true;
+  }
+
+  private connected(): void {
+    if (this.mode === 'relay') return;
+    const call = this.call;
+    if (call) {
+      this.link.socketBack(call);
+      return;
+    }
+    for (const session of this.sessions.values()) {
+      if (this.call) break;
+      if (!session.attached) continue;
+      if (session.pendingStart) {
+        session.pendingStart = false;
+        void this.start(session.code);
+      } else this.link.emit('query', null, { code: session.code, callId: null });
+    }
+  }
+
+  private autoDeclined(payload: { channelCode?: unknown; fromUsername?: unknown } | null): void {
+    if (this.mode === 'host' || (this.mode === 'relay' && !this.opts.notify())) return;
+    const code = typeof payload?.channelCode === 'string' ? payload.channelCode : '';
+    const who = typeof payload?.fromUsername === 'string' && payload.fromUsername ? payload.fromUsername : 'Someone';
+    this.note(code, `${EMOJI.callsOff} ${who} tried to video call you — your video calls are off`);
+  }
+
+  private onSignal(sig: IncomingSignal): void {
+    if (!sig || typeof sig !== 'object') return;
+    const call = this.call;
+    const code = typeof sig.channelCode === 'string' ? sig.channelCode : '';
+    const route = routeSignal(sig, {
+      mode: this.mode,
+      socketId: this.socket?.id ?? null,
+      selfId: String(this.opts.getSelfId() || ''),
+      partnerId: code ? this.opts.getPartnerId(code) : null,
+      call: call ? { code: call.code, id: call.id, state: call.state, role: call.role, peerSid: call.peerSid, peerUserId: call.peerUserId } : null,
+    });
+    const kind = String(sig.kind ?? '');
+    if (route !== 'ignore') this.log(`signal ${kind} from ${String(sig.fromSocketId ?? '?')} (${route})`);
+    switch (route) {
+      case 'relay-ring':
+        if (this.opts.notify()) {
+          const text = (v: unknown): string => (v === null || v === undefined ? '' : String(v));
+          this.opts.openCallWindow?.(code, { incoming: true, userId: text(sig.fromUserId), name: text(sig.fromUsername), avatar: text(sig.fromAvatar) });
+        }
+        return;
+      case 'from-self':
+        if (call && call.id === sig.callId && call.state === 'incoming') {
+          this.endCall(call, `${EMOJI.call} ${kind === 'accept' ? 'Answered on another device' : 'Call declined'}`);
+        }
+        return;
+      case 'ring':
+        this.onRing(sig, code);
+        return;
+      case 'query':
+        if (call && call.code === code && call.role === 'caller' && call.state === 'outgoing') this.link.emit('ring', String(sig.fromSocketId ?? ''));
+        return;
+      case 'rebind':
+        if (call) this.link.rebind(call, sig);
+        return;
+      case 'take':
+        if (call && kindApplies(kind, call, sig)) this.takeSignal(call, kind, sig);
+        return;
+      default:
+    }
+  }
+
+  private takeSignal(call: CallRecord, kind: string, sig: IncomingSignal): void {
+    switch (kind) {
+      case 'accept':
+        call.peerSid = String(sig.fromSocketId ?? '');
+        call.peerUserId = String(sig.fromUserId ?? '');
+        this.takePeer(call, sig);
+        call.state = 'connecting';
+        this.clearTimer(call, 'ring');
+        this.tones.stop();
+        this.render();
+        this.link.makeOffer(call);
+        return;
+      case 'decline':
+        this.endCall(call, `${EMOJI.call} ${call.peerName} declined the call`);
+        return;
+      case 'busy':
+        this.endCall(call, `${EMOJI.call} ${call.peerName} is on another call`);
+        return;
+      case 'cancel':
+        this.endCall(call, `${EMOJI.call} Missed video call from ${call.peerName}`);
+        return;
+      case 'hangup':
+        this.endCall(call, `${EMOJI.call} ${endedText(call.startedAt, this.clock.now())}`);
+        return;
+      default:
+        this.link.take(call, kind, sig);
+    }
+  }
+
+  /** The partner's name and avatar from a signal, where the page knows no name. */
+  private takePeer(call: CallRecord, sig: IncomingSignal): void {
+    if (!this.opts.getPartnerName(call.code) && typeof sig.fromUsername === 'string' && sig.fromUsername) call.peerName = sig.fromUsername;
+    if (typeof sig.fromAvatar === 'string' && sig.fromAvatar) call.peerAvatar = sig.fromAvatar;
+  }
+
+  private onRing(sig: IncomingSignal, code: string): void {
+    const current = this.call;
+    if (current) {
+      if (current.id !== sig.callId) this.link.emit('busy', String(sig.fromSocketId ?? ''), { code, callId: sig.callId });
+      return;
+    }
+    if (this.mode === 'host' && !this.sessions.get(code)?.attached) return;
+    if (typeof sig.callId !== 'string' || !sig.callId) return;
+    const call = newCall(code, 'callee', sig.callId, 'incoming', this.opts.getPartnerName(code) || 'Your contact');
+    call.peerSid = String(sig.fromSocketId ?? '');
+    call.peerUserId = String(sig.fromUserId ?? '');
+    this.takePeer(call, sig);
+    this.call = call;
+    this.setTimer(call, 'ring', CALLEE_RING_MS, () => {
+      if (call.state === 'incoming') this.endCall(call, `${EMOJI.call} Missed video call from ${call.peerName}`);
+    });
+    this.tones.start('ring');
+    this.render();
+    this.opts.onIncoming?.(code, call.peerName);
+  }
+
+  // ---- the page's methods ----
+
+  attach(code: string, options: { start?: boolean } = {}): void {
+    let session = this.sessions.get(code);
+    if (!session) this.sessions.set(code, (session = { code, attached: false, dock: null, pendingStart: false }));
+    const first = !session.attached;
+    session.attached = true;
+    if (options.start) session.pendingStart = true;
+    if (this.mode !== 'relay') {
+      void this.link.fetchIce();
+      if (this.connectedNow() && !this.call) {
+        if (session.pendingStart) {
+          session.pendingStart = false;
+          void this.start(code);
+        } else if (first) this.link.emit('query', null, { code, callId: null });
+      }
+      if (this.view && first && !this.call) this.view.renderIdle(code);
+    }
+    this.dock.refreshButton(code);
+    this.dock.renderDock(code);
+  }
+
+  detach(code: string): void {
+    const session = this.sessions.get(code);
+    if (!session) return;
+    session.attached = false;
+    if (session.dock) session.dock.hidden = true;
+  }
+
+  inCall(code?: string): boolean {
+    if (this.mode === 'relay') return code === undefined ? this.remote.size > 0 : this.remote.has(code);
+    return Boolean(this.call && (code === undefined || this.call.code === code));
+  }
+
+  private callInfo(code: string): CallInfo | null {
+    if (this.mode === 'relay') return this.remote.get(code) ?? null;
+    const call = this.call;
+    return call && call.code === code ? { state: call.state, startedAt: call.startedAt, shaky: isShaky(call), peerName: call.peerName } : null;
+  }
+
+  toggle(code: string): void {
+    if (!this.callInfo(code)) {
+      const reason = this.opts.callLockReason(code);
+      if (reason) {
+        this.note(code, `${EMOJI.lock} ${reason}`);
+        return;
+      }
+    }
+    if (this.mode === 'relay') {
+      if (this.remote.has(code)) this.opts.focusCallWindow?.(code);
+      else if (this.remote.size) this.note(code, `${EMOJI.call} You are already in a call`);
+      else if (!this.opts.canCall()) this.note(code, `${EMOJI.call} Video calls are disabled by an administrator`);
+      else this.opts.openCallWindow?.(code, { start: true });
+      return;
+    }
+    if (this.call?.code === code) this.focusWindow();
+    else if (this.call) this.note(code, `${EMOJI.call} You are already in a call`);
+    else void this.start(code);
+  }
+
+  private failEarly(code: string, text: string): void {
+    this.note(code, `${EMOJI.call} ${text}`);
+    if (this.view) this.view.showEnded(code, this.opts.getPartnerName(code) || 'Your contact', `${EMOJI.call} ${text}`);
+  }
+
+  async start(code: string): Promise<void> {
+    if (this.mode === 'relay') {
+      this.toggle(code);
+      return;
+    }
+    if (this.call) return;
+    if (!this.opts.canCall()) return this.failEarly(code, 'Video calls are disabled by an administrator');
+    if (!this.connectedNow()) return this.failEarly(code, 'Not connected — try again in a moment');
+    if (typeof RTCPeerConnection !== 'function' && !this.opts.createConnection) return this.failEarly(code, 'Calls are not supported here');
+    if (!this.media()?.getUserMedia) return this.failEarly(code, 'Calls are not supported here');
+    const random = this.opts.random ?? Math.random;
+    const call = newCall(code, 'caller', makeCallId(random(), this.clock.now()), 'outgoing', this.opts.getPartnerName(code) || 'Your contact');
+    call.peerUserId = this.opts.getPartnerId(code);
+    this.call = call;
+    this.log(`start ${call.id}`);
+    this.render();
+    this.focusWindow();
+    await this.devices.acquire(call);
+    if (this.call !== call) {
+      this.devices.release(call);
+      return;
+    }
+    const answer = await this.invite(code, call.id);
+    if (this.call !== call) return;
+    if (!answer.ok) {
+      this.endCall(call, `${EMOJI.call} ${answer.error || 'Call failed'}`);
+      return;
+    }
+    this.tones.start('ringback');
+    this.setTimer(call, 'ring', CALLER_RING_MS, () => {
+      if (call.state !== 'outgoing') return;
+      this.link.emit('cancel', null, { reason: 'timeout' });
+      this.endCall(call, `${EMOJI.call} No answer`);
+    });
+  }
+
+  private invite(code: string, callId: string): Promise<{ ok: boolean; error?: string }> {
+    return new Promise((resolve) => {
+      const timer = this.clock.setTimeout(() => resolve({ ok: false, error: 'Call timed out — try again' }), INVITE_WAIT_MS);
+      const socket = this.socket;
+      if (!socket?.connected) {
+        this.clock.clearTimeout(timer);
+        resolve({ ok: false, error: 'Not connected — try again in a moment' });
+        return;
+      }
+      socket.emit('dm-call-invite', { code, callId }, (answer: unknown) => {
+        this.clock.clearTimeout(timer);
+        const a = (answer && typeof answer === 'object' ? answer : {}) as { ok?: unknown; error?: unknown };
+        resolve({ ok: a.ok === true, error: typeof a.error === 'string' ? a.error : undefined });
+      });
+    });
+  }
+
+  async accept(code: string): Promise<void> {
+    const call = this.call;
+    if (!call || call.code !== code || call.state !== 'incoming') return;
+    call.state = 'connecting';
+    this.tones.stop();
+    this.clearTimer(call, 'ring');
+    this.render();
+    await this.devices.acquire(call);
+    if (this.call !== call) {
+      this.devices.release(call);
+      return;
+    }
+    this.link.emit('accept', call.peerSid);
+    this.render();
+  }
+
+  decline(code: string): void {
+    const call = this.call;
+    if (!call || call.code !== code || call.state !== 'incoming') return;
+    this.link.emit('decline', call.peerSid);
+    this.endCall(call, `${EMOJI.call} Call declined`);
+  }
+
+  hangup(code: string): void {
+    const call = this.call;
+    if (!call || call.code !== code) return;
+    if (call.state === 'incoming') return this.decline(code);
+    if (call.state === 'outgoing') {
+      this.link.emit('cancel', null);
+      this.endCall(call, `${EMOJI.call} Call cancelled`);
+      return;
+    }
+    this.link.emit('hangup', call.peerSid);
+    this.endCall(call, `${EMOJI.call} ${endedText(call.startedAt, this.clock.now())}`);
+  }
+
+  endCall(call: CallRecord, text: string): void {
+    if (this.call !== call) return;
+    this.call = null;
+    this.log(`end ${call.id}: ${text}`);
+    for (const name of [...call.timers.keys()]) this.clearTimer(call, name as CallTimer);
+    this.view?.stopMeters();
+    this.tones.stop();
+    this.devices.release(call);
+    this.link.close(call);
+    this.publish(call.code);
+    this.dock.refreshButton(call.code);
+    this.dock.renderDock(call.code);
+    this.view?.showEnded(call.code, call.peerName, text);
+    if (text) this.note(call.code, text);
+  }
+
+  toggleMic(code: string): void {
+    const call = this.call;
+    if (call && call.code === code && call.state !== 'incoming') this.devices.toggleMic(call);
+  }
+
+  toggleCam(code: string): void {
+    const call = this.call;
+    if (call && call.code === code && call.state !== 'incoming') this.devices.toggleCam(call);
+  }
+
+  setDevice(code: string, kind: string, deviceId: string): void {
+    if (kind !== 'audioinput' && kind !== 'audiooutput' && kind !== 'videoinput') return;
+    this.storage?.setItem({ audioinput: 'jorvo_dm_input_device', audiooutput: 'jorvo_dm_output_device', videoinput: 'jorvo_dm_cam_device' }[kind], deviceId);
+    const call = this.call;
+    if (call?.code === code) void this.devices.setDevice(call, kind as DeviceKind, deviceId);
+  }
+
+  setEffect(name: string, on: boolean): void {
+    this.effects.setEffect(name, on);
+    this.view?.effectChanged(name, on);
+    if (this.call) this.render();
+  }
+
+  setTestMode(mode: string): void {
+    void this.devices.setTestMode(mode);
+  }
+
+  // ---- publishing and commands ----
+
+  private publish(code: string): void {
+    if (!this.opts.publish) return;
+    const call = this.call;
+    const snap: CallSnapshot | null = call && call.code === code
+      ? { callId: call.id, state: call.state, startedAt: call.startedAt, shaky: isShaky(call), peerName: call.peerName }
+      : null;
+    const json = JSON.stringify(snap);
+    if (this.published.get(code) === json) return;
+    this.published.set(code, json);
+    this.opts.publish(code, snap);
+  }
+
+  republish(): void {
+    this.published.clear();
+    if (this.call) this.publish(this.call.code);
+    else for (const code of this.sessions.keys()) this.publish(code);
+  }
+
+  setRemoteState(code: string, snap: unknown): void {
+    if (this.mode !== 'relay') return;
+    const s = snap as Partial<CallSnapshot> | null;
+    if (s && typeof s.state === 'string' && s.state) {
+      this.remote.set(code, { callId: String(s.callId ?? ''), state: s.state, startedAt: Number(s.startedAt) || 0, shaky: s.shaky === true, peerName: typeof s.peerName === 'string' ? s.peerName : '' });
+    } else this.remote.delete(code);
+    if (this.remote.size && this.remoteTicker === null) {
+      this.remoteTicker = this.clock.setInterval(() => {
+        for (const held of this.remote.keys()) this.dock.renderDock(held);
+      }, 1000);
+    } else if (!this.remote.size && this.remoteTicker !== null) {
+      this.clock.clearInterval(this.remoteTicker);
+      this.remoteTicker = null;
+    }
+    this.dock.refreshButton(code);
+    this.dock.renderDock(code);
+  }
+
+  command(code: string, cmd: unknown): void {
+    if (!CALL_COMMANDS.includes(cmd as CallCommand)) return;
+    if (cmd === 'focus' || cmd === 'show') {
+      this.focusWindow();
+      return;
+    }
+    if (this.call?.code !== code) return;
+    switch (cmd) {
+      case 'accept':
+        void this.accept(code);
+        this.focusWindow();
+        return;
+      case 'decline':
+        return this.decline(code);
+      case 'hangup':
+      case 'end':
+        return this.hangup(code);
+      case 'mic':
+        return this.toggleMic(code);
+      case 'cam':
+        return this.toggleCam(code);
+    }
+  }
+
+  private dockAction(code: string, act: string): void {
+    if (this.mode === 'relay') {
+      if (act === 'show') {
+        this.opts.focusCallWindow?.(code);
+        return;
+      }
+      this.opts.sendCommand?.(code, (act === 'end' ? 'hangup' : act) as CallCommand);
+      if (act === 'accept') this.opts.focusCallWindow?.(code);
+      return;
+    }
+    this.command(code, act === 'end' ? 'hangup' : act);
+  }
+
+  focusWindow(): void {
+    this.opts.focusWindow?.();
+  }
+
+  refreshButton(code: string): void {
+    this.dock.refreshButton(code);
+  }
+
+  mountCallPref(el: HTMLElement | null, onChange: (off: boolean) => void): void {
+    this.dock.mountCallPref(el, onChange);
+  }
+
+  setCallPref(off: boolean, animate = false): void {
+    this.dock.setCallPref(off, animate);
+  }
+}

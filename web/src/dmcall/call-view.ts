@@ -1,0 +1,523 @@
+// The call window's view: every state's look, the header with quality and timer, the stage with
+// the partner's video or avatar, the draggable self-view, the controls and settings panel, the
+// meters, the keys, and closing the window when no call is left.
+import { deviceOptions } from '../voice/voice';
+import { Analyser, hearState, rtpLoudness, smoothHear, SPEAKING_LEVEL } from './call-meters';
+import { isShaky, type CallRecord, type EngineCore } from './call-record';
+import {
+  ENDED_SHOWN_MS, ENGINE_VERSION, IDLE_CLOSE_MS, blurSubtitle, formatDuration, preferredDevice, qualityTitle, shownQuality, withoutEmoji,
+  type BlurStatus, type DeviceKind,
+} from './call-rules';
+import { buildView, paintAvatar, type ViewParts } from './call-view-dom';
+import { icon } from './icons';
+
+export const PIP_KEY = 'jorvo_dm_call_pip';
+const CORNERS = ['tl', 'tr', 'bl', 'br'];
+const IDLE_CONTROLS_MS = 3_200;
+
+export function storedCorner(value: string | null): string {
+  return value && CORNERS.includes(value) ? value : 'br';
+}
+
+/** The corner picked by the self-view's centre, or null for a move of at most 4 px. */
+export function dropCorner(dx: number, dy: number, cx: number, cy: number, w: number, h: number): string | null {
+  if (Math.abs(dx) + Math.abs(dy) <= 4) return null;
+  return `${cy < h / 2 ? 't' : 'b'}${cx < w / 2 ? 'l' : 'r'}`;
+}
+
+export interface ViewActions {
+  accept(): void;
+  decline(): void;
+  hangup(): void;
+  toggleMic(): void;
+  toggleCam(): void;
+  setDevice(kind: string, id: string): void;
+  setEffect(name: string, on: boolean): void;
+  setTestMode(mode: string): void;
+  micShown(call: CallRecord): boolean;
+  camShown(call: CallRecord): boolean;
+  blur(call: CallRecord | null): BlurStatus;
+  testMode(): string;
+  applySink(el: HTMLMediaElement): void;
+  pollStats(call: CallRecord): Promise<void>;
+}
+
+export class CallView {
+  private ui: ViewParts | null = null;
+  private endedTimer: ReturnType<typeof setTimeout> | null = null;
+  private idleTimer: ReturnType<typeof setTimeout> | null = null;
+  private controlsTimer: ReturnType<typeof setTimeout> | null = null;
+  private ended = false;
+  private pinned = false;
+  private meters: { own: Analyser | null; peer: Analyser | null } = { own: null, peer: null };
+  private hear = 0;
+  private lastHearReason = '';
+  private silentSince: number | null = null;
+  private rtpTs = 0;
+  private rtpChangedAt = 0;
+  private hearFrame: number | null = null;
+  private lastHearAt = 0;
+
+  constructor(private readonly core: EngineCore, private readonly hostEl: HTMLElement, private readonly act: ViewActions) {}
+
+  private get doc(): Document {
+    return this.core.doc;
+  }
+
+  private ensure(): ViewParts {
+    if (this.ui && this.ui.root.isConnected) return this.ui;
+    const ui = buildView(this.doc, this.core.opts.isAdmin(), ENGINE_VERSION);
+    this.hostEl.replaceChildren(ui.root);
+    this.ui = ui;
+    this.wire(ui);
+    ui.localBox.dataset.corner = storedCorner(this.core.storage?.getItem(PIP_KEY) ?? null);
+    const sinkable = typeof (ui.remoteAudio as HTMLMediaElement & { setSinkId?: unknown }).setSinkId === 'function';
+    ui.root.classList.toggle('dm-call-no-sink', !sinkable);
+    this.renderFx();
+    this.act.applySink(ui.remoteAudio);
+    return ui;
+  }
+
+  private wire(ui: ViewParts): void {
+    const click = (sel: string, fn: () => void): void => {
+      ui.root.querySelector(sel)?.addEventListener('click', (event) => {
+        event.stopPropagation();
+        fn();
+      });
+    };
+    click('.dm-call-accept', () => this.act.accept());
+    click('.dm-call-decline', () => this.act.decline());
+    click('.dm-call-mic', () => this.act.toggleMic());
+    click('.dm-call-mini-mic', () => this.act.toggleMic());
+    click('.dm-call-cam', () => this.act.toggleCam());
+    click('.dm-call-hangup', () => this.act.hangup());
+    click('.dm-call-mini-end', () => this.act.hangup());
+    click('.dm-call-x', () => (this.core.call ? this.act.hangup() : this.close()));
+    click('.dm-call-pin', () => this.setPinned(!this.pinned));
+    click('.dm-call-min', () => this.core.opts.minimizeWindow?.());
+    click('.dm-call-fs', () => this.core.opts.toggleFullscreen?.());
+    click('.dm-call-hear-chip', () => this.resumePlayback());
+    click('.dm-call-set', () => this.togglePanel());
+    click('.dm-call-devices-close', () => this.togglePanel(false));
+    ui.devices.addEventListener('click', (event) => event.stopPropagation());
+    ui.devices.addEventListener('change', (event) => {
+      const select = event.target as HTMLSelectElement;
+      if (select.dataset.mode === 'testdev') this.act.setTestMode(select.value);
+      else if (select.dataset.kind) this.act.setDevice(select.dataset.kind, select.value);
+    });
+    ui.root.addEventListener('click', (event) => {
+      const fx = (event.target as HTMLElement | null)?.closest<HTMLElement>('[data-fx]');
+      if (!fx) return;
+      event.stopPropagation();
+      const name = fx.dataset.fx ?? '';
+      this.act.setEffect(name, !(name === 'blur' ? this.core.fxState.blur : this.core.fxState.mirror));
+    }, true);
+    ui.remote.addEventListener('dblclick', () => this.core.opts.toggleFullscreen?.());
+    ui.remote.addEventListener('loadeddata', () => this.rerender());
+    ui.remote.addEventListener('resize', () => this.rerender());
+    ui.root.addEventListener('pointerdown', () => this.resumePlayback(), true);
+    const wake = (): void => this.wakeControls();
+    ui.stage.addEventListener('pointermove', wake);
+    ui.stage.addEventListener('pointerdown', wake);
+    ui.root.addEventListener('focusin', wake);
+    this.doc.addEventListener('keydown', (event) => this.key(event));
+    this.wireDrag(ui);
+  }
+
+  private rerender(): void {
+    if (this.core.call) this.render(this.core.call);
+  }
+
+  private key(event: KeyboardEvent): void {
+    const call = this.core.call;
+    if (!call || call.state === 'incoming' || event.ctrlKey || event.metaKey || event.altKey) return;
+    const target = event.target as HTMLElement | null;
+    if (target && (target.tagName === 'SELECT' || target.tagName === 'INPUT' || target.tagName === 'TEXTAREA' || target.isContentEditable)) return;
+    const k = event.key.toLowerCase();
+    if (k === 'm') this.act.toggleMic();
+    else if (k === 'v') this.act.toggleCam();
+    else if (k === 'f' && call.state === 'active') this.core.opts.toggleFullscreen?.();
+    else if (event.key === 'Escape' && this.ui?.root.classList.contains('dm-call-devices-open')) this.togglePanel(false);
+    else return;
+    event.preventDefault();
+    event.stopPropagation();
+  }
+
+  private wireDrag(ui: ViewParts): void {
+    const box = ui.localBox;
+    box.addEventListener('pointerdown', (event) => {
+      if (event.button !== 0 || (event.target as HTMLElement).closest('button')) return;
+      const start = { x: event.clientX, y: event.clientY };
+      const rect = box.getBoundingClientRect();
+      box.setPointerCapture?.(event.pointerId);
+      box.classList.add('dm-call-dragging');
+      const move = (e: PointerEvent): void => {
+        box.style.transform = `translate(${e.clientX - start.x}px, ${e.clientY - start.y}px)`;
+      };
+      const up = (e: PointerEvent): void => {
+        box.removeEventListener('pointermove', move);
+        box.removeEventListener('pointerup', up);
+        box.classList.remove('dm-call-dragging');
+        box.style.transform = '';
+        const stage = ui.stage.getBoundingClientRect();
+        const dx = e.clientX - start.x;
+        const dy = e.clientY - start.y;
+        const corner = dropCorner(dx, dy, rect.left + rect.width / 2 + dx - stage.left, rect.top + rect.height / 2 + dy - stage.top, stage.width, stage.height);
+        if (corner) {
+          box.dataset.corner = corner;
+          this.core.storage?.setItem(PIP_KEY, corner);
+        }
+      };
+      box.addEventListener('pointermove', move);
+      box.addEventListener('pointerup', up);
+    });
+  }
+
+  private wakeControls(): void {
+    const ui = this.ui;
+    if (!ui) return;
+    ui.root.classList.remove('dm-call-idle');
+    if (this.controlsTimer) clearTimeout(this.controlsTimer);
+    this.controlsTimer = setTimeout(() => {
+      const r = ui.root;
+      if (r.dataset.state === 'active' && r.classList.contains('dm-call-show-remote') && !r.classList.contains('dm-call-devices-open') && !ui.controls.matches(':hover')) r.classList.add('dm-call-idle');
+    }, IDLE_CONTROLS_MS);
+  }
+
+  private resumePlayback(): void {
+    const ui = this.ui;
+    const ctx = this.core.audioContext();
+    if (ctx?.state === 'suspended') void ctx.resume().catch(() => undefined);
+    if (!ui) return;
+    if (ui.remoteAudio.srcObject && ui.remoteAudio.paused) void ui.remoteAudio.play().catch(() => undefined);
+    if (ui.remote.srcObject && ui.remote.paused) void ui.remote.play().catch(() => undefined);
+  }
+
+  private togglePanel(open?: boolean): void {
+    const ui = this.ui;
+    if (!ui) return;
+    const next = open ?? !ui.root.classList.contains('dm-call-devices-open');
+    ui.root.classList.toggle('dm-call-devices-open', next);
+    ui.set.setAttribute('aria-expanded', String(next));
+    if (next) void this.fillDevices();
+  }
+
+  devicesChanged(): void {
+    if (this.ui?.root.classList.contains('dm-call-devices-open')) void this.fillDevices();
+  }
+
+  private async fillDevices(): Promise<void> {
+    const ui = this.ui;
+    if (!ui) return;
+    let devices: MediaDeviceInfo[] = [];
+    try {
+      devices = (await this.core.media()?.enumerateDevices()) ?? [];
+    } catch {
+      devices = [];
+    }
+    const test = ui.devices.querySelector<HTMLSelectElement>('[data-mode="testdev"]');
+    if (test) test.value = this.act.testMode();
+    const named: Record<DeviceKind, string> = { audioinput: 'Microphone', audiooutput: 'Speaker', videoinput: 'Camera' };
+    for (const select of ui.devices.querySelectorAll<HTMLSelectElement>('select[data-kind]')) {
+      const kind = select.dataset.kind as DeviceKind;
+      const usable = devices.filter((d) => d.deviceId && d.deviceId !== 'default' && d.deviceId !== 'communications');
+      const options = deviceOptions(usable, kind, 'System default', named[kind]);
+      select.replaceChildren(...options.map((o) => Object.assign(this.doc.createElement('option'), { value: o.value, textContent: o.label })));
+      const stored = preferredDevice(this.core.storage, kind);
+      select.value = options.some((o) => o.value === stored) ? stored : '';
+    }
+  }
+
+  setPinned(on: boolean): void {
+    this.pinned = on;
+    this.core.opts.setPinned?.(on);
+    const ui = this.ui;
+    if (!ui) return;
+    ui.root.classList.toggle('dm-call-pinned', on);
+    const title = on ? 'Stop keeping on top' : 'Keep on top';
+    ui.pin.title = title;
+    ui.pin.setAttribute('aria-label', title);
+    ui.pin.setAttribute('aria-pressed', String(on));
+  }
+
+  // ---- states ----
+
+  private cancelTimers(): void {
+    if (this.endedTimer) clearTimeout(this.endedTimer);
+    if (this.idleTimer) clearTimeout(this.idleTimer);
+    this.endedTimer = null;
+    this.idleTimer = null;
+    this.ended = false;
+  }
+
+  private paintPartner(ui: ViewParts, code: string, name: string, avatarUrl: string | null): void {
+    const page = this.core.opts.getPartnerAvatar(code);
+    const url = avatarUrl ? this.core.opts.resolveAvatarUrl(avatarUrl) : (page?.url ?? null);
+    const color = page?.color ?? null;
+    ui.name.textContent = name;
+    ui.phName.textContent = name;
+    ui.tagName.textContent = name;
+    paintAvatar(this.doc, ui.avatar, url, name, color);
+    paintAvatar(this.doc, ui.headAv, url, name, color);
+    if (color) ui.root.style.setProperty('--dmc-tint', color);
+  }
+
+  renderIdle(code: string): void {
+    const ui = this.ensure();
+    ui.root.dataset.state = 'idle';
+    this.paintPartner(ui, code, this.core.opts.getPartnerName(code) || 'Your contact', null);
+    ui.status.textContent = 'Connecting…';
+    ui.timer.textContent = 'Video call';
+    if (this.idleTimer) clearTimeout(this.idleTimer);
+    this.idleTimer = setTimeout(() => {
+      if (!this.core.call && !this.ended) this.close();
+    }, IDLE_CLOSE_MS);
+  }
+
+  showEnded(code: string, name: string, text: string): void {
+    const ui = this.ui;
+    if (!ui || !ui.root.isConnected) {
+      this.close();
+      return;
+    }
+    this.stopMeters();
+    if (this.idleTimer) clearTimeout(this.idleTimer);
+    this.idleTimer = null;
+    for (const media of [ui.remote, ui.remoteAudio, ui.local]) media.srcObject = null;
+    ui.root.dataset.state = 'ended';
+    ui.root.classList.remove('dm-call-show-remote', 'dm-call-hearing', 'dm-call-hear-blocked', 'dm-call-no-audio', 'dm-call-self-speaking', 'dm-call-reconnecting',
+      'dm-call-devices-open', 'dm-call-idle', 'dm-call-remote-muted', 'dm-call-self-cam', 'dm-call-show-local', 'dm-call-min-form');
+    this.paintPartner(ui, code, name || this.core.opts.getPartnerName(code) || 'Your contact', null);
+    ui.status.textContent = text ? withoutEmoji(text) : 'Call ended';
+    ui.timer.textContent = 'Call ended';
+    ui.qbars.dataset.level = '0';
+    this.ended = true;
+    if (this.endedTimer) clearTimeout(this.endedTimer);
+    this.endedTimer = setTimeout(() => {
+      if (!this.core.call) this.close();
+    }, ENDED_SHOWN_MS);
+  }
+
+  private close(): void {
+    this.cancelTimers();
+    if (this.controlsTimer) clearTimeout(this.controlsTimer);
+    this.core.opts.closeWindow?.();
+  }
+
+  render(call: CallRecord): void {
+    const ui = this.ensure();
+    this.cancelTimers();
+    const root = ui.root;
+    const shaky = isShaky(call);
+    root.dataset.state = call.state;
+    root.classList.toggle('dm-call-reconnecting', shaky);
+    this.paintPartner(ui, call.code, call.peerName, call.peerAvatar);
+    const active = call.state === 'active';
+    const peerStatus = [!call.remoteCam ? 'Camera is off' : '', !call.remoteMic ? 'Muted' : ''].filter(Boolean).join(' · ');
+    ui.status.textContent = shaky ? 'Reconnecting…' : ({ incoming: 'is calling you…', outgoing: 'Calling…', connecting: 'Connecting…', active: peerStatus } as const)[call.state];
+    this.playRemote(ui, call);
+    const vTrack = call.remoteVideo.getVideoTracks()[0];
+    const showRemote = active && call.remoteCam && Boolean(vTrack) && (!vTrack.muted || shaky) && ui.remote.videoWidth > 0;
+    root.classList.toggle('dm-call-show-remote', showRemote);
+    root.classList.toggle('dm-call-remote-muted', active && !call.remoteMic);
+    if (!active) root.classList.remove('dm-call-idle');
+    this.renderSelf(ui, call);
+    this.renderFx();
+    const micOn = this.act.micShown(call);
+    const camOn = this.act.camShown(call);
+    root.classList.toggle('dm-call-self-muted', !micOn);
+    this.setButton(ui.mic, micOn, call.micBusy, micOn ? 'Mute microphone (M)' : 'Unmute microphone (M)', 'mic', 'micOff');
+    this.setButton(ui.miniMic, micOn, call.micBusy, micOn ? 'Mute microphone' : 'Unmute microphone', 'mic', 'micOff');
+    this.setButton(ui.cam, camOn, call.camBusy, camOn ? 'Turn off camera (V)' : 'Turn on camera (V)', 'cam', 'camOff');
+    this.renderTimer(call);
+    this.renderQuality(call);
+  }
+
+  private playRemote(ui: ViewParts, call: CallRecord): void {
+    if (call.remoteVideo.getVideoTracks().length && ui.remote.srcObject !== call.remoteVideo) ui.remote.srcObject = call.remoteVideo;
+    if (ui.remote.srcObject && ui.remote.paused) void ui.remote.play().catch(() => undefined);
+    if (call.remoteAudio.getAudioTracks().length) {
+      if (ui.remoteAudio.srcObject !== call.remoteAudio) ui.remoteAudio.srcObject = call.remoteAudio;
+      if (ui.remoteAudio.paused) {
+        ui.remoteAudio.play().catch((err: { name?: string }) => {
+          if (err?.name === 'NotAllowedError' && !call.playNagged && this.core.call === call) {
+            call.playNagged = true;
+            this.core.note(call.code, `\u{1F508} Click the call window to hear ${call.peerName}`);
+          }
+        });
+      }
+    }
+  }
+
+  private renderSelf(ui: ViewParts, call: CallRecord): void {
+    const root = ui.root;
+    const incoming = call.state === 'incoming';
+    root.classList.toggle('dm-call-show-local', !incoming);
+    const camLive = call.camOn && Boolean(call.outTrack);
+    root.classList.toggle('dm-call-self-cam', camLive);
+    if (camLive && call.localStream) {
+      const shown = call.outTrack ? new MediaStream([call.outTrack]) : null;
+      if ((ui.local.srcObject as MediaStream | null)?.getVideoTracks()[0] !== call.outTrack) ui.local.srcObject = shown;
+      if (ui.local.paused) void ui.local.play().catch(() => undefined);
+    } else if (ui.local.srcObject) ui.local.srcObject = null;
+    const self = this.core.opts.getSelfAvatar();
+    paintAvatar(this.doc, ui.selfAvatar, self?.url ?? null, this.core.opts.getSelfName(), self?.color ?? null);
+    let issue = '';
+    if (!incoming && !call.camOn) {
+      if (call.camWant) issue = call.camFirst && !call.camIssue ? '' : 'Reconnecting camera…';
+      else issue = call.camIssue;
+    }
+    ui.localIssue.textContent = issue;
+    root.classList.toggle('dm-call-cam-issue', issue !== '');
+    const sim = call.testPattern && call.micSimulated ? 'SIM cam + mic' : call.testPattern ? 'SIM cam' : call.micSimulated ? 'SIM mic' : '';
+    ui.localSim.textContent = sim;
+    root.classList.toggle('dm-call-sim', sim !== '');
+  }
+
+  private setButton(btn: HTMLButtonElement, on: boolean, busy: boolean, title: string, onIcon: 'mic' | 'cam', offIcon: 'micOff' | 'camOff'): void {
+    btn.title = title;
+    btn.setAttribute('aria-label', title);
+    btn.setAttribute('aria-pressed', String(!on));
+    btn.classList.toggle('off', !on);
+    btn.classList.toggle('busy', busy);
+    const want = on ? onIcon : offIcon;
+    const svg = btn.querySelector('svg');
+    if (svg?.getAttribute('data-icon') !== want) svg?.replaceWith(icon(this.doc, want));
+  }
+
+  renderTimer(call: CallRecord): void {
+    const ui = this.ui;
+    if (!ui) return;
+    let text: string;
+    if (call.state === 'incoming') text = 'Incoming video call';
+    else if (call.state === 'outgoing') text = 'Ringing…';
+    else if (call.state === 'connecting') text = 'Connecting…';
+    else if (isShaky(call)) text = 'Reconnecting…';
+    else text = formatDuration(this.core.clock.now() - call.startedAt);
+    ui.timer.textContent = text;
+  }
+
+  private renderQuality(call: CallRecord): void {
+    const ui = this.ui;
+    if (!ui) return;
+    const level = shownQuality(call.state === 'active', isShaky(call), call.quality);
+    ui.qbars.dataset.level = String(level);
+    ui.qbars.title = qualityTitle(level, call.stats);
+  }
+
+  renderFx(): void {
+    const ui = this.ui;
+    if (!ui) return;
+    const call = this.core.call;
+    const status = this.act.blur(call);
+    const root = ui.root;
+    root.classList.toggle('dm-call-mirror-off', !this.core.fxState.mirror);
+    root.classList.toggle('dm-call-admin', this.core.opts.isAdmin());
+    root.classList.toggle('dm-call-fx-loading', status.on && status.loading);
+    root.classList.toggle('dm-call-fx-blur', status.on && Boolean(call?.camOn) && (status.native || status.running) && !status.loading);
+    for (const el of root.querySelectorAll<HTMLElement>('[data-fx]')) {
+      const on = el.dataset.fx === 'blur' ? this.core.fxState.blur : this.core.fxState.mirror;
+      el.classList.toggle('on', on);
+      if (el.getAttribute('role') === 'switch') el.setAttribute('aria-checked', String(on));
+    }
+    ui.blurSub.textContent = blurSubtitle(status);
+  }
+
+  effectChanged(_name: string, on: boolean): void {
+    this.renderFx();
+    if (!on || !this.ui) return;
+    const box = this.ui.localBox;
+    box.classList.remove('dm-call-fx-pop');
+    void box.offsetWidth;
+    box.classList.add('dm-call-fx-pop');
+  }
+
+  // ---- meters ----
+
+  meterTick(call: CallRecord, poll: boolean): void {
+    const ui = this.ui;
+    if (!ui) return;
+    const ctx = this.core.audioContext();
+    if (ctx && call.audioTrack && this.meters.own?.track !== call.audioTrack) {
+      this.meters.own?.stop();
+      this.meters.own = new Analyser(ctx, call.audioTrack);
+    }
+    const level = call.micOn && this.meters.own ? this.meters.own.level() : 0;
+    ui.root.classList.toggle('dm-call-self-speaking', level > SPEAKING_LEVEL);
+    (ui.meter.firstElementChild as HTMLElement).style.width = `${Math.min(100, Math.round(level * 180))}%`;
+    if (this.hearFrame === null) this.startHearing();
+    if (poll) {
+      this.resumePlayback();
+      void this.act.pollStats(call).then(() => this.core.call === call && this.renderQuality(call));
+    }
+  }
+
+  private startHearing(): void {
+    const win = this.doc.defaultView;
+    if (!win) return;
+    const step = (t: number): void => {
+      this.hearFrame = win.requestAnimationFrame(step);
+      if (t - this.lastHearAt < 33) return;
+      this.lastHearAt = t;
+      const call = this.core.call;
+      if (call) void this.hearStep(call);
+    };
+    this.hearFrame = win.requestAnimationFrame(step);
+  }
+
+  private async hearStep(call: CallRecord): Promise<void> {
+    const ui = this.ui;
+    if (!ui) return;
+    const track = call.remoteAudio.getAudioTracks()[0];
+    const live = call.state === 'active' && track?.readyState === 'live';
+    const playing = live && Boolean(ui.remoteAudio.srcObject) && !ui.remoteAudio.paused;
+    const ctx = this.core.audioContext();
+    if (ctx && track && this.meters.peer?.track !== track) {
+      this.meters.peer?.stop();
+      this.meters.peer = new Analyser(ctx, track);
+    }
+    const webaudio = this.meters.peer ? Math.min(1, this.meters.peer.level() * 1.6) : 0;
+    const receiver = call.aTx?.receiver as (RTCRtpReceiver & { getSynchronizationSources?: () => Array<{ audioLevel?: number; timestamp: number }> }) | undefined;
+    const sources = receiver?.getSynchronizationSources?.() ?? [];
+    const rtp = sources.reduce((m, s) => Math.max(m, rtpLoudness(s.audioLevel ?? 0)), 0);
+    const newest = sources.reduce((m, s) => Math.max(m, s.timestamp), 0);
+    const now = this.core.clock.now();
+    if (newest !== this.rtpTs) {
+      this.rtpTs = newest;
+      this.rtpChangedAt = now;
+    }
+    this.hear = smoothHear(this.hear, Math.max(rtp, webaudio), !call.remoteMic);
+    const silentPath = live && call.remoteMic && (!sources.length || now - this.rtpChangedAt > 4_000) && webaudio <= 0.01;
+    if (silentPath) this.silentSince ??= now;
+    else this.silentSince = null;
+    const state = hearState({ live, playing, partnerMic: call.remoteMic, hear: this.hear, silentPath, silentSince: this.silentSince, sourcesSeen: this.rtpTs > 0, nowMs: now });
+    if (state.reason !== this.lastHearReason || state.hearing !== ui.root.classList.contains('dm-call-hearing')) {
+      this.lastHearReason = state.reason;
+      this.core.log(`hearing ${state.hearing ? 'ON' : 'off'} — ${state.reason} (rtp ${sources.length ? rtp.toFixed(3) : 'n/a'}, webaudio ${this.meters.peer ? webaudio.toFixed(3) : 'n/a'}, ctx ${ctx?.state ?? 'none'})`);
+    }
+    const root = ui.root;
+    root.classList.toggle('dm-call-hearing', state.hearing);
+    root.classList.toggle('dm-call-hear-blocked', state.blocked);
+    root.classList.toggle('dm-call-no-audio', state.noAudio);
+    ui.hearTxt.textContent = state.blocked ? `Click to hear ${call.peerName}` : state.noAudio ? `No audio arriving from ${call.peerName}` : '';
+    const lvl = playing ? this.hear : 0;
+    (ui.meterIn.firstElementChild as HTMLElement).style.width = `${playing ? Math.round(this.hear * 100) : 0}%`;
+    const tilt = Math.sin(now / 95) * lvl * 9;
+    for (const el of [ui.avWrap, ui.headWrap, ui.tagName.parentElement!]) {
+      el.style.setProperty('--dmc-lvl', lvl.toFixed(3));
+      el.style.setProperty('--dmc-tilt', tilt.toFixed(2));
+    }
+    ui.headWrap.title = state.hearing ? `You can hear ${call.peerName}` : state.blocked ? `${call.peerName}’s audio is blocked — click to hear` : '';
+  }
+
+  stopMeters(): void {
+    if (this.hearFrame !== null) this.doc.defaultView?.cancelAnimationFrame(this.hearFrame);
+    this.hearFrame = null;
+    this.meters.own?.stop();
+    this.meters.peer?.stop();
+    this.meters = { own: null, peer: null };
+    this.hear = 0;
+    this.silentSince = null;
+    this.rtpTs = 0;
+  }
+}
