@@ -5,11 +5,13 @@ import { wireDms } from './dms';
 import { wireHome } from './home';
 import { wireRooms } from './rooms';
 import { wireSettings } from './settings';
+import { wireTheme } from './theme';
 import { wireWallet } from './wallet';
 
 export type { FeatureContext } from './context';
 
 export function wireFeatures(ctx: FeatureContext): void {
+  wireTheme(ctx);
   wireHome(ctx);
   wireRooms(ctx);
   wireDms(ctx);
