@@ -2,6 +2,7 @@
 // ({ state, record, userOf, publicUser, reply, bearer, parseJson, scripted }) that answers
 // { routes?: { 'METHOD /path': handler }, connection?(socket, io), api?: { helpers for tests } }.
 import dms from './dms.mjs';
+import friends from './friends.mjs';
 import home from './home.mjs';
 import roomChat from './room-chat.mjs';
 import rooms from './rooms.mjs';
@@ -9,4 +10,4 @@ import settings from './settings.mjs';
 import voice from './voice.mjs';
 import wallet from './wallet.mjs';
 
-export const features = [home, roomChat, rooms, dms, voice, wallet, settings];
+export const features = [home, roomChat, rooms, dms, voice, wallet, settings, friends];

@@ -71,6 +71,8 @@ export interface AccountState {
   currentUser: User | null;
   friends: unknown[];
   onlineIds: Set<number>;
+  /** "global-online-users" has arrived on this window's connection since sign-in. */
+  presenceKnown: boolean;
   blockedIds: Set<number>;
   ignoredIds: Set<number>;
   channels: Channel[];
@@ -104,6 +106,7 @@ export function freshAccountState(): AccountState {
     currentUser: null,
     friends: [],
     onlineIds: new Set(),
+    presenceKnown: false,
     blockedIds: new Set(),
     ignoredIds: new Set(),
     channels: [],

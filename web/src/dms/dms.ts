@@ -82,6 +82,9 @@ export function setUpDms(deps: DmFeatureDeps): DmFeature {
   const starter = new DmStarter(deps);
   store.add(events.on('openDmWith', (userId) => starter.openDmWith(userId)));
   store.add(events.on('deleteConversation', (code) => void windows.deleteDm(code)));
+  store.add(events.on('relationshipsChanged', () => windows.friendsChanged()));
+  store.add(events.on('presenceChanged', () => windows.refreshOnlineDots()));
+  store.add(events.on('profileChanged', (change) => windows.partnerChanged(change)));
   store.add(events.on('signedOut', () => {
     closeImageViewers(doc);
     menu.close();

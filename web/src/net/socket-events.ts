@@ -50,6 +50,18 @@ export interface ServerEvents {
   'room-unfavorited': ServerRecord<'channelId'>;
   'reports-count': ServerRecord<'allowed' | 'count'>;
   'friends-list': ServerRecord<'friends'>;
+  'global-online-users': ServerRecord<'userIds'>;
+  'friend:presence': ServerRecord<'userId' | 'online' | 'username' | 'display_name' | 'avatar'>;
+  'friend-status-changed': ServerRecord<'userId' | 'status' | 'statusText'>;
+  'friend-request-received': ServerRecord<'requesterId' | 'username' | 'display_name' | 'avatar' | 'role'>;
+  'friend-request-sent': ServerRecord<'friendId' | 'username' | 'display_name' | 'avatar' | 'role'>;
+  'friend-request-accepted': ServerRecord<'friendId' | 'username' | 'display_name' | 'avatar' | 'role'>;
+  'friend-removed': ServerRecord<'friendId'>;
+  'user-blocked': ServerRecord<'targetUserId'>;
+  'user-ignored': ServerRecord<'targetUserId'>;
+  'user-unblocked': ServerRecord<'targetUserId'>;
+  'user-unignored': ServerRecord<'targetUserId'>;
+  'user-search-results': ServerRecord<'users'>;
   'blocked-users-list': ServerRecord<'blocked'>;
   'ignored-users-list': ServerRecord<'ignored'>;
   'my-reports-list': ServerRecord<'reports'>;
@@ -175,6 +187,8 @@ export interface ClientEvents {
   'send-friend-request': { targetUserId: unknown };
   'cancel-friend-request': { targetUserId: unknown };
   'friend-request-action': { requesterId: unknown; action: 'accept' | 'decline' };
+  'remove-friend': { friendId: unknown };
+  'search-users': { query: string };
 
   'get-messages': { code: string; after?: number; before?: unknown; limit?: number };
   /** `clientMsgId`: the local id of the pending bubble, which a server may return on its echo. */

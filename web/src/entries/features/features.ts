@@ -2,6 +2,7 @@
 import { requestOnConnect } from '../../session/connect-requests';
 import type { FeatureContext } from './context';
 import { wireDms } from './dms';
+import { wireFriends } from './friends';
 import { wireHome } from './home';
 import { wireRooms } from './rooms';
 import { wireSettings } from './settings';
@@ -13,6 +14,7 @@ export type { FeatureContext } from './context';
 export function wireFeatures(ctx: FeatureContext): void {
   wireTheme(ctx);
   wireHome(ctx);
+  wireFriends(ctx);
   wireRooms(ctx);
   wireDms(ctx);
   ctx.teardown.add(requestOnConnect(ctx.realtime, ctx.state));
