@@ -4,10 +4,11 @@
 import dms from './dms.mjs';
 import friends from './friends.mjs';
 import home from './home.mjs';
+import profiles from './profiles.mjs';
 import roomChat from './room-chat.mjs';
 import rooms from './rooms.mjs';
 import settings from './settings.mjs';
 import voice from './voice.mjs';
 import wallet from './wallet.mjs';
 
-export const features = [home, roomChat, rooms, dms, voice, wallet, settings, friends];
+export const features = [home, roomChat, rooms, dms, voice, wallet, settings, friends, profiles];

@@ -25,6 +25,10 @@ export interface WindowEventMap {
   relationshipsChanged: void;
   /** Who is online, or a friend's status, changed: presence dots redraw. */
   presenceChanged: void;
+  /** The user went invisible: every room view of the window closes and leaves its voice. */
+  closeAllRooms: void;
+  /** The patron rankings changed: member lists redraw their chips. */
+  rankingsChanged: void;
   /** A user changed their profile: only the keys present apply. */
   profileChanged: ProfileChangeEvent;
   /** The signed-in user, or their record, changed: the home card redraws (also once a minute). */

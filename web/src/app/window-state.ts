@@ -67,6 +67,19 @@ export interface ShownDm {
   buzzCooldownUntil: number;
 }
 
+/** A subscription record from the server: `tier`, optional `expires_at` and, for the user's, `color`. */
+export type OwnSubscription = { tier?: unknown; expires_at?: unknown; color?: unknown } | null;
+
+export interface OwnSubscriptions {
+  user: OwnSubscription;
+  room: OwnSubscription;
+  crown: OwnSubscription;
+  roomCrown: OwnSubscription;
+  badges: unknown[];
+  ids: unknown[];
+  highlight: OwnSubscription;
+}
+
 export interface AccountState {
   currentUser: User | null;
   friends: unknown[];
@@ -79,7 +92,8 @@ export interface AccountState {
   /** Codes of the channels that are DMs, from every channel list seen. */
   knownDmCodes: Set<string>;
   channelUserCounts: Map<string, number>;
-  subscription: unknown;
+  /** The user's own subscriptions, each as the server last sent it; gone with the account. */
+  subscriptions: OwnSubscriptions;
   walletBalance: unknown;
   pendingStatus: { status: string; statusText: string } | null;
   rooms: Map<string, ShownRoom>;
@@ -112,7 +126,7 @@ export function freshAccountState(): AccountState {
     channels: [],
     knownDmCodes: new Set(),
     channelUserCounts: new Map(),
-    subscription: null,
+    subscriptions: { user: null, room: null, crown: null, roomCrown: null, badges: [], ids: [], highlight: null },
     walletBalance: null,
     pendingStatus: null,
     rooms: new Map(),

@@ -62,6 +62,24 @@ export interface ServerEvents {
   'user-unblocked': ServerRecord<'targetUserId'>;
   'user-unignored': ServerRecord<'targetUserId'>;
   'user-search-results': ServerRecord<'users'>;
+  'status-updated': ServerRecord<'status' | 'statusText'>;
+  'renamed': ServerRecord<'token' | 'user'>;
+  'admin-renamed-you': ServerRecord<'token'>;
+  'admin-username-changed-you': ServerRecord<'token'>;
+  /** A profile record. */
+  'user-profile': unknown;
+  'user-profile-changed': unknown;
+  /** Subscription records, or null. */
+  'my-subscription': unknown;
+  'my-room-subscription': unknown;
+  'my-crown-subscription': unknown;
+  'my-room-crown-subscription': unknown;
+  'my-highlight-subscription': unknown;
+  /** Lists of subscription records. */
+  'my-badge-subscriptions': unknown;
+  'my-id-subscriptions': unknown;
+  'service-catalog-updated': unknown;
+  'rankings-updated': unknown;
   'blocked-users-list': ServerRecord<'blocked'>;
   'ignored-users-list': ServerRecord<'ignored'>;
   'my-reports-list': ServerRecord<'reports'>;
@@ -189,6 +207,11 @@ export interface ClientEvents {
   'friend-request-action': { requesterId: unknown; action: 'accept' | 'decline' };
   'remove-friend': { friendId: unknown };
   'search-users': { query: string };
+  'rename-user': { username: string };
+  'set-bio': { bio: string };
+  'remove-display-name': NoPayload;
+  'set-avatar': { url: string };
+  'set-avatar-shape': { shape: string };
 
   'get-messages': { code: string; after?: number; before?: unknown; limit?: number };
   /** `clientMsgId`: the local id of the pending bubble, which a server may return on its echo. */

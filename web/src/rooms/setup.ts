@@ -64,6 +64,12 @@ export function setUpRooms(setup: RoomSetup): { windows: RoomWindows; dispose: D
     if (isAccessDeniedKind(kind)) windows.showRoomAccessDenied(kind, code || null, reason);
   }));
   store.add(events.on('voiceRosterChanged', (code) => windows.scheduleMembers(code)));
+  store.add(events.on('closeAllRooms', () => {
+    for (const code of [...state.account.rooms.keys()]) void windows.leaveRoom(code);
+  }));
+  store.add(events.on('rankingsChanged', () => {
+    for (const code of state.account.rooms.keys()) windows.scheduleMembers(code);
+  }));
   store.add(events.on('profileChanged', (change) => {
     for (const code of state.account.rooms.keys()) {
       if (applyMemberChange(windows.data.of(code).members, change)) windows.scheduleMembers(code);

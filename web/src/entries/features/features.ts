@@ -3,6 +3,8 @@ import { requestOnConnect } from '../../session/connect-requests';
 import type { FeatureContext } from './context';
 import { wireDms } from './dms';
 import { wireFriends } from './friends';
+import { wireProfile } from './profile';
+import { wireTiers } from './tiers';
 import { wireHome } from './home';
 import { wireRooms } from './rooms';
 import { wireSettings } from './settings';
@@ -13,9 +15,11 @@ export type { FeatureContext } from './context';
 
 export function wireFeatures(ctx: FeatureContext): void {
   wireTheme(ctx);
-  wireHome(ctx);
+  const tiers = wireTiers(ctx);
+  wireHome(ctx, tiers);
   wireFriends(ctx);
-  wireRooms(ctx);
+  wireProfile(ctx, tiers);
+  wireRooms(ctx, tiers);
   wireDms(ctx);
   ctx.teardown.add(requestOnConnect(ctx.realtime, ctx.state));
   wireWallet(ctx);
