@@ -9,6 +9,7 @@ import {
 } from '../../../web/src/tiers/catalog.ts';
 import { activeCrowns, crownSortKey } from '../../../web/src/tiers/crowns.ts';
 import { patronPositions, patronsFrom, renderLeaderboard } from '../../../web/src/tiers/leaderboard.ts';
+import { restyleHighlights } from '../../../web/src/tiers/tiers.ts';
 import { formatCoins, patronBand, patronLevel, starColor } from '../../../web/src/tiers/patron.ts';
 
 const catalog = catalogFrom({
@@ -114,4 +115,21 @@ test('the leaderboard: positions from 1, medals for the top three, names as text
   renderLeaderboard(view, []);
   assert.equal(doc.querySelectorAll('#leaderboard-modal').length, 1);
   assert.equal(doc.querySelector('.lb-empty')!.textContent, 'No patrons yet — be the first! 🎁');
+});
+
+test('a highlight change restyles the user\'s drawn messages; no tier removes it; a tier that is no name is refused', () => {
+  const { document } = new Window();
+  document.body.innerHTML = '<div class="message" data-user-id="4"></div><div class="dm-float-msg-wrap" data-user-id="4"></div><div class="message" data-user-id="5"></div>';
+  const doc = document as unknown as Document;
+  restyleHighlights(doc, 4, 'gold');
+  const [a, b, c] = [...document.querySelectorAll<HTMLElement>('[data-user-id]')] as unknown as HTMLElement[];
+  for (const el of [a!, b!]) {
+    assert.ok(el.classList.contains('premium-highlight'));
+    assert.equal(el.dataset.hlTier, 'gold');
+    assert.equal(el.style.getPropertyValue('--premium-highlight'), 'var(--hl--gold, #F5B301)');
+  }
+  assert.equal(c!.classList.contains('premium-highlight'), false);
+  restyleHighlights(doc, '4', null);
+  assert.equal(a!.classList.contains('premium-highlight'), false);
+  assert.equal(a!.dataset.hlTier, undefined);
 });

@@ -80,6 +80,7 @@ export interface ServerEvents {
   'my-id-subscriptions': unknown;
   'service-catalog-updated': unknown;
   'rankings-updated': unknown;
+  'user-highlight-updated': ServerRecord<'userId' | 'tier'>;
   'blocked-users-list': ServerRecord<'blocked'>;
   'ignored-users-list': ServerRecord<'ignored'>;
   'my-reports-list': ServerRecord<'reports'>;

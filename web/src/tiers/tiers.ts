@@ -44,6 +44,23 @@ const SINGLE: ReadonlyArray<[event: 'my-subscription' | 'my-room-subscription' |
 
 const asRecord = (value: unknown): OwnSubscriptions['user'] => (value && typeof value === 'object' ? (value as OwnSubscriptions['user']) : null);
 
+/** Every drawn message of the user takes the highlight of the tier, or loses it. */
+export function restyleHighlights(doc: Document, userId: unknown, tier: string | null): void {
+  if (userId === undefined || userId === null) return;
+  doc.querySelectorAll<HTMLElement>('.message[data-user-id], .dm-float-msg-wrap[data-user-id]').forEach((el) => {
+    if (el.dataset.userId !== String(userId)) return;
+    if (tier) {
+      el.dataset.hlTier = tier;
+      el.style.setProperty('--premium-highlight', `var(--hl--${tier}, #F5B301)`);
+      el.classList.add('premium-highlight');
+    } else {
+      delete el.dataset.hlTier;
+      el.style.removeProperty('--premium-highlight');
+      el.classList.remove('premium-highlight');
+    }
+  });
+}
+
 export function setUpTiers(deps: TiersDeps): Tiers {
   const { doc, state, events } = deps;
   const store = new DisposableStore();
@@ -121,6 +138,13 @@ export function setUpTiers(deps: TiersDeps): Tiers {
     subs().ids = Array.isArray(payload) ? payload : [];
   }));
   store.add(on('service-catalog-updated', () => void loadCatalog()));
+  store.add(on('user-highlight-updated', (payload) => {
+    const userId = payload?.userId;
+    const tier = typeof payload?.tier === 'string' && /^[\w-]+$/.test(payload.tier) ? payload.tier : null;
+    const user = state.account.currentUser;
+    if (user && userId !== undefined && String(user.id) === String(userId)) state.account.currentUser = { ...user, highlightTier: tier };
+    restyleHighlights(doc, userId, tier);
+  }));
   store.add(on('rankings-updated', applyRankings));
 
   store.add(events.on('toolWindowShown', (kind) => {
