@@ -17,12 +17,12 @@ export const LAYERS = [
   { layer: 'services', folders: ['app', 'session', 'popout', 'chrome', 'messages', 'friends', 'tiers', 'e2e'] },
   {
     layer: 'features',
-    folders: ['home', 'dms', 'rooms', 'voice', 'signin', 'update', 'theme', 'wallet', 'admin', 'settings', 'games', 'dmcall'],
+    folders: ['home', 'dms', 'rooms', 'voice', 'signin', 'update', 'theme', 'wallet', 'admin', 'settings', 'games', 'dmcall', 'profile'],
     entries: {
       home: 'home/home.ts', dms: 'dms/dms.ts', rooms: 'rooms/setup.ts', signin: 'signin/signin.ts',
       voice: 'voice/voice.ts', update: 'update/update-gate.ts', theme: 'theme/theme-state.ts',
       wallet: 'wallet/wallet.ts', admin: 'admin/admin.ts', settings: 'settings/settings.ts',
-      games: 'games/games.ts', dmcall: 'dmcall/dmcall.ts',
+      games: 'games/games.ts', dmcall: 'dmcall/dmcall.ts', profile: 'profile/profile.ts',
     },
   },
   { layer: 'entries', folders: ['entries'] },

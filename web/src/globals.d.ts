@@ -12,6 +12,8 @@ interface Window {
   initThemeSwitcher?: (containerId: string, socket?: import('./theme/theme-buttons').PreferenceSocket | null) => void;
   applyThemeFromServer?: (theme: unknown) => void;
   jorvoApplyThemeLabel?: (theme: unknown) => void;
+  jorvoRestoreAccent?: (theme: unknown) => void;
+  velmorinBroadcastTheme?: () => void;
   togglePassword?: (id: string, button?: HTMLElement | null) => void;
   DmCall?: unknown;
   ZarnChatE2E?: import('./e2e/client').ZarnChatE2EClass;

@@ -4,7 +4,9 @@
 import dmCall from './dm-call.mjs';
 import dms from './dms.mjs';
 import e2e from './e2e.mjs';
+import friends from './friends.mjs';
 import home from './home.mjs';
+import profiles from './profiles.mjs';
 import roomChat from './room-chat.mjs';
 import rooms from './rooms.mjs';
 import settings from './settings.mjs';
@@ -13,4 +15,4 @@ import trivia from './trivia.mjs';
 import voice from './voice.mjs';
 import wallet from './wallet.mjs';
 
-export const features = [home, roomChat, rooms, dms, dmCall, e2e, voice, wallet, settings, staff, trivia];
+export const features = [home, roomChat, rooms, dms, dmCall, e2e, voice, wallet, settings, staff, trivia, friends, profiles];

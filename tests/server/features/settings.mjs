@@ -1,6 +1,7 @@
 // Server settings and access: "update-server-setting" by staff, broadcast to every socket as
 // "server-setting-changed"; the whitelist and the gatekeeper (whose switch logs out everyone who
-// is neither an admin nor invited); the invite code; cleanup; and the server icon upload.
+// is neither an admin nor invited); the invite code; cleanup; the server icon upload; and the
+// published theme sheets.
 
 /** The parts of a multipart/form-data body, their data as the exact bytes sent. */
 export function multipartParts(bytes, contentType) {
@@ -29,9 +30,11 @@ export function multipartParts(bytes, contentType) {
 
 const isStaff = (user) => user?.isAdmin === true || user?.isDev === true;
 
-export default function settings({ state, reply, bearer, userOf }) {
+export default function settings({ state, reply, bearer, userOf, scripted }) {
   state.whitelist = [];
   state.gatekeeperInvites = [];
+  /** GET /api/themes: the published theme sheets ({ file, name, author }), or a Reply. */
+  state.themes = [];
   /** Keys that "update-server-setting" refuses, with the error text. */
   state.settingRefusals = {};
   /** Keys that "update-server-setting" never answers. */
@@ -116,6 +119,7 @@ export default function settings({ state, reply, bearer, userOf }) {
   }
 
   const routes = {
+    'GET /api/themes': async (request) => scripted(state.themes, request),
     'POST /api/upload-server-icon': async (request) => {
       const user = userOf(bearer(request.headers));
       if (!user) return reply(401, { error: 'Unauthorized' });
@@ -131,6 +135,8 @@ export default function settings({ state, reply, bearer, userOf }) {
   const api = {
     /** Sends the whole settings map to every socket. */
     pushSettings: () => io?.emit('server-settings', { ...state.settings }),
+    /** Changes one setting as an administrator would, telling every socket. */
+    changeSetting,
   };
 
   return { routes, connection, api };

@@ -108,14 +108,14 @@ test('appends past the cap drop the oldest elements and move paging to the oldes
   assert.deepEqual(ids(list), ['dm-float-date-sep', '1', '2', '3', '4', '5', 'sending-6']);
 });
 
-test('grouping: the same author within five minutes shares a group; a hidden user is an empty element', () => {
+test('grouping: the same author within five minutes shares a group; a hidden user\'s message is drawn under the hiding class', () => {
   const { list, ctx } = listFixture();
   const paging = { oldestMsgId: null as Message['id'] | null, noMoreHistory: false };
   renderDmHistory(list, [msg(1, 2, 0), { ...msg(2, 2, 0), created_at: new Date(Date.parse(at(0)) + 299_000).toISOString() }, msg(3, 2, 10), msg(4, 66, 11)], ctx, paging, null);
   const grouped = [...list.querySelectorAll('[data-msg-id]')].map((el) => el.classList.contains('dm-float-msg-wrap-grouped'));
   assert.deepEqual(grouped, [false, true, false, false]);
-  assert.equal(list.querySelector('[data-msg-id="4"]')!.className, 'dm-float-msg-wrap user-blocked-hidden');
-  assert.equal(list.querySelector('[data-msg-id="4"]')!.textContent, '');
+  assert.ok(list.querySelector('[data-msg-id="4"]')!.classList.contains('user-blocked-hidden'));
+  assert.match(list.querySelector('[data-msg-id="4"]')!.textContent ?? '', /\S/);
 });
 
 test('a server edit replaces the text and tags it, but not while the bubble is being edited here', () => {

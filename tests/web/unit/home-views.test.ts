@@ -318,8 +318,7 @@ test('Create Room: shown to creators; sends the trimmed name and the chosen cate
 
 test('Direct Message by name opens the DM of an accepted friend from the friends list', async () => {
   const page = homePage({ user: { id: 7, isAdmin: true }, answers: ['@Alice', 'pending'] });
-  page.socket.fire('friends-list', { friends: [{ friend_id: 5, username: 'alice', status: 'accepted' }, { friend_id: 6, username: 'pending', status: 'pending' }] });
-  assert.equal(page.state.account.friends.length, 2);
+  page.state.account.friends = [{ friend_id: 5, username: 'alice', status: 'accepted' }, { friend_id: 6, username: 'pending', status: 'pending' }];
   page.$('#home-dm-btn').click();
   await settle();
   page.$('#home-dm-btn').click();

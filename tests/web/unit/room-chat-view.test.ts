@@ -362,8 +362,9 @@ test('system lines: names coloured as text pieces, join/leave and away lines, bl
   assert.ok(lines[3]!.classList.contains('gift-message'));
   assert.equal(lines[3]!.querySelector('.system-text')!.textContent, 'bob sent  a rose');
   assert.equal(lines[3]!.querySelector<HTMLImageElement>('.system-badge-icon')!.getAttribute('src'), 'http://srv/b.png');
+  // Drawn in full under the hiding class, so that lifting the block shows it again.
   assert.ok(lines[4]!.classList.contains('user-blocked-hidden'));
-  assert.equal(lines[4]!.textContent, '');
+  assert.match(lines[4]!.textContent ?? '', /\S/);
 });
 
 test('announcements: kept by time across a history, rescinded for all, shown only when not blank', async () => {

@@ -156,7 +156,7 @@ test('logout tells the server, ends every trace of the account and tells the oth
   const w = await signedIn({ labels: ['main', 'dm-abc', 'toast-1-1'] });
   w.state.account.blockedIds.add(9);
   w.state.account.ignoredIds.add(8);
-  w.state.account.subscription = { tier: 'gold' };
+  w.state.account.subscriptions.user = { tier: 'gold' };
   w.state.account.rooms.set('lobby', shownRoom('lobby'));
   w.notices.post('old entry', 'info');
   w.session.logout(false);
@@ -171,7 +171,7 @@ test('logout tells the server, ends every trace of the account and tells the oth
     'close toast-1-1',
   ]);
   const account = w.state.account;
-  assert.deepEqual([account.currentUser, account.blockedIds.size, account.ignoredIds.size, account.subscription, account.rooms.size], [null, 0, 0, null, 0]);
+  assert.deepEqual([account.currentUser, account.blockedIds.size, account.ignoredIds.size, account.subscriptions.user, account.rooms.size], [null, 0, 0, null, 0]);
   assert.deepEqual([...w.storage.map.keys()], []);
   assert.deepEqual(w.notices.list, []);
   assert.equal(w.state.connection.liveSocket, null);

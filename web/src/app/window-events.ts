@@ -4,6 +4,16 @@ import type { Channel, Message, User } from '../net/records';
 import type { GiftTarget } from '../shell/bus';
 import type { Disposer } from '../util/disposable';
 
+export interface ProfileChangeEvent {
+  userId: number;
+  displayName?: string;
+  username?: string;
+  avatar?: string | null;
+  avatarShape?: string;
+  bio?: string;
+  badgeDisplay?: unknown[];
+}
+
 export interface WindowEventMap {
   /** The room list changed (loaded, updated by the server, a room edited). */
   roomsChanged: Channel[];
@@ -11,6 +21,16 @@ export interface WindowEventMap {
   roomsLoadFailed: void;
   /** What shows friends should redraw from what is known. */
   friendsChanged: void;
+  /** The friends list changed: what shows a relationship (DM buttons and locks) redraws. */
+  relationshipsChanged: void;
+  /** Who is online, or a friend's status, changed: presence dots redraw. */
+  presenceChanged: void;
+  /** The user went invisible: every room view of the window closes and leaves its voice. */
+  closeAllRooms: void;
+  /** The patron rankings changed: member lists redraw their chips. */
+  rankingsChanged: void;
+  /** A user changed their profile: only the keys present apply. */
+  profileChanged: ProfileChangeEvent;
   /** The signed-in user, or their record, changed: the home card redraws (also once a minute). */
   currentUserChanged: User;
   /** A server's partial user record was merged into the current one. */

@@ -67,17 +67,33 @@ export interface ShownDm {
   buzzCooldownUntil: number;
 }
 
+/** A subscription record from the server: `tier`, optional `expires_at` and, for the user's, `color`. */
+export type OwnSubscription = { tier?: unknown; expires_at?: unknown; color?: unknown } | null;
+
+export interface OwnSubscriptions {
+  user: OwnSubscription;
+  room: OwnSubscription;
+  crown: OwnSubscription;
+  roomCrown: OwnSubscription;
+  badges: unknown[];
+  ids: unknown[];
+  highlight: OwnSubscription;
+}
+
 export interface AccountState {
   currentUser: User | null;
   friends: unknown[];
   onlineIds: Set<number>;
+  /** "global-online-users" has arrived on this window's connection since sign-in. */
+  presenceKnown: boolean;
   blockedIds: Set<number>;
   ignoredIds: Set<number>;
   channels: Channel[];
   /** Codes of the channels that are DMs, from every channel list seen. */
   knownDmCodes: Set<string>;
   channelUserCounts: Map<string, number>;
-  subscription: unknown;
+  /** The user's own subscriptions, each as the server last sent it; gone with the account. */
+  subscriptions: OwnSubscriptions;
   walletBalance: unknown;
   pendingStatus: { status: string; statusText: string } | null;
   rooms: Map<string, ShownRoom>;
@@ -104,12 +120,13 @@ export function freshAccountState(): AccountState {
     currentUser: null,
     friends: [],
     onlineIds: new Set(),
+    presenceKnown: false,
     blockedIds: new Set(),
     ignoredIds: new Set(),
     channels: [],
     knownDmCodes: new Set(),
     channelUserCounts: new Map(),
-    subscription: null,
+    subscriptions: { user: null, room: null, crown: null, roomCrown: null, badges: [], ids: [], highlight: null },
     walletBalance: null,
     pendingStatus: null,
     rooms: new Map(),

@@ -112,13 +112,9 @@ export function renderDmBubble(message: Message, grouped: boolean, ctx: BubbleCo
   if (message.system) return element(doc, 'div', { className: 'dm-float-msg-wrap dm-system-hidden', attrs: idAttrs(message), style: { display: 'none' } });
   const own = sameId(message.user_id, ctx.view.currentUserId);
   const time = messageTime(message);
-  if (!own && ctx.isHiddenUser(message.user_id)) {
-    return element(doc, 'div', {
-      className: 'dm-float-msg-wrap user-blocked-hidden',
-      attrs: { ...idAttrs(message), 'data-user-id': String(message.user_id ?? ''), 'data-timestamp': String(time) },
-    });
-  }
   const classes = ['dm-float-msg-wrap'];
+  // Drawn in full but hidden, so that lifting a block or ignore can show it again.
+  if (!own && ctx.isHiddenUser(message.user_id)) classes.push('user-blocked-hidden');
   if (own) classes.push('dm-float-msg-wrap-own');
   if (grouped) classes.push('dm-float-msg-wrap-grouped');
   if (message.is_buzz) classes.push('dm-float-msg-wrap-buzz');

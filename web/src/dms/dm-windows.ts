@@ -1,5 +1,7 @@
 // The DM window around a conversation: binding the clone to its code and partner, the header, the
 // friends-only lock, the unread marks, "Seen", and showing, closing and deleting the window.
+import { displayNameOf } from '../app/nicknames';
+import type { ProfileChangeEvent } from '../app/window-events';
 import { shownDm, type ShownDm } from '../app/window-state';
 import { relationshipOf, type Relationship } from '../friends/friends-data';
 import { element, initialOf } from '../messages/element';
@@ -163,13 +165,32 @@ export class DmWindows {
     if (dm?.visible) this.close(code);
   }
 
+  /** A partner's new profile: the DM records and the open windows' headers take it. */
+  partnerChanged(change: ProfileChangeEvent): void {
+    const apply = (target: Partial<User>): Partial<User> => ({
+      ...target,
+      ...(change.displayName !== undefined ? { display_name: change.displayName, username: change.displayName } : {}),
+      ...(change.avatar !== undefined ? { avatar: change.avatar } : {}),
+      ...(change.avatarShape !== undefined ? { avatarShape: change.avatarShape } : {}),
+    });
+    for (const channel of this.deps.state.account.channels) {
+      if (channel.is_dm && channel.dm_target && sameId(channel.dm_target.id, change.userId)) channel.dm_target = apply(channel.dm_target);
+    }
+    for (const dm of this.deps.state.account.dms.values()) {
+      if (!dm.dmTarget || !sameId(dm.dmTarget.id, change.userId)) continue;
+      dm.dmTarget = apply(dm.dmTarget);
+      if (dm.channel?.dm_target) dm.channel = { ...dm.channel, dm_target: dm.dmTarget };
+      if (this.wired.has(dm.code)) this.fillHeader(dm.code);
+    }
+  }
+
   // ---- header ----
 
   private fillHeader(code: string): void {
     const { doc } = this.deps;
     const partner = this.partnerOf(code);
     const name = dmPart(doc, 'name', code);
-    if (name) name.textContent = shownName(partner) || 'Direct Message';
+    if (name) name.textContent = displayNameOf(this.deps.local, partner?.id, shownName(partner)) || 'Direct Message';
     this.tintHeader(code);
     this.renderAvatar(code);
     this.renderFriendButton(code);

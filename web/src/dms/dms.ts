@@ -89,6 +89,9 @@ export function setUpDms(deps: DmFeatureDeps): DmFeature {
     dm.pendingAutoShow = channel;
     emit(deps, 'get-messages', { code: channel.code });
   }));
+  store.add(events.on('relationshipsChanged', () => windows.friendsChanged()));
+  store.add(events.on('presenceChanged', () => windows.refreshOnlineDots()));
+  store.add(events.on('profileChanged', (change) => windows.partnerChanged(change)));
   store.add(events.on('signedOut', () => {
     closeImageViewers(doc);
     menu.close();

@@ -1,26 +1,11 @@
-// The home card's theme switcher label.
-import { isTheme, type Theme } from '../theme/theme-state';
+// The home card's theme switcher and accents; exposes the accent restore and label functions that
+// the application script calls on another window's theme change.
+import { restoreAccent } from '../theme/accent-picker';
+import { applyThemeLabel, initStatusThemeSwitcher } from '../theme/home-switcher';
 
-const THEMES: Record<Theme, { label: string; icon: string }> = {
-  nord: { label: 'Dark', icon: '❄' },
-  daylight: { label: 'Light', icon: '☀' },
-};
+window.jorvoApplyThemeLabel = (theme) => applyThemeLabel(document, theme);
+window.jorvoRestoreAccent = (theme) => restoreAccent(document, theme);
 
-function span(className: string, text: string): HTMLSpanElement {
-  const el = document.createElement('span');
-  el.className = className;
-  el.textContent = text;
-  return el;
-}
-
-function jorvoApplyThemeLabel(theme: unknown): void {
-  if (!isTheme(theme)) return;
-  const other = theme === 'nord' ? 'daylight' : 'nord';
-  document.querySelectorAll<HTMLElement>('.status-theme-switcher').forEach((el) => {
-    el.setAttribute('data-active-theme', theme);
-    el.replaceChildren(span('sts-icon', THEMES[theme].icon), span('sts-label', THEMES[theme].label));
-    el.title = `Switch to ${THEMES[other].label}`;
-  });
-}
-
-window.jorvoApplyThemeLabel = jorvoApplyThemeLabel;
+const start = (): void => initStatusThemeSwitcher(document, () => window.velmorinBroadcastTheme?.());
+if (document.readyState === 'loading') document.addEventListener('DOMContentLoaded', start, { once: true });
+else start();

@@ -1,7 +1,6 @@
 // The user's friends list as the server last sent it, kept in every window.
 import type { WindowState } from '../app/window-state';
 import type { RealtimeClient } from '../net/realtime';
-import type { AddSocketHandler } from '../net/socket-events';
 import type { Disposer } from '../util/disposable';
 import { sameId } from '../net/records';
 
@@ -22,20 +21,6 @@ export function relationshipOf(friends: readonly unknown[], userId: unknown): Re
     return 'none';
   }
   return 'none';
-}
-
-/** The `friends` array of a "friends-list" payload; anything else is empty. */
-function friendsFrom(payload: unknown): unknown[] {
-  const list = payload && typeof payload === 'object' ? (payload as { friends?: unknown }).friends : null;
-  return Array.isArray(list) ? list.filter((entry) => !!entry && typeof entry === 'object') : [];
-}
-
-/** Keeps `state.account.friends` from "friends-list"; `changed` redraws what shows friends. */
-export function keepFriendsList(state: WindowState, addHandler: AddSocketHandler, changed: () => void): Disposer {
-  return addHandler('friends-list', (payload) => {
-    state.account.friends = friendsFrom(payload);
-    changed();
-  });
 }
 
 /** The friends, blocked and ignored lists, asked for on every connect of a window that shows them. */

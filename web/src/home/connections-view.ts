@@ -5,7 +5,7 @@ import { element, initialOf } from '../messages/element';
 import { counterText, unreadOf, type Channel } from '../net/records';
 import type { Emit, ServerEvent, ServerHandler } from '../net/socket-events';
 import { DisposableStore, listenDom, type Disposer } from '../util/disposable';
-import { avatarBox } from './avatar';
+import { avatarBox } from '../messages/avatar-box';
 import {
   blockEntryId, blockEntryName, favoriteRooms, historyEntries, isConnectionsTab, listOf, openReportCount, reportCategoryLabel,
   reportStatusClass, reportStatusLabel, storeConnectionsTab, storedConnectionsTab, type BlockEntry, type ReportEntry,

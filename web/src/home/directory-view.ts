@@ -6,7 +6,7 @@ import { counterText, unreadOf, type Channel } from '../net/records';
 import { activeCrowns, crownBadge, crownName, findCrown, type CrownTier } from '../tiers/crowns';
 import { safeColor } from '../util/colors';
 import { DisposableStore, listenDom, type Disposer } from '../util/disposable';
-import { avatarBox } from './avatar';
+import { avatarBox } from '../messages/avatar-box';
 import {
   canManageRoom, directoryListing, DIRECTORY_TABS, isLockedRoom, isMemberOf, roomColors, roomCountText, shownUserCount,
   type DirectoryTab,

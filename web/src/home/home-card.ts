@@ -5,7 +5,7 @@ import { canViewAllMembers, canViewReports, isStaff } from '../session/permissio
 import { shownName, type User } from '../net/records';
 import { nameColorOf, roleTextEffectClass } from '../util/colors';
 import { DisposableStore, listenDom, type Disposer } from '../util/disposable';
-import { fillAvatar } from './avatar';
+import { fillAvatar } from '../messages/avatar-box';
 import { canCreateRoom } from './directory-rules';
 import { greetingFor, reportsBadge } from './home-rules';
 

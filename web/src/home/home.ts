@@ -2,7 +2,6 @@
 // its menu and dialogs, and My Connections.
 import type { WindowEvents } from '../app/window-events';
 import type { WindowState } from '../app/window-state';
-import { keepFriendsList } from '../friends/friends-data';
 import { NOT_CONNECTED } from '../net/emit-ack';
 import type { Channel, User } from '../net/records';
 import { sendOn } from '../net/realtime';
@@ -196,7 +195,6 @@ export function setUpHome(deps: HomeDeps): Home {
   }));
 
   listeners.add(channels.listen(deps.addSocketHandler));
-  listeners.add(keepFriendsList(state, deps.addSocketHandler, () => events.emit('friendsChanged')));
   listeners.add(deps.addSocketHandler('reports-count', reportsCount));
   listeners.add(card.bind());
   listeners.add(directory.bind());

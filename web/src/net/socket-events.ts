@@ -50,6 +50,37 @@ export interface ServerEvents {
   'room-unfavorited': ServerRecord<'channelId'>;
   'reports-count': ServerRecord<'allowed' | 'count'>;
   'friends-list': ServerRecord<'friends'>;
+  'global-online-users': ServerRecord<'userIds'>;
+  'friend:presence': ServerRecord<'userId' | 'online' | 'username' | 'display_name' | 'avatar'>;
+  'friend-status-changed': ServerRecord<'userId' | 'status' | 'statusText'>;
+  'friend-request-received': ServerRecord<'requesterId' | 'username' | 'display_name' | 'avatar' | 'role'>;
+  'friend-request-sent': ServerRecord<'friendId' | 'username' | 'display_name' | 'avatar' | 'role'>;
+  'friend-request-accepted': ServerRecord<'friendId' | 'username' | 'display_name' | 'avatar' | 'role'>;
+  'friend-removed': ServerRecord<'friendId'>;
+  'user-blocked': ServerRecord<'targetUserId'>;
+  'user-ignored': ServerRecord<'targetUserId'>;
+  'user-unblocked': ServerRecord<'targetUserId'>;
+  'user-unignored': ServerRecord<'targetUserId'>;
+  'user-search-results': ServerRecord<'users'>;
+  'status-updated': ServerRecord<'status' | 'statusText'>;
+  'renamed': ServerRecord<'token' | 'user'>;
+  'admin-renamed-you': ServerRecord<'token'>;
+  'admin-username-changed-you': ServerRecord<'token'>;
+  /** A profile record. */
+  'user-profile': unknown;
+  'user-profile-changed': unknown;
+  /** Subscription records, or null. */
+  'my-subscription': unknown;
+  'my-room-subscription': unknown;
+  'my-crown-subscription': unknown;
+  'my-room-crown-subscription': unknown;
+  'my-highlight-subscription': unknown;
+  /** Lists of subscription records. */
+  'my-badge-subscriptions': unknown;
+  'my-id-subscriptions': unknown;
+  'service-catalog-updated': unknown;
+  'rankings-updated': unknown;
+  'user-highlight-updated': ServerRecord<'userId' | 'tier'>;
   'blocked-users-list': ServerRecord<'blocked'>;
   'ignored-users-list': ServerRecord<'ignored'>;
   'my-reports-list': ServerRecord<'reports'>;
@@ -206,6 +237,13 @@ export interface ClientEvents {
   'send-friend-request': { targetUserId: unknown };
   'cancel-friend-request': { targetUserId: unknown };
   'friend-request-action': { requesterId: unknown; action: 'accept' | 'decline' };
+  'remove-friend': { friendId: unknown };
+  'search-users': { query: string };
+  'rename-user': { username: string };
+  'set-bio': { bio: string };
+  'remove-display-name': NoPayload;
+  'set-avatar': { url: string };
+  'set-avatar-shape': { shape: string };
 
   'get-encrypted-key': NoPayload;
   'store-encrypted-key': { encryptedKey: string; salt: string };

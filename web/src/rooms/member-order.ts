@@ -134,3 +134,26 @@ export function memberRowKey(member: RoomMember, name: string, staff: StaffLists
     restriction ? `${restriction.voice}${restriction.text}${restriction.camera}` : '',
   ].join('|');
 }
+
+/** A user's new profile in a room's list; true when a member matched. */
+export function applyMemberChange(
+  members: RoomMember[],
+  change: { userId: number; displayName?: string; avatar?: string | null; avatarShape?: string; badgeDisplay?: unknown[] },
+): boolean {
+  let matched = false;
+  members.forEach((member, index) => {
+    if (!sameId(member.id, change.userId)) return;
+    matched = true;
+    const next: RoomMember = { ...member };
+    if (change.displayName !== undefined) {
+      next.username = change.displayName;
+      if (next.display_name !== undefined) next.display_name = change.displayName;
+      if (next.displayName !== undefined) next.displayName = change.displayName;
+    }
+    if (change.avatar !== undefined) next.avatar = change.avatar ?? undefined;
+    if (change.avatarShape !== undefined) next.avatarShape = change.avatarShape;
+    if (change.badgeDisplay !== undefined) next.badgeDisplay = change.badgeDisplay.filter((b): b is string => typeof b === 'string');
+    members[index] = next;
+  });
+  return matched;
+}

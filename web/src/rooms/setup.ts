@@ -18,6 +18,7 @@ import { defaultRoomLinks, type RoomLinks } from './room-links';
 import { catchUpShownRooms } from './room-catch-up';
 import { RoomWindows } from './room-windows';
 import { isAccessDeniedKind } from './refusals';
+import { applyMemberChange } from './member-order';
 
 export interface RoomSetup {
   doc: Document;
@@ -63,6 +64,17 @@ export function setUpRooms(setup: RoomSetup): { windows: RoomWindows; dispose: D
     if (isAccessDeniedKind(kind)) windows.showRoomAccessDenied(kind, code || null, reason);
   }));
   store.add(events.on('voiceRosterChanged', (code) => windows.scheduleMembers(code)));
+  store.add(events.on('closeAllRooms', () => {
+    for (const code of [...state.account.rooms.keys()]) void windows.leaveRoom(code);
+  }));
+  store.add(events.on('rankingsChanged', () => {
+    for (const code of state.account.rooms.keys()) windows.scheduleMembers(code);
+  }));
+  store.add(events.on('profileChanged', (change) => {
+    for (const code of state.account.rooms.keys()) {
+      if (applyMemberChange(windows.data.of(code).members, change)) windows.scheduleMembers(code);
+    }
+  }));
   store.add(events.on('toggleFavoriteRoom', (channel) => windows.toggleFavoriteRoom(channel.code, channel)));
   store.add(events.on('signedOut', () => {
     closeImageViewers(doc);

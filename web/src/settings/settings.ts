@@ -5,7 +5,9 @@ import type { WindowState } from '../app/window-state';
 import { mountAdminPanel, type AdminDeps, type AdminMount } from '../admin/admin';
 import type { Clock } from '../util/clock';
 import { DisposableStore, listenDom, type Disposer } from '../util/disposable';
-import { buildSettingsFrame } from './settings-frame';
+import { buildSettingsFrame, type SettingsFrame } from './settings-frame';
+
+export type { SettingsFrame } from './settings-frame';
 
 export interface SettingsDeps {
   doc: Document;
@@ -16,6 +18,8 @@ export interface SettingsDeps {
   setWindowTitle(title: string): void;
   /** Opens or focuses the settings pop-out. */
   openSettingsWindow(): void;
+  /** Sections of other features, mounted in this order before the admin panel each time the view opens. */
+  sections?: ReadonlyArray<(frame: SettingsFrame) => void>;
   /** What the admin panel needs, apart from closing the settings. */
   admin: Omit<AdminDeps, 'closeSettings' | 'events' | 'doc' | 'clock' | 'state'>;
 }
@@ -41,6 +45,7 @@ export function setUpSettings(deps: SettingsDeps): Disposer {
     const frame = buildSettingsFrame({
       doc, clock: deps.clock, serverUrl: state.serverUrl, close: closeSettings, minimize: () => deps.windowAction('minimize'),
     });
+    for (const mount of deps.sections ?? []) mount(frame);
     admin = mountAdminPanel(frame, { ...deps.admin, doc, clock: deps.clock, state, events: deps.events, closeSettings });
     admin.applyVisibility();
   }

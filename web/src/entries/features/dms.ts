@@ -1,6 +1,7 @@
 // Direct messages: the list's windows, pop-outs and their chrome.
 import { setUpDms } from '../../dms/dms';
 import { shell } from '../../shell/bridge';
+import { displayNameOf } from '../../app/nicknames';
 import type { FeatureContext } from './context';
 
 export function wireDms(ctx: FeatureContext): void {
@@ -32,6 +33,7 @@ export function wireDms(ctx: FeatureContext): void {
       serverUrl: state.serverUrl,
       currentUserId: state.account.currentUser?.id,
       currentUsername: state.account.currentUser?.username ?? null,
+      displayNameOf: (userId, fallback) => displayNameOf(ctx.local, userId, fallback),
     }),
   });
   ctx.teardown.add(dms.dispose);

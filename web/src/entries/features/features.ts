@@ -4,18 +4,26 @@ import type { FeatureContext } from './context';
 import { wireDmCall } from './dmcall';
 import { wireDms } from './dms';
 import { wireE2E } from './e2e';
+import { wireFriends } from './friends';
 import { wireGames } from './games';
 import { wireHome } from './home';
+import { wireProfile } from './profile';
 import { wireRooms } from './rooms';
 import { wireSettings } from './settings';
 import { wireStaffWindows } from './staff';
+import { wireTheme } from './theme';
+import { wireTiers } from './tiers';
 import { wireWallet } from './wallet';
 
 export type { FeatureContext } from './context';
 
 export function wireFeatures(ctx: FeatureContext): void {
-  wireHome(ctx);
-  wireRooms(ctx);
+  wireTheme(ctx);
+  const tiers = wireTiers(ctx);
+  wireHome(ctx, tiers);
+  wireFriends(ctx);
+  wireProfile(ctx, tiers);
+  wireRooms(ctx, tiers);
   wireE2E(ctx);
   wireGames(ctx);
   wireDms(ctx);

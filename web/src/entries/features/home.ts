@@ -1,9 +1,10 @@
 // The main window's home screen and the rooms directory, My Connections and DM list it holds.
 import { setUpHome } from '../../home/home';
 import { setRoomUnread } from '../../rooms/room-unread';
+import type { Tiers } from '../../tiers/tiers';
 import type { FeatureContext } from './context';
 
-export function wireHome(ctx: FeatureContext): void {
+export function wireHome(ctx: FeatureContext, tiers: Pick<Tiers, 'crowns'>): void {
   const { doc, state, clock, events, realtime, popouts } = ctx;
   ctx.teardown.add(setUpHome({
     doc,
@@ -27,7 +28,6 @@ export function wireHome(ctx: FeatureContext): void {
     saveUser: (user) => ctx.store.setUser(user),
     setWindowTitle: ctx.setWindowTitle,
     windowAction: ctx.windowAction,
-    // The crown catalogue is not loaded yet: every room ranks alike.
-    crowns: () => [],
+    crowns: () => tiers.crowns(),
   }).dispose);
 }

@@ -7,9 +7,12 @@ import { addRoomUnread } from '../../rooms/room-unread';
 import { setUpRooms } from '../../rooms/setup';
 import { shell } from '../../shell/bridge';
 import { keepVoiceAcrossReconnects, setUpVoice } from '../../voice/voice';
+import { displayNameOf } from '../../app/nicknames';
+import type { Tiers } from '../../tiers/tiers';
+import { findTier, roomTierAllowsGames } from '../../tiers/catalog';
 import type { FeatureContext } from './context';
 
-export function wireRooms(ctx: FeatureContext): void {
+export function wireRooms(ctx: FeatureContext, tiers: Tiers): void {
   const { doc, clock, state, realtime, events, local, teardown } = ctx;
   const roomChat = startRoomChat({
     doc,
@@ -24,6 +27,7 @@ export function wireRooms(ctx: FeatureContext): void {
     members: (code) => rooms.windows.data.of(code).members,
     addRoomUnread: (code) => void addRoomUnread({ state, events, bridge: shell }, code),
     gameLine: (kind, code, message) => events.emit('roomGameLine', { kind, code, message, winner: (userId) => roomWinner(code, userId) }),
+    viewExtras: () => ({ displayNameOf: (userId: unknown, fallback: string) => displayNameOf(local, userId, fallback) }),
   });
   const roomWinner = (code: string, userId: unknown): { name: string; color: string } | null => {
     const member = rooms.windows.data.of(code).members.find((m) => sameId(m?.id, userId));
@@ -53,6 +57,15 @@ export function wireRooms(ctx: FeatureContext): void {
       joinVoice: (code) => void voice.voices.joinVoice(code),
       refreshVoice: (code) => void voice.voices.refreshVoice(code),
       wireVoiceControls: (code) => voice.voices.panel.wire(code),
+      nickname: (userId) => displayNameOf(local, userId, '') || null,
+      crownSortKey: (tier) => tiers.crownSortKey(tier),
+      crownName: (tier) => tiers.crownName(tier),
+      badgeName(tier) {
+        const name = findTier(tiers.catalog(), 'badge', tier)?.name;
+        return typeof name === 'string' && name ? name : null;
+      },
+      userTierAllows: (feature) => tiers.ownTierAllows(feature),
+      roomTierAllowsGames: (code) => roomTierAllowsGames(tiers.catalog(), state.account.channels.find((c) => c.code === code)?.owner_sub_tier),
     },
   });
   teardown.add(rooms.dispose);

@@ -3,6 +3,7 @@ import type { OutgoingEvent } from '../../net/socket-events';
 import { setUpSettings } from '../../settings/settings';
 import type { FeatureContext } from './context';
 import { staffWindowOpener } from './staff';
+import { appearanceSection } from './theme';
 
 export function wireSettings(ctx: FeatureContext): void {
   const { realtime } = ctx;
@@ -14,6 +15,7 @@ export function wireSettings(ctx: FeatureContext): void {
     windowAction: ctx.windowAction,
     setWindowTitle: ctx.setWindowTitle,
     openSettingsWindow: () => void ctx.popouts.openSettings(),
+    sections: [appearanceSection(ctx)],
     admin: {
       api: ctx.api,
       addSocketHandler: (event, handler) => realtime.addSocketHandler(event, handler),

@@ -79,21 +79,17 @@ export function shieldMark(doc: Document): HTMLElement {
 }
 
 /** A message of someone the user blocked or ignores: an empty hidden line that keeps its place. */
-function hiddenMessageElement(message: Message, doc: Document): HTMLElement {
-  const el = element(doc, 'div', { className: 'message user-blocked-hidden' });
-  markLine(el, message);
-  el.hidden = true;
-  return el;
-}
-
 export function messageElement(message: Message, ctx: LineContext): HTMLElement {
   const { view } = ctx;
   const doc = view.doc;
   const own = sameId(message.user_id, view.currentUserId);
-  if (!own && ctx.isHiddenUser(message.user_id)) return hiddenMessageElement(message, doc);
   const whisper = !!message.is_whisper;
   const el = element(doc, 'div', { className: 'message' });
+  // Drawn in full but hidden, so that lifting a block or ignore can show it again.
+  if (!own && ctx.isHiddenUser(message.user_id)) el.classList.add('user-blocked-hidden');
   markLine(el, message);
+  // Live profile changes leave the authors of relayed messages alone.
+  if (message.is_webhook || message.imported_from) el.dataset.relayed = '1';
   el.dataset.rawContent = typeof message.content === 'string' ? message.content : '';
   if (message.pinned) {
     el.classList.add('pinned');

@@ -1,0 +1,147 @@
+// Friends and presence between demo and nina, each with their own app against the test server: a
+// request sent from Add Friend, accepted and removed; presence and status reaching the other side;
+// a blocked user's messages hidden and shown again; the search showing only the newest answer.
+import assert from 'node:assert/strict';
+import { beforeEach, test } from 'node:test';
+import { bubbles, freshDm, signedIn, useDmServer, userWithDm } from './dm-pages.mjs';
+
+let server;
+useDmServer((s) => { server = s; });
+
+beforeEach(() => {
+  server.state.friends.clear();
+  server.state.blocked.clear();
+  server.state.ignored.clear();
+  server.state.searchUserDelays = {};
+  for (const user of server.state.users) {
+    user.status = 'online';
+    user.statusText = '';
+  }
+});
+
+const rows = (page, list) => page.$$eval(`#${list} .friend-item`, (items) => items.map((i) => i.querySelector('.friend-name').textContent));
+const labels = (page, list) => page.$$eval(`#${list} .friends-group-label`, (items) => items.map((i) => i.textContent));
+
+async function addFriendWindow(app) {
+  await app.main.click('#home-open-addfriend-btn');
+  await app.shell.waitFor('the Add Friend window', () => app.shell.page('addfriend-self'));
+  const page = app.shell.page('addfriend-self');
+  await page.waitForSelector('#add-friend-modal', { state: 'visible' });
+  return page;
+}
+
+test('a request sent from Add Friend is accepted on the home card, then removed on both sides', async () => {
+  const nina = await signedIn('nina');
+  const demo = await signedIn('demo');
+  try {
+    const search = await addFriendWindow(nina);
+    assert.equal(await search.title(), 'Add Friend');
+    assert.equal(await search.textContent('#add-friend-empty-text'), 'Type at least 2 characters to search for a username.');
+    await search.fill('#add-friend-search-input', 'dem');
+    await search.waitForSelector('.add-friend-result[data-uid="1"]');
+    assert.equal(await search.textContent('.add-friend-result .add-friend-name'), 'Demo User');
+    await search.click('.add-friend-result .state-add');
+    assert.equal(await search.textContent('.add-friend-result .add-friend-btn'), 'Cancel Request');
+
+    await demo.main.waitForFunction(() => document.getElementById('friends-pending-badge').textContent === '1');
+    assert.equal(await demo.main.isVisible('#home-stat-requests-chip'), true);
+    await demo.main.click('#friends-tab-requests');
+    assert.deepEqual(await labels(demo.main, 'friends-requests-list'), ['Incoming — 1']);
+    assert.deepEqual(await rows(demo.main, 'friends-requests-list'), ['Nina']);
+    await nina.main.click('#friends-tab-requests');
+    await nina.main.waitForFunction(() => document.querySelector('#friends-requests-list .friend-pending-sent'));
+    assert.deepEqual(await labels(nina.main, 'friends-requests-list'), ['Outgoing — 1']);
+
+    await demo.main.click('#friends-requests-list .friend-accept-btn');
+    await demo.main.waitForFunction(() => document.getElementById('home-friend-count').textContent === '· 1 friend');
+    await nina.main.waitForFunction(() => document.getElementById('home-friend-count').textContent === '· 1 friend');
+    await demo.main.click('#friends-tab-friends');
+    assert.deepEqual(await labels(demo.main, 'friends-list-online'), ['Online — 2']);
+    assert.deepEqual(await rows(demo.main, 'friends-list-online'), ['Demo User', 'Nina']);
+    assert.equal(await demo.main.textContent('#home-stat-online'), '1');
+    assert.equal(await demo.main.isVisible('#friends-requests-empty'), false);
+
+    await demo.main.click('#friends-list-online .friend-item[data-uid="10"] .friend-remove-btn');
+    assert.equal(await demo.main.textContent('#native-dialog-text'), 'Remove Nina from your friends list?');
+    await demo.main.click('#native-dialog-ok');
+    await nina.main.waitForFunction(() => document.getElementById('home-friend-count').textContent === '· 0 friends');
+    await demo.main.waitForFunction(() => document.getElementById('friends-empty').style.display === '');
+    assert.deepEqual(await rows(demo.main, 'friends-list-online'), ['Demo User']);
+    for (const app of [demo, nina]) assert.deepEqual(app.shell.windows.get('main').errors, []);
+  } finally {
+    await nina.shell.close();
+    await demo.shell.close();
+  }
+});
+
+test('a friend coming online, changing status and going offline reaches the other side', async () => {
+  server.befriend('demo', 'nina');
+  const demo = await signedIn('demo');
+  try {
+    await demo.main.waitForFunction(() => document.querySelector('#friends-list-offline .friend-item[data-uid="10"]'));
+    assert.deepEqual(await labels(demo.main, 'friends-list-offline'), ['Offline — 1']);
+    const nina = await signedIn('nina');
+    await demo.main.waitForFunction(() => document.querySelector('#friends-list-online .friend-item[data-uid="10"] .friend-status-dot.online'));
+    assert.equal(await demo.main.isVisible('#friends-list-offline'), false);
+    server.setStatus('nina', 'dnd', 'busy <b>coding</b>');
+    await demo.main.waitForFunction(() => document.querySelector('#friends-list-online .friend-item[data-uid="10"] .friend-status-dot.dnd'));
+    assert.equal(await demo.main.textContent('#friends-list-online .friend-item[data-uid="10"] .friend-status-text'), 'busy <b>coding</b>');
+    server.setStatus('nina', 'invisible', 'hidden');
+    await demo.main.waitForFunction(() => document.querySelector('#friends-list-offline .friend-item[data-uid="10"]'));
+    assert.equal(await demo.main.$('#friends-list-offline .friend-item[data-uid="10"] .friend-status-text'), null);
+    server.setStatus('nina', 'online');
+    await demo.main.waitForFunction(() => document.querySelector('#friends-list-online .friend-item[data-uid="10"]'));
+    await nina.shell.close();
+    await demo.main.waitForFunction(() => document.querySelector('#friends-list-offline .friend-item[data-uid="10"]'));
+    assert.deepEqual(demo.shell.windows.get('main').errors, []);
+  } finally {
+    await demo.shell.close();
+  }
+});
+
+test('a blocked user\'s messages are hidden, and shown again once unblocked', async () => {
+  const room = freshDm();
+  const demo = await userWithDm('demo', room.code);
+  try {
+    const said = server.sendDmAs(room.code, 10, 'hello from nina');
+    await demo.dm.waitForFunction(([c, id]) => document.querySelector(`#dm-float-messages-${CSS.escape(c)} [data-msg-id="${id}"]`), [room.code, said.id]);
+    const hidden = () => demo.dm.evaluate(([c, id]) => document.querySelector(`#dm-float-messages-${CSS.escape(c)} [data-msg-id="${id}"]`).classList.contains('user-blocked-hidden'), [room.code, said.id]);
+    assert.equal(await hidden(), false);
+    server.block('demo', 10);
+    await demo.dm.waitForFunction(([c, id]) => document.querySelector(`#dm-float-messages-${CSS.escape(c)} [data-msg-id="${id}"]`).classList.contains('user-blocked-hidden'), [room.code, said.id]);
+    const later = server.sendDmAs(room.code, 10, 'still here');
+    await demo.dm.waitForFunction(([c, id]) => document.querySelector(`#dm-float-messages-${CSS.escape(c)} [data-msg-id="${id}"]`), [room.code, later.id]);
+    assert.deepEqual((await bubbles(demo.dm, room.code)).map(([id]) => id).filter((id) => id === String(later.id)), [String(later.id)]);
+    assert.equal(await demo.dm.isVisible(`[data-msg-id="${later.id}"]`), false);
+    server.unblock('demo', 10);
+    await demo.dm.waitForFunction(([c, id]) => !document.querySelector(`#dm-float-messages-${CSS.escape(c)} [data-msg-id="${id}"]`).classList.contains('user-blocked-hidden'), [room.code, said.id]);
+    assert.equal(await demo.dm.isVisible(`[data-msg-id="${later.id}"]`), true);
+    assert.equal(await hidden(), false);
+  } finally {
+    await demo.close();
+  }
+});
+
+test('the search draws only the answer to the newest text, not a slow answer to an older one', async () => {
+  server.state.searchUserDelays = { ni: 600 };
+  const demo = await signedIn('demo');
+  try {
+    const search = await addFriendWindow(demo);
+    await search.evaluate(() => {
+      window.__drawn = new Set();
+      new MutationObserver(() => {
+        for (const row of document.querySelectorAll('.add-friend-result')) window.__drawn.add(row.dataset.uid);
+      }).observe(document.getElementById('add-friend-results-list'), { childList: true });
+    });
+    await search.fill('#add-friend-search-input', 'ni');
+    await demo.shell.waitFor('the search for "ni"', () => server.log.some((e) => e.kind === 'socket-event' && e.event === 'search-users' && e.args[0]?.query === 'ni'));
+    await search.fill('#add-friend-search-input', 'adm');
+    await search.waitForSelector('.add-friend-result[data-uid="2"]');
+    assert.deepEqual(await search.evaluate(() => [...window.__drawn]), ['2']);
+    await search.fill('#add-friend-search-input', ' x ');
+    await search.waitForFunction(() => document.getElementById('add-friend-empty-text').textContent === 'Type at least 2 characters to search for a username.');
+    assert.equal(await search.$('.add-friend-result'), null);
+  } finally {
+    await demo.shell.close();
+  }
+});

@@ -1,0 +1,240 @@
+// Friends, presence, blocks and ignores in every window: the lists from the server, the home
+// card's panel, the Add Friend view, the hiding of blocked and ignored users' messages and, in
+// the main window only, the friend toasts.
+import type { WindowEvents } from '../app/window-events';
+import type { WindowState } from '../app/window-state';
+import { displayNameOf } from '../app/nicknames';
+import type { Channel } from '../net/records';
+import { sameId, unreadOf } from '../net/records';
+import type { AddSocketHandler, Emit } from '../net/socket-events';
+import type { NativeDialogOptions } from '../ui/native-dialog';
+import type { NoticeKind } from '../ui/notices';
+import type { Clock } from '../util/clock';
+import { DisposableStore, type Disposer } from '../util/disposable';
+import { AddFriendView } from './add-friend';
+import type { FriendToasts } from './friend-toasts';
+import { relationshipOf } from './friends-data';
+import { bindFriendsPanel, renderFriends } from './friends-panel';
+import { friendEntryFrom, friendsFrom, idsFrom, toId, withAccepted, withRequest, without, withStatus, type FriendEntry } from './friends-rules';
+import { applyHiddenUsers } from './hiding';
+
+export interface FriendsDeps {
+  doc: Document;
+  clock: Clock;
+  state: WindowState;
+  events: WindowEvents;
+  storage: Storage | null;
+  addSocketHandler: AddSocketHandler;
+  onConnect(listener: (first: boolean) => void): Disposer;
+  emit: Emit;
+  connected(): boolean;
+  hasSocket(): boolean;
+  notice(message: string, kind: NoticeKind): void;
+  dialog(options: NativeDialogOptions): Promise<string | true | null>;
+  /** Only the main window's toasts: null elsewhere. */
+  toasts: FriendToasts | null;
+  /** The main window fits itself to its card once the first list is drawn. */
+  fitMainWindow(): void;
+  setWindowTitle(title: string): void;
+  windowAction(action: 'close' | 'minimize'): void;
+}
+
+export interface Friends {
+  relationshipOf(userId: unknown): ReturnType<typeof relationshipOf>;
+  isHiddenUser(userId: unknown): boolean;
+  render(): void;
+  dispose: Disposer;
+}
+
+const textOf = (value: unknown): string | undefined => (typeof value === 'string' ? value : undefined);
+
+export function setUpFriends(deps: FriendsDeps): Friends {
+  const { doc, state, events } = deps;
+  const store = new DisposableStore();
+  const account = () => state.account;
+  const friends = (): FriendEntry[] => account().friends as FriendEntry[];
+  const setFriends = (list: FriendEntry[]): void => {
+    account().friends = list;
+  };
+  const isMain = !state.isPopout;
+  const isAddFriendWindow = state.isToolWindow && state.windowKind === 'addfriend';
+  let firstList = true;
+
+  const unreadWith = (userId: number): unknown => {
+    const dm = account().channels.find((c: Channel) => c.is_dm && toId(c.dm_target?.id) === userId);
+    return dm ? unreadOf(dm) : 0;
+  };
+  const render = (): void => {
+    if (!isMain) return;
+    renderFriends({
+      doc,
+      serverUrl: state.serverUrl,
+      friends: friends(),
+      onlineIds: account().onlineIds,
+      currentUser: account().currentUser,
+      unreadWith,
+      displayName: (id, fallback) => displayNameOf(deps.storage, id, fallback),
+    });
+  };
+  const isHiddenUser = (userId: unknown): boolean => {
+    const id = toId(userId);
+    return id !== null && (account().blockedIds.has(id) || account().ignoredIds.has(id));
+  };
+  const hide = (): void => applyHiddenUsers(doc, account().currentUser?.id, isHiddenUser);
+  /** The friends list changed: the panel, the DM windows' buttons and locks. */
+  const relationshipsChanged = (): void => {
+    render();
+    events.emit('relationshipsChanged');
+  };
+  const presenceChanged = (): void => {
+    render();
+    events.emit('presenceChanged');
+  };
+
+  const on = deps.addSocketHandler;
+  store.add(on('friends-list', (payload) => {
+    setFriends(friendsFrom(payload));
+    relationshipsChanged();
+    if (isMain && firstList) {
+      firstList = false;
+      deps.fitMainWindow();
+    }
+  }));
+  store.add(on('global-online-users', (payload) => {
+    account().onlineIds = idsFrom(payload?.userIds);
+    account().presenceKnown = true;
+    presenceChanged();
+  }));
+  store.add(on('friend:presence', (payload) => {
+    const id = toId(payload?.userId);
+    if (!account().presenceKnown || id === null) return;
+    const online = payload?.online === true;
+    if (online) account().onlineIds.add(id);
+    else account().onlineIds.delete(id);
+    const friend = friends().find((f) => f.friend_id === id)
+      ?? friendEntryFrom({ friend_id: id, username: payload?.username, display_name: payload?.display_name, avatar: payload?.avatar });
+    if (friend) deps.toasts?.queue.add(online ? 'online' : 'offline', friend);
+    presenceChanged();
+  }));
+  store.add(on('friend-status-changed', (payload) => {
+    const id = toId(payload?.userId);
+    if (id === null) return;
+    setFriends(withStatus(friends(), id, payload?.status, payload?.statusText));
+    for (const dm of account().dms.values()) {
+      if (dm.dmTarget && toId(dm.dmTarget.id) === id) dm.dmTarget = { ...dm.dmTarget, status: textOf(payload?.status), statusText: textOf(payload?.statusText) };
+    }
+    presenceChanged();
+  }));
+  store.add(on('friend-request-received', (payload) => {
+    setFriends(withRequest(friends(), toId(payload?.requesterId), payload ?? {}, 'received'));
+    relationshipsChanged();
+    const name = typeof payload?.username === 'string' ? payload.username : '';
+    deps.notice(`Friend request from ${name}`, 'info');
+  }));
+  store.add(on('friend-request-sent', (payload) => {
+    setFriends(withRequest(friends(), toId(payload?.friendId), payload ?? {}, 'sent'));
+    relationshipsChanged();
+  }));
+  store.add(on('friend-request-accepted', (payload) => {
+    setFriends(withAccepted(friends(), toId(payload?.friendId), payload ?? {}));
+    relationshipsChanged();
+  }));
+  store.add(on('friend-removed', (payload) => {
+    setFriends(without(friends(), toId(payload?.friendId)));
+    relationshipsChanged();
+  }));
+  store.add(on('blocked-users-list', (payload) => {
+    account().blockedIds = idsFrom(payload?.blocked);
+    hide();
+  }));
+  store.add(on('ignored-users-list', (payload) => {
+    account().ignoredIds = idsFrom(payload?.ignored);
+    hide();
+  }));
+  store.add(on('user-blocked', (payload) => {
+    const id = toId(payload?.targetUserId);
+    if (id === null) return;
+    account().blockedIds.add(id);
+    setFriends(without(friends(), id));
+    relationshipsChanged();
+    hide();
+  }));
+  store.add(on('user-ignored', (payload) => {
+    const id = toId(payload?.targetUserId);
+    if (id === null) return;
+    account().ignoredIds.add(id);
+    hide();
+  }));
+  // Lifting a block or an ignore shows that user's messages again at once.
+  store.add(on('user-unblocked', (payload) => {
+    const id = toId(payload?.targetUserId);
+    if (id !== null) account().blockedIds.delete(id);
+    hide();
+  }));
+  store.add(on('user-unignored', (payload) => {
+    const id = toId(payload?.targetUserId);
+    if (id !== null) account().ignoredIds.delete(id);
+    hide();
+  }));
+
+  store.add(events.on('friendsChanged', render));
+  store.add(events.on('profileChanged', (change) => {
+    let matched = sameId(change.userId, account().currentUser?.id);
+    setFriends(friends().map((f) => {
+      if (f.friend_id !== change.userId) return f;
+      matched = true;
+      return {
+        ...f,
+        ...(change.displayName !== undefined ? { display_name: change.displayName } : {}),
+        ...(change.username !== undefined ? { username: change.username } : {}),
+        ...(change.avatar !== undefined ? { avatar: change.avatar } : {}),
+      };
+    }));
+    if (matched) render();
+  }));
+  store.add(events.on('currentUserChanged', render));
+  store.add(events.on('signedOut', () => {
+    firstList = true;
+  }));
+  if (isMain) {
+    store.add(bindFriendsPanel({
+      doc,
+      storage: deps.storage,
+      friends,
+      connected: deps.connected,
+      emit: (...event: Parameters<Emit>) => deps.emit(...event),
+      notice: deps.notice,
+      confirm: async (name) => (await deps.dialog({ title: 'Remove Friend', text: `Remove ${name} from your friends list?`, okLabel: 'Remove', danger: true })) === true,
+      openDmWith: (id) => events.emit('openDmWith', id),
+      drop(id) {
+        setFriends(without(friends(), id));
+        relationshipsChanged();
+      },
+    }));
+  }
+
+  if (isAddFriendWindow) {
+    const view = new AddFriendView({
+      doc,
+      clock: deps.clock,
+      serverUrl: () => state.serverUrl,
+      relationshipOf: (id) => relationshipOf(friends(), id),
+      hasSocket: deps.hasSocket,
+      connected: deps.connected,
+      emit: (...request) => deps.emit(...request),
+      search: (query) => deps.emit('search-users', { query }),
+      close: () => deps.windowAction('close'),
+      minimize: () => deps.windowAction('minimize'),
+    });
+    store.add(view.bind());
+    store.add(on('user-search-results', (payload) => view.answered(payload?.users)));
+    store.add(deps.onConnect(() => view.forgetSearches()));
+    store.add(events.on('toolWindowShown', (kind) => {
+      if (kind !== 'addfriend') return;
+      deps.setWindowTitle('Add Friend');
+      view.show();
+    }));
+  }
+
+  return { relationshipOf: (id) => relationshipOf(friends(), id), isHiddenUser, render, dispose: () => store.dispose() };
+}

@@ -1,0 +1,180 @@
+// The catalogue, the user's own subscriptions and the rankings in every window, with the checks
+// other parts make of them and the leaderboard window.
+import type { WindowEvents } from '../app/window-events';
+import type { WindowState, OwnSubscriptions } from '../app/window-state';
+import type { ApiResult, RequestOptions } from '../net/rest';
+import type { AddSocketHandler } from '../net/socket-events';
+import type { Clock } from '../util/clock';
+import { DisposableStore, type Disposer } from '../util/disposable';
+import { catalogFrom, crownsOf, currentTier, emptyCatalog, findTier, highlightColor, userTierAllows, type ServiceCatalog } from './catalog';
+import { crownBadge, crownName, crownSortKey, type CrownTier } from './crowns';
+import { patronPositions, patronsFrom, renderLeaderboard, type Patron } from './leaderboard';
+
+export interface TiersDeps {
+  doc: Document;
+  clock: Clock;
+  state: WindowState;
+  events: WindowEvents;
+  addSocketHandler: AddSocketHandler;
+  api<T = unknown>(method: string, path: string, options?: RequestOptions): Promise<ApiResult<T>>;
+  setWindowTitle(title: string): void;
+  windowAction(action: 'close' | 'minimize'): void;
+  random(): number;
+}
+
+export interface Tiers {
+  catalog(): ServiceCatalog;
+  crowns(): CrownTier[];
+  crownSortKey(tier: unknown): number;
+  crownName(tier: unknown): string | null;
+  crownBadge(tier: unknown, className?: string): HTMLElement | null;
+  /** The user's own user tier allows a feature; an expired subscription allows nothing. */
+  ownTierAllows(feature: string): boolean;
+  patronRank(userId: unknown): number | null;
+  loadCatalog(): Promise<void>;
+  dispose: Disposer;
+}
+
+type SubscriptionKey = Exclude<keyof OwnSubscriptions, 'badges' | 'ids'>;
+
+const SINGLE: ReadonlyArray<[event: 'my-subscription' | 'my-room-subscription' | 'my-crown-subscription' | 'my-room-crown-subscription' | 'my-highlight-subscription', key: SubscriptionKey]> = [
+  ['my-subscription', 'user'], ['my-room-subscription', 'room'], ['my-crown-subscription', 'crown'],
+  ['my-room-crown-subscription', 'roomCrown'], ['my-highlight-subscription', 'highlight'],
+];
+
+const asRecord = (value: unknown): OwnSubscriptions['user'] => (value && typeof value === 'object' ? (value as OwnSubscriptions['user']) : null);
+
+/** Every drawn message of the user takes the highlight of the tier, or loses it. */
+export function restyleHighlights(doc: Document, userId: unknown, tier: string | null): void {
+  if (userId === undefined || userId === null) return;
+  doc.querySelectorAll<HTMLElement>('.message[data-user-id], .dm-float-msg-wrap[data-user-id]').forEach((el) => {
+    if (el.dataset.userId !== String(userId)) return;
+    if (tier) {
+      el.dataset.hlTier = tier;
+      el.style.setProperty('--premium-highlight', `var(--hl--${tier}, #F5B301)`);
+      el.classList.add('premium-highlight');
+    } else {
+      delete el.dataset.hlTier;
+      el.style.removeProperty('--premium-highlight');
+      el.classList.remove('premium-highlight');
+    }
+  });
+}
+
+export function setUpTiers(deps: TiersDeps): Tiers {
+  const { doc, state, events } = deps;
+  const store = new DisposableStore();
+  let catalog = emptyCatalog();
+  let patrons: Patron[] = [];
+  let positions = new Map<string, number>();
+  const subs = (): OwnSubscriptions => state.account.subscriptions;
+  const isBoard = state.isToolWindow && state.windowKind === 'leaderboard';
+  let loading = false;
+
+  const applyHighlightColors = (): void => {
+    const root = doc.documentElement;
+    for (const entry of catalog.highlight) {
+      if (typeof entry.id === 'string' && /^[\w-]+$/.test(entry.id) && typeof entry.color === 'string' && /^#[0-9a-fA-F]{3,8}$/.test(entry.color)) {
+        root.style.setProperty(`--hl--${entry.id}`, entry.color);
+      }
+    }
+    const color = highlightColor(catalog);
+    if (/^#[0-9a-fA-F]{3,8}$/.test(color)) root.style.setProperty('--premium-highlight', color);
+  };
+
+  const loadCatalog = async (): Promise<void> => {
+    const result = await deps.api('GET', '/api/services');
+    if (!result.ok) return;
+    catalog = catalogFrom(result.data);
+    applyHighlightColors();
+    events.emit('roomsChanged', state.account.channels);
+  };
+
+  const drawBoard = (): void => {
+    if (!isBoard) return;
+    renderLeaderboard({
+      doc,
+      serverUrl: state.serverUrl,
+      inWindow: true,
+      random: deps.random,
+      close: () => deps.windowAction('close'),
+      minimize: () => deps.windowAction('minimize'),
+    }, patrons);
+    state.popoutRendered = true;
+  };
+  const applyRankings = (payload: unknown): void => {
+    patrons = patronsFrom(payload);
+    positions = patronPositions(patrons);
+    events.emit('rankingsChanged');
+    if (isBoard && doc.getElementById('leaderboard-modal')) drawBoard();
+  };
+  const loadRankings = async (): Promise<void> => {
+    const result = await deps.api('GET', '/api/rankings');
+    if (result.ok) applyRankings(result.data);
+  };
+
+  const on = deps.addSocketHandler;
+  for (const [event, key] of SINGLE) {
+    store.add(on(event, (payload) => {
+      subs()[key] = asRecord(payload);
+      if (key === 'highlight') {
+        const user = state.account.currentUser;
+        if (user) state.account.currentUser = { ...user, highlightTier: currentTier(subs().highlight, deps.clock.now()) };
+      }
+    }));
+  }
+  store.add(on('my-badge-subscriptions', (payload) => {
+    subs().badges = Array.isArray(payload) ? payload : [];
+    const user = state.account.currentUser;
+    if (user) {
+      const tiers = subs().badges.flatMap((b) => {
+        const tier = (b as { tier?: unknown } | null)?.tier;
+        return typeof tier === 'string' ? [tier] : [];
+      });
+      state.account.currentUser = { ...user, badgeTiers: tiers };
+    }
+  }));
+  store.add(on('my-id-subscriptions', (payload) => {
+    subs().ids = Array.isArray(payload) ? payload : [];
+  }));
+  store.add(on('service-catalog-updated', () => void loadCatalog()));
+  store.add(on('user-highlight-updated', (payload) => {
+    const userId = payload?.userId;
+    const tier = typeof payload?.tier === 'string' && /^[\w-]+$/.test(payload.tier) ? payload.tier : null;
+    const user = state.account.currentUser;
+    if (user && userId !== undefined && String(user.id) === String(userId)) state.account.currentUser = { ...user, highlightTier: tier };
+    restyleHighlights(doc, userId, tier);
+  }));
+  store.add(on('rankings-updated', applyRankings));
+
+  store.add(events.on('toolWindowShown', (kind) => {
+    if (kind !== 'leaderboard' || !isBoard) return;
+    deps.setWindowTitle('Leaderboard');
+    drawBoard();
+    void loadRankings();
+  }));
+  // The main window shows the rooms directory, whose order follows the crowns.
+  if (!state.isPopout || (state.isToolWindow && state.windowKind === 'rooms')) {
+    store.add(events.on('currentUserChanged', () => {
+      if (catalog.crown.length === 0 && !loading) {
+        loading = true;
+        void loadCatalog();
+      }
+    }));
+  }
+
+  return {
+    catalog: () => catalog,
+    crowns: () => crownsOf(catalog),
+    crownSortKey: (tier) => crownSortKey(crownsOf(catalog), tier),
+    crownName: (tier) => crownName(catalog.crown, tier),
+    crownBadge(tier, className) {
+      const crown = findTier(catalog, 'crown', tier);
+      return crown ? crownBadge(doc, crown, state.serverUrl, className) : null;
+    },
+    ownTierAllows: (feature) => userTierAllows(catalog, currentTier(subs().user, deps.clock.now()), feature),
+    patronRank: (userId) => positions.get(String(userId)) ?? null,
+    loadCatalog,
+    dispose: () => store.dispose(),
+  };
+}
