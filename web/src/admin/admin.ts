@@ -6,6 +6,7 @@ import type { AddSocketHandler } from '../net/socket-events';
 import { DisposableStore, listenDom, type Disposer } from '../util/disposable';
 import { wireAccessLists } from './access-lists';
 import { AdminPanel, type PanelDeps } from './admin-panel';
+import { isAdmin } from '../session/permissions';
 import { adminVisibility } from './admin-rules';
 import { ADMIN_NAV, buildAdminSections } from './admin-sections';
 
@@ -49,7 +50,7 @@ export function mountAdminPanel(frame: AdminHostFrame, deps: AdminDeps): AdminMo
   let staff = false;
   store.add(deps.events.on('serverSettingsChanged', (key) => {
     // The window opens before its connection brings the settings: the whole map fills the form again.
-    if (key === null && staff) adminPanel.load(deps.state.account.currentUser?.isAdmin === true);
+    if (key === null && staff) adminPanel.load(isAdmin(deps.state.account.currentUser));
     else adminPanel.settingChanged(key);
   }));
   const reports = panel.querySelector<HTMLElement>('#settings-open-reports-btn');
@@ -71,7 +72,7 @@ export function mountAdminPanel(frame: AdminHostFrame, deps: AdminDeps): AdminMo
       for (const section of sections) shown(section, view.section(section.id));
       for (const entry of entries) shown(entry, view.section(entry.dataset.target ?? ''));
       staff = view.staff;
-      if (view.staff) adminPanel.load(user?.isAdmin === true);
+      if (view.staff) adminPanel.load(isAdmin(user));
     },
     dispose: () => store.dispose(),
   };
