@@ -17,11 +17,12 @@ export const LAYERS = [
   { layer: 'services', folders: ['app', 'session', 'popout', 'chrome', 'messages', 'friends', 'tiers'] },
   {
     layer: 'features',
-    folders: ['home', 'dms', 'rooms', 'voice', 'signin', 'update', 'theme', 'wallet', 'admin', 'settings'],
+    folders: ['home', 'dms', 'rooms', 'voice', 'signin', 'update', 'theme', 'wallet', 'admin', 'settings', 'roles', 'members'],
     entries: {
       home: 'home/home.ts', dms: 'dms/dms.ts', rooms: 'rooms/setup.ts', signin: 'signin/signin.ts',
       voice: 'voice/voice.ts', update: 'update/update-gate.ts', theme: 'theme/theme-state.ts',
       wallet: 'wallet/wallet.ts', admin: 'admin/admin.ts', settings: 'settings/settings.ts',
+      roles: 'roles/roles.ts', members: 'members/members.ts',
     },
   },
   { layer: 'entries', folders: ['entries'] },

@@ -38,6 +38,10 @@ export interface WindowEventMap {
   voicePanelChanged: string;
   /** The server's voice roster of a room changed: its member list redraws. */
   voiceRosterChanged: string;
+  /** The server's roles, or the signed-in user's own, changed: role views reload. */
+  rolesChanged: void;
+  /** The All Members list should load again (after a role change elsewhere). */
+  membersStale: void;
 }
 
 type Listener<K extends keyof WindowEventMap> = (payload: WindowEventMap[K]) => void;

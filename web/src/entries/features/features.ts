@@ -3,6 +3,7 @@ import { requestOnConnect } from '../../session/connect-requests';
 import type { FeatureContext } from './context';
 import { wireDms } from './dms';
 import { wireHome } from './home';
+import { wireRoles } from './roles';
 import { wireRooms } from './rooms';
 import { wireSettings } from './settings';
 import { wireWallet } from './wallet';
@@ -15,5 +16,6 @@ export function wireFeatures(ctx: FeatureContext): void {
   wireDms(ctx);
   ctx.teardown.add(requestOnConnect(ctx.realtime, ctx.state));
   wireWallet(ctx);
-  wireSettings(ctx);
+  const roles = wireRoles(ctx);
+  wireSettings(ctx, roles);
 }

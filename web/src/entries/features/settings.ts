@@ -1,9 +1,10 @@
 // The Settings window, with the administrators' server settings.
 import type { OutgoingEvent } from '../../net/socket-events';
 import { setUpSettings } from '../../settings/settings';
+import type { Roles } from '../../roles/roles';
 import type { FeatureContext } from './context';
 
-export function wireSettings(ctx: FeatureContext): void {
+export function wireSettings(ctx: FeatureContext, roles: Roles): void {
   const { realtime } = ctx;
   ctx.teardown.add(setUpSettings({
     doc: ctx.doc,
@@ -22,6 +23,8 @@ export function wireSettings(ctx: FeatureContext): void {
       dialog: ctx.dialog,
       copyText: ctx.copyText,
       openServerPage: ctx.openServerPage,
+      rolesSection: () => roles.section(),
+      confirm: async (text) => (await ctx.dialog({ title: 'Confirm', text, okLabel: 'OK' })) !== null,
     },
   }));
 }
