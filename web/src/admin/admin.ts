@@ -68,6 +68,8 @@ export function mountAdminPanel(frame: AdminHostFrame, deps: AdminDeps): AdminMo
   store.add(deps.events.on('serverSettingsChanged', (key) => {
     // The window opens before its connection brings the settings: the whole map fills the form again.
     if (key === null && staff) adminPanel.load(isAdmin(deps.state.account.currentUser));
+    // The roles come over the connection, which the settings arrive on.
+    if (key === null && isAdmin(deps.state.account.currentUser)) void roles.refresh();
     else adminPanel.settingChanged(key);
   }));
   const reports = panel.querySelector<HTMLElement>('#settings-open-reports-btn');

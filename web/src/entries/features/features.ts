@@ -2,7 +2,9 @@
 import { requestOnConnect } from '../../session/connect-requests';
 import type { FeatureContext } from './context';
 import { wireDms } from './dms';
+import { wireForceUpdates } from './force-update';
 import { wireHome } from './home';
+import { wireMembers } from './members';
 import { wireRoles } from './roles';
 import { wireRooms } from './rooms';
 import { wireSettings } from './settings';
@@ -18,4 +20,6 @@ export function wireFeatures(ctx: FeatureContext): void {
   wireWallet(ctx);
   const roles = wireRoles(ctx);
   wireSettings(ctx, roles);
+  wireMembers(ctx, roles);
+  wireForceUpdates(ctx);
 }
