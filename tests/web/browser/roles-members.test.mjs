@@ -171,6 +171,19 @@ describe('all members', () => {
     });
   });
 
+  test('a list that never comes shows an error in place of the loading rows', async () => {
+    server.state.membersSilent = true;
+    await withFakeShell(browser, server, {}, async (shell) => {
+      const main = await signedIn(shell, 'admin');
+      await main.click('#home-members-btn');
+      const members = await shell.waitFor('the members window', () => shell.page('members-self'));
+      await members.waitForSelector('.aml-skeleton');
+      await members.waitForSelector('.aml-error', { timeout: 30_000 });
+      assert.equal(await members.textContent('.aml-error .aml-empty-text'), 'No response from server');
+      assert.equal(await members.$$eval('.aml-skeleton', (rows) => rows.length), 0);
+    });
+  });
+
   test('a caller who is no administrator sees no network addresses and no Delete', async () => {
     server.grantRole(MOD, 1);
     await withFakeShell(browser, server, {}, async (shell) => {

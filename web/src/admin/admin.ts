@@ -62,6 +62,8 @@ export function mountAdminPanel(frame: AdminHostFrame, deps: AdminDeps): AdminMo
   forceUpdate.wire();
   const turn = new TurnSection(panel, deps);
   store.add(() => forceUpdate.dispose());
+  const forceEntry = entries.find((entry) => entry.dataset.target === 'section-force-update');
+  if (forceEntry) store.add(listenDom(forceEntry, 'click', () => { if (isAdmin(deps.state.account.currentUser)) void forceUpdate.load(); }));
   store.add(() => turn.dispose());
   store.add(wireAccessLists(panel, { doc, clock: deps.clock, emit: deps.emit, addSocketHandler: deps.addSocketHandler }));
   let staff = false;

@@ -134,7 +134,7 @@ export class RoleAssignment {
           element(doc, 'div', { className: 'rac-user-roles', text: `${serverRoles.map((r) => r.name).join(', ') || 'No role'} – Lv.${user.serverLevel}` }),
         ]),
       ]);
-      this.store.add(listenDom(item, 'click', () => this.pickUser(user)));
+      item.addEventListener('click', () => this.pickUser(user));
       return item;
     }));
   }
@@ -167,7 +167,7 @@ export class RoleAssignment {
         element(doc, 'span', { className: 'rac-channel-name', text: label }),
         element(doc, 'span', { className: 'rac-channel-role', text: this.scopeLabel(scope) }),
       ]);
-      this.store.add(listenDom(item, 'click', () => this.pickScope(scope)));
+      item.addEventListener('click', () => this.pickScope(scope));
       return item;
     };
     const items: HTMLElement[] = [];
@@ -209,24 +209,24 @@ export class RoleAssignment {
       ...assignableRoles(data).map((role) => element(doc, 'option', { text: `● ${role.name} — Lv.${role.level}`, attrs: { value: String(role.id) } })),
     ]);
     select.value = assign ? String(assign.roleId) : '';
-    this.store.add(listenDom(select, 'change', () => this.change(chooseRole(data, user, scope, select.value === '' ? null : Number(select.value), pending))));
+    select.addEventListener('change', () => this.change(chooseRole(data, user, scope, select.value === '' ? null : Number(select.value), pending)));
     parts.push(element(doc, 'label', { className: 'admin-row' }, [element(doc, 'span', { className: 'admin-label', text: 'Assign role' }), select]));
     const role = assign ? data.roles.find((r) => r.id === assign.roleId) : undefined;
     if (assign) {
       const level = element(doc, 'input', { className: 'admin-input', attrs: { id: 'rac-level-input', type: 'number', min: '1', max: String(cap) } });
       level.value = String(assign.level);
-      this.store.add(listenDom(level, 'change', () => {
+      level.addEventListener('change', () => {
         const value = clampLevel(level.value, cap, 1);
         level.value = String(value);
         this.change({ ...assign, level: value });
-      }));
+      });
       parts.push(element(doc, 'label', { className: 'admin-row' }, [
         element(doc, 'span', { className: 'admin-label', text: `Level (max ${cap})` }), level,
         element(doc, 'span', { className: 'admin-hint', text: `preset Lv.${role?.level ?? assign.level}` }),
       ]));
       if (scope !== 'server' && data.channels.some((c) => c.parentId === scope)) {
         const subs = element(doc, 'input', { attrs: { id: 'rac-apply-subs', type: 'checkbox', ...(assign.applyToSubs ? { checked: '' } : {}) } });
-        this.store.add(listenDom(subs, 'change', () => this.change({ ...assign, applyToSubs: subs.checked })));
+        subs.addEventListener('change', () => this.change({ ...assign, applyToSubs: subs.checked }));
         parts.push(element(doc, 'label', { className: 'admin-row admin-toggle-row' }, [subs, element(doc, 'span', { text: 'Apply to sub-channels' })]));
       }
     }
@@ -234,11 +234,11 @@ export class RoleAssignment {
     const grid = element(doc, 'div', { className: 'role-permissions-grid rac-perms' }, PERMISSIONS.map((name) => {
       const disabled = !assign || !permissionEnabled(data, name);
       const box = element(doc, 'input', { attrs: { type: 'checkbox', value: name, ...(shown.includes(name) ? { checked: '' } : {}), ...(disabled ? { disabled: '' } : {}) } });
-      this.store.add(listenDom(box, 'change', () => {
+      box.addEventListener('change', () => {
         if (!assign) return;
         const list = assign.customPerms.filter((p) => p !== name);
         this.change({ ...assign, customPerms: box.checked ? [...list, name] : list });
-      }));
+      });
       return element(doc, 'label', { className: 'role-perm' }, [box, element(doc, 'span', { text: permissionLabel(name) })]);
     }));
     parts.push(element(doc, 'div', { className: 'admin-label', text: 'Permissions (customize)' }), grid);

@@ -104,7 +104,7 @@ export class RoleManager {
         element(doc, 'span', { className: 'role-list-name', text: role.name }),
         element(doc, 'span', { className: 'role-list-level', text: `lv.${role.level}` }),
       ]);
-      this.store.add(listenDom(item, 'click', () => this.select(role.id)));
+      item.addEventListener('click', () => this.select(role.id));
       return item;
     }));
   }
