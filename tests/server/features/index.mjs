@@ -1,12 +1,15 @@
 // The test server's features. Each module exports a function of the server context
 // ({ state, record, userOf, publicUser, reply, bearer, parseJson, scripted }) that answers
 // { routes?: { 'METHOD /path': handler }, match?(method, pathname): handler or null, connection?(socket, io), api?: { helpers for tests } }.
+import adminUpdates from './admin-updates.mjs';
 import dmCall from './dm-call.mjs';
 import dms from './dms.mjs';
 import e2e from './e2e.mjs';
 import friends from './friends.mjs';
 import home from './home.mjs';
+import members from './members.mjs';
 import profiles from './profiles.mjs';
+import roles from './roles.mjs';
 import roomChat from './room-chat.mjs';
 import rooms from './rooms.mjs';
 import settings from './settings.mjs';
@@ -15,4 +18,4 @@ import trivia from './trivia.mjs';
 import voice from './voice.mjs';
 import wallet from './wallet.mjs';
 
-export const features = [home, roomChat, rooms, dms, dmCall, e2e, voice, wallet, settings, staff, trivia, friends, profiles];
+export const features = [home, roomChat, rooms, dms, dmCall, e2e, voice, wallet, settings, staff, trivia, friends, profiles, roles, members, adminUpdates];

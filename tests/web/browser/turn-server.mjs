@@ -22,9 +22,10 @@ function freeUdpPort() {
 
 /**
  * Starts coturn; resolves once it listens, to { url, username, credential, iceServer, stop() }.
- * Its log is kept in `log` for a failing test to show.
+ * With `secret`, time-limited credentials made from that shared secret are taken too. Its log is
+ * kept in `log` for a failing test to show.
  */
-export async function startTurnServer({ username = 'velmorin', credential = 'relay-test' } = {}) {
+export async function startTurnServer({ username = 'velmorin', credential = 'relay-test', secret = null } = {}) {
   const dir = mkdtempSync(path.join(tmpdir(), 'velmorin-turn-'));
   const port = await freeUdpPort();
   const minPort = 40000 + Math.floor(Math.random() * 20000);
@@ -35,6 +36,7 @@ export async function startTurnServer({ username = 'velmorin', credential = 'rel
     '--allow-loopback-peers', '--no-tls', '--no-dtls', '--no-cli', '--no-software-attribute',
     '--userdb', path.join(dir, 'turndb'), '--pidfile', path.join(dir, 'turnserver.pid'),
     '--log-file', 'stdout', '--simple-log', '--verbose',
+    ...(secret ? ['--use-auth-secret', '--static-auth-secret', secret] : []),
   ];
   const child = spawn(TURN_BINARY, args, { stdio: ['ignore', 'pipe', 'pipe'] });
   let log = '';
@@ -57,6 +59,7 @@ export async function startTurnServer({ username = 'velmorin', credential = 'rel
   await ready;
   const url = `turn:127.0.0.1:${port}?transport=udp`;
   return {
+    port,
     url,
     username,
     credential,

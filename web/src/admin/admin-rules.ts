@@ -1,7 +1,7 @@
 // The admin panel's pure rules: the form the panel fills and compares against, how each field
 // is read on Save, which sections each kind of staff sees, and what a Save's answers mean.
 import type { AckAnswer } from '../net/socket-events';
-import { isStaff, hasPermission } from '../session/permissions';
+import { isAdmin, isStaff, hasPermission } from '../session/permissions';
 import { SETTING_DEFAULTS, settingText, switchOn, SWITCHES } from '../session/server-settings';
 import type { User } from '../net/records';
 
@@ -139,7 +139,7 @@ export interface AdminVisibility {
 export function adminVisibility(user: User | null): AdminVisibility {
   const staff = isStaff(user);
   const emojiOnly = !staff && hasPermission(user, 'manage_emojis');
-  const admin = user?.isAdmin === true;
+  const admin = isAdmin(user);
   return {
     staff,
     emojiOnly,

@@ -1,41 +1,8 @@
 // The admin panel's sections as elements: fixed labels and hints, ids the panel's wiring reads.
 import { element } from '../messages/element';
-
-type Child = Node | string | null;
-
-export interface SectionKit {
-  section(id: string, title: string, children: Child[]): HTMLElement;
-  hint(text: string): HTMLElement;
-  row(label: string, control: HTMLElement, hintText?: string): HTMLElement;
-  checkbox(id: string, label: string, hintText?: string): HTMLElement;
-  input(id: string, attrs?: Record<string, string>): HTMLInputElement;
-  select(id: string, options: Array<[string, string]>): HTMLSelectElement;
-  button(id: string, label: string, className?: string): HTMLButtonElement;
-}
-
-export function sectionKit(doc: Document): SectionKit {
-  const hint = (text: string): HTMLElement => element(doc, 'p', { className: 'admin-hint', text });
-  return {
-    section: (id, title, children) => element(doc, 'section', { className: 'settings-section admin-settings', attrs: { id } }, [
-      element(doc, 'h3', { className: 'settings-section-title', text: title }), ...children,
-    ]),
-    hint,
-    row: (label, control, hintText) => element(doc, 'label', { className: 'admin-row' }, [
-      element(doc, 'span', { className: 'admin-label', text: label }), control, hintText ? hint(hintText) : null,
-    ]),
-    checkbox(id, label, hintText) {
-      return element(doc, 'label', { className: 'admin-row admin-toggle-row' }, [
-        element(doc, 'input', { attrs: { id, type: 'checkbox' } }),
-        element(doc, 'span', { className: 'admin-label', text: label }),
-        hintText ? hint(hintText) : null,
-      ]);
-    },
-    input: (id, attrs = {}) => element(doc, 'input', { className: 'admin-input', attrs: { id, type: 'text', ...attrs } }),
-    select: (id, options) => element(doc, 'select', { className: 'admin-input', attrs: { id } },
-      options.map(([value, label]) => element(doc, 'option', { text: label, attrs: { value } }))),
-    button: (id, label, className = 'btn-accent') => element(doc, 'button', { className: `admin-btn ${className}`, text: label, attrs: { id, type: 'button' } }),
-  };
-}
+import { buildForceUpdateManager } from './force-update';
+import { sectionKit } from './section-kit';
+import { buildTurnSection } from './turn-section';
 
 /** The sections this panel owns, in the order of the navigation. */
 export function buildAdminSections(doc: Document): HTMLElement[] {
@@ -149,6 +116,8 @@ export function buildAdminSections(doc: Document): HTMLElement[] {
       k.button('settings-open-subscriptions-btn', 'Manage Active Subscriptions', 'btn-secondary'),
     ]),
     k.section('section-force-update', 'Force Updates', [
+      ...buildForceUpdateManager(doc, k),
+      element(doc, 'h4', { className: 'admin-subtitle', text: 'Velmorin Native' }),
       k.hint('Governs the update gate every Velmorin Native install checks before it can be used — separate from the web client version above.'),
       k.row('Latest version', k.input('native-latest-version-input')),
       k.row('Minimum version', k.input('native-min-version-input')),
@@ -159,6 +128,7 @@ export function buildAdminSections(doc: Document): HTMLElement[] {
       k.hint('Every administrative and moderation action, with who did it and when.'),
       k.button('settings-open-audit-logs-btn', '📜 Open Audit Logs', 'btn-secondary'),
     ]),
+    buildTurnSection(doc, k),
   ];
 }
 
@@ -166,7 +136,7 @@ export function buildAdminSections(doc: Document): HTMLElement[] {
 export const ADMIN_NAV: ReadonlyArray<[string, string]> = [
   ['Branding', 'section-branding'], ['Members', 'section-members'], ['Whitelist', 'section-whitelist'],
   ['Gatekeeper', 'section-gatekeeper'], ['Invite Code', 'section-invite'], ['Cleanup', 'section-cleanup'],
-  ['Limits', 'section-limits'], ['Tunnel', 'section-tunnel'], ['Direct Messages', 'section-dm-features'],
+  ['Limits', 'section-limits'], ['Roles', 'section-roles'], ['Tunnel', 'section-tunnel'], ['Direct Messages', 'section-dm-features'],
   ['Media Permissions', 'section-media-perms'], ['Services', 'section-services'], ['Force Updates', 'section-force-update'],
-  ['Audit Logs', 'section-audit-logs'],
+  ['TURN / Voice Relay', 'section-turn'], ['Audit Logs', 'section-audit-logs'],
 ];

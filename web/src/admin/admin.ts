@@ -6,6 +6,9 @@ import type { AddSocketHandler } from '../net/socket-events';
 import { DisposableStore, listenDom, type Disposer } from '../util/disposable';
 import { wireAccessLists } from './access-lists';
 import { AdminPanel, type PanelDeps } from './admin-panel';
+import { ForceUpdateManager } from './force-update';
+import { TurnSection } from './turn-section';
+import { isAdmin } from '../session/permissions';
 import { adminVisibility } from './admin-rules';
 import { ADMIN_NAV, buildAdminSections } from './admin-sections';
 import type { StaffWindow } from './staff-windows';
@@ -19,9 +22,17 @@ export interface AdminHostFrame {
   addEntry(group: HTMLElement, label: string, target: string, className?: string): HTMLElement;
 }
 
+/** The roles feature's section of the panel. */
+export interface RolesSectionMount {
+  element: HTMLElement;
+  refresh(): Promise<void>;
+}
+
 export interface AdminDeps extends PanelDeps {
   events: WindowEvents;
   addSocketHandler: AddSocketHandler;
+  rolesSection(): RolesSectionMount;
+  confirm(text: string): Promise<boolean>;
   /** Opens a chat server page (a path such as "/Reports") in the system browser. */
   openServerPage(path: string): void;
   openStaffWindow(kind: StaffWindow): void;
@@ -41,7 +52,9 @@ export function mountAdminPanel(frame: AdminHostFrame, deps: AdminDeps): AdminMo
     element(doc, 'p', { className: 'admin-hint', text: 'Changes only apply when you click Save. Close (✕) to cancel.' }),
     element(doc, 'button', { className: 'admin-btn btn-accent', text: 'Save Settings', attrs: { id: 'admin-save-btn', type: 'button' } }),
   ]);
+  const roles = deps.rolesSection();
   const sections = buildAdminSections(doc);
+  sections.splice(sections.findIndex((section) => section.id === 'section-tunnel'), 0, roles.element);
   const panel = element(doc, 'div', { className: 'admin-mod-panel settings-nav-admin', attrs: { id: 'admin-mod-panel' } }, [title, ...sections, saveBar]);
   frame.body.append(panel);
   const group = frame.addGroup('Admin', 'settings-nav-admin settings-nav-admin-group');
@@ -49,11 +62,20 @@ export function mountAdminPanel(frame: AdminHostFrame, deps: AdminDeps): AdminMo
 
   const adminPanel = new AdminPanel(panel, deps);
   adminPanel.wire();
+  const forceUpdate = new ForceUpdateManager(panel, deps);
+  forceUpdate.wire();
+  const turn = new TurnSection(panel, deps);
+  store.add(() => forceUpdate.dispose());
+  const forceEntry = entries.find((entry) => entry.dataset.target === 'section-force-update');
+  if (forceEntry) store.add(listenDom(forceEntry, 'click', () => { if (isAdmin(deps.state.account.currentUser)) void forceUpdate.load(); }));
+  store.add(() => turn.dispose());
   store.add(wireAccessLists(panel, { doc, clock: deps.clock, emit: deps.emit, addSocketHandler: deps.addSocketHandler }));
   let staff = false;
   store.add(deps.events.on('serverSettingsChanged', (key) => {
     // The window opens before its connection brings the settings: the whole map fills the form again.
-    if (key === null && staff) adminPanel.load(deps.state.account.currentUser?.isAdmin === true);
+    if (key === null && staff) adminPanel.load(isAdmin(deps.state.account.currentUser));
+    // The roles come over the connection, which the settings arrive on.
+    if (key === null && isAdmin(deps.state.account.currentUser)) void roles.refresh();
     else adminPanel.settingChanged(key);
   }));
   const reports = panel.querySelector<HTMLElement>('#settings-open-reports-btn');
@@ -80,7 +102,12 @@ export function mountAdminPanel(frame: AdminHostFrame, deps: AdminDeps): AdminMo
       for (const section of sections) shown(section, view.section(section.id));
       for (const entry of entries) shown(entry, view.section(entry.dataset.target ?? ''));
       staff = view.staff;
-      if (view.staff) adminPanel.load(user?.isAdmin === true);
+      if (view.staff) adminPanel.load(isAdmin(user));
+      if (isAdmin(user)) {
+        void roles.refresh();
+        void forceUpdate.load();
+        void turn.init();
+      }
     },
     dispose: () => store.dispose(),
   };

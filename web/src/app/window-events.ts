@@ -77,6 +77,10 @@ export interface WindowEventMap {
   };
   /** A room's window in this page closed (left, refused or signed out). */
   roomWindowClosed: string;
+  /** The server's roles, or the signed-in user's own, changed: role views reload. */
+  rolesChanged: void;
+  /** The All Members list should load again (after a role change elsewhere). */
+  membersStale: void;
 }
 
 type Listener<K extends keyof WindowEventMap> = (payload: WindowEventMap[K]) => void;

@@ -1,6 +1,6 @@
 // Which rooms the directory lists under each tab, how they are counted, searched and ordered,
 // and who may manage or create rooms. Pure: the view feeds it the window's state.
-import { isModerator } from '../session/permissions';
+import { hasPermissionPrefix, isAdmin, isModerator } from '../session/permissions';
 import { isPrivateRoom, sameId, type Channel, type User } from '../net/records';
 import { crownSortKey, type CrownTier } from '../tiers/crowns';
 import { safeColor } from '../util/colors';
@@ -39,13 +39,7 @@ export function canManageRoom(user: MaybeUser, channel: Channel): boolean {
 
 /** Administrators, or a permission whose name starts with "create_channel". */
 export function canCreateRoom(user: MaybeUser): boolean {
-  if (!user) return false;
-  if (user.isAdmin === true) return true;
-  const list = Array.isArray(user.permissions) ? user.permissions : [];
-  return list.some((entry) => {
-    const name = typeof entry === 'string' ? entry : entry && typeof entry === 'object' ? entry.name : undefined;
-    return typeof name === 'string' && name.startsWith('create_channel');
-  });
+  return hasPermissionPrefix(user, 'create_channel');
 }
 
 /** A restricted room the user may not open: not a member (creators and staff are let in by the server). */
@@ -58,7 +52,7 @@ function inTab(channel: Channel, tab: DirectoryTab, user: MaybeUser): boolean {
   const adult = channel.room_category === 'adult';
   switch (tab) {
     case 'private':
-      return restricted && (isMemberOf(channel) || createdBy(user, channel) || user?.isAdmin === true);
+      return restricted && (isMemberOf(channel) || createdBy(user, channel) || isAdmin(user));
     case 'adult':
       return !restricted && adult;
     case 'general':

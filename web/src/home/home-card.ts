@@ -1,7 +1,7 @@
 // The home card's own parts: the user's header, the greeting, the buttons that follow the
 // user's rights, the reports badge and the quick actions.
 import { initialOf } from '../messages/element';
-import { canViewAllMembers, canViewReports, isStaff } from '../session/permissions';
+import { canViewAllMembers, canViewReports, isAdmin, isStaff } from '../session/permissions';
 import { shownName, type User } from '../net/records';
 import { nameColorOf, roleTextEffectClass } from '../util/colors';
 import { DisposableStore, listenDom, type Disposer } from '../util/disposable';
@@ -41,7 +41,7 @@ export class HomeCard {
       label.className = `home-username${roleTextEffectClass(user)}`;
       label.style.color = nameColorOf(user);
     }
-    display(this.el('home-admin-badge'), user.isAdmin === true);
+    display(this.el('home-admin-badge'), isAdmin(user));
     const avatar = this.el('home-avatar');
     if (avatar) fillAvatar(avatar, this.deps.serverUrl(), user.avatar, initialOf(name, '?'));
     display(this.el('home-members-btn'), canViewAllMembers(user));

@@ -183,6 +183,11 @@ export interface ServerEvents {
   'trivia-state': unknown;
   'trivia-active': ServerRecord<'channelCode' | 'active'>;
   'room-trivia-batches-updated': ServerRecord<'channelCode'>;
+  /** The signed-in user's own roles, level and permissions, each field replacing its own. */
+  'roles-updated': ServerRecord<'roles' | 'effectiveLevel' | 'permissions'>;
+  'member-rooms-changed': ServerRecord<'userId' | 'rooms'>;
+  /** An administrator's update notice or forced reload. */
+  'force-update': ServerRecord<'updateType' | 'message' | 'autoRefresh' | 'countdownSecs'>;
 }
 
 type Code = { code: string };
@@ -305,6 +310,32 @@ export interface ClientEvents {
   'trivia-skip': Code;
   'trivia-end': Code;
   'trivia-get-state': Code;
+  'get-roles': Record<string, never>;
+  'create-role': RoleFields;
+  'update-role': RoleFields & { roleId: unknown };
+  'delete-role': { roleId: unknown };
+  'reset-roles-to-default': Record<string, never>;
+  'get-role-assignment-data': { channelId: null };
+  'assign-role': { userId: unknown; roleId: unknown; channelId: unknown; customLevel: number; customPerms: string[] | null };
+  'revoke-role': { userId: unknown; roleId: unknown; channelId: unknown };
+  'get-reports-count': NoPayload;
+  'get-all-members': Record<string, never>;
+  'watch-member-rooms': NoPayload;
+  'unwatch-member-rooms': NoPayload;
+  'unban-user': { userId: unknown };
+  'ban-user': { userId: unknown; reason: string; scrubMessages: boolean };
+  'delete-user': { userId: unknown; reason: string; scrubMessages: boolean };
+  'invite-to-channel': { targetUserId: unknown; channelId: unknown };
+  'remove-from-channel': { userId: unknown; channelId: unknown };
+}
+
+/** A role as the role manager saves it. */
+export interface RoleFields {
+  name: string;
+  level: number;
+  color: string;
+  autoAssign: boolean;
+  permissions: string[];
 }
 
 /** The requests the server answers by acknowledgement, with the answer where fields of it are read. */
@@ -327,6 +358,16 @@ export interface AckAnswers {
   jump_release_mic: AckAnswer;
   'update-server-setting': AckAnswer;
   'run-cleanup-now': AckAnswer;
+  'get-roles': AckAnswer & { roles?: unknown };
+  'create-role': AckAnswer;
+  'update-role': AckAnswer;
+  'delete-role': AckAnswer;
+  'reset-roles-to-default': AckAnswer;
+  'get-role-assignment-data': AckAnswer;
+  'assign-role': AckAnswer;
+  'revoke-role': AckAnswer;
+  'get-all-members': AckAnswer & { members?: unknown; callerPerms?: unknown; allChannels?: unknown; total?: unknown };
+  'remove-from-channel': AckAnswer;
 }
 
 export type ServerEvent = keyof ServerEvents;

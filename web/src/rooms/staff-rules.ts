@@ -1,5 +1,5 @@
 // Which staff-only controls the user sees in a room, and what the user may switch on there.
-import { hasPermission } from '../session/permissions';
+import { effectiveLevel, hasPermission, isAdmin } from '../session/permissions';
 import { sameId, type Channel, type User } from '../net/records';
 import type { Restriction } from './member-order';
 
@@ -12,13 +12,12 @@ export interface RoomRoles {
 }
 
 export function roomRolesOf(user: User | null, channel: Channel | null, enforcers: unknown[], seniorEnforcers: unknown[]): RoomRoles {
-  const level = Number(user?.effectiveLevel);
   return {
-    admin: user?.isAdmin === true,
+    admin: isAdmin(user),
     creator: !!user && !!channel && sameId(user.id, channel.created_by),
     kagawad: !!user && seniorEnforcers.some((id) => sameId(id, user.id)),
     tanod: !!user && enforcers.some((id) => sameId(id, user.id)),
-    level: Number.isFinite(level) ? level : 0,
+    level: effectiveLevel(user),
   };
 }
 
@@ -86,7 +85,7 @@ export interface ControlState {
 export function controlState(settings: Record<string, unknown> | null, own: Restriction | undefined, user: User | null,
   tiers: ControlTiers, holdsMic: boolean): ControlState {
   const s = settings ?? {};
-  const staff = user?.isAdmin === true || Number(user?.effectiveLevel) >= 30;
+  const staff = isAdmin(user) || effectiveLevel(user) >= 30;
   const games = staff || tiers.roomTierAllowsGames();
   const screenFeature = staff || tiers.userTierAllows('featureScreenshare');
   const mic = on(s, 'mic_enabled') && !own?.voice;

@@ -1,5 +1,6 @@
 // The sign-in screen's rules, apart from the page: the login history, the registration checks,
 // the Terms of Use reading progress and the server-switch address.
+import { PASSWORD_MAX_LENGTH, PASSWORD_MIN_LENGTH, PASSWORD_TOO_LONG, PASSWORD_TOO_SHORT } from '../session/password-rules';
 
 export const LOGIN_HISTORY_KEY = 'velmorin_login_history';
 const LOGIN_HISTORY_MAX = 15;
@@ -107,8 +108,8 @@ export function registrationProblem(fields: RegistrationFields): RegistrationPro
   if (age < 18) return field('age', MSG.ageYoung);
   if (age > 120) return field('age', MSG.ageOld);
   if (!fields.password) return field('password', 'Password is required.');
-  if (fields.password.length < 8) return field('password', 'Password must contain at least 8 characters.');
-  if (fields.password.length > 128) return field('password', 'Password must be 128 characters or fewer.');
+  if (fields.password.length < PASSWORD_MIN_LENGTH) return field('password', PASSWORD_TOO_SHORT);
+  if (fields.password.length > PASSWORD_MAX_LENGTH) return field('password', PASSWORD_TOO_LONG);
   if (!fields.confirm) return field('confirm', 'Please confirm your password.');
   if (fields.confirm !== fields.password) return field('confirm', MSG.passwordsDiffer);
   if (!fields.adult) return { kind: 'adult' };

@@ -4,10 +4,13 @@ import type { FeatureContext } from './context';
 import { wireDmCall } from './dmcall';
 import { wireDms } from './dms';
 import { wireE2E } from './e2e';
+import { wireForceUpdates } from './force-update';
 import { wireFriends } from './friends';
 import { wireGames } from './games';
 import { wireHome } from './home';
+import { wireMembers } from './members';
 import { wireProfile } from './profile';
+import { wireRoles } from './roles';
 import { wireRooms } from './rooms';
 import { wireSettings } from './settings';
 import { wireStaffWindows } from './staff';
@@ -30,6 +33,9 @@ export function wireFeatures(ctx: FeatureContext): void {
   wireDmCall(ctx);
   ctx.teardown.add(requestOnConnect(ctx.realtime, ctx.state));
   wireWallet(ctx);
-  wireSettings(ctx);
+  const roles = wireRoles(ctx);
+  wireSettings(ctx, roles);
+  wireMembers(ctx, roles);
+  wireForceUpdates(ctx);
   wireStaffWindows(ctx);
 }

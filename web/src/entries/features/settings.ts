@@ -1,11 +1,12 @@
 // The Settings window, with the administrators' server settings.
 import type { OutgoingEvent } from '../../net/socket-events';
 import { setUpSettings } from '../../settings/settings';
+import type { Roles } from '../../roles/roles';
 import type { FeatureContext } from './context';
 import { staffWindowOpener } from './staff';
 import { appearanceSection } from './theme';
 
-export function wireSettings(ctx: FeatureContext): void {
+export function wireSettings(ctx: FeatureContext, roles: Roles): void {
   const { realtime } = ctx;
   ctx.teardown.add(setUpSettings({
     doc: ctx.doc,
@@ -26,6 +27,8 @@ export function wireSettings(ctx: FeatureContext): void {
       copyText: ctx.copyText,
       openServerPage: ctx.openServerPage,
       openStaffWindow: staffWindowOpener(ctx),
+      rolesSection: () => roles.section(),
+      confirm: async (text) => (await ctx.dialog({ title: 'Confirm', text, okLabel: 'OK' })) !== null,
     },
   }));
 }

@@ -1,0 +1,198 @@
+// Roles and the All Members window in headless Chromium with a fake shell against the test
+// server: a role made and given by an administrator changes the member's own window, an
+// assignment above the caller's rank is refused, and the member list's search, actions and what
+// a caller who is no administrator sees.
+import assert from 'node:assert/strict';
+import { beforeEach, describe, test } from 'node:test';
+import { useServerAndBrowser } from './browser.mjs';
+import { withFakeShell } from './fake-shell.mjs';
+
+let server;
+let browser;
+useServerAndBrowser({ demo: true }, (s, b) => { server = s; browser = b; });
+
+const MOD = 60;
+const NEWBIE = 61;
+beforeEach(() => {
+  server.state.users = server.state.users.filter((u) => u.id < 10);
+  for (const user of server.state.users) Object.assign(user, { roles: [], permissions: [], banned: false });
+  delete server.state.users.find((u) => u.username === 'demo').effectiveLevel;
+  server.state.users.push(
+    { id: MOD, username: 'modder', displayName: 'Modder', password: 'x', isAdmin: false, roles: [], permissions: [] },
+    { id: NEWBIE, username: 'newbie', displayName: '<b>Newbie</b>', password: 'x', isAdmin: false, roles: [], permissions: [], statusText: '<img src=x onerror=alert(1)>' },
+  );
+  server.state.roleAssignments = [];
+  server.state.networkInfo = new Map([[NEWBIE, { ip: '198.51.100.7', mac: 'de:ad:be:ef:00:01', country: { name: 'Iceland', code: 'IS', city: 'Reykjavik', flag: '🇮🇸' } }]]);
+  server.state.membersSilent = false;
+});
+
+const userNamed = (name) => server.state.users.find((u) => u.username === name);
+const sessionOf = (name) => ({ token: server.issueToken(name), user: server.publicUser(userNamed(name)) });
+const connectsOf = (userId) => server.log.filter((e) => e.kind === 'socket-connect' && e.userId === userId);
+const sent = (event) => server.log.filter((e) => e.kind === 'socket-event' && e.event === event).map((e) => e.args[0]);
+const noticeShown = (page, text) => page.waitForFunction((t) => [...document.querySelectorAll('#notice-stack .notice')].some((n) => n.textContent === t), text);
+
+async function signedIn(shell, name) {
+  const user = userNamed(name);
+  const before = connectsOf(user.id).length;
+  const main = await shell.open('main', '/index.html', { session: sessionOf(name) });
+  await main.waitForSelector('#home-screen', { state: 'visible' });
+  await shell.waitFor(`${name}'s socket`, () => connectsOf(user.id).length > before);
+  return main;
+}
+
+/** The All Members window opened from the home screen, its list loaded. */
+async function membersWindow(shell, main) {
+  await main.click('#home-members-btn');
+  const page = await shell.waitFor('the members window', () => shell.page('members-self'));
+  await page.waitForSelector('.aml-member-row[data-member-id]');
+  return page;
+}
+
+/** The administrator makes a role that lets its holder view all members, and gives it to demo. */
+async function adminGivesRole(shell, demo) {
+  const admin = await signedIn(shell, 'admin');
+  await admin.click('#home-settings-btn');
+  const settings = await shell.waitFor('the settings window', () => shell.page('settings-self'));
+  await settings.waitForSelector('#roles-list-preview .aml-role-badge');
+  await settings.click('#open-role-editor-btn');
+  await settings.waitForSelector('#role-list .role-list-item');
+  await settings.click('#role-new-btn');
+  await settings.fill('#role-name-input', '  Greeter  ');
+  await settings.fill('#role-level-input', '250');
+  await settings.fill('#role-color-input', '#ff8800');
+  await settings.check('#role-permissions-grid input[value="view_all_members"]');
+  await settings.click('#role-save-btn');
+  await settings.waitForFunction(() => document.getElementById('role-form-status')?.textContent === 'Role saved.');
+  const [created] = sent('create-role');
+  assert.deepEqual(created, { name: 'Greeter', level: 99, color: '#ff8800', autoAssign: false, permissions: ['view_all_members'] });
+  await settings.waitForFunction(() => [...document.querySelectorAll('#role-list .role-list-name')].some((n) => n.textContent === 'Greeter'));
+  const role = server.state.roles.find((r) => r.name === 'Greeter');
+
+  const members = await membersWindow(shell, admin);
+  await members.click('.aml-member-row[data-member-id="1"] [title="Assign Role"]');
+  await members.waitForSelector('#rac-user-list .rac-user-item.active[data-user-id="1"]');
+  assert.equal(await members.isVisible('#rac-manage-roles-btn'), true, 'an administrator sees Manage Roles');
+  await members.click('#rac-channel-list [data-scope="server"]');
+  await members.selectOption('#rac-role-select', String(role.id));
+  await members.fill('#rac-level-input', '30');
+  await members.press('#rac-level-input', 'Tab');
+  await members.click('#rac-save-btn');
+  await members.waitForSelector('#role-assign-center-modal', { state: 'hidden' });
+  assert.deepEqual(sent('assign-role').at(-1), { userId: 1, roleId: role.id, channelId: null, customLevel: 30, customPerms: ['view_all_members'] });
+
+  await demo.waitForSelector('#home-members-btn', { state: 'visible' });
+  const kept = await demo.evaluate(() => JSON.parse(sessionStorage.getItem('jorvo_user')));
+  assert.equal(kept.effectiveLevel, 30);
+  assert.deepEqual(kept.permissions, ['view_all_members']);
+}
+
+describe('roles', () => {
+  test('an administrator makes a role and gives it; the member\'s own window changes with it', async () => {
+    await withFakeShell(browser, server, {}, async (demoShell) => {
+      const demo = await signedIn(demoShell, 'demo');
+      assert.equal(await demo.isVisible('#home-members-btn'), false);
+      await withFakeShell(browser, server, {}, (shell) => adminGivesRole(shell, demo));
+    });
+  });
+
+  test('an assignment above the caller\'s rank is refused with the server\'s message', async () => {
+    server.grantRole(MOD, 1);
+    await withFakeShell(browser, server, {}, async (shell) => {
+      const mod = await signedIn(shell, 'modder');
+      const members = await membersWindow(shell, mod);
+      await members.click(`.aml-member-row[data-member-id="${NEWBIE}"] [title="Assign Role"]`);
+      await members.waitForSelector(`#rac-user-list .rac-user-item.active[data-user-id="${NEWBIE}"]`);
+      assert.equal(await members.isVisible('#rac-manage-roles-btn'), false, 'a moderator without manage_roles');
+      // Only the rooms the member is in are offered to a caller who is no administrator.
+      assert.equal(await members.$$eval('#rac-channel-list .rac-channel-item', (items) => items.length), 0);
+      await members.click('#rac-cancel-btn');
+      server.state.rooms.find((r) => r.code === 'lobby').members = [NEWBIE];
+      await members.click(`.aml-member-row[data-member-id="${NEWBIE}"] [title="Assign Role"]`);
+      await members.click('#rac-channel-list [data-scope="1"]');
+      const offered = await members.$$eval('#rac-role-select option', (options) => options.map((o) => o.textContent));
+      assert.deepEqual(offered, ['-- No Role --', '● Member — Lv.5'], 'only roles below the caller\'s level');
+      await members.selectOption('#rac-role-select', '2');
+      assert.equal(await members.isDisabled('#rac-config-body input[value="manage_roles"]'), true);
+      await members.fill('#rac-level-input', '80');
+      await members.press('#rac-level-input', 'Tab');
+      assert.equal(await members.inputValue('#rac-level-input'), '49');
+      // Meanwhile the member is raised to the caller's rank.
+      server.grantRole(NEWBIE, 1);
+      await members.click('#rac-save-btn');
+      await noticeShown(members, 'You cannot change the roles of a user at or above your level.');
+      assert.equal(await members.isVisible('#role-assign-center-modal'), true, 'the window stays open');
+    });
+  });
+});
+
+describe('all members', () => {
+  test('search, counters and a ban on a member; names and texts stay text', async () => {
+    await withFakeShell(browser, server, {}, async (shell) => {
+      const admin = await signedIn(shell, 'admin');
+      const members = await membersWindow(shell, admin);
+      assert.equal(await members.title(), 'All Members');
+      const row = `.aml-member-row[data-member-id="${NEWBIE}"]`;
+      assert.equal(await members.textContent(`${row} .aml-name`), '<b>Newbie</b>');
+      assert.equal(await members.textContent(`${row} .aml-status-text`), '💬 <img src=x onerror=alert(1)>');
+      assert.equal(await members.$$eval('#all-members-list img[src="x"], #all-members-list b', (els) => els.length), 0);
+      assert.equal(await members.textContent(`${row} .aml-net`), '198.51.100.7 · de:ad:be:ef:00:01');
+      assert.equal(await members.textContent('#aml-stat-online'), '1');
+      await members.fill('#all-members-search', 'reykjavik');
+      await members.waitForFunction(() => document.querySelectorAll('.aml-member-row').length === 1);
+      assert.equal(await members.textContent('#all-members-count'), `1 / ${server.state.users.length}`);
+      await members.click(`${row} [title="Ban"]`);
+      await members.fill('#admin-action-reason', '  spam  ');
+      await members.check('#admin-scrub-checkbox');
+      await members.click('#confirm-admin-action-btn');
+      await members.waitForSelector(`${row}.aml-row--banned`);
+      assert.deepEqual(sent('ban-user').at(-1), { userId: NEWBIE, reason: 'spam', scrubMessages: true });
+      assert.equal(await members.inputValue('#all-members-search'), '', 'the reload starts over');
+      assert.equal(await members.isVisible(`${row} [title="Unban"]`), true);
+    });
+  });
+
+  test('the administrator\'s password reset is typed twice and held to the sign-up minimum', async () => {
+    await withFakeShell(browser, server, {}, async (shell) => {
+      const members = await membersWindow(shell, await signedIn(shell, 'admin'));
+      await members.click(`.aml-member-row[data-member-id="${NEWBIE}"] [title="Change Password"]`);
+      await members.fill('#change-pass-input', 'short');
+      await members.fill('#change-pass-confirm', 'short');
+      await members.click('#change-pass-save-btn');
+      assert.equal(await members.textContent('#change-pass-error'), 'Password must contain at least 8 characters.');
+      await members.fill('#change-pass-input', 'longenough');
+      await members.fill('#change-pass-confirm', 'longenougH');
+      await members.click('#change-pass-save-btn');
+      assert.equal(await members.textContent('#change-pass-error'), 'The passwords do not match.');
+      await members.fill('#change-pass-confirm', 'longenough');
+      await members.click('#change-pass-save-btn');
+      await noticeShown(members, 'Password changed for <b>Newbie</b>.');
+      assert.equal(userNamed('newbie').password, 'longenough');
+    });
+  });
+
+  test('a list that never comes shows an error in place of the loading rows', async () => {
+    server.state.membersSilent = true;
+    await withFakeShell(browser, server, {}, async (shell) => {
+      const main = await signedIn(shell, 'admin');
+      await main.click('#home-members-btn');
+      const members = await shell.waitFor('the members window', () => shell.page('members-self'));
+      await members.waitForSelector('.aml-skeleton');
+      await members.waitForSelector('.aml-error', { timeout: 30_000 });
+      assert.equal(await members.textContent('.aml-error .aml-empty-text'), 'No response from server');
+      assert.equal(await members.$$eval('.aml-skeleton', (rows) => rows.length), 0);
+    });
+  });
+
+  test('a caller who is no administrator sees no network addresses and no Delete', async () => {
+    server.grantRole(MOD, 1);
+    await withFakeShell(browser, server, {}, async (shell) => {
+      const members = await membersWindow(shell, await signedIn(shell, 'modder'));
+      await members.waitForSelector(`.aml-member-row[data-member-id="${NEWBIE}"] .aml-flag`);
+      assert.equal(await members.$$eval('.aml-net, .aml-balance', (els) => els.length), 0);
+      assert.equal(await members.$$eval('[title="Delete from Server"]', (els) => els.length), 0);
+      assert.equal(await members.$$eval('.aml-member-row[data-member-id="2"] [title="Ban"]', (els) => els.length), 0, 'never over an administrator');
+      assert.equal(await members.$$eval(`.aml-member-row[data-member-id="${MOD}"] .aml-action`, (els) => els.length), 0, 'nothing on the own row');
+    });
+  });
+});

@@ -1,0 +1,13 @@
+// Administrators' update notices and forced reloads, in every window.
+import { handleForceUpdates } from '../../update/force-notice';
+import type { FeatureContext } from './context';
+
+export function wireForceUpdates(ctx: FeatureContext): void {
+  ctx.teardown.add(handleForceUpdates({
+    doc: ctx.doc,
+    clock: ctx.clock,
+    addSocketHandler: (event, handler) => ctx.realtime.addSocketHandler(event, handler),
+    notice: ctx.notice,
+    reload: () => ctx.doc.defaultView?.location.reload(),
+  }));
+}

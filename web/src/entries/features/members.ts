@@ -1,0 +1,30 @@
+// The All Members window and the home screen's button that opens it.
+import { setUpMembers } from '../../members/members';
+import type { Roles } from '../../roles/roles';
+import { nicknameStore } from '../../session/nicknames';
+import type { OutgoingEvent } from '../../net/socket-events';
+import type { FeatureContext } from './context';
+
+export function wireMembers(ctx: FeatureContext, roles: Roles): void {
+  const { realtime, state } = ctx;
+  ctx.teardown.add(setUpMembers({
+    doc: ctx.doc,
+    clock: ctx.clock,
+    state,
+    events: ctx.events,
+    connected: () => state.connection.liveSocket?.connected === true,
+    emit: (...event: OutgoingEvent) => realtime.emit(...event),
+    emitAck: (event, payload) => realtime.emitAck(event, payload),
+    addSocketHandler: (event, handler) => realtime.addSocketHandler(event, handler),
+    onConnect: (listener) => realtime.onConnect(listener),
+    api: ctx.api,
+    notice: ctx.notice,
+    dialog: ctx.dialog,
+    nicknames: nicknameStore(ctx.local),
+    openDm: (userId) => ctx.events.emit('openDmWith', userId),
+    openRoleAssignment: (userId) => roles.openRoleAssignment(userId),
+    windowAction: ctx.windowAction,
+    setWindowTitle: ctx.setWindowTitle,
+    openMembersWindow: () => void ctx.popouts.openMembers(),
+  }));
+}

@@ -1,0 +1,32 @@
+// Roles: the signed-in user's own roles as the server changes them, and the role manager, the
+// assignment window and the admin panel's roles section that other features open.
+import { setUpRoles, type Roles } from '../../roles/roles';
+import { nicknameStore } from '../../session/nicknames';
+import { handleRolesUpdated } from '../../session/roles-updated';
+import type { FeatureContext } from './context';
+
+export function wireRoles(ctx: FeatureContext): Roles {
+  const { realtime, state } = ctx;
+  ctx.teardown.add(handleRolesUpdated({
+    state,
+    events: ctx.events,
+    addSocketHandler: (event, handler) => realtime.addSocketHandler(event, handler),
+    saveUser: (user) => ctx.store.setUser(user),
+    askReportsCount: () => realtime.emit('get-reports-count'),
+  }));
+  const nicknames = nicknameStore(ctx.local);
+  const roles = setUpRoles({
+    doc: ctx.doc,
+    events: ctx.events,
+    emitAck: (event, payload) => realtime.emitAck(event, payload),
+    dialog: ctx.dialog,
+    notice: ctx.notice,
+    currentUser: () => state.account.currentUser,
+    nickname: (userId) => nicknames.get(userId),
+    // The service catalogue is not loaded in this client yet: no tiers to show.
+    subscriptionTiers: async () => [],
+    setTimeout: (fn, ms) => ctx.clock.setTimeout(fn, ms),
+  });
+  ctx.teardown.add(roles.dispose);
+  return roles;
+}

@@ -1,0 +1,41 @@
+// "roles-updated": the server changed the signed-in user's roles. Each field it sends replaces the
+// user's own; the record is kept for the window's reloads and every feature redraws its controls.
+import type { WindowEvents } from '../app/window-events';
+import type { WindowState } from '../app/window-state';
+import type { User } from '../net/records';
+import type { AddSocketHandler } from '../net/socket-events';
+import type { Disposer } from '../util/disposable';
+
+const FIELDS = ['roles', 'effectiveLevel', 'permissions'] as const;
+
+/** The user with each present field of the update in place of its own. */
+export function withRoles(user: User, update: unknown): User {
+  if (!update || typeof update !== 'object') return user;
+  const next: User = { ...user };
+  for (const field of FIELDS) {
+    const value = (update as Record<string, unknown>)[field];
+    if (value !== undefined) (next as Record<string, unknown>)[field] = value;
+  }
+  return next;
+}
+
+export interface RolesUpdatedDeps {
+  state: WindowState;
+  events: WindowEvents;
+  addSocketHandler: AddSocketHandler;
+  saveUser(user: User): void;
+  askReportsCount(): void;
+}
+
+export function handleRolesUpdated(deps: RolesUpdatedDeps): Disposer {
+  return deps.addSocketHandler('roles-updated', (update) => {
+    const current = deps.state.account.currentUser;
+    if (!current) return;
+    const next = withRoles(current, update);
+    deps.state.account.currentUser = next;
+    deps.saveUser(next);
+    deps.askReportsCount();
+    deps.events.emit('currentUserChanged', next);
+    deps.events.emit('rolesChanged');
+  });
+}
