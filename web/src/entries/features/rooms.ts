@@ -2,6 +2,7 @@
 import { createLightbox } from '../../messages/lightbox';
 import { startRoomChat } from '../../rooms/chat/start-room-chat';
 import { addRoomUnread } from '../../rooms/room-unread';
+import { setUpOwnerTools } from '../../rooms/owner-tools';
 import { setUpRooms } from '../../rooms/setup';
 import { shell } from '../../shell/bridge';
 import { keepVoiceAcrossReconnects, setUpVoice } from '../../voice/voice';
@@ -46,8 +47,29 @@ export function wireRooms(ctx: FeatureContext): void {
       joinVoice: (code) => void voice.voices.joinVoice(code),
       refreshVoice: (code) => void voice.voices.refreshVoice(code),
       wireVoiceControls: (code) => voice.voices.panel.wire(code),
+      // The staff's tools are set up just below, over the room windows.
+      openRoomOptions: (code) => tools.openRoomOptions(code),
+      openInvite: (code) => tools.openInvite(code),
+      openTopicDialog: (code) => tools.openTopicDialog(code),
+      openGreeter: (code) => tools.openGreeter(code),
+      openShortcuts: () => tools.openShortcuts(),
     },
   });
   teardown.add(rooms.dispose);
+  const tools = setUpOwnerTools({
+    doc,
+    clock,
+    state,
+    events,
+    realtime,
+    windows: rooms.windows,
+    api: ctx.api,
+    notice: ctx.notice,
+    openRoomInvite: (invitation) => void ctx.popouts.openRoomInvite(invitation),
+    openRoomWindow: (channel) => void ctx.popouts.openRoomWindow(channel),
+    setWindowTitle: ctx.setWindowTitle,
+    closeWindow: () => ctx.windowAction('close'),
+  });
+  teardown.add(tools.dispose);
   teardown.add(keepVoiceAcrossReconnects({ state, clock, realtime, events, sessions: voice.voices.sessions(), focusTarget: window }));
 }

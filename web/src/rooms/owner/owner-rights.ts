@@ -2,7 +2,15 @@
 // so an entry never shows for a tool that would then refuse to open.
 import type { User } from '../../net/records';
 import { hasPermission } from '../../session/permissions';
-import type { RoomRoles } from '../staff-rules';
+
+/** The user's roles in the room, as the room's staff lists give them. */
+interface Roles {
+  admin: boolean;
+  creator: boolean;
+  kagawad: boolean;
+  tanod: boolean;
+  level: number;
+}
 
 export interface OwnerToolRights {
   roomOptions: boolean;
@@ -12,7 +20,7 @@ export interface OwnerToolRights {
   greeter: boolean;
 }
 
-export function ownerToolRights(roles: RoomRoles, user: User | null): OwnerToolRights {
+export function ownerToolRights(roles: Roles, user: User | null): OwnerToolRights {
   const { admin, creator, kagawad, tanod, level } = roles;
   return {
     roomOptions: admin || creator || kagawad || level >= 50,
