@@ -4,9 +4,10 @@
 import dms from './dms.mjs';
 import home from './home.mjs';
 import roomChat from './room-chat.mjs';
+import roomTools from './room-tools.mjs';
 import rooms from './rooms.mjs';
 import settings from './settings.mjs';
 import voice from './voice.mjs';
 import wallet from './wallet.mjs';
 
-export const features = [home, roomChat, rooms, dms, voice, wallet, settings];
+export const features = [home, roomChat, rooms, roomTools, dms, voice, wallet, settings];

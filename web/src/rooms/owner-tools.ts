@@ -6,6 +6,7 @@ import type { WindowState } from '../app/window-state';
 import type { RealtimeClient } from '../net/realtime';
 import { sameId, type Channel } from '../net/records';
 import type { ApiResult, RequestOptions } from '../net/rest';
+import { channelList } from '../session/session';
 import type { NoticeKind } from '../ui/notices';
 import type { Clock } from '../util/clock';
 import { DisposableStore, type Disposer } from '../util/disposable';
@@ -34,7 +35,7 @@ export interface OwnerToolsSetup {
   api<T = unknown>(method: string, path: string, options?: RequestOptions): Promise<ApiResult<T>>;
   notice(message: string, kind: NoticeKind): void;
   openRoomInvite(invitation: Record<string, unknown>): void;
-  openRoomWindow(channel: Channel): void;
+  openRoomWindow(channel: Channel): Promise<void>;
   setWindowTitle(title: string): void;
   closeWindow(): void;
   /** The user's room subscription as it allows renaming; none until the tiers tell. */
@@ -133,7 +134,7 @@ export function setUpOwnerTools(setup: OwnerToolsSetup): OwnerTools {
       if (!invitation) return;
       // The room list comes first: "Join Room" on a ping opens a room the user is in already.
       void setup.api('GET', '/api/channels').then((result) => {
-        if (result.ok && Array.isArray(result.data)) state.account.channels = result.data as Channel[];
+        if (result.ok) state.account.channels = channelList(result.data);
         renderRoomInvitation({
           doc,
           clock,
@@ -149,7 +150,7 @@ export function setUpOwnerTools(setup: OwnerToolsSetup): OwnerTools {
           },
           channels: () => state.account.channels,
           isMember: (code) => channelOf(code)?.is_member !== false,
-          openRoom: (channel) => setup.openRoomWindow(channel),
+          openRoom: (channel) => setup.openRoomWindow(channel).catch(() => undefined),
           setTitle: (title) => setup.setWindowTitle(title),
           closeWindow: () => setup.closeWindow(),
         }, invitation);

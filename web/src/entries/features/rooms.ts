@@ -66,7 +66,7 @@ export function wireRooms(ctx: FeatureContext): void {
     api: ctx.api,
     notice: ctx.notice,
     openRoomInvite: (invitation) => void ctx.popouts.openRoomInvite(invitation),
-    openRoomWindow: (channel) => void ctx.popouts.openRoomWindow(channel),
+    openRoomWindow: (channel) => ctx.popouts.openRoomWindow(channel),
     setWindowTitle: ctx.setWindowTitle,
     closeWindow: () => ctx.windowAction('close'),
   });

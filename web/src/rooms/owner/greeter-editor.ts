@@ -182,7 +182,7 @@ export function openGreeterEditor(deps: GreeterDeps, code: string): void {
   };
   doc.addEventListener('selectionchange', onSelection);
   stopSelection = () => doc.removeEventListener('selectionchange', onSelection);
-  for (const event of ['keyup', 'mouseup', 'focus'] as const) editor.addEventListener(event, remember);
+  for (const event of ['keyup', 'mouseup', 'focus', 'input'] as const) editor.addEventListener(event, remember);
   editor.addEventListener('input', changed);
 
   const attach = button(doc, 'greeter-attach', 'Attach Image / GIF');

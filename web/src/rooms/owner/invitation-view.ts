@@ -17,7 +17,8 @@ export interface InvitationDeps {
   nextRoomList(then: () => void): void;
   channels(): readonly Channel[];
   isMember(code: string): boolean;
-  openRoom(channel: Channel): void;
+  /** Opens the room's window; this window closes once that is asked of the shell. */
+  openRoom(channel: Channel): Promise<void>;
   setTitle(title: string): void;
   closeWindow(): void;
 }
@@ -58,8 +59,8 @@ export function renderRoomInvitation(deps: InvitationDeps, invitation: Invitatio
   const openWhenListed = (find: (channel: Channel) => boolean): void => {
     deps.nextRoomList(() => clock.setTimeout(() => {
       const channel = deps.channels().find(find);
-      if (channel) deps.openRoom(channel);
-      close();
+      if (channel) void deps.openRoom(channel).finally(close);
+      else close();
     }, AFTER_LIST_MS));
   };
   const tryAccept = (): void => {
@@ -85,8 +86,7 @@ export function renderRoomInvitation(deps: InvitationDeps, invitation: Invitatio
     }
     const member = deps.channels().find((channel) => channel.code === invitation.code);
     if (member && deps.isMember(invitation.code)) {
-      deps.openRoom(member);
-      close();
+      void deps.openRoom(member).finally(close);
       return;
     }
     openWhenListed((channel) => channel.code === invitation.code);
