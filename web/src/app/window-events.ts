@@ -26,6 +26,8 @@ export interface WindowEventMap {
   /** The services shop and the gift view inside the page, where there are no pop-outs. */
   openServicesInPage: string;
   openGiftInPage: GiftTarget;
+  /** The main window shows a room itself, as a panel floating over the home screen. */
+  openRoomInPage: string;
   /** Opens the DM with a user: the known conversation, else the server is asked to start one. */
   openDmWith: unknown;
   /** Asks, then deletes a DM conversation. */

@@ -63,6 +63,9 @@ export function setUpRooms(setup: RoomSetup): { windows: RoomWindows; dispose: D
     if (isAccessDeniedKind(kind)) windows.showRoomAccessDenied(kind, code || null, reason);
   }));
   store.add(events.on('voiceRosterChanged', (code) => windows.scheduleMembers(code)));
+  store.add(events.on('openRoomInPage', (code) => {
+    if (!state.isPopout) void windows.openRoom(code);
+  }));
   store.add(events.on('toggleFavoriteRoom', (channel) => windows.toggleFavoriteRoom(channel.code, channel)));
   store.add(events.on('signedOut', () => {
     closeImageViewers(doc);
