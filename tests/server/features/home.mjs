@@ -131,6 +131,9 @@ export default function home({ state, reply, bearer, userOf, scripted }) {
     },
   };
 
+  /** Other features send a user its channel list after a change of membership. */
+  state.channelsOf = channelsOf;
+
   const api = {
     /** Replaces a user's friends list and sends it to the user's connections. */
     setFriends(who, friends) {

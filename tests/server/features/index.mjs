@@ -11,6 +11,7 @@ import members from './members.mjs';
 import profiles from './profiles.mjs';
 import roles from './roles.mjs';
 import roomChat from './room-chat.mjs';
+import roomTools from './room-tools.mjs';
 import rooms from './rooms.mjs';
 import settings from './settings.mjs';
 import staff from './staff.mjs';
@@ -18,4 +19,4 @@ import trivia from './trivia.mjs';
 import voice from './voice.mjs';
 import wallet from './wallet.mjs';
 
-export const features = [home, roomChat, rooms, dms, dmCall, e2e, voice, wallet, settings, staff, trivia, friends, profiles, roles, members, adminUpdates];
+export const features = [home, roomChat, rooms, roomTools, dms, dmCall, e2e, voice, wallet, settings, staff, trivia, friends, profiles, roles, members, adminUpdates];

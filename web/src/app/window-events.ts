@@ -52,6 +52,8 @@ export interface WindowEventMap {
   dmWindowClosed: string;
   /** The friends-only lock of this conversation's DM window may have changed. */
   dmLockChanged: string;
+  /** The main window shows a room itself, as a panel floating over the home screen. */
+  openRoomInPage: string;
   /** Opens the DM with a user: the known conversation, else the server is asked to start one. */
   openDmWith: unknown;
   /** Asks, then deletes a DM conversation. */

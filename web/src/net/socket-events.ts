@@ -123,6 +123,12 @@ export interface ServerEvents {
   'room:user_enabled': ServerRecord<'channelCode' | 'userId'>;
   'room:user-restriction-updated': ServerRecord<'channelCode' | 'userId' | 'type' | 'disabled'>;
   'user-typing': ServerRecord<'channelCode' | 'username'>;
+  'room-options-data': ServerRecord<'channelCode' | 'settings' | 'disabled' | 'bans' | 'kicks'>;
+  'room-logs-data': ServerRecord<'channelCode' | 'logs' | 'offset' | 'hasMore'>;
+  'channel-greeter-settings-updated': ServerRecord<'channelId' | 'greeter_enabled' | 'greeter_config'>;
+  'room-invitation': ServerRecord<'id' | 'channelId' | 'channelName' | 'inviterUsername'>;
+  'room-invite-received': ServerRecord<'channelCode' | 'channelName' | 'inviterUsername'>;
+  'room-invitation-response': ServerRecord<'invitedUsername' | 'accepted' | 'channelName'>;
 
   'voice-existing-users': ServerRecord<'code' | 'users' | 'micOwnerId' | 'voiceBitrate'>;
   'voice-user-joined': ServerRecord<'code' | 'user'>;
@@ -284,6 +290,16 @@ export interface ClientEvents {
   typing: Code;
   'lower-hand': Code;
   'room-set-user-restriction': { userId: number; channelCode: string; type: 'camera'; disabled: boolean };
+  'get-room-options-data': { channelCode: string };
+  'get-room-logs': { channelCode: string; offset?: number };
+  'room-save-settings': Record<string, string | number>;
+  'room-unban-user': { userId: number; channelCode: string };
+  'unkick-user': { userId: number; channelCode: string };
+  'room-disable-user': { userId: number; channelCode: string; remove: true };
+  'set-channel-topic': { code: string; topic: string };
+  'update-channel-greeter-settings': { channelId: unknown; greeter_enabled: boolean; greeter_config: { segments: unknown[]; image_url: string | null } };
+  'room-invite-friend': { targetUserId: number; channelCode: string };
+  'respond-room-invitation': { invitationId: number; accept: boolean };
 
   'voice-join': Code;
   'voice-leave': { code: string; keepHand: boolean };
@@ -368,6 +384,7 @@ export interface AckAnswers {
   'revoke-role': AckAnswer;
   'get-all-members': AckAnswer & { members?: unknown; callerPerms?: unknown; allChannels?: unknown; total?: unknown };
   'remove-from-channel': AckAnswer;
+  'update-channel-greeter-settings': AckAnswer;
 }
 
 export type ServerEvent = keyof ServerEvents;

@@ -6,9 +6,11 @@ import type { Channel } from '../net/records';
 import { popoutLabel } from '../popout/kinds';
 import { ROOM_Z_FLOOR } from '../ui/z-order';
 import { companionLabels } from './companions';
+import type { FloatPanels } from './float/float-panel';
 import type { RoomHeaderView } from './room-header-view';
 import type { RoomWindowContext } from './room-window-context';
 import { setRoomUnread } from './room-unread';
+import { renderTopicBar } from './room-header';
 
 const FOCUS_INPUT_AFTER_MS = 80;
 /** The slide-out's length; the frame goes after it even when no animation ends. */
@@ -24,6 +26,8 @@ export class RoomStack {
     private readonly members: { render(code: string): void },
     /** The room's frame, cloned and wired once; null without the template. */
     private readonly frameOf: (code: string) => HTMLElement | null,
+    /** The main window's floating panels: their places and the closed-panel cache. */
+    private readonly panels: FloatPanels,
   ) {}
 
   /** `showRoomWindow` with the history that follows it. */
@@ -44,6 +48,7 @@ export class RoomStack {
     root.style.opacity = '1';
     root.classList.remove('room-float-minimized', 'room-float-slide-out');
     root.classList.add('room-float-slide-in');
+    if (!ctx.isRoomPopout) this.panels.place(code);
     room.visible = true;
     const minimize = ctx.el(code, 'room-float-minimize-btn');
     if (minimize) minimize.title = 'Minimize';
@@ -87,18 +92,38 @@ export class RoomStack {
     const root = this.ctx.root(code);
     const room = this.ctx.deps.state.account.rooms.get(code);
     if (!root || !room) return;
+    const { ctx } = this;
     room.minimized = !room.minimized;
     root.classList.toggle('room-float-minimized', room.minimized);
-    const button = this.ctx.el(code, 'room-float-minimize-btn');
+    const button = ctx.el(code, 'room-float-minimize-btn');
     if (button) button.title = room.minimized ? 'Restore' : 'Minimize';
-    if (!room.minimized) {
-      room.unreadCount = 0;
-      setRoomUnread(this.ctx.deps.state, this.ctx.deps.events, code, 0);
-      this.activeRoom = code;
+    const topic = ctx.el(code, 'room-float-topic-bar');
+    if (room.minimized) {
+      if (topic) topic.style.display = 'none';
+      this.panels.dock(code);
+      if (this.activeRoom === code) {
+        this.activeRoom = null;
+        ctx.deps.links.setAudibleRoom(null);
+      }
+      return;
     }
+    renderTopicBar(ctx.deps.doc, code, ctx.channelOf(code)?.topic);
+    this.panels.place(code);
+    const list = ctx.el(code, 'room-float-messages');
+    const view = ctx.deps.doc.defaultView;
+    if (list) view?.requestAnimationFrame(() => view.requestAnimationFrame(() => scrollToEnd(list)));
+    const dot = ctx.el(code, 'room-float-unread-dot');
+    if (dot) dot.style.display = 'none';
+    room.unreadCount = 0;
+    setRoomUnread(ctx.deps.state, ctx.deps.events, code, 0);
+    const drawn = list?.querySelectorAll<HTMLElement>('[data-msg-id]');
+    const lastId = drawn && drawn.length > 0 ? drawn[drawn.length - 1]!.dataset.msgId : undefined;
+    if (lastId) ctx.deps.chat.markRoomRead(code, /^\d+$/.test(lastId) ? Number(lastId) : lastId);
+    this.activeRoom = code;
+    ctx.deps.links.setAudibleRoom(code);
   }
 
-  /** The frame slides out and is removed; the room is no longer the active one. */
+  /** The frame slides out and stays hidden in the page, cached; the room is no longer the active one. */
   slideOut(code: string): void {
     if (this.activeRoom === code) this.activeRoom = null;
     const root = this.ctx.root(code);
@@ -108,16 +133,16 @@ export class RoomStack {
     const gone = (): void => {
       if (!root.classList.contains('room-float-slide-out')) return;
       root.style.display = 'none';
-      root.remove();
     };
     root.addEventListener('animationend', gone, { once: true });
     this.ctx.deps.clock.setTimeout(gone, SLIDE_OUT_MS);
+    this.panels.closed(code);
   }
 
   /** The frame goes at once, without the slide-out (sign-out). */
   removeNow(code: string): void {
     if (this.activeRoom === code) this.activeRoom = null;
-    this.ctx.root(code)?.remove();
+    this.panels.evict(code);
   }
 
   destroyWindow(): void {

@@ -19,6 +19,8 @@ import { RoomSizes } from './room-size';
 import { RoomStack } from './room-stack';
 import { RoomWindowContext, type RoomWindowsDeps } from './room-window-context';
 import { wirePopoutChrome } from './popout-chrome';
+import { FloatPanels } from './float/float-panel';
+import type { RoomRoles } from './staff-rules';
 import { TypingLines } from './typing-line';
 
 export class RoomWindows {
@@ -29,6 +31,7 @@ export class RoomWindows {
   private readonly sizes: RoomSizes;
   private readonly header: RoomHeaderView;
   private readonly stack: RoomStack;
+  private readonly panels: FloatPanels;
   private readonly rights: RoomRights;
   private readonly menus: RoomMenuActions;
   private readonly memberList: MemberListWiring;
@@ -54,7 +57,17 @@ export class RoomWindows {
     }, () => state.serverUrl);
     this.sizes = new RoomSizes(ctx);
     this.header = new RoomHeaderView(ctx, this.sizes);
-    this.stack = new RoomStack(ctx, this.header, this.members, (code) => this.initRoomWindow(code));
+    this.panels = new FloatPanels({
+      doc,
+      clock,
+      root: (code) => ctx.root(code),
+      el: (code, id) => ctx.el(code, id),
+      visible: (code) => state.account.rooms.get(code)?.visible === true,
+      minimized: (code) => state.account.rooms.get(code)?.minimized === true,
+      restore: (code) => this.stack.bringToFront(code),
+      evict: (code) => this.evict(code),
+    });
+    this.stack = new RoomStack(ctx, this.header, this.members, (code) => this.initRoomWindow(code), this.panels);
     this.rights = new RoomRights(ctx);
     this.menus = new RoomMenuActions(ctx, this.stack, (code) => void this.leaveRoom(code));
     this.memberList = new MemberListWiring(ctx, () => this.stack.activeRoom);
@@ -153,7 +166,14 @@ export class RoomWindows {
       }
       listeners.add(wirePopoutChrome(doc, code, bridge, flags));
     } else {
-      listeners.add(listenDom(root, 'pointerdown', () => this.stack.raise(code)));
+      listeners.add(listenDom(root, 'pointerdown', () => {
+        this.stack.raise(code);
+        if (!this.roomStateOf(code).minimized) {
+          this.stack.activeRoom = code;
+          links.setAudibleRoom(code);
+        }
+      }));
+      listeners.add(this.panels.wire(code, root));
     }
     click('room-float-minimize-btn', () => this.stack.minimize(code));
     click('room-float-close-btn', () => void this.leaveRoom(code));
@@ -200,6 +220,43 @@ export class RoomWindows {
     this.deps.events.emit('roomWindowClosed', code);
     this.initialized.get(code)?.();
     this.initialized.delete(code);
+  }
+
+  /** `evictRoomWindow`'s part here: the frame and whatever of the room this window still holds. */
+  private evict(code: string): void {
+    if (this.initialized.has(code)) this.forget(code);
+    this.ctx.root(code)?.remove();
+  }
+
+  /** An element of the room's frame, to place a popup by. */
+  anchorOf(code: string, id: string): HTMLElement | null {
+    return this.ctx.el(code, id);
+  }
+
+  /** The current user's roles in a room. */
+  rolesOf(code: string): RoomRoles {
+    return this.ctx.rolesOf(code);
+  }
+
+  /** New switches of a room, put on its window. */
+  applyRoomSettings(code: string, settings: Record<string, unknown>): void {
+    this.data.of(code).settings = { ...settings };
+    this.rights.applyControls(code);
+  }
+
+  /** The room's disabled users, with the user's own overlay. */
+  applyDisabledUsers(code: string, userIds: string[]): void {
+    this.data.of(code).disabledUsers = new Set(userIds);
+    this.rights.setDisabledOverlayFor(code);
+  }
+
+  /** `setRoomAvatar`: the room's record, its window's header and the room lists. */
+  setRoomAvatar(code: string, url: string | null): void {
+    const channel = this.ctx.channelOf(code);
+    if (!channel) return;
+    channel.avatar = url;
+    this.header.refresh(channel, code);
+    this.deps.events.emit('roomsChanged', this.deps.state.account.channels);
   }
 
   /** Sign-out: every room window goes at once, with its voice, its wiring and its chat. */

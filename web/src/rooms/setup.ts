@@ -75,6 +75,9 @@ export function setUpRooms(setup: RoomSetup): { windows: RoomWindows; dispose: D
       if (applyMemberChange(windows.data.of(code).members, change)) windows.scheduleMembers(code);
     }
   }));
+  store.add(events.on('openRoomInPage', (code) => {
+    if (!state.isPopout) void windows.openRoom(code);
+  }));
   store.add(events.on('toggleFavoriteRoom', (channel) => windows.toggleFavoriteRoom(channel.code, channel)));
   store.add(events.on('signedOut', () => {
     closeImageViewers(doc);

@@ -1,7 +1,8 @@
 // Which staff-only controls the user sees in a room, and what the user may switch on there.
-import { effectiveLevel, hasPermission, isAdmin } from '../session/permissions';
+import { effectiveLevel, isAdmin } from '../session/permissions';
 import { sameId, type Channel, type User } from '../net/records';
 import type { Restriction } from './member-order';
+import { ownerToolRights } from './owner/owner-rights';
 
 export interface RoomRoles {
   admin: boolean;
@@ -31,12 +32,13 @@ export interface StaffVisibility {
 
 export function staffVisibility(roles: RoomRoles, user: User | null): StaffVisibility {
   const { admin, creator, kagawad, tanod, level } = roles;
+  const tools = ownerToolRights(roles, user);
   return {
-    roomOptions: admin || creator || kagawad || level >= 50,
+    roomOptions: tools.roomOptions,
     ntt: admin || creator || kagawad || tanod || level >= 30,
     trivia: admin || creator || kagawad || level >= 30,
-    setTopic: admin || creator || tanod || hasPermission(user, 'set_channel_topic'),
-    greeter: admin || creator || kagawad,
+    setTopic: tools.setTopic,
+    greeter: tools.greeter,
   };
 }
 

@@ -4,6 +4,7 @@ import { sameId } from '../../net/records';
 import { memberNameColor } from '../../rooms/chat/member-color';
 import { startRoomChat } from '../../rooms/chat/start-room-chat';
 import { addRoomUnread } from '../../rooms/room-unread';
+import { setUpOwnerTools } from '../../rooms/owner-tools';
 import { setUpRooms } from '../../rooms/setup';
 import { shell } from '../../shell/bridge';
 import { keepVoiceAcrossReconnects, setUpVoice } from '../../voice/voice';
@@ -66,8 +67,29 @@ export function wireRooms(ctx: FeatureContext, tiers: Tiers): void {
       },
       userTierAllows: (feature) => tiers.ownTierAllows(feature),
       roomTierAllowsGames: (code) => roomTierAllowsGames(tiers.catalog(), state.account.channels.find((c) => c.code === code)?.owner_sub_tier),
+      // The staff's tools are set up just below, over the room windows.
+      openRoomOptions: (code) => tools.openRoomOptions(code),
+      openInvite: (code) => tools.openInvite(code),
+      openTopicDialog: (code) => tools.openTopicDialog(code),
+      openGreeter: (code) => tools.openGreeter(code),
+      openShortcuts: () => tools.openShortcuts(),
     },
   });
   teardown.add(rooms.dispose);
+  const tools = setUpOwnerTools({
+    doc,
+    clock,
+    state,
+    events,
+    realtime,
+    windows: rooms.windows,
+    api: ctx.api,
+    notice: ctx.notice,
+    openRoomInvite: (invitation) => void ctx.popouts.openRoomInvite(invitation),
+    openRoomWindow: (channel) => ctx.popouts.openRoomWindow(channel),
+    setWindowTitle: ctx.setWindowTitle,
+    closeWindow: () => ctx.windowAction('close'),
+  });
+  teardown.add(tools.dispose);
   teardown.add(keepVoiceAcrossReconnects({ state, clock, realtime, events, sessions: voice.voices.sessions(), focusTarget: window }));
 }

@@ -1,0 +1,157 @@
+// The room staff's tools in headless Chromium against the test server: Room Options changing a
+// switch that a member's room window applies at once, the lists with hostile names and their
+// undo, the greeter (refused when too long, then shown to a member entering), and an invitation to
+// a private room accepted by the invited user through the invitation pop-out.
+import assert from 'node:assert/strict';
+import { afterEach, beforeEach, test } from 'node:test';
+import { useServerAndBrowser } from './browser.mjs';
+import { FakeShell } from './fake-shell.mjs';
+
+let server;
+let browser;
+useServerAndBrowser({ demo: true }, (s, b) => { server = s; browser = b; });
+
+const PEOPLE = ['owner', 'member'];
+let shells = [];
+let nextRoom = 300;
+const HOSTILE = '<img src=x onerror="window.__pwned(1)">';
+
+beforeEach(() => {
+  for (const [index, name] of PEOPLE.entries()) {
+    if (!server.state.users.some((u) => u.username === name)) {
+      server.state.users.push({ id: 60 + index, username: name, displayName: name[0].toUpperCase() + name.slice(1), password: 'x', status: 'online', isAdmin: false, roles: [], permissions: [] });
+    }
+  }
+});
+
+afterEach(async () => {
+  for (const shell of shells.splice(0)) await shell.close();
+});
+
+const user = (name) => server.state.users.find((u) => u.username === name);
+const sent = (name, event) => server.log.filter((e) => e.kind === 'socket-event' && e.event === event
+  && server.log.some((c) => c.kind === 'socket-connect' && c.id === e.id && c.userId === user(name).id)).map((e) => e.args[0]);
+
+function addRoom(extra = {}) {
+  const id = nextRoom++;
+  const room = { id, code: `tools${id}`, name: `Tools ${id}`, topic: '', is_dm: false, is_private: false, created_by: user('owner').id, ...extra };
+  server.state.rooms.push(room);
+  return room;
+}
+
+async function shellOf(name) {
+  const shell = await new FakeShell(browser, { baseUrl: server.url }).start();
+  shells.push(shell);
+  shell.session = { token: server.issueToken(user(name).id), user: server.publicUser(user(name)) };
+  return shell;
+}
+
+async function openRoom(name, code) {
+  const shell = await shellOf(name);
+  const page = await shell.open(`room-${code}`, `/index.html?popout=room&code=${encodeURIComponent(code)}`, { session: shell.session });
+  page.pwned = [];
+  await page.exposeFunction('__pwned', (tag) => page.pwned.push(String(tag)));
+  await page.waitForSelector(`#room-float-modal-${code}`, { state: 'visible' });
+  return page;
+}
+
+test('an owner switches text chat off in Room Options and a member\'s window applies it; the lists show names as text and undo by id', async () => {
+  const room = addRoom();
+  server.setRoomLists(room.code, {
+    bans: [{ user_id: 77, username: HOSTILE, banned_by_name: 'Owner', created_at: '2026-01-05T12:00:00Z', reason: HOSTILE }],
+    kicks: [],
+  });
+  const owner = await openRoom('owner', room.code);
+  const member = await openRoom('member', room.code);
+  const input = `#room-float-input-${room.code}`;
+  assert.equal(await member.getAttribute(input, 'data-placeholder'), 'Message…');
+
+  await owner.click(`#room-float-tb-owner-${room.code}`);
+  await owner.waitForSelector('#room-options-modal');
+  assert.equal(await owner.locator('.room-options-tab', { hasText: 'Logs' }).count(), 1, 'the creator sees the log');
+  await owner.click('.room-options-tab[data-tab="Settings"]');
+  await owner.waitForSelector(`#room-opt-${room.code}-text_enabled`);
+  await owner.uncheck(`#room-opt-${room.code}-text_enabled`);
+  await owner.click('.room-opts-category-btn[data-category="adult"]');
+  await owner.click(`#room-opts-save-${room.code}`);
+  assert.equal(await owner.textContent(`#room-opts-save-status-${room.code}`), 'Saving…');
+  await member.waitForFunction(([sel]) => document.querySelector(sel)?.dataset.placeholder === 'Chat has been disabled in this room', [input]);
+  const [saved] = sent('owner', 'room-save-settings');
+  assert.equal(saved.text_enabled, 0);
+  assert.equal(saved.voice_enabled, 1);
+  assert.equal(saved.room_category, 'adult');
+
+  await owner.click('.room-options-tab[data-tab="Banned"]');
+  await owner.waitForSelector('#room-options-banned-list .room-options-row');
+  assert.equal(await owner.textContent('#room-options-banned-list .room-options-row-name'), HOSTILE);
+  assert.equal(await owner.textContent('#room-options-banned-list .room-options-row-reason'), HOSTILE);
+  await owner.click('#room-options-banned-list .room-options-undo');
+  await owner.waitForFunction(() => document.querySelector('#room-options-banned-list')?.textContent === 'No banned users');
+  assert.deepEqual(sent('owner', 'room-unban-user'), [{ userId: 77, channelCode: room.code }]);
+
+  await owner.click('.room-options-tab[data-tab="Logs"]');
+  await owner.waitForSelector('#room-options-logs-list .room-options-log');
+  assert.match(await owner.textContent('#room-options-logs-list .room-options-log'), /^Owner unbanned <img/);
+  assert.deepEqual([...owner.pwned, ...member.pwned], []);
+});
+
+test('a member sees no Room Options; a greeter that is too long stays in the editor with the reason, and a saved one greets a member entering', async () => {
+  const room = addRoom();
+  const owner = await openRoom('owner', room.code);
+  await owner.click(`#room-float-menubar-${room.code} .room-menu-label:has-text("Tools")`);
+  await owner.click(`#room-float-menubar-${room.code} [data-action="open-greeter"]`);
+  await owner.waitForSelector('#greeter-modal .greeter-editor');
+  await owner.check('#greeter-modal .greeter-enabled');
+  await owner.click('#greeter-modal .greeter-editor');
+  await owner.keyboard.insertText('x'.repeat(600));
+  assert.equal(await owner.textContent('#greeter-modal .greeter-counter'), '600/500');
+  await owner.click('#greeter-modal .greeter-save');
+  assert.match(await owner.textContent('#greeter-modal .greeter-status'), /600 characters/);
+  assert.deepEqual(sent('owner', 'update-channel-greeter-settings'), [], 'nothing sent over the limit');
+
+  await owner.evaluate(() => { document.querySelector('#greeter-modal .greeter-editor').textContent = ''; });
+  await owner.click('#greeter-modal .greeter-editor');
+  await owner.keyboard.insertText('Welcome ');
+  await owner.click('#greeter-modal .greeter-insert-name');
+  await owner.keyboard.insertText(` ${HOSTILE}`);
+  await owner.waitForFunction(() => document.querySelector('#greeter-modal .greeter-preview .greeter-text')?.textContent.startsWith('Welcome Owner'));
+  await owner.click('#greeter-modal .greeter-save');
+  await owner.waitForSelector('#greeter-modal', { state: 'detached' });
+  const [payload] = sent('owner', 'update-channel-greeter-settings');
+  assert.equal(payload.channelId, room.id);
+  assert.equal(payload.greeter_enabled, true);
+  assert.equal(payload.greeter_config.segments.map((s) => s.text).join(''), `Welcome {{username}} ${HOSTILE}`);
+
+  const member = await openRoom('member', room.code);
+  await member.waitForSelector(`#room-float-messages-${room.code} .greeter-announcement`);
+  assert.equal(await member.textContent(`#room-float-messages-${room.code} .greeter-text`), `Welcome Member ${HOSTILE}`);
+  assert.equal(await member.isVisible(`#room-float-tb-owner-${room.code}`), false);
+  assert.deepEqual([...owner.pwned, ...member.pwned], []);
+});
+
+test('an invitation to a private room: the invited user accepts in the invitation pop-out and the room opens', async () => {
+  const room = addRoom({ is_private: true, members: [user('owner').id] });
+  const member = user('member');
+  server.setFriends('owner', [{ friend_id: member.id, status: 'accepted', username: 'member', display_name: HOSTILE, isOnline: true }]);
+  const invited = await shellOf('member');
+  const main = await invited.open('main', '/index.html', { session: invited.session });
+  await main.waitForFunction(() => document.body.dataset.signedIn !== undefined || !!document.querySelector('#home-screen'));
+  const owner = await openRoom('owner', room.code);
+  await owner.click(`#room-float-tb-invite-${room.code}`);
+  await owner.waitForSelector('#room-invite-popup .room-invite-row');
+  assert.equal(await owner.textContent('#room-invite-popup .room-invite-name'), HOSTILE);
+  await owner.click('#room-invite-popup .room-invite-btn');
+  assert.equal(await owner.textContent('#room-invite-popup .room-invite-btn'), 'Sent ✓');
+  assert.deepEqual(sent('owner', 'room-invite-friend'), [{ targetUserId: member.id, channelCode: room.code }]);
+
+  const popout = await invited.waitFor('the invitation pop-out', () => [...invited.windows.keys()].find((label) => label.startsWith('roominvite-invite-')));
+  const page = invited.page(popout);
+  await page.waitForSelector('#room-invite-popout-view', { state: 'visible' });
+  assert.equal(await page.textContent('#room-invite-popout-text'), 'Owner invited you to join their private room');
+  assert.equal(await page.textContent('#room-invite-popout-room-name'), room.name);
+  await page.click('#room-invite-popout-accept');
+  await invited.waitFor('the room window', () => invited.windows.has(`room-${room.code}`));
+  await invited.waitFor('the pop-out to close', () => !invited.windows.has(popout));
+  assert.ok(room.members.includes(member.id));
+  await owner.waitForFunction(() => [...document.querySelectorAll('.notice, .toast, [role="status"]')].some((el) => el.textContent.includes('joined #')));
+});

@@ -1,0 +1,192 @@
+// The room staff's tools in a page: Room Options, the topic dialog, the greeter editor, the
+// shortcuts window, the invite popup, and the invitations received. Each tool checks the user's
+// rights again before it opens; the menus ask the same rules.
+import type { WindowEvents } from '../app/window-events';
+import type { WindowState } from '../app/window-state';
+import type { RealtimeClient } from '../net/realtime';
+import { sameId, type Channel } from '../net/records';
+import type { ApiResult, RequestOptions } from '../net/rest';
+import { channelList } from '../session/session';
+import type { NoticeKind } from '../ui/notices';
+import type { Clock } from '../util/clock';
+import { DisposableStore, type Disposer } from '../util/disposable';
+import { absoluteUrl } from '../util/urls';
+import type { RenameAllowance, Upload } from './options/options-deps';
+import { RoomOptionsWindow } from './options/options-window';
+import { openGreeterEditor } from './owner/greeter-editor';
+import { readInvitation, responseNotice } from './owner/invitation-rules';
+import { renderRoomInvitation } from './owner/invitation-view';
+import { openInvitePopup } from './owner/invite-popup';
+import { ownerToolRights } from './owner/owner-rights';
+import { openShortcuts } from './owner/shortcuts';
+import { openSetTopic } from './owner/topic-dialog';
+import type { RoomWindows } from './room-windows';
+
+const GREETER_SAVE_MS = 10_000;
+const NOT_CONNECTED = 'Not connected — your greeter was not saved. Try again when the connection is back.';
+
+export interface OwnerToolsSetup {
+  doc: Document;
+  clock: Clock;
+  state: WindowState;
+  events: WindowEvents;
+  realtime: Pick<RealtimeClient, 'addSocketHandler' | 'emitAck' | 'socket'>;
+  windows: RoomWindows;
+  api<T = unknown>(method: string, path: string, options?: RequestOptions): Promise<ApiResult<T>>;
+  notice(message: string, kind: NoticeKind): void;
+  openRoomInvite(invitation: Record<string, unknown>): void;
+  openRoomWindow(channel: Channel): Promise<void>;
+  setWindowTitle(title: string): void;
+  closeWindow(): void;
+  /** The user's room subscription as it allows renaming; none until the tiers tell. */
+  renameAllowance?(code: string): RenameAllowance | null;
+  openEmoji?(anchor: HTMLElement, insert: (text: string) => void): void;
+}
+
+export interface OwnerTools {
+  openRoomOptions(code: string): void;
+  openInvite(code: string): void;
+  openTopicDialog(code: string): void;
+  openGreeter(code: string): void;
+  openShortcuts(): void;
+  dispose: Disposer;
+}
+
+const uploaded = (result: ApiResult<{ url?: unknown }>, fallback: string): Upload => {
+  const url = result.data?.url;
+  return result.ok && typeof url === 'string' && url !== '' ? { url } : { error: result.error ?? fallback };
+};
+
+export function setUpOwnerTools(setup: OwnerToolsSetup): OwnerTools {
+  const { doc, clock, state, realtime, windows } = setup;
+  const channelOf = (code: string): Channel | null => state.account.channels.find((channel) => channel.code === code) ?? null;
+  const connected = (): boolean => realtime.socket?.connected === true;
+  const emit = (event: string, payload: Record<string, unknown>): void => {
+    (realtime.socket?.emit as ((event: string, payload: unknown) => void) | undefined)?.call(realtime.socket, event, payload);
+  };
+  const imageUrl = (url: unknown): string | null => absoluteUrl(state.serverUrl, url);
+  const rights = (code: string) => {
+    const roles = windows.rolesOf(code);
+    return { ...ownerToolRights(roles, state.account.currentUser), creator: roles.creator };
+  };
+
+  const options = new RoomOptionsWindow({
+    doc,
+    clock,
+    channel: channelOf,
+    settings: (code) => windows.data.of(code).settings,
+    rights,
+    renameAllowance: (code) => setup.renameAllowance?.(code) ?? null,
+    emit,
+    imageUrl,
+    uploadAvatar: async (code, file, name) => {
+      const form = new FormData();
+      form.append('avatar', file, name);
+      return uploaded(await setup.api<{ url?: unknown }>('POST', `/api/upload-room-avatar?channelCode=${encodeURIComponent(code)}`, { form }), 'Upload failed');
+    },
+    removeAvatar: async (code) => {
+      const result = await setup.api('POST', '/api/remove-room-avatar', { body: { channelCode: code } });
+      return result.ok ? null : { error: result.error ?? 'Failed to remove avatar' };
+    },
+    setRoomAvatar: (code, url) => windows.setRoomAvatar(code, url),
+    applyDisabled: (code, ids) => windows.applyDisabledUsers(code, ids),
+    applySettings: (code, settings) => windows.applyRoomSettings(code, settings),
+  });
+
+  const saveGreeter = async (channelId: unknown, enabled: boolean, config: { segments: unknown[]; image_url: string | null }): Promise<string | null> => {
+    if (!connected()) return NOT_CONNECTED;
+    try {
+      const answer = await realtime.emitAck('update-channel-greeter-settings', { channelId, greeter_enabled: enabled, greeter_config: config }, GREETER_SAVE_MS);
+      if (answer.success === false || typeof answer.error === 'string') return typeof answer.error === 'string' && answer.error !== '' ? answer.error : 'The greeter was not saved.';
+      return null;
+    } catch {
+      return 'No answer from the server — the greeter was not saved.';
+    }
+  };
+
+  const store = new DisposableStore();
+  store.add(realtime.addSocketHandler('room-options-data', (payload) => options.applyData(payload)));
+  store.add(realtime.addSocketHandler('room-logs-data', (payload) => options.applyLogs(payload)));
+  store.add(realtime.addSocketHandler('channel-greeter-settings-updated', (payload) => {
+    const channel = state.account.channels.find((entry) => sameId(entry.id, payload?.channelId));
+    if (!channel) return;
+    channel.greeter_enabled = payload?.greeter_enabled === true;
+    channel.greeter_config = payload?.greeter_config && typeof payload.greeter_config === 'object' ? JSON.stringify(payload.greeter_config) : null;
+  }));
+  store.add(realtime.addSocketHandler('room-invitation-response', (payload) => {
+    const shown = responseNotice(payload);
+    setup.notice(shown.text, shown.kind);
+  }));
+  if (!state.isPopout) {
+    store.add(realtime.addSocketHandler('room-invitation', (payload) => {
+      if (payload?.id === undefined || payload.id === null || payload.id === '') return;
+      setup.openRoomInvite({ mode: 'invite', id: payload.id, channelId: payload.channelId, channelName: payload.channelName, inviterUsername: payload.inviterUsername });
+    }));
+    store.add(realtime.addSocketHandler('room-invite-received', (payload) => {
+      if (typeof payload?.channelCode !== 'string' || payload.channelCode === '') return;
+      setup.openRoomInvite({ mode: 'ping', code: payload.channelCode, channelName: payload.channelName, inviterUsername: payload.inviterUsername });
+    }));
+  }
+  if (state.isToolWindow && state.windowKind === 'roominvite') {
+    store.add(setup.events.on('toolWindowShown', (kind) => {
+      if (kind !== 'roominvite') return;
+      const invitation = readInvitation(new URLSearchParams(doc.defaultView?.location.search ?? ''));
+      if (!invitation) return;
+      // The room list comes first: "Join Room" on a ping opens a room the user is in already.
+      void setup.api('GET', '/api/channels').then((result) => {
+        if (result.ok) state.account.channels = channelList(result.data);
+        renderRoomInvitation({
+          doc,
+          clock,
+          connected,
+          respond: (invitationId, accept) => emit('respond-room-invitation', { invitationId, accept }),
+          join: (code) => emit('join-channel', { code }),
+          nextRoomList: (then) => {
+            const stop = realtime.addSocketHandler('channels-list', () => {
+              stop();
+              // After the room list has taken the new list.
+              clock.setTimeout(then, 0);
+            });
+          },
+          channels: () => state.account.channels,
+          isMember: (code) => channelOf(code)?.is_member !== false,
+          openRoom: (channel) => setup.openRoomWindow(channel).catch(() => undefined),
+          setTitle: (title) => setup.setWindowTitle(title),
+          closeWindow: () => setup.closeWindow(),
+        }, invitation);
+      });
+    }));
+  }
+
+  return {
+    openRoomOptions(code) {
+      if (rights(code).roomOptions) options.open(code);
+    },
+    openInvite(code) {
+      const anchor = windows.anchorOf(code, 'room-float-tb-invite');
+      if (anchor) openInvitePopup({ doc, friends: () => state.account.friends, imageUrl, invite: (targetUserId, channelCode) => emit('room-invite-friend', { targetUserId, channelCode }) }, code, anchor);
+    },
+    openTopicDialog(code) {
+      if (!rights(code).setTopic) return;
+      openSetTopic({ doc, topic: (c) => String(channelOf(c)?.topic ?? ''), connected, send: (c, topic) => emit('set-channel-topic', { code: c, topic }) }, code);
+    },
+    openGreeter(code) {
+      if (!rights(code).greeter) return;
+      openGreeterEditor({
+        doc,
+        channel: channelOf,
+        user: () => state.account.currentUser,
+        save: saveGreeter,
+        imageUrl,
+        openEmoji: setup.openEmoji,
+        uploadImage: async (file) => {
+          const form = new FormData();
+          form.append('image', file, file.name);
+          return uploaded(await setup.api<{ url?: unknown }>('POST', '/api/upload', { form }), 'Upload failed');
+        },
+      }, code);
+    },
+    openShortcuts: () => openShortcuts(doc),
+    dispose: () => store.dispose(),
+  };
+}
