@@ -6,7 +6,8 @@ import home from './home.mjs';
 import roomChat from './room-chat.mjs';
 import rooms from './rooms.mjs';
 import settings from './settings.mjs';
+import streams from './streams.mjs';
 import voice from './voice.mjs';
 import wallet from './wallet.mjs';
 
-export const features = [home, roomChat, rooms, dms, voice, wallet, settings];
+export const features = [home, roomChat, rooms, dms, voice, streams, wallet, settings];

@@ -49,6 +49,8 @@ export interface MeshDeps {
   audioBitrate(): number;
   send(event: Signal, payload: { targetUserId: UserId; offer?: RTCSessionDescriptionInit; answer?: RTCSessionDescriptionInit; candidate?: RTCIceCandidateInit }): void;
   talking(userId: UserId, talking: boolean): void;
+  /** A new connection, before its first offer or answer: answers whether it added tracks. */
+  peerCreated?(peer: PeerRecord): boolean;
 }
 
 export const peerKey = (userId: unknown): string => String(userId);

@@ -9,6 +9,7 @@ import type { Clock, TimerHandle } from '../util/clock';
 import type { IceServerCache } from './ice-servers';
 import { MicPipeline } from './mic-pipeline';
 import { MicRequests, type MicHost } from './mic-requests';
+import { RoomMedia } from './room-media';
 import { VoiceAudio } from './voice-audio';
 import { ownerIdOf, type HandEntry } from './voice-rules';
 import { VoiceMesh, type UserId } from './voice-mesh';
@@ -58,6 +59,7 @@ export class RoomVoice implements MicHost {
   readonly audio: VoiceAudio;
   readonly requests: MicRequests;
   readonly stats: VoiceStats;
+  readonly media: RoomMedia;
   private readonly timers = new Set<TimerHandle>();
   private joinSentAt = 0;
 
@@ -97,6 +99,19 @@ export class RoomVoice implements MicHost {
       audioBitrate: () => this.audioBitrate,
       send: (event, payload) => this.emit(event, { code: this.code, ...payload } as ClientEvents[typeof event]),
       talking: (userId, talking) => this.onTalkingChange?.(userId, talking),
+      peerCreated: (peer) => this.media.peerCreated(peer),
+    });
+    this.media = new RoomMedia({
+      code: () => this.code,
+      localId: () => this.localUserId,
+      inVoice: () => this.inVoice,
+      memberInVoice: (userId) => this.voiceUsers.has(idKey(userId)),
+      mesh: this.mesh,
+      storage: deps.storage,
+      media: deps.media,
+      iceServers: () => deps.ice.current(),
+      createConnection: deps.createConnection,
+      emit: (event, payload) => this.emit(event, payload),
     });
     this.stats = new VoiceStats({
       socket: this.socket.socket,
@@ -243,6 +258,7 @@ export class RoomVoice implements MicHost {
     this.mesh.playback.stopAllAnalysers();
     for (const handle of this.timers) this.deps.clock.clearTimeout(handle);
     this.timers.clear();
+    this.media.leave();
     if (!silent && code) this.emit('voice-leave', { code, keepHand });
     this.mesh.removeAll();
     this.mic.stop();
@@ -349,6 +365,7 @@ export class RoomVoice implements MicHost {
       for (const [id, speaking] of Object.entries(states)) this.speakingState.set(id, speaking === true);
     });
     this.requests.listen(s);
+    this.media.listen(s);
     s.on('voice-bitrate-updated', (data) => {
       this.audioBitrate = Number(data?.bitrate) || 0;
       this.mesh.applyBitrateAll();

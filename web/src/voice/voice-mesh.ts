@@ -51,6 +51,8 @@ export class VoiceMesh {
       if (event.candidate && this.peer(userId) === peer) deps.send('voice-ice-candidate', { targetUserId: userId, candidate: event.candidate.toJSON() });
     };
     connection.onconnectionstatechange = () => this.recovery.onState(peer);
+    // Tracks added to an answering connection need an offer of their own once it is stable.
+    if (deps.peerCreated?.(peer) && !isOfferer) peer.offerAgain = true;
     if (isOfferer) void this.offer(peer, false);
     return peer;
   }

@@ -5,6 +5,7 @@ import { wireDms } from './dms';
 import { wireHome } from './home';
 import { wireRooms } from './rooms';
 import { wireSettings } from './settings';
+import { wireStreams } from './streams';
 import { wireWallet } from './wallet';
 
 export type { FeatureContext } from './context';
@@ -16,4 +17,5 @@ export function wireFeatures(ctx: FeatureContext): void {
   ctx.teardown.add(requestOnConnect(ctx.realtime, ctx.state));
   wireWallet(ctx);
   wireSettings(ctx);
+  wireStreams(ctx);
 }
