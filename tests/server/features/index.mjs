@@ -15,8 +15,9 @@ import roomTools from './room-tools.mjs';
 import rooms from './rooms.mjs';
 import settings from './settings.mjs';
 import staff from './staff.mjs';
+import streams from './streams.mjs';
 import trivia from './trivia.mjs';
 import voice from './voice.mjs';
 import wallet from './wallet.mjs';
 
-export const features = [home, roomChat, rooms, roomTools, dms, dmCall, e2e, voice, wallet, settings, staff, trivia, friends, profiles, roles, members, adminUpdates];
+export const features = [home, roomChat, rooms, roomTools, dms, dmCall, e2e, voice, streams, wallet, settings, staff, trivia, friends, profiles, roles, members, adminUpdates];

@@ -56,7 +56,7 @@ async function open(userId, code, init) {
   return page;
 }
 
-const pathOf = (page, code, id) => page.evaluate(([c, u]) => window.__velmorinVoice.activeVoice(c).mesh.pathOf(u), [code, id]);
+const pathOf = (page, code, id) => page.evaluate(([c, u]) => window.__velmorinVoice.activeVoice(c).mesh.recovery.pathOf(u), [code, id]);
 
 test('a listener held to relay-only hears the owner through coturn', async () => {
   const code = addRoom();
@@ -80,7 +80,7 @@ test('with a TURN server listed, the second consecutive ICE restart goes relay-o
   await waitHeard(bob, code, ALICE);
   const policyAfterRestart = () => bob.evaluate(async ([c, u]) => {
     const mesh = window.__velmorinVoice.activeVoice(c).mesh;
-    await mesh.restartIce(u);
+    await mesh.recovery.restartIce(u);
     return mesh.peer(u).connection.getConfiguration().iceTransportPolicy;
   }, [code, ALICE]);
   assert.equal(await policyAfterRestart(), 'all');
@@ -88,7 +88,7 @@ test('with a TURN server listed, the second consecutive ICE restart goes relay-o
   await bob.waitForFunction(async ([c, u]) => {
     const pc = window.__velmorinVoice.activeVoice(c).mesh.peer(u).connection;
     if (pc.signalingState !== 'stable' || pc.connectionState !== 'connected') return false;
-    const path = await window.__velmorinVoice.activeVoice(c).mesh.pathOf(u);
+    const path = await window.__velmorinVoice.activeVoice(c).mesh.recovery.pathOf(u);
     return path?.local === 'relay';
   }, [code, ALICE], { timeout: 30000, polling: 250 });
   await waitHeard(bob, code, ALICE);

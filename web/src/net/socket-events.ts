@@ -152,6 +152,22 @@ export interface ServerEvents {
   'mic-owner-update': ServerRecord<'channelCode' | 'micOwnerId'>;
   'mic-locked': unknown;
   'mic-unlocked': unknown;
+
+  'webcam-started': ServerRecord<'code' | 'channelCode' | 'userId'>;
+  'webcam-stopped': ServerRecord<'code' | 'channelCode' | 'userId'>;
+  'active-webcam-users': ServerRecord<'code' | 'channelCode' | 'users'>;
+  'screen-share-started': ServerRecord<'code' | 'channelCode' | 'userId' | 'username' | 'hasAudio'>;
+  'screen-share-stopped': ServerRecord<'code' | 'channelCode' | 'userId'>;
+  'active-screen-sharers': ServerRecord<'code' | 'channelCode' | 'sharers'>;
+  /** Stream-window signalling, routed by socket id; the server names the sending user. */
+  'stream-window-request': ServerRecord<'code' | 'fromSocketId' | 'fromUserId' | 'kind'>;
+  'stream-window-offer': ServerRecord<'code' | 'fromSocketId' | 'fromUserId' | 'offer'>;
+  'stream-window-answer': ServerRecord<'code' | 'fromSocketId' | 'answer'>;
+  'stream-window-ice': ServerRecord<'code' | 'fromSocketId' | 'candidate'>;
+  'stream-window-closed': ServerRecord<'code' | 'fromSocketId'>;
+  'stream-window-unavailable': ServerRecord<'code'>;
+  'webcam-viewers-update': ServerRecord<'channelCode' | 'cameraUserId' | 'viewers'>;
+  'stream-viewers-update': ServerRecord<'channelCode' | 'streams'>;
   'wallet-balance': ServerRecord<'balance' | 'coins' | 'conversionRate'>;
   'wallet-credited': ServerRecord<'balance' | 'amount'>;
   'wallet-coins-credited': ServerRecord<'coins' | 'amount'>;
@@ -314,6 +330,19 @@ export interface ClientEvents {
   'voice-offer': { code: string; targetUserId: unknown; offer: RTCSessionDescriptionInit };
   'voice-answer': { code: string; targetUserId: unknown; answer: RTCSessionDescriptionInit };
   'voice-ice-candidate': { code: string; targetUserId: unknown; candidate: RTCIceCandidateInit };
+  'webcam-started': Code;
+  'webcam-stopped': Code;
+  'screen-share-started': { code: string; hasAudio: boolean };
+  'screen-share-stopped': Code;
+  'stream-window-request': { code: string; targetUserId: number; kind: 'cam' | 'screen' };
+  'stream-window-offer': { code: string; toSocketId: string; offer: RTCSessionDescriptionInit };
+  'stream-window-answer': { code: string; toSocketId: string; answer: RTCSessionDescriptionInit };
+  'stream-window-ice': { code: string; toSocketId: string; candidate: RTCIceCandidateInit };
+  'stream-window-closed': { code: string; toSocketId: string };
+  'stream-watch': { code: string; sharerId: number };
+  'stream-unwatch': { code: string; sharerId: number };
+  'webcam-view-start': { code: string; cameraUserId: number };
+  'webcam-view-stop': { code: string; cameraUserId: number };
   performance_update: {
     channelCode: string;
     userId: unknown;

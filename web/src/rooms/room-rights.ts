@@ -3,7 +3,7 @@
 import { applyControlState, applyStaffVisibility } from './room-controls';
 import { setDisabledOverlay } from './room-dialogs';
 import type { RoomWindowContext } from './room-window-context';
-import { controlState, staffVisibility } from './staff-rules';
+import { controlState, staffVisibility, type ControlState } from './staff-rules';
 
 export class RoomRights {
   constructor(private readonly ctx: RoomWindowContext) {}
@@ -15,17 +15,28 @@ export class RoomRights {
     applyStaffVisibility(ctx.deps.doc, code, staffVisibility(ctx.rolesOf(code), ctx.deps.state.account.currentUser));
   }
 
+  private controlsOf(code: string): ControlState {
+    const { ctx } = this;
+    const { state, links } = ctx.deps;
+    const user = state.account.currentUser;
+    return controlState(ctx.data.of(code).settings, ctx.data.restrictionOf(code, user?.id), user, {
+      userTierAllows: (feature) => links.userTierAllows(feature),
+      roomTierAllowsGames: () => links.roomTierAllowsGames(code),
+    }, links.holdsMic(code));
+  }
+
+  /** The one screen-share rule: the toolbar button, the menu item and the stream buttons ask it. */
+  mayShareScreen(code: string): boolean {
+    return this.controlsOf(code).screen;
+  }
+
   /** `applyRoomSettings` and `applyOwnRestrictions`: both decide the same controls. */
   applyControls(code: string): void {
     const { ctx } = this;
     if (!ctx.root(code)) return;
-    const { state, links, realtime } = ctx.deps;
-    const user = state.account.currentUser;
+    const { realtime } = ctx.deps;
     const data = ctx.data.of(code);
-    const controls = controlState(data.settings, ctx.data.restrictionOf(code, user?.id), user, {
-      userTierAllows: (feature) => links.userTierAllows(feature),
-      roomTierAllowsGames: () => links.roomTierAllowsGames(code),
-    }, links.holdsMic(code));
+    const controls = this.controlsOf(code);
     applyControlState(ctx.deps.doc, code, controls, data.settings !== null);
     if (controls.releaseMic && realtime.socket) {
       realtime.socket.emit('lower-hand', { code });

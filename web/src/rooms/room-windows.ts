@@ -183,6 +183,8 @@ export class RoomWindows {
     click('room-float-tb-join-rooms', () => this.deps.openRoomsWindow());
     click('room-float-tb-invite', () => links.openInvite(code));
     click('room-float-tb-owner', () => links.openRoomOptions(code));
+    click('room-float-tb-cam', () => links.toggleCamera(code));
+    click('room-float-tb-screen', () => links.toggleScreenShare(code));
     click('room-float-messenger-btn', () => this.deps.showMainWindow());
     listeners.add(this.menus.wire(code));
     listeners.add(wireRoomInputs(code, {
@@ -198,6 +200,11 @@ export class RoomWindows {
     listeners.add(links.wireVoiceControls(code));
     this.rights.applyAll(code);
     return () => listeners.dispose();
+  }
+
+  /** Whether the user may share a screen in the room now. */
+  mayShareScreen(code: string): boolean {
+    return this.rights.mayShareScreen(code);
   }
 
   /** Redraws a room's member list soon (a newer request replaces a pending one). */

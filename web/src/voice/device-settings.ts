@@ -4,7 +4,9 @@ import { listenDom, type Disposer } from '../util/disposable';
 import { INPUT_DEVICE_KEY } from './mic-pipeline';
 import { OUTPUT_DEVICE_KEY, type RoomVoice } from './room-voice';
 
-export const CAM_DEVICE_KEY = 'jorvo_cam_device';
+import { CAM_DEVICE_KEY } from './media-rules';
+
+export { CAM_DEVICE_KEY };
 const QUALITY_KEYS: Record<string, string> = { 'cam-res-select': 'jorvo_cam_res', 'screen-res-select': 'jorvo_screen_res', 'screen-fps-select': 'jorvo_screen_fps' };
 
 type Kind = 'audioinput' | 'audiooutput' | 'videoinput';
@@ -124,11 +126,21 @@ export class DeviceSettings {
         if (!voice) return;
         if (list.kind === 'audioinput') voice.mic.switchInput(select.value).catch((err) => console.warn('[RoomVoice] Input device switch failed:', err));
         if (list.kind === 'audiooutput') void this.switchOutput(select.value);
+        if (list.kind === 'videoinput') void voice.media.switchCamDevice(select.value);
       }));
     }
     for (const [id, key] of Object.entries(QUALITY_KEYS)) {
       const select = doc.getElementById(id) as HTMLSelectElement | null;
-      if (select) off.push(listenDom(select, 'change', () => local?.setItem(key, id === 'screen-res-select' ? select.options[select.selectedIndex]?.text ?? select.value : select.value)));
+      if (!select) continue;
+      off.push(listenDom(select, 'change', () => {
+        local?.setItem(key, id === 'screen-res-select' ? select.options[select.selectedIndex]?.text ?? select.value : select.value);
+        const media = this.room ? this.deps.voice(this.room)?.media : null;
+        const value = Number.parseInt(select.value, 10);
+        if (!media || !Number.isFinite(value)) return;
+        if (id === 'cam-res-select') media.setCamResolution(value);
+        else if (id === 'screen-res-select') media.setScreenResolution(value);
+        else media.setScreenFrameRate(value);
+      }));
     }
     return () => off.forEach((fn) => fn());
   }

@@ -68,10 +68,7 @@ export function selfMuteButton(v: PanelVoice): ButtonState {
 }
 
 /** The volume icon of a slider value 0..100. */
-export function volumeIcon(percent: number): string {
-  if (percent <= 0) return '🔇';
-  return percent <= 50 ? '🔉' : '🔊';
-}
+export { volumeIcon } from '../popout/stream-rules';
 
 /** A stored room volume as whole percent 0..100 (100 when absent or unreadable). */
 export function storedVolume(value: string | null): number {

@@ -16,6 +16,7 @@ import type { VoiceSessions } from './reconnect';
 import { RoomVoice } from './room-voice';
 import { DeviceSettings } from './device-settings';
 import { VoicePanel } from './voice-panel';
+import { StreamControls, type StreamControlsDeps } from './stream-controls';
 import { nextLastOwner, ownerIdOf, queueStampTaken, type HandEntry, type VoiceRoster } from './voice-rules';
 
 export { FALLBACK_ICE_SERVERS } from './ice-servers';
@@ -45,6 +46,21 @@ export interface VoiceSetup {
   media?: () => MediaDevices | null;
   createAudioContext?: () => AudioContext | null;
   createConnection?: (config: RTCConfiguration) => RTCPeerConnection;
+  /** The windows, bus and rules the room's cameras and screens use; none: they stay local. */
+  streams?: StreamLinks;
+}
+
+export type StreamLinks = Pick<StreamControlsDeps, 'bus' | 'openStreamWindow' | 'openViewersWindow' | 'closeWindow' | 'notice'
+  | 'focusRoomWindow' | 'aroundPicker' | 'mayShareScreen'>;
+
+const NO_BUS = { emit: () => undefined, listen: () => () => undefined };
+
+function localStreamLinks(): StreamLinks {
+  const nothing = (): void => undefined;
+  return {
+    bus: NO_BUS, openStreamWindow: nothing, openViewersWindow: nothing, closeWindow: nothing, notice: nothing,
+    focusRoomWindow: nothing, aroundPicker: (run) => run(), mayShareScreen: () => false,
+  };
 }
 
 export class RoomVoices {
@@ -59,6 +75,7 @@ export class RoomVoices {
   private readonly ice: IceServerCache;
   readonly panel: VoicePanel;
   readonly settings: DeviceSettings;
+  readonly streams: StreamControls;
 
   constructor(private readonly setup: VoiceSetup) {
     this.ice = new IceServerCache({
@@ -71,6 +88,16 @@ export class RoomVoices {
       local: setup.local,
       media: () => this.media(),
       voice: (code) => this.activeVoice(code),
+    });
+    this.streams = new StreamControls({
+      ...(setup.streams ?? localStreamLinks()),
+      doc: setup.doc,
+      currentUser: () => setup.state.account.currentUser,
+      voice: (code) => this.activeVoice(code),
+      voices: () => this.voiceByRoom,
+      roster: (code) => this.rosters.get(code) ?? null,
+      addSocketHandler: (event, handler) => setup.realtime.addSocketHandler(event, handler),
+      rosterChanged: (code) => setup.events.emit('voiceRosterChanged', code),
     });
     this.panel = new VoicePanel({
       doc: setup.doc,
@@ -130,6 +157,7 @@ export class RoomVoices {
       this.panel.ownerChanged(code);
     };
     voice.onTalkingChange = (userId, talking) => this.panel.talking(code, userId === 'self' ? setup.state.account.currentUser?.id : userId, talking);
+    this.streams.attach(code, voice);
     const joined = await voice.join(code);
     const room = setup.state.account.rooms.get(code);
     if (!joined || !room || (this.leaves.get(code) ?? 0) !== leaves) {
@@ -164,6 +192,8 @@ export class RoomVoices {
       if (room && silent && wasIn) room.voiceWaitingReconnect = true;
     }
     if (room) room.inVoice = false;
+    this.streams.left(code);
+    this.streams.updateStreamButtons(code);
     this.panel.closeSettingsOf(code);
     this.panel.render(code);
     if (!this.voiceByRoom.size) this.panel.stopMeters();
@@ -291,6 +321,7 @@ export class RoomVoices {
       this.panel.signedOut();
     }));
     store.add(this.panel.listen());
+    store.add(this.streams.listen());
     return () => {
       store.dispose();
       for (const voice of this.voiceByRoom.values()) voice.dispose();

@@ -14,6 +14,7 @@ import { wireRoles } from './roles';
 import { wireRooms } from './rooms';
 import { wireSettings } from './settings';
 import { wireStaffWindows } from './staff';
+import { wireStreams } from './streams';
 import { wireTheme } from './theme';
 import { wireTiers } from './tiers';
 import { wireWallet } from './wallet';
@@ -38,4 +39,5 @@ export function wireFeatures(ctx: FeatureContext): void {
   wireMembers(ctx, roles);
   wireForceUpdates(ctx);
   wireStaffWindows(ctx);
+  wireStreams(ctx);
 }

@@ -36,7 +36,20 @@ export function wireRooms(ctx: FeatureContext, tiers: Tiers): void {
   };
   teardown.add(roomChat.dispose);
 
-  const voice = setUpVoice({ doc, clock, state, realtime, events, local, rest: ctx.rest });
+  const voice = setUpVoice({
+    doc, clock, state, realtime, events, local, rest: ctx.rest,
+    streams: {
+      bus: ctx.bus,
+      openStreamWindow: (kind, code, userId, title, name, color) => void ctx.popouts.openStreamWindow(kind, code, userId, title, name, color),
+      openViewersWindow: (code) => void ctx.popouts.openViewersWindow(code),
+      closeWindow: (label) => void shell.lookupWindow(label).then((win) => win?.close()).catch(() => undefined),
+      notice: ctx.notice,
+      focusRoomWindow: () => ctx.chrome.bringForward(),
+      aroundPicker: (run) => ctx.chrome.withOpaqueBackground(run),
+      mayShareScreen: (code) => rooms.windows.mayShareScreen(code),
+    },
+  });
+  const streams = voice.voices.streams;
   teardown.add(voice.dispose);
 
   const rooms = setUpRooms({
@@ -57,7 +70,19 @@ export function wireRooms(ctx: FeatureContext, tiers: Tiers): void {
       holdsMic: (code) => voice.voices.holdsMic(code),
       joinVoice: (code) => void voice.voices.joinVoice(code),
       refreshVoice: (code) => void voice.voices.refreshVoice(code),
-      wireVoiceControls: (code) => voice.voices.panel.wire(code),
+      wireVoiceControls: (code) => {
+        const panel = voice.voices.panel.wire(code);
+        const media = streams.wire(code);
+        return () => {
+          panel();
+          media();
+        };
+      },
+      toggleCamera: (code) => void streams.toggleCamera(code),
+      toggleScreenShare: (code) => void streams.toggleScreenShare(code),
+      changeSharedScreen: (code) => void streams.changeSharedScreen(code),
+      updateStreamButtons: (code) => streams.updateStreamButtons(code),
+      openCameraWindow: (code, userId) => streams.openCameraWindow(code, userId),
       nickname: (userId) => displayNameOf(local, userId, '') || null,
       crownSortKey: (tier) => tiers.crownSortKey(tier),
       crownName: (tier) => tiers.crownName(tier),

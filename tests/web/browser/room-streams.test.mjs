@@ -1,0 +1,205 @@
+// Room cameras and screen shares in headless Chromium with fake devices: members in a room's
+// voice, each in their room pop-out with a fake shell whose new windows are signed in as the
+// main window would sign them in. A stream is watched in a "cam" or "screen" window page with
+// its own socket and connection to the sharer, and counted as shown when its video advances.
+import assert from 'node:assert/strict';
+import { after, afterEach, before, beforeEach, test } from 'node:test';
+import { startTestServer } from '../../server/server.mjs';
+import { distDir, launchBrowser, mediaArgs } from './browser.mjs';
+import { FakeShell, seedSession } from './fake-shell.mjs';
+import { openInVoice, waitConnected } from './voice-support.mjs';
+
+let server;
+let browser;
+before(async () => {
+  server = await startTestServer({ distDir, demo: true });
+  browser = await launchBrowser([...mediaArgs(), '--auto-select-desktop-capture-source=Entire screen', '--enable-usermedia-screen-capturing']);
+});
+after(async () => {
+  await browser?.close();
+  await server?.close();
+});
+
+const ids = { alice: 70, bob: 71, carol: 72 };
+let shells = [];
+let nextRoom = 500;
+
+beforeEach(() => {
+  server.log.length = 0;
+  for (const [name, id] of Object.entries(ids)) {
+    if (server.state.users.some((u) => u.id === id)) continue;
+    // Alice may share a screen (an administrator); the others may not.
+    server.state.users.push({ id, username: name, displayName: name[0].toUpperCase() + name.slice(1), password: 'x', status: 'online', isAdmin: name === 'alice', roles: [], permissions: [] });
+  }
+});
+
+afterEach(async () => {
+  for (const shell of shells.splice(0)) await shell.close();
+});
+
+function addRoom() {
+  const id = nextRoom++;
+  const room = { id, code: `media${id}`, name: `Media ${id}`, topic: '', is_dm: false, is_private: false, created_by: 2 };
+  server.state.rooms.push(room);
+  return room;
+}
+
+/** The member's room pop-out in voice; every window its shell opens is signed in. */
+async function inVoice(name, code) {
+  const who = server.state.users.find((u) => u.id === ids[name]);
+  const session = { token: server.issueToken(who.id), user: server.publicUser(who) };
+  const page = await openInVoice(browser, server, FakeShell, ids[name], code);
+  shells.push(page.shell);
+  await page.shell.context.addInitScript(seedSession, session);
+  return page;
+}
+
+const streamLabel = (kind, code, name) => `${kind}-${code}-${ids[name]}`;
+
+/** The window the shell opened under `label`, once its stream window runs. */
+async function streamWindow(shell, label) {
+  const page = await shell.waitFor(`window ${label}`, async () => shell.page(label), { timeout: 60_000 });
+  await page.waitForFunction(() => window.__velmorinStream !== undefined, null, { timeout: 60_000 });
+  return page;
+}
+
+/** Waits until the window's video shows frames that move on. */
+async function waitPlaying(page) {
+  await page.waitForFunction(() => {
+    const video = document.getElementById('stream-popout-video');
+    return video && video.videoWidth > 0 && !video.paused;
+  }, null, { timeout: 60_000 });
+  const first = await page.evaluate(() => document.getElementById('stream-popout-video').currentTime);
+  await page.waitForFunction((t) => document.getElementById('stream-popout-video').currentTime > t, first, { timeout: 30_000 });
+}
+
+const status = (page) => page.evaluate(() => {
+  const el = document.getElementById('stream-popout-status');
+  return el && el.style.display !== 'none' ? el.textContent : null;
+});
+
+/** Resolves once the shell has closed the window. */
+const gone = (shell, label) => shell.waitFor(`${label} closed`, async () => shell.page(label) === null, { timeout: 30_000 });
+
+async function twoInVoice() {
+  const room = addRoom();
+  const alice = await inVoice('alice', room.code);
+  const bob = await inVoice('bob', room.code);
+  await Promise.all([waitConnected(alice, room.code, [ids.bob]), waitConnected(bob, room.code, [ids.alice])]);
+  return { code: room.code, alice, bob };
+}
+
+test('a camera is seen in a viewer\'s cam window, which ends and closes when the camera stops', async () => {
+  const { code, alice, bob } = await twoInVoice();
+  await alice.click(`#room-float-tb-cam-${code}`);
+  const own = await streamWindow(alice.shell, streamLabel('cam', code, 'alice'));
+  await waitPlaying(own);
+  assert.deepEqual(server.streamState(code).cams, [ids.alice]);
+  assert.equal(await alice.evaluate((c) => document.getElementById(`room-float-tb-cam-${c}`).classList.contains('sharing'), code), true);
+  await bob.waitForFunction((c) => document.querySelector(`#room-float-camera-count-${c} .room-float-chip-value`)?.textContent === '1', code);
+
+  await bob.evaluate(([c, id]) => window.__velmorinVoice.streams.openCameraWindow(c, id), [code, ids.alice]);
+  const watching = await streamWindow(bob.shell, streamLabel('cam', code, 'alice'));
+  await waitPlaying(watching);
+  assert.equal(await watching.evaluate(() => document.title), 'Alice\'s Camera');
+  await bob.shell.waitFor('bob counted as a viewer', async () => server.streamState(code).camViewers[ids.alice]?.includes(ids.bob));
+  await own.waitForFunction(() => document.querySelector('.stream-popout-viewers-label')?.textContent === '👁 1');
+
+  // The sharer stops: the viewer's window says so, sends no close of its own and goes.
+  await alice.click(`#room-float-tb-cam-${code}`);
+  await watching.waitForFunction(() => document.getElementById('stream-popout-status')?.textContent === 'Camera ended');
+  await gone(bob.shell, streamLabel('cam', code, 'alice'));
+  assert.deepEqual(server.streamState(code).cams, []);
+  assert.equal(bob.shell.calls.some((c) => c.kind === 'emit' && c.name === 'stream-popout-closed'), false);
+});
+
+test('a viewer closing its cam window leaves the camera on; the sharer closing its own window stops it', async () => {
+  const { code, alice, bob } = await twoInVoice();
+  await alice.click(`#room-float-tb-cam-${code}`);
+  const ownLabel = streamLabel('cam', code, 'alice');
+  const own = await streamWindow(alice.shell, ownLabel);
+  await bob.evaluate(([c, id]) => window.__velmorinVoice.streams.openCameraWindow(c, id), [code, ids.alice]);
+  const watching = await streamWindow(bob.shell, streamLabel('cam', code, 'alice'));
+  await waitPlaying(watching);
+
+  await watching.click('.stream-popout-close');
+  await gone(bob.shell, streamLabel('cam', code, 'alice'));
+  await bob.shell.waitFor('bob no longer a viewer', async () => server.streamState(code).camViewers[ids.alice]?.length === 0);
+  assert.deepEqual(server.streamState(code).cams, [ids.alice]);
+  assert.equal(await alice.evaluate((c) => window.__velmorinVoice.activeVoice(c).media.isWebcamActive, code), true);
+
+  await own.click('.stream-popout-close');
+  await alice.waitForFunction((c) => window.__velmorinVoice.activeVoice(c).media.isWebcamActive === false, code);
+  await alice.shell.waitFor('camera off at the server', async () => server.streamState(code).cams.length === 0);
+  assert.equal(await alice.evaluate((c) => document.getElementById(`room-float-tb-cam-${c}`).classList.contains('sharing'), code), false);
+});
+
+test('a shared screen is watched from the view-screen button and keeps playing when the sharer changes it', async () => {
+  const { code, alice, bob } = await twoInVoice();
+  await alice.click(`#room-float-tb-screen-${code}`);
+  await streamWindow(alice.shell, streamLabel('screen', code, 'alice'));
+  await bob.waitForFunction((c) => document.getElementById(`room-float-tb-view-screen-${c}`)?.style.display !== 'none', code);
+  assert.equal(await bob.textContent(`#room-float-tb-view-screen-${code}`), 'View Alice\'s screen');
+
+  await bob.click(`#room-float-tb-view-screen-${code}`);
+  const watching = await streamWindow(bob.shell, streamLabel('screen', code, 'alice'));
+  await waitPlaying(watching);
+  await bob.shell.waitFor('bob counted as a screen viewer', async () => server.streamState(code).screenViewers[ids.alice]?.includes(ids.bob));
+
+  const trackOf = () => alice.evaluate((c) => window.__velmorinVoice.activeVoice(c).media.screenStream.getVideoTracks()[0].id, code);
+  const before = await trackOf();
+  await alice.click(`#room-float-menubar-${code} .room-menu-label:text-is("Tools")`);
+  await alice.click(`#room-float-menubar-${code} [data-action="change-screen-source"]`);
+  await alice.waitForFunction(([c, old]) => window.__velmorinVoice.activeVoice(c).media.screenStream.getVideoTracks()[0].id !== old, [code, before]);
+  await waitPlaying(watching);
+  assert.equal(await status(watching), null);
+
+  await alice.click(`#room-float-tb-screen-${code}`);
+  await watching.waitForFunction(() => document.getElementById('stream-popout-status')?.textContent === 'Screen share ended');
+  await gone(bob.shell, streamLabel('screen', code, 'alice'));
+  await bob.waitForFunction((c) => document.getElementById(`room-float-tb-view-screen-${c}`)?.style.display === 'none', code);
+});
+
+test('a viewer\'s screen window ignores an offer from a third member and keeps the sharer\'s stream', async () => {
+  const { code, alice, bob } = await twoInVoice();
+  const carol = await inVoice('carol', code);
+  await alice.click(`#room-float-tb-screen-${code}`);
+  await bob.waitForFunction((c) => document.getElementById(`room-float-tb-view-screen-${c}`)?.style.display !== 'none', code);
+  await bob.click(`#room-float-tb-view-screen-${code}`);
+  const watching = await streamWindow(bob.shell, streamLabel('screen', code, 'alice'));
+  await waitPlaying(watching);
+  const sharer = await watching.evaluate(() => window.__velmorinStream.sharerSocket);
+
+  const request = server.log.find((e) => e.kind === 'socket-event' && e.event === 'stream-window-request' && e.args[0]?.kind === 'screen'
+    && server.log.some((c) => c.kind === 'socket-connect' && c.id === e.id && c.userId === ids.bob));
+  const offer = await carol.evaluate(async () => {
+    const pc = new RTCPeerConnection();
+    const canvas = document.createElement('canvas');
+    canvas.getContext('2d').fillRect(0, 0, 10, 10);
+    pc.addTrack(canvas.captureStream().getVideoTracks()[0]);
+    const made = await pc.createOffer();
+    return { type: made.type, sdp: made.sdp };
+  });
+  const ignored = watching.waitForEvent('console', { predicate: (m) => m.text().includes('offer from another user ignored'), timeout: 30_000 });
+  server.forgeStreamSignal(request.id, ids.carol, 'stream-window-offer', { code, offer });
+  await ignored;
+  assert.equal(await watching.evaluate(() => window.__velmorinStream.sharerSocket), sharer);
+  await waitPlaying(watching);
+  assert.equal(await status(watching), null);
+});
+
+test('a stream window of a user who is not in the room\'s voice is not served', async () => {
+  const { code, alice } = await twoInVoice();
+  await alice.click(`#room-float-tb-cam-${code}`);
+  await streamWindow(alice.shell, streamLabel('cam', code, 'alice'));
+  const carol = server.state.users.find((u) => u.id === ids.carol);
+  const shell = await new FakeShell(browser, { baseUrl: server.url }).start();
+  shells.push(shell);
+  const refused = alice.waitForEvent('console', { predicate: (m) => m.text().includes('stream window of a user not in voice refused'), timeout: 60_000 });
+  const page = await shell.open(streamLabel('cam', code, 'alice'), `/index.html?popout=cam&code=${code}&targetUserId=${ids.alice}`, {
+    session: { token: server.issueToken(carol.id), user: server.publicUser(carol) },
+  });
+  await refused;
+  assert.equal(await status(page), 'Connecting…');
+  assert.equal(await page.evaluate(() => window.__velmorinStream.sharerSocket), null);
+});
