@@ -2,19 +2,19 @@
 // the room code; all text is set as text.
 import { TRIVIA_CATEGORIES, QUESTION_COUNT, WIN_SCORE } from './trivia-rules';
 
-interface Spec {
+interface MakeInit {
   id?: string;
   cls?: string;
   text?: string;
   attrs?: Record<string, string>;
 }
 
-export function make<K extends keyof HTMLElementTagNameMap>(doc: Document, tag: K, spec: Spec = {}, children: Node[] = []): HTMLElementTagNameMap[K] {
+export function make<K extends keyof HTMLElementTagNameMap>(doc: Document, tag: K, init: MakeInit = {}, children: Node[] = []): HTMLElementTagNameMap[K] {
   const el = doc.createElement(tag);
-  if (spec.id) el.id = spec.id;
-  if (spec.cls) el.className = spec.cls;
-  if (spec.text !== undefined) el.textContent = spec.text;
-  for (const [name, value] of Object.entries(spec.attrs ?? {})) el.setAttribute(name, value);
+  if (init.id) el.id = init.id;
+  if (init.cls) el.className = init.cls;
+  if (init.text !== undefined) el.textContent = init.text;
+  for (const [name, value] of Object.entries(init.attrs ?? {})) el.setAttribute(name, value);
   el.append(...children);
   return el;
 }
