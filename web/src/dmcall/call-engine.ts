@@ -50,7 +50,7 @@ export class DmCall implements EngineCore {
     this.doc = opts.doc ?? document;
     this.storage = opts.storage === undefined ? (globalThis.localStorage ?? null) : opts.storage;
     this.fxState = readFx(this.storage);
-    this.tones = new Tones(() => this.audioContext());
+    this.tones = new Tones(() => this.audioContext(), this.clock);
     this.link = new CallLink(this);
     this.link.onActive = (call) => this.setTimer(call, 'tick', 1000, () => this.tick(call));
     this.effects = new CallEffects(this, opts.blurAssets ?? null, (call, track) => this.devices.setOut(call, track), () => this.render());

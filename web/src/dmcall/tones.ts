@@ -1,4 +1,5 @@
 // The ring (callee) and ringback (caller) tones, scheduled in bursts on the page's audio context.
+import type { Clock, TimerHandle } from '../util/clock';
 
 interface Beep {
   hz: number[];
@@ -16,9 +17,9 @@ const TONES: Record<'ring' | 'ringback', { every: number; peak: number; beeps: B
 };
 
 export class Tones {
-  private timer: ReturnType<typeof setInterval> | null = null;
+  private timer: TimerHandle | null = null;
 
-  constructor(private readonly ctx: () => AudioContext | null) {}
+  constructor(private readonly ctx: () => AudioContext | null, private readonly clock: Clock) {}
 
   start(kind: 'ring' | 'ringback'): void {
     this.stop();
@@ -47,12 +48,12 @@ export class Tones {
       }
     };
     burst();
-    this.timer = setInterval(burst, tone.every);
+    this.timer = this.clock.setInterval(burst, tone.every);
   }
 
   /** Bursts already scheduled finish. */
   stop(): void {
-    if (this.timer !== null) clearInterval(this.timer);
+    if (this.timer !== null) this.clock.clearInterval(this.timer);
     this.timer = null;
   }
 }
