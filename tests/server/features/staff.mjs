@@ -7,7 +7,7 @@ const mayReview = (user) => user?.isAdmin === true || Number(user?.effectiveLeve
 
 export default function staff({ state, reply, bearer, userOf }) {
   /** Records as the client gets them: { user_id, username, tier, expires_at, sub_type }. */
-  state.subscriptions = [];
+  state.activeSubscriptions = [];
   /** { ref_code, gcash_ref, status, tier, sub_type, username, amount_php, created_at, txId?, userId? }. */
   state.gcashPayments = [];
   /** Newest first: { id, action, severity, category, actor_name, target_user_name, target_channel_name, ip_address, metadata, created_at }. */
@@ -47,12 +47,12 @@ export default function staff({ state, reply, bearer, userOf }) {
       if (!mayReview(me())) return socket.emit('error-msg', 'Not allowed.');
       handler(...args);
     };
-    socket.on('admin-get-subscriptions', staffOnly(() => socket.emit('admin-subscriptions', state.subscriptions)));
+    socket.on('admin-get-subscriptions', staffOnly(() => socket.emit('admin-subscriptions', state.activeSubscriptions)));
     socket.on('admin-revoke-subscription', staffOnly((payload) => {
       const userId = payload?.userId;
       const kind = payload?.subType;
-      const gone = state.subscriptions.find((s) => s.user_id === userId && (s.sub_type ?? 'user') === kind);
-      state.subscriptions = state.subscriptions.filter((s) => s !== gone);
+      const gone = state.activeSubscriptions.find((s) => s.user_id === userId && (s.sub_type ?? 'user') === kind);
+      state.activeSubscriptions = state.activeSubscriptions.filter((s) => s !== gone);
       if (gone) state.recordAudit({ action: 'revoke_subscription', category: 'user_mgmt', actor_name: me().username, target_user_name: gone.username });
     }));
     socket.on('admin-get-wallet-richlist', staffOnly(() => socket.emit('admin-wallet-richlist', richList())));

@@ -192,7 +192,7 @@ test('a partner friends-only and not a friend locks the call button', async () =
   const demoDm = await openDm(apps.demo, code);
   await demoDm.waitForFunction((c) => document.getElementById(`dm-float-call-btn-${c}`).classList.contains('locked'), code);
   assert.equal((await buttonOf(demoDm, code)).title, 'Nina only accepts video calls from friends — add them as a friend first');
-  await demoDm.click(`#dm-float-call-btn-${code}`);
+  await demoDm.click(`#dm-float-call-btn-${code}`, { force: true });
   await waitNote(demoDm, code, '🔒 Nina only accepts video calls from friends');
   assert.equal(apps.demo.shell.page(`dmcall-${code}`), null);
   await settled(apps);

@@ -19,7 +19,7 @@ const sent = (event) => server.log.filter((e) => e.kind === 'socket-event' && e.
 const DAY = 86_400_000;
 
 beforeEach(() => {
-  server.state.subscriptions = [];
+  server.state.activeSubscriptions = [];
   server.state.gcashPayments = [];
   server.state.auditLog = [];
   userNamed('admin').isAdmin = true;
@@ -63,7 +63,7 @@ describe('subscriptions', () => {
   test('lists each kind with its expiry, counts the active ones, searches, and revokes after confirming', async () => {
     const hostile = HOSTILE_STRINGS[1];
     const now = Date.now();
-    server.state.subscriptions = [
+    server.state.activeSubscriptions = [
       { user_id: 2, username: 'nina', tier: 'gold', expires_at: new Date(now + 15 * DAY).toISOString() },
       { user_id: 3, username: hostile, tier: 'silver', expires_at: null, sub_type: 'user' },
       { user_id: 4, username: 'old', tier: 'gold', expires_at: new Date(now - 3_600_000).toISOString() },

@@ -264,7 +264,9 @@ export function setUpDmCallPage(deps: DmCallPageDeps, Engine: DmCallClass | null
   } else if (!state.isToolWindow) {
     store.add(bus.listen(BUS.dmcallState, (payload) => engine.setRemoteState(payload.code, payload.snap)));
     store.add(bus.listen(BUS.dmcallNote, (payload) => void showNote(payload.code, payload.text)));
-    emitBus(BUS.dmcallStateReq, {});
+    // Asked once the page has started: a stray page closes before then and asks nothing.
+    const ask = deps.clock.setTimeout(() => emitBus(BUS.dmcallStateReq, {}), 0);
+    store.add(() => deps.clock.clearTimeout(ask));
     store.add(deps.events.on('dmWindowShown', (code) => engine.attach(code)));
     store.add(deps.events.on('dmWindowClosed', (code) => engine.detach(code)));
     store.add(deps.events.on('dmLockChanged', (code) => engine.refreshButton(code)));
