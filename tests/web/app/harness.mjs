@@ -123,10 +123,16 @@ export async function startApp({ closeStdout = false, env = {}, home: givenHome 
 
     /** Waits until the tray has docked the app's icon (an icon-sized window of the app's). */
     async trayIcon() {
-      await waitFor('the tray icon', () => {
-        const tree = xtool('xwininfo', '-root', '-tree') ?? '';
-        return tree.split('\n').some((line) => /"Velmorin Native"\)\s+\d{2}x\d{2}\+/.test(line) && /\s(1\d|2\d)x(1\d|2\d)\+/.test(line));
-      });
+      try {
+        await waitFor('the tray icon', () => {
+          const tree = xtool('xwininfo', '-root', '-tree') ?? '';
+          return tree.split('\n').some((line) => /"Velmorin Native"\)\s+\d{2}x\d{2}\+/.test(line) && /\s(1\d|2\d)x(1\d|2\d)\+/.test(line));
+        });
+      } catch (err) {
+        // Whether the lane's tray is there at all tells a missing icon from a missing tray.
+        err.message += xtool('xdotool', 'search', '--class', 'trayer') ? ' (a tray runs)' : ' (no tray runs)';
+        throw err;
+      }
     },
 
     async stop() {

@@ -71,7 +71,8 @@ async function openGame(room, code) {
   await room.click(`#room-float-tb-trivia-${code}`);
   const label = `trivia-${code}`;
   const game = await guard(await room.shell.waitFor('the Trivia window', () => room.shell.page(label)));
-  await game.waitForSelector(`#room-trivia-setup-panel-${code}, #room-trivia-game-panel-${code}`, { state: 'visible' });
+  // Whichever panel the game's state shows; the other stays in the page, hidden.
+  await game.waitForSelector(`#room-trivia-setup-panel-${code}:visible, #room-trivia-game-panel-${code}:visible`);
   return game;
 }
 
