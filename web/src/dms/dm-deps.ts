@@ -14,6 +14,22 @@ import type { NoticeKind } from '../ui/notices';
 import type { Clock } from '../util/clock';
 import type { Disposer } from '../util/disposable';
 
+/** A DM window's rich-text composer. */
+export interface DmComposer {
+  getTaggedText(): { text: string };
+  clearKeepingStyle(): void;
+}
+
+/** The window's composers: the DM windows make theirs here and edit in place with them. */
+export interface DmComposers {
+  attach(code: string, toolbar: HTMLElement, box: HTMLElement): DmComposer;
+  detach(code: string): void;
+  /** A composer for editing a sent message in place; `destroy` ends it. */
+  editor(toolbar: HTMLElement, box: HTMLElement): DmComposer & { destroy(): void };
+  /** A sent text as the edit box's content. */
+  editorNodes(text: string): DocumentFragment;
+}
+
 export interface DmDeps {
   doc: Document;
   clock: Clock;
@@ -38,6 +54,8 @@ export interface DmDeps {
   onConnect(listener: (first: boolean) => void): Disposer;
   /** Runs when the network came back and the socket is connected. */
   onRegained(listener: () => void): Disposer;
+  /** The rich-text composers; without them the inputs stay plain editable boxes. */
+  composers?: DmComposers;
 }
 
 export function currentUser(deps: DmDeps): User | null {

@@ -1,9 +1,11 @@
 // Direct messages: the list's windows, pop-outs and their chrome.
 import { setUpDms } from '../../dms/dms';
 import { shell } from '../../shell/bridge';
+import type { Composers } from '../../composer/composers';
+import { dmComposers } from './composer';
 import type { FeatureContext } from './context';
 
-export function wireDms(ctx: FeatureContext): void {
+export function wireDms(ctx: FeatureContext, composers: Composers): void {
   const { doc, clock, state, realtime, chrome } = ctx;
   const dms = setUpDms({
     doc,
@@ -26,11 +28,13 @@ export function wireDms(ctx: FeatureContext): void {
       canShake: () => shell.hasCurrentWindow(),
     },
     events: ctx.events,
+    composers: dmComposers(composers),
     viewOptions: () => ({
       doc,
       serverUrl: state.serverUrl,
       currentUserId: state.account.currentUser?.id,
       currentUsername: state.account.currentUser?.username ?? null,
+      chatFontStacks: composers.fonts.fontStacks,
     }),
   });
   ctx.teardown.add(dms.dispose);

@@ -1,5 +1,6 @@
 // Every feature of a window, wired in the order their start-up depends on.
 import { requestOnConnect } from '../../session/connect-requests';
+import { wireComposer } from './composer';
 import type { FeatureContext } from './context';
 import { wireDms } from './dms';
 import { wireHome } from './home';
@@ -11,8 +12,9 @@ export type { FeatureContext } from './context';
 
 export function wireFeatures(ctx: FeatureContext): void {
   wireHome(ctx);
-  wireRooms(ctx);
-  wireDms(ctx);
+  const composers = wireComposer(ctx);
+  wireRooms(ctx, composers);
+  wireDms(ctx, composers);
   ctx.teardown.add(requestOnConnect(ctx.realtime, ctx.state));
   wireWallet(ctx);
   wireSettings(ctx);

@@ -5,9 +5,10 @@ import { addRoomUnread } from '../../rooms/room-unread';
 import { setUpRooms } from '../../rooms/setup';
 import { shell } from '../../shell/bridge';
 import { keepVoiceAcrossReconnects, setUpVoice } from '../../voice/voice';
+import type { Composers } from '../../composer/composers';
 import type { FeatureContext } from './context';
 
-export function wireRooms(ctx: FeatureContext): void {
+export function wireRooms(ctx: FeatureContext, composers: Composers): void {
   const { doc, clock, state, realtime, events, local, teardown } = ctx;
   const roomChat = startRoomChat({
     doc,
@@ -21,6 +22,9 @@ export function wireRooms(ctx: FeatureContext): void {
     // The room windows keep each room's member list; they are set up just below.
     members: (code) => rooms.windows.data.of(code).members,
     addRoomUnread: (code) => void addRoomUnread({ state, events, bridge: shell }, code),
+    viewExtras: () => ({ chatFontStacks: composers.fonts.fontStacks }),
+    composerOf: (code) => composers.roomEditors.get(code) ?? null,
+    editComposers: () => composers,
   });
   teardown.add(roomChat.dispose);
 
@@ -46,6 +50,11 @@ export function wireRooms(ctx: FeatureContext): void {
       joinVoice: (code) => void voice.voices.joinVoice(code),
       refreshVoice: (code) => void voice.voices.refreshVoice(code),
       wireVoiceControls: (code) => voice.voices.panel.wire(code),
+      saveRoomFormatAsDefault: (code) => composers.saveRoomFormatAsDefault(code),
+      attachComposer: (code, toolbar, box) => {
+        composers.attach('room', code, toolbar, box);
+        return () => composers.detach('room', code);
+      },
     },
   });
   teardown.add(rooms.dispose);
