@@ -3,6 +3,7 @@
 // { routes?: { 'METHOD /path': handler }, connection?(socket, io), api?: { helpers for tests } }.
 import composer from './composer.mjs';
 import dms from './dms.mjs';
+import emoji from './emoji.mjs';
 import home from './home.mjs';
 import roomChat from './room-chat.mjs';
 import rooms from './rooms.mjs';
@@ -10,4 +11,4 @@ import settings from './settings.mjs';
 import voice from './voice.mjs';
 import wallet from './wallet.mjs';
 
-export const features = [home, roomChat, rooms, dms, voice, wallet, settings, composer];
+export const features = [home, roomChat, rooms, dms, voice, wallet, settings, composer, emoji];

@@ -66,20 +66,77 @@ test('bold typed in a DM goes out as tags, shows the same on both sides, and an 
   }
 });
 
-test('a room message with a size and a colour shows the same for both users', async () => {
-  const room = { id: 900, code: 'fmtroom', name: 'Formats', topic: '', is_dm: false, is_private: false, created_by: 1, members: [1, 10] };
+let roomSeq = 900;
+function addRoom() {
+  const id = roomSeq++;
+  const room = { id, code: `fmtroom${id}`, name: 'Formats', topic: '', is_dm: false, is_private: false, created_by: 1, members: [1, 10] };
   server.state.rooms.push(room);
-  const open = async (username) => {
-    const shell = await new FakeShell(browser, { baseUrl: server.url }).start();
-    const who = server.state.users.find((u) => u.username === username);
-    const page = await shell.open(`room-${room.code}`, `/index.html?popout=room&code=${room.code}`, {
-      session: { token: server.issueToken(who.id), user: server.publicUser(who) },
-    });
-    await page.waitForSelector(`#room-float-modal-${room.code}`, { state: 'visible' });
-    return { shell, page };
-  };
-  const demo = await open('demo');
-  const nina = await open('nina');
+  return room;
+}
+
+/** A user's room pop-out, as the shell opens it. */
+async function openRoom(username, room) {
+  const shell = await new FakeShell(browser, { baseUrl: server.url }).start();
+  const who = server.state.users.find((u) => u.username === username);
+  const page = await shell.open(`room-${room.code}`, `/index.html?popout=room&code=${room.code}`, {
+    session: { token: server.issueToken(who.id), user: server.publicUser(who) },
+  });
+  await page.waitForSelector(`#room-float-modal-${room.code}`, { state: 'visible' });
+  return { shell, page };
+}
+
+test('a custom emoji added on the server appears, whole and once, in messages already shown', async () => {
+  const room = addRoom();
+  // A 1×1 GIF the server hands out as the emoji's image.
+  server.state.uploads.set('/uploads/e/laugh.gif', { type: 'image/gif', bytes: Buffer.from('R0lGODlhAQABAAAAACH5BAEKAAEALAAAAAABAAEAAAICTAEAOw==', 'base64') });
+  const demo = await openRoom('demo', room);
+  const nina = await openRoom('nina', room);
+  try {
+    await demo.page.click(`#room-float-input-${room.code}`);
+    await demo.page.keyboard.type('ha =)) and :laugh: done');
+    await demo.page.keyboard.press('Enter');
+    const content = (page) => page.waitForFunction((code) => [...document.querySelectorAll(`#room-float-messages-${code} .message-content`)]
+      .find((el) => el.textContent.includes('done')), room.code);
+    await Promise.all([content(demo.page), content(nina.page)]);
+    server.addEmoji({ name: 'laugh', code: '=))', url: '/uploads/e/laugh.gif', size: 'l' });
+    for (const page of [demo.page, nina.page]) {
+      await page.waitForFunction((code) => document.querySelectorAll(`#room-float-messages-${code} .message-content img.custom-emoji`).length === 2, room.code);
+      const shown = await page.$eval(`#room-float-messages-${room.code} .message-content`, (el) => ({
+        text: el.textContent,
+        titles: [...el.querySelectorAll('img')].map((img) => img.title),
+      }));
+      assert.deepEqual(shown, { text: 'ha  and  done', titles: ['=))', '=))'] });
+    }
+  } finally {
+    await demo.shell.close();
+    await nina.shell.close();
+  }
+});
+
+test('typing ":" and two letters offers emoji; the arrows move and Enter puts the chosen one in', async () => {
+  const room = addRoom();
+  const demo = await openRoom('demo', room);
+  try {
+    const input = `#room-float-input-${room.code}`;
+    await demo.page.click(input);
+    await demo.page.keyboard.type('hi :j');
+    assert.equal(await demo.page.$eval(`#room-float-emoji-ac-${room.code}`, (el) => el.style.display), 'none');
+    await demo.page.keyboard.type('o');
+    await demo.page.waitForSelector(`#room-float-emoji-ac-${room.code} .room-emoji-ac-item.active`);
+    await demo.page.keyboard.press('ArrowDown');
+    await demo.page.keyboard.press('ArrowUp');
+    await demo.page.keyboard.press('Enter');
+    assert.equal(await demo.page.$eval(input, (el) => el.textContent.replace(/\u200B/g, '').replace(/\u00A0/g, ' ')), 'hi \u{1F602} ');
+    assert.equal(server.state.messages.get(room.code)?.length ?? 0, 0);
+  } finally {
+    await demo.shell.close();
+  }
+});
+
+test('a room message with a size and a colour shows the same for both users', async () => {
+  const room = addRoom();
+  const demo = await openRoom('demo', room);
+  const nina = await openRoom('nina', room);
   try {
     const input = `#room-float-input-${room.code}`;
     await demo.page.click(input);

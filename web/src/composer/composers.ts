@@ -54,6 +54,9 @@ export class Composers implements EditComposers {
   readonly roomEditors = new Map<string, RichTextEditor>();
   readonly dmEditors = new Map<string, RichTextEditor>();
   private readonly others = new Set<RichTextEditor>();
+  private readonly extras = new Map<RichTextEditor, Disposer>();
+  /** What other parts add to each room and DM composer (the emoji button and suggestions). */
+  attachExtras: ((kind: 'room' | 'dm', code: string, editor: RichTextEditor) => Disposer) | null = null;
 
   constructor(private readonly deps: ComposersDeps) {
     this.fonts = new ChatFonts(deps.doc, deps.serverUrl);
@@ -97,16 +100,22 @@ export class Composers implements EditComposers {
     const table = kind === 'room' ? this.roomEditors : this.dmEditors;
     const known = table.get(code);
     if (known && known.box === box) return known;
-    known?.destroy();
+    if (known) this.detach(kind, code);
     ensureToolbar(toolbar, WINDOW_SIZE_TITLES);
     const editor = new RichTextEditor(toolbar, box, this.editorDeps());
     table.set(code, editor);
+    if (this.attachExtras) this.extras.set(editor, this.attachExtras(kind, code, editor));
     return editor;
   }
 
   detach(kind: 'room' | 'dm', code: string): void {
     const table = kind === 'room' ? this.roomEditors : this.dmEditors;
-    table.get(code)?.destroy();
+    const editor = table.get(code);
+    if (editor) {
+      this.extras.get(editor)?.();
+      this.extras.delete(editor);
+      editor.destroy();
+    }
     table.delete(code);
   }
 

@@ -4,8 +4,9 @@ import { shell } from '../../shell/bridge';
 import type { Composers } from '../../composer/composers';
 import { dmComposers } from './composer';
 import type { FeatureContext } from './context';
+import type { EmojiView } from './emoji';
 
-export function wireDms(ctx: FeatureContext, composers: Composers): void {
+export function wireDms(ctx: FeatureContext, composers: Composers, emoji: () => EmojiView): void {
   const { doc, clock, state, realtime, chrome } = ctx;
   const dms = setUpDms({
     doc,
@@ -35,6 +36,7 @@ export function wireDms(ctx: FeatureContext, composers: Composers): void {
       currentUserId: state.account.currentUser?.id,
       currentUsername: state.account.currentUser?.username ?? null,
       chatFontStacks: composers.fonts.fontStacks,
+      ...emoji(),
     }),
   });
   ctx.teardown.add(dms.dispose);

@@ -1,6 +1,7 @@
 // Every feature of a window, wired in the order their start-up depends on.
 import { requestOnConnect } from '../../session/connect-requests';
 import { wireComposer } from './composer';
+import { wireEmoji } from './emoji';
 import type { FeatureContext } from './context';
 import { wireDms } from './dms';
 import { wireHome } from './home';
@@ -13,8 +14,9 @@ export type { FeatureContext } from './context';
 export function wireFeatures(ctx: FeatureContext): void {
   wireHome(ctx);
   const composers = wireComposer(ctx);
-  wireRooms(ctx, composers);
-  wireDms(ctx, composers);
+  const emoji = wireEmoji(ctx, composers);
+  wireRooms(ctx, composers, emoji);
+  wireDms(ctx, composers, emoji);
   ctx.teardown.add(requestOnConnect(ctx.realtime, ctx.state));
   wireWallet(ctx);
   wireSettings(ctx);

@@ -7,8 +7,9 @@ import { shell } from '../../shell/bridge';
 import { keepVoiceAcrossReconnects, setUpVoice } from '../../voice/voice';
 import type { Composers } from '../../composer/composers';
 import type { FeatureContext } from './context';
+import type { EmojiView } from './emoji';
 
-export function wireRooms(ctx: FeatureContext, composers: Composers): void {
+export function wireRooms(ctx: FeatureContext, composers: Composers, emoji: () => EmojiView): void {
   const { doc, clock, state, realtime, events, local, teardown } = ctx;
   const roomChat = startRoomChat({
     doc,
@@ -22,7 +23,7 @@ export function wireRooms(ctx: FeatureContext, composers: Composers): void {
     // The room windows keep each room's member list; they are set up just below.
     members: (code) => rooms.windows.data.of(code).members,
     addRoomUnread: (code) => void addRoomUnread({ state, events, bridge: shell }, code),
-    viewExtras: () => ({ chatFontStacks: composers.fonts.fontStacks }),
+    viewExtras: () => ({ chatFontStacks: composers.fonts.fontStacks, ...emoji() }),
     composerOf: (code) => composers.roomEditors.get(code) ?? null,
     editComposers: () => composers,
   });
