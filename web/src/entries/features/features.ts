@@ -2,6 +2,7 @@
 import { requestOnConnect } from '../../session/connect-requests';
 import { wireComposer } from './composer';
 import { wireEmoji } from './emoji';
+import { wireNotifications } from './notifications';
 import type { FeatureContext } from './context';
 import { wireDms } from './dms';
 import { wireHome } from './home';
@@ -17,7 +18,8 @@ export function wireFeatures(ctx: FeatureContext): void {
   const emoji = wireEmoji(ctx, composers);
   wireRooms(ctx, composers, emoji);
   wireDms(ctx, composers, emoji);
-  ctx.teardown.add(requestOnConnect(ctx.realtime, ctx.state));
+  const notifications = wireNotifications(ctx);
+  ctx.teardown.add(requestOnConnect(ctx.realtime, ctx.state, (answer) => void notifications.load(answer)));
   wireWallet(ctx);
   wireSettings(ctx);
 }
