@@ -14,7 +14,7 @@ import { fileURLToPath } from 'node:url';
 export const LAYERS = [
   { layer: 'base', folders: ['util', 'markup', 'ui'] },
   { layer: 'platform', folders: ['shell', 'net', 'boot'] },
-  { layer: 'services', folders: ['app', 'session', 'popout', 'chrome', 'messages', 'friends', 'tiers', 'e2e'] },
+  { layer: 'services', folders: ['app', 'session', 'popout', 'chrome', 'messages', 'friends', 'tiers', 'e2e', 'composer', 'emoji', 'notifications'] },
   {
     layer: 'features',
     folders: ['home', 'dms', 'rooms', 'voice', 'signin', 'update', 'theme', 'wallet', 'admin', 'settings', 'games', 'dmcall', 'profile', 'roles', 'members'],

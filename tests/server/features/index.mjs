@@ -3,8 +3,10 @@
 // { routes?: { 'METHOD /path': handler }, match?(method, pathname): handler or null, connection?(socket, io), api?: { helpers for tests } }.
 import adminUpdates from './admin-updates.mjs';
 import dmCall from './dm-call.mjs';
+import composer from './composer.mjs';
 import dms from './dms.mjs';
 import e2e from './e2e.mjs';
+import emoji from './emoji.mjs';
 import friends from './friends.mjs';
 import home from './home.mjs';
 import members from './members.mjs';
@@ -20,4 +22,4 @@ import trivia from './trivia.mjs';
 import voice from './voice.mjs';
 import wallet from './wallet.mjs';
 
-export const features = [home, roomChat, rooms, roomTools, dms, dmCall, e2e, voice, streams, wallet, settings, staff, trivia, friends, profiles, roles, members, adminUpdates];
+export const features = [home, roomChat, rooms, roomTools, dms, dmCall, e2e, voice, streams, wallet, settings, staff, trivia, friends, profiles, roles, members, adminUpdates, composer, emoji];

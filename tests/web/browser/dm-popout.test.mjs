@@ -257,7 +257,7 @@ test('"Mark as unread from here" keeps its divider across a reopening, and only 
   }
 });
 
-test('pasting puts text in as text and queues a pasted image; a paste of markup runs nothing', async () => {
+test('pasting keeps only the safe formats of pasted markup and queues a pasted image; a paste of markup runs nothing', async () => {
   const room = freshDm();
   const a = await userWithDm('demo', room.code);
   try {
@@ -269,7 +269,7 @@ test('pasting puts text in as text and queues a pasted image; a paste of markup 
       data.setData('text/plain', 'bold <img src=x onerror=__pwned(1)>');
       document.getElementById(`dm-float-input-${c}`).dispatchEvent(new ClipboardEvent('paste', { clipboardData: data, bubbles: true, cancelable: true }));
     }, room.code);
-    assert.equal(await a.dm.evaluate((c) => document.getElementById(`dm-float-input-${c}`).innerHTML, room.code), 'bold &lt;img src=x onerror=__pwned(1)&gt;');
+    assert.equal(await a.dm.evaluate((c) => document.getElementById(`dm-float-input-${c}`).innerHTML, room.code), '<b>bold</b>');
     await a.dm.evaluate((c) => {
       const data = new DataTransfer();
       data.items.add(new File([new Uint8Array([137, 80, 78, 71])], 'shot.png', { type: 'image/png' }));

@@ -208,7 +208,7 @@ test('system-line pieces: every coloured name, longest first; else the first use
   assert.deepEqual(systemTextPieces({ text: 'no token {{badge_icon}}', badge: false }), [{ kind: 'text', text: 'no token {{badge_icon}}' }]);
 });
 
-test('paste: a GIF file first, else the first image; a pasted GIF image goes in as its address', () => {
+test('paste: a GIF file first, else the first image; a pasted GIF image goes in as its address; other HTML goes in made safe', () => {
   const file = (name: string, type: string) => new File(['x'], name, { type });
   const win = new Window();
   const parse = (html: string) => new win.DOMParser().parseFromString(html, 'text/html') as unknown as Document;
@@ -217,8 +217,9 @@ test('paste: a GIF file first, else the first image; a pasted GIF image goes in 
   assert.deepEqual(pastePlan([file('t.txt', 'text/plain'), png, gif], '', '', parse), { kind: 'file', file: gif });
   assert.deepEqual(pastePlan([png], '', 'x', parse), { kind: 'file', file: png });
   assert.deepEqual(pastePlan([], '<p><img src="https://g.test/a.GIF?x=1"></p>', 'alt', parse), { kind: 'text', text: 'https://g.test/a.GIF?x=1' });
-  assert.deepEqual(pastePlan([], '<img class="custom-emoji" src="/e.gif">', 'lol', parse), { kind: 'text', text: 'lol' });
-  assert.deepEqual(pastePlan([], '<img src="/a.png">', '', parse), { kind: 'default' });
+  assert.deepEqual(pastePlan([], '<img class="custom-emoji" src="/e.gif">', 'lol', parse), { kind: 'text', text: 'lol', fromHtml: true });
+  assert.deepEqual(pastePlan([], '<b>x</b>', 'x', parse), { kind: 'text', text: 'x', fromHtml: true });
+  assert.deepEqual(pastePlan([], '', '', parse), { kind: 'default' });
 });
 
 test('the message menu offers what the user may do', () => {

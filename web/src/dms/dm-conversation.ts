@@ -14,7 +14,8 @@ import { DisposableStore, listenDom, type Disposer } from '../util/disposable';
 import { element } from '../messages/element';
 import { sendBuzz as runBuzz } from './buzz-out';
 import { fillContent, isEnvelope, type BubbleContext } from './dm-bubble';
-import { currentUser, emit, isConnected, settingOff, type DmDeps } from './dm-deps';
+import { copyAsChatText } from '../composer/clipboard';
+import { currentUser, emit, isConnected, settingOff, type DmComposer, type DmDeps } from './dm-deps';
 import { dmPart, dmWindowOf } from './dm-ids';
 import {
   appendDmMessage, findMessage, messageElements, prependDmHistory, removeMessage, renderDmHistory, showEdit, updateDmReactions,
@@ -44,6 +45,7 @@ export class DmConversation {
   readonly receipts: ReadReceipts;
   menus: BubbleMenus | null = null;
   private readonly wiredLists = new WeakSet<HTMLElement>();
+  private readonly composers = new Map<string, DmComposer>();
   /** The codes whose pop-out is being opened from this window. */
   private readonly opening = new Set<string>();
 
@@ -251,7 +253,8 @@ export class DmConversation {
     if (windows.isLocked(code)) return;
     const input = dmPart(deps.doc, 'input', code);
     const dm = windows.stateOf(code);
-    const typed = input ? composerText(input).trim() : '';
+    const composer = input ? this.composers.get(code) : undefined;
+    const typed = composer ? composer.getTaggedText().text.trim() : input ? composerText(input).trim() : '';
     if (!typed && !dm.pendingFile) return;
     if (typed) {
       const text = outgoingText(typed);
@@ -268,7 +271,8 @@ export class DmConversation {
         return;
       }
       this.appendPending(code, id, text, content);
-      if (input) clearComposer(input);
+      if (composer) composer.clearKeepingStyle();
+      else if (input) clearComposer(input);
     }
     const file = dm.pendingFile;
     if (file) {
@@ -453,6 +457,14 @@ export class DmConversation {
       }));
     }
     const input = dmPart(doc, 'input', code);
+    const toolbar = dmPart(doc, 'fmt-toolbar', code);
+    if (input && toolbar && deps.composers) {
+      this.composers.set(code, deps.composers.attach(code, toolbar, input));
+      store.add(() => {
+        this.composers.delete(code);
+        deps.composers?.detach(code);
+      });
+    }
     if (input) {
       store.add(listenDom(input, 'keydown', (event) => {
         if (event.key === 'Enter' && !event.shiftKey && !event.isComposing) {
@@ -462,6 +474,7 @@ export class DmConversation {
       }));
       store.add(listenDom(input, 'input', () => input.classList.toggle('is-empty', composerText(input).trim() === '')));
       store.add(listenDom(input, 'paste', (event) => onDmPaste(event, input, {
+        serverUrl: () => deps.state.serverUrl,
         attachmentsOff: () => settingOff(deps, 'dm_attachments_enabled'),
         queue: (file) => this.queueFile(file, code),
         warn: (message) => deps.notice(message, 'warning'),
@@ -501,6 +514,7 @@ export class DmConversation {
         if (Number.isInteger(id)) emit(deps, 'toggle-reaction', { code, messageId: id, emoji: badge.dataset.emoji ?? '' });
       }));
       store.add(listenDom(list, 'scroll', () => this.onScroll(code, list), { passive: true }));
+      store.add(listenDom(list, 'copy', (event) => copyAsChatText(event, list, deps.state.serverUrl)));
     }
     void root;
     return () => store.dispose();

@@ -15,6 +15,22 @@ import type { Clock } from '../util/clock';
 import type { PageE2E } from '../e2e/page-e2e';
 import type { Disposer } from '../util/disposable';
 
+/** A DM window's rich-text composer. */
+export interface DmComposer {
+  getTaggedText(): { text: string };
+  clearKeepingStyle(): void;
+}
+
+/** The window's composers: the DM windows make theirs here and edit in place with them. */
+export interface DmComposers {
+  attach(code: string, toolbar: HTMLElement, box: HTMLElement): DmComposer;
+  detach(code: string): void;
+  /** A composer for editing a sent message in place; `destroy` ends it. */
+  editor(toolbar: HTMLElement, box: HTMLElement): DmComposer & { destroy(): void };
+  /** A sent text as the edit box's content. */
+  editorNodes(text: string): DocumentFragment;
+}
+
 export interface DmDeps {
   doc: Document;
   clock: Clock;
@@ -41,6 +57,8 @@ export interface DmDeps {
   onRegained(listener: () => void): Disposer;
   /** End-to-end encryption of this window; without it a DM that must be encrypted is not sent. */
   e2e?: DmCrypto | null;
+  /** The rich-text composers; without them the inputs stay plain editable boxes. */
+  composers?: DmComposers;
 }
 
 export type DmCrypto = Pick<PageE2E, 'encryptOutgoing' | 'decryptIncoming' | 'ensurePartnerKey' | 'attachmentCrypto' | 'openImage'>;

@@ -1,5 +1,6 @@
 // Editing an own message in place. The saved text shows as pending until the server takes it; a
 // refusal puts the old text back (see messages/pending-edits.ts).
+import { openEditBox, type EditComposers } from '../composer/edit-box';
 import type { AckAnswer } from '../net/socket-events';
 import { element } from '../messages/element';
 import { EDIT_FAILED, PendingEdits } from '../messages/pending-edits';
@@ -19,6 +20,8 @@ interface EditDeps {
   notice(message: string, kind: NoticeKind): void;
   /** The text as it goes to the server; throws when it cannot be sent safely. */
   encrypt(text: string, code: string): Promise<string>;
+  /** The window's composers; the edit box is plain without them. */
+  composers?: EditComposers;
 }
 
 /** The bubble's visible text without its time label and edited tag (`bubblePlainText`). */
@@ -61,23 +64,26 @@ export class DmEditor {
     if (isEnvelope(raw)) raw = bubblePlainText(content);
     const doc = content.ownerDocument;
     wrap.classList.add('dm-editing');
-    const area = element(doc, 'div', { className: 'rt-editor dm-edit-textarea', text: raw, attrs: { contenteditable: 'true', role: 'textbox' } });
+    const edit = openEditBox(doc, raw, 'dm-edit-textarea', deps.composers);
+    const area = edit.box;
     const save = element(doc, 'button', { className: 'dm-edit-save-btn', text: 'Save', attrs: { type: 'button' } });
     const cancel = element(doc, 'button', { className: 'dm-edit-cancel-btn', text: 'Cancel', attrs: { type: 'button' } });
-    content.replaceChildren(area, element(doc, 'div', { className: 'dm-edit-actions' }, [save, cancel]));
+    content.replaceChildren(...edit.parts, element(doc, 'div', { className: 'dm-edit-actions' }, [save, cancel]));
+    edit.start();
     area.focus();
     const selection = doc.getSelection();
     selection?.selectAllChildren(area);
     selection?.collapseToEnd();
 
     const restore = (): void => {
+      edit.destroy();
       wrap.classList.remove('dm-editing', 'dm-edit-pending');
       content.replaceChildren(...kept);
       if (keptRaw === undefined) delete wrap.dataset.rawContent;
       else wrap.dataset.rawContent = keptRaw;
     };
     const commit = async (): Promise<void> => {
-      const text = (area.innerText ?? area.textContent ?? '').trim();
+      const text = edit.read().trim();
       if (!text || text === raw.trim()) {
         restore();
         return;
@@ -94,6 +100,7 @@ export class DmEditor {
         deps.notice(STILL_SENDING, 'error');
         return;
       }
+      edit.destroy();
       wrap.classList.remove('dm-editing');
       wrap.classList.add('dm-edit-pending');
       fillContent(content, text, false, deps.view());

@@ -18,6 +18,8 @@ import { encryptOutgoing } from './outgoing-crypto';
 import { copyMessageText } from './paste-copy';
 import { markOnce } from '../util/marks';
 
+export type { DmComposers } from './dm-deps';
+
 export interface DmFeatureDeps extends DmDeps {
   /** What the message renderers read of this window (emoji, fonts, names). */
   viewOptions(): MessageViewOptions;
@@ -45,6 +47,7 @@ export function setUpDms(deps: DmFeatureDeps): DmFeature {
     emitEdit: (payload) => deps.emitAck('edit-message', payload),
     encrypt: async (text, code) => (await encryptOutgoing(deps.e2e, windows.channelOf(code), text, currentUser(deps))).content,
     notice: deps.notice,
+    composers: deps.composers,
   });
   const menu = new DmContextMenu({
     doc,

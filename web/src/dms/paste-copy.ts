@@ -1,5 +1,6 @@
 // The composer's text, pasting into it, and copying a message's text. The composer is an editable
-// block; what is pasted goes in as text, never as markup.
+// block; pasted HTML goes in only as the composer's safe subset.
+import { sanitizePastedHtml } from '../composer/clipboard';
 import { markupToPlainText } from './compose-rules';
 import { copyText, type ClipboardLike } from '../ui/clipboard';
 
@@ -33,6 +34,14 @@ function insertText(input: HTMLElement, text: string): void {
   }
 }
 
+/** The composer's safe HTML at the caret; false where the engine cannot insert HTML. */
+function insertHtml(input: HTMLElement, html: string): boolean {
+  input.focus();
+  if (!input.ownerDocument.execCommand?.('insertHTML', false, html)) return false;
+  input.classList.remove('is-empty');
+  return true;
+}
+
 const GIF_SRC = /\.gif(?:\?.*)?$/i;
 
 /** The first image of pasted HTML when it is a GIF that is not a custom emoji, else null. */
@@ -49,12 +58,16 @@ function pastedGifUrl(html: string, doc: Document): string | null {
 }
 
 interface PasteDeps {
+  serverUrl(): string;
   attachmentsOff(): boolean;
   queue(file: File): void;
   warn(message: string): void;
 }
 
-/** `onDmPaste`: a clipboard image is queued, a pasted GIF goes in as its link, anything else as text. */
+/**
+ * `onDmPaste`: a clipboard image is queued, a pasted GIF goes in as its link, other HTML goes in
+ * made safe with its formats, anything else as text.
+ */
 export function onDmPaste(event: ClipboardEvent, input: HTMLElement, deps: PasteDeps): void {
   const data = event.clipboardData;
   if (!data) return;
@@ -67,12 +80,15 @@ export function onDmPaste(event: ClipboardEvent, input: HTMLElement, deps: Paste
     else deps.queue(file);
     return;
   }
-  const gif = pastedGifUrl(data.getData('text/html'), input.ownerDocument);
+  const html = data.getData('text/html');
+  const gif = pastedGifUrl(html, input.ownerDocument);
   event.preventDefault();
   if (gif) {
     insertText(input, gif);
     return;
   }
+  const safe = html ? sanitizePastedHtml(html, deps.serverUrl(), input.ownerDocument) : '';
+  if (safe && insertHtml(input, safe)) return;
   const text = data.getData('text/plain');
   if (text) insertText(input, text);
 }

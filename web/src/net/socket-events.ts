@@ -210,6 +210,19 @@ export interface ServerEvents {
   'member-rooms-changed': ServerRecord<'userId' | 'rooms'>;
   /** An administrator's update notice or forced reload. */
   'force-update': ServerRecord<'updateType' | 'message' | 'autoRefresh' | 'countdownSecs'>;
+  /** The user's stored preferences; `default_room_settings` is a JSON text. */
+  preferences: ServerRecord<'default_room_settings'>;
+  'fonts-updated': unknown;
+  'emoji-categories-updated': unknown;
+  'emoji-picks-updated': ServerRecord<'names'>;
+  'emoji-updated': ServerRecord<'name' | 'size' | 'code' | 'added'>;
+  /** A notification item. */
+  'notification:new': unknown;
+  /** A list of notification items. */
+  'notification:bulk': unknown;
+  'notification:read': unknown;
+  'notification:clear': unknown;
+  'notification:count': unknown;
 }
 
 type Code = { code: string };
@@ -238,6 +251,10 @@ export interface ClientEvents {
   'get-notifications': { limit: number; includeRead: boolean };
   'set-status': { status: string; statusText: string };
   'set-preference': { key: string; value: unknown };
+  'mark-notification-read': { id: unknown };
+  'mark-all-notifications-read': NoPayload;
+  'clear-all-notifications': NoPayload;
+  'delete-notification': { id: unknown };
   'get-user-profile': { userId: unknown };
   'admin-get-subscriptions': NoPayload;
   'admin-revoke-subscription': { userId: number; subType: string };

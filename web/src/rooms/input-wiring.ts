@@ -3,6 +3,7 @@
 import type { ShownRoom } from '../app/window-state';
 import type { ImageMenu } from '../messages/image-menu';
 import type { Lightbox } from '../messages/lightbox';
+import { copyAsChatText } from '../composer/clipboard';
 import { wireChatImages } from '../messages/chat-images';
 import type { EmitPayload } from '../net/socket-events';
 import type { Clock } from '../util/clock';
@@ -19,6 +20,7 @@ interface InputWiringDeps {
   room(): ShownRoom;
   emit: EmitPayload;
   connected(): boolean;
+  serverUrl(): string;
   imageViewer(): { lightbox: Lightbox; menu: ImageMenu };
 }
 
@@ -115,6 +117,7 @@ export function wireRoomInputs(code: string, deps: InputWiringDeps): Disposer {
     chat.openMessageMenu(event.clientX, event.clientY, message, code);
   });
   if (list) listeners.add(wireChatImages(list, deps.imageViewer()));
+  on(list, 'copy', (event) => copyAsChatText(event, list!, deps.serverUrl()));
 
   listeners.add(listenDom(doc, 'click', (event) => {
     const target = event.target as Node | null;

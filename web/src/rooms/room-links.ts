@@ -24,6 +24,8 @@ export interface RoomLinks {
   openShortcuts(): void;
   openReport(kind: 'room' | 'issue', code: string, target: string): void;
   saveRoomFormatAsDefault(code: string): void;
+  /** Makes the room window's rich-text composer; the disposer ends it. */
+  attachComposer(code: string, toolbar: HTMLElement, box: HTMLElement): Disposer;
   openUserMenu(code: string, userId: unknown, event: MouseEvent): void;
   /** The local nickname of a user, or null. */
   nickname(userId: unknown): string | null;
@@ -58,6 +60,7 @@ export function defaultRoomLinks(): RoomLinks {
     openShortcuts: nothing,
     openReport: nothing,
     saveRoomFormatAsDefault: nothing,
+    attachComposer: () => nothing,
     openUserMenu: nothing,
     nickname: () => null,
     crownSortKey: () => null,

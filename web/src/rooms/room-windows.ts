@@ -187,6 +187,16 @@ export class RoomWindows {
     click('room-float-tb-screen', () => links.toggleScreenShare(code));
     click('room-float-messenger-btn', () => this.deps.showMainWindow());
     listeners.add(this.menus.wire(code));
+    const toolbar = ctx.el(code, 'room-float-fmt-toolbar');
+    const input = ctx.el(code, 'room-float-input');
+    if (toolbar && input) listeners.add(links.attachComposer(code, toolbar, input));
+    click('room-float-freeze-btn', (event) => {
+      const room = this.roomStateOf(code);
+      room.scrollFrozen = !room.scrollFrozen;
+      const button = event.currentTarget as HTMLElement;
+      button.classList.toggle('active', room.scrollFrozen);
+      button.setAttribute('aria-pressed', String(room.scrollFrozen));
+    });
     listeners.add(wireRoomInputs(code, {
       doc,
       clock,
@@ -194,6 +204,7 @@ export class RoomWindows {
       room: () => this.roomStateOf(code),
       emit: (event, payload) => this.deps.realtime.socket?.emit(event, payload),
       connected: () => this.deps.realtime.socket?.connected === true,
+      serverUrl: () => this.deps.state.serverUrl,
       imageViewer: () => this.deps.imageViewer(),
     }));
     listeners.add(this.memberList.wire(code));

@@ -25,7 +25,7 @@ export function toolWindowRequests(kind: string, ctx: { ownId: unknown; code: st
 }
 
 /** The requests of this window on every connect; the disposer stops them. */
-export function requestOnConnect(realtime: Realtime, state: WindowState): Disposer {
+export function requestOnConnect(realtime: Realtime, state: WindowState, notifications?: (answer: unknown) => void): Disposer {
   return realtime.onConnect(() => {
     if (state.isToolWindow) {
       const ctx = { ownId: state.account.currentUser?.id, code: state.windowCode };
@@ -35,8 +35,7 @@ export function requestOnConnect(realtime: Realtime, state: WindowState): Dispos
     realtime.emit('get-server-settings');
     realtime.emit('get-my-subscription');
     realtime.emit('get-preferences');
-    // The notification centre takes the answer once it exists.
-    void realtime.emitAck('get-notifications', { limit: 50, includeRead: true });
+    void realtime.emitAck('get-notifications', { limit: 50, includeRead: true }).then((answer) => notifications?.(answer), () => undefined);
     const pending = state.account.pendingStatus;
     if (pending) {
       realtime.emit('set-status', pending);

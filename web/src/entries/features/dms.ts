@@ -2,9 +2,12 @@
 import { setUpDms } from '../../dms/dms';
 import { shell } from '../../shell/bridge';
 import { displayNameOf } from '../../app/nicknames';
+import type { Composers } from '../../composer/composers';
+import { dmComposers } from './composer';
 import type { FeatureContext } from './context';
+import type { EmojiView } from './emoji';
 
-export function wireDms(ctx: FeatureContext): void {
+export function wireDms(ctx: FeatureContext, composers: Composers, emoji: () => EmojiView): void {
   const { doc, clock, state, realtime, chrome } = ctx;
   const dms = setUpDms({
     doc,
@@ -28,12 +31,15 @@ export function wireDms(ctx: FeatureContext): void {
       canShake: () => shell.hasCurrentWindow(),
     },
     events: ctx.events,
+    composers: dmComposers(composers),
     viewOptions: () => ({
       doc,
       serverUrl: state.serverUrl,
       currentUserId: state.account.currentUser?.id,
       currentUsername: state.account.currentUser?.username ?? null,
       displayNameOf: (userId, fallback) => displayNameOf(ctx.local, userId, fallback),
+      chatFontStacks: composers.fonts.fontStacks,
+      ...emoji(),
     }),
   });
   ctx.teardown.add(dms.dispose);

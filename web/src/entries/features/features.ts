@@ -1,5 +1,8 @@
 // Every feature of a window, wired in the order their start-up depends on.
 import { requestOnConnect } from '../../session/connect-requests';
+import { wireComposer } from './composer';
+import { wireEmoji } from './emoji';
+import { wireNotifications } from './notifications';
 import type { FeatureContext } from './context';
 import { wireDmCall } from './dmcall';
 import { wireDms } from './dms';
@@ -27,12 +30,15 @@ export function wireFeatures(ctx: FeatureContext): void {
   wireHome(ctx, tiers);
   wireFriends(ctx);
   wireProfile(ctx, tiers);
-  wireRooms(ctx, tiers);
+  const composers = wireComposer(ctx);
+  const emoji = wireEmoji(ctx, composers);
+  wireRooms(ctx, tiers, composers, emoji);
   wireE2E(ctx);
   wireGames(ctx);
-  wireDms(ctx);
+  wireDms(ctx, composers, emoji);
   wireDmCall(ctx);
-  ctx.teardown.add(requestOnConnect(ctx.realtime, ctx.state));
+  const notifications = wireNotifications(ctx);
+  ctx.teardown.add(requestOnConnect(ctx.realtime, ctx.state, (answer) => void notifications.load(answer)));
   wireWallet(ctx);
   const roles = wireRoles(ctx);
   wireSettings(ctx, roles);

@@ -11,9 +11,11 @@ import { keepVoiceAcrossReconnects, setUpVoice } from '../../voice/voice';
 import { displayNameOf } from '../../app/nicknames';
 import type { Tiers } from '../../tiers/tiers';
 import { findTier, roomTierAllowsGames } from '../../tiers/catalog';
+import type { Composers } from '../../composer/composers';
 import type { FeatureContext } from './context';
+import type { EmojiView } from './emoji';
 
-export function wireRooms(ctx: FeatureContext, tiers: Tiers): void {
+export function wireRooms(ctx: FeatureContext, tiers: Tiers, composers: Composers, emoji: () => EmojiView): void {
   const { doc, clock, state, realtime, events, local, teardown } = ctx;
   const roomChat = startRoomChat({
     doc,
@@ -28,7 +30,13 @@ export function wireRooms(ctx: FeatureContext, tiers: Tiers): void {
     members: (code) => rooms.windows.data.of(code).members,
     addRoomUnread: (code) => void addRoomUnread({ state, events, bridge: shell }, code),
     gameLine: (kind, code, message) => events.emit('roomGameLine', { kind, code, message, winner: (userId) => roomWinner(code, userId) }),
-    viewExtras: () => ({ displayNameOf: (userId: unknown, fallback: string) => displayNameOf(local, userId, fallback) }),
+    viewExtras: () => ({
+      displayNameOf: (userId: unknown, fallback: string) => displayNameOf(local, userId, fallback),
+      chatFontStacks: composers.fonts.fontStacks,
+      ...emoji(),
+    }),
+    composerOf: (code) => composers.roomEditors.get(code) ?? null,
+    editComposers: () => composers,
   });
   const roomWinner = (code: string, userId: unknown): { name: string; color: string } | null => {
     const member = rooms.windows.data.of(code).members.find((m) => sameId(m?.id, userId));
@@ -98,6 +106,11 @@ export function wireRooms(ctx: FeatureContext, tiers: Tiers): void {
       openTopicDialog: (code) => tools.openTopicDialog(code),
       openGreeter: (code) => tools.openGreeter(code),
       openShortcuts: () => tools.openShortcuts(),
+      saveRoomFormatAsDefault: (code) => composers.saveRoomFormatAsDefault(code),
+      attachComposer: (code, toolbar, box) => {
+        composers.attach('room', code, toolbar, box);
+        return () => composers.detach('room', code);
+      },
     },
   });
   teardown.add(rooms.dispose);

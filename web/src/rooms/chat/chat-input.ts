@@ -1,6 +1,12 @@
 // The room's message input as the chat reads and writes it, and what a paste into it becomes.
 import { roomElement } from './input-row';
 
+/** The rich-text composer of a room's input, when the room window made one. */
+export interface InputComposer {
+  getTaggedText(): { text: string };
+  clearKeepingStyle(): void;
+}
+
 export interface ChatInput {
   /** The input's text, as written. */
   read(code: string): string;
@@ -9,10 +15,12 @@ export interface ChatInput {
   focus(code: string): void;
   /** Inserts text at the caret. */
   insertText(code: string, text: string): void;
+  /** Inserts the composer's safe HTML at the caret. */
+  insertHtml(code: string, html: string): void;
 }
 
 /** The input is the frame's editable element (or a plain text field). */
-export function editableInput(doc: Document): ChatInput {
+export function editableInput(doc: Document, composerOf: (code: string) => InputComposer | null = () => null): ChatInput {
   const inputOf = (code: string): HTMLElement | null => roomElement(doc, 'room-float-input', code);
   const isField = (el: HTMLElement): el is HTMLTextAreaElement | HTMLInputElement =>
     el instanceof doc.defaultView!.HTMLTextAreaElement || el instanceof doc.defaultView!.HTMLInputElement;
@@ -20,12 +28,16 @@ export function editableInput(doc: Document): ChatInput {
     read(code) {
       const input = inputOf(code);
       if (!input) return '';
+      const composer = composerOf(code);
+      if (composer) return composer.getTaggedText().text;
       return isField(input) ? input.value : input.innerText ?? input.textContent ?? '';
     },
     clear(code) {
       const input = inputOf(code);
       if (!input) return;
-      if (isField(input)) input.value = '';
+      const composer = composerOf(code);
+      if (composer) composer.clearKeepingStyle();
+      else if (isField(input)) input.value = '';
       else input.replaceChildren();
       input.classList.add('is-empty');
     },
@@ -44,12 +56,21 @@ export function editableInput(doc: Document): ChatInput {
       }
       input.classList.toggle('is-empty', (isField(input) ? input.value : input.textContent ?? '') === '');
     },
+    insertHtml(code, html) {
+      const input = inputOf(code);
+      if (!input || isField(input)) return;
+      input.focus();
+      if (!doc.execCommand('insertHTML', false, html)) input.insertAdjacentHTML('beforeend', html);
+      input.classList.remove('is-empty');
+      input.dispatchEvent(new Event('input', { bubbles: true }));
+    },
   };
 }
 
 type PastePlan =
   | { kind: 'file'; file: File }
-  | { kind: 'text'; text: string }
+  /** `fromHtml`: the paste's HTML, made safe, goes in with its formats; the text is its fallback. */
+  | { kind: 'text'; text: string; fromHtml?: boolean }
   /** Leave the paste to the input. */
   | { kind: 'default' };
 
@@ -57,7 +78,8 @@ const GIF_SOURCE = /\.gif(?:\?.*)?$/i;
 
 /**
  * A pasted image becomes the pending file (a GIF first); pasted HTML whose first image is a GIF
- * (not a custom emoji) goes in as that image's address; otherwise the plain text.
+ * (not a custom emoji) goes in as that image's address; other HTML goes in made safe; otherwise
+ * the plain text.
  */
 export function pastePlan(files: readonly File[], html: string, plain: string, parse: (html: string) => Document): PastePlan {
   const images = files.filter((f) => f.type.startsWith('image/'));
@@ -71,5 +93,6 @@ export function pastePlan(files: readonly File[], html: string, plain: string, p
       return { kind: 'text', text: src };
     }
   }
+  if (html) return { kind: 'text', text: plain, fromHtml: true };
   return plain ? { kind: 'text', text: plain } : { kind: 'default' };
 }

@@ -1,6 +1,7 @@
 // What the room chat reads and drives of its page: the window state of each room, the connection
 // and the page's services. Every part of the chat (list, edits, reactions, sending,
 // announcements) takes these.
+import type { EditComposers } from '../../composer/edit-box';
 import type { MessageViewOptions } from '../../messages/view-options';
 import type { Message, User } from '../../net/records';
 import type { ClientEvents, PayloadEvent } from '../../net/socket-events';
@@ -56,6 +57,8 @@ export interface RoomChatDeps {
   openImage(url: string): void;
   /** The chat font's family stack, when the user chose one. */
   chatFontStack(): string | null;
+  /** The window's composers for editing in place; a plain box without them. */
+  editComposers?(): EditComposers | null;
   /** Runs `fn` after two animation frames. */
   afterLayout?(fn: () => void): void;
   objectUrl?(file: File): string;

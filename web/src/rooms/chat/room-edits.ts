@@ -57,7 +57,7 @@ export class RoomEdits {
           if (refusal !== null) this.pending.refuse(code, messageId, seq, refusal);
         });
       },
-    });
+    }, this.deps.editComposers?.() ?? undefined);
   }
 
   /** "message-edited" for a shown room; an edit being made here is left alone. */

@@ -1,5 +1,6 @@
 // Sending from a room's input row: the message, a reply or a whisper, the queued attachment, a
 // "!play" request or an announcement, and the bars that show what the next send will be.
+import { sanitizePastedHtml } from '../../composer/clipboard';
 import { pastePlan } from './chat-input';
 import { PREVIEW_URL_LIFETIME_MS } from '../../messages/upload';
 import { showFileQueue, showReplyBar, showWhisperBar } from './input-row';
@@ -124,7 +125,9 @@ export class RoomSending {
       (html) => new win.DOMParser().parseFromString(html, 'text/html'));
     if (plan.kind === 'default') return;
     event.preventDefault();
-    if (plan.kind === 'file') this.setPendingFile(code, plan.file);
+    if (plan.kind === 'file') return this.setPendingFile(code, plan.file);
+    const html = plan.fromHtml ? sanitizePastedHtml(data.getData('text/html'), this.deps.view().serverUrl, this.deps.doc) : '';
+    if (html) this.deps.input.insertHtml(code, html);
     else this.deps.input.insertText(code, plan.text);
   }
 

@@ -6,12 +6,13 @@ import type { RoutedDm } from '../../messages/routing';
 import { uploadAttachment } from '../../messages/upload';
 import type { RestContext } from '../../net/rest';
 import type { Message } from '../../net/records';
+import type { EditComposers } from '../../composer/edit-box';
 import type { NoticeKind } from '../../ui/notices';
 import type { NativeDialogOptions } from '../../ui/native-dialog';
 import type { Clock } from '../../util/clock';
 import type { Disposer } from '../../util/disposable';
 import { uploadBanner } from './banner-upload';
-import { editableInput } from './chat-input';
+import { editableInput, type InputComposer } from './chat-input';
 import { createRoomChat, type RealRoomChat } from './create-room-chat';
 import type { ChatRoomState, ViewBase } from './room-chat-deps';
 import type { RoomMember } from './line-context';
@@ -32,6 +33,9 @@ interface StartRoomChatOptions {
   /** Custom emoji, chat fonts, nicknames: what the message display reads beyond the server. */
   viewExtras?(): Partial<ViewBase>;
   chatFontStack?(): string | null;
+  /** The room's rich-text composer, once its window made one. */
+  composerOf?(code: string): InputComposer | null;
+  editComposers?(): EditComposers | null;
   playMentionSound?(): void;
   addRoomUnread?(code: string): void;
   shareMusic?(code: string, query: string): void;
@@ -57,7 +61,7 @@ export function startRoomChat(options: StartRoomChatOptions): { chat: RealRoomCh
       return account().blockedIds.has(id) || account().ignoredIds.has(id);
     },
     pageHidden: () => doc.hidden,
-    input: editableInput(doc),
+    input: editableInput(doc, (code) => options.composerOf?.(code) ?? null),
     notice: options.notice,
     confirm: async (dialog) => (await options.dialog(dialog)) === true,
     copyText: async (text) => {
@@ -84,6 +88,7 @@ export function startRoomChat(options: StartRoomChatOptions): { chat: RealRoomCh
     uploadBanner: (file) => uploadBanner(options.rest, file),
     openImage: options.openImage,
     chatFontStack: options.chatFontStack ?? (() => null),
+    editComposers: options.editComposers,
     topZ: options.topZ,
   });
   const dispose = wireRoomChatEvents(options.realtime, chat, () => ({

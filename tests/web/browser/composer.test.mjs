@@ -1,0 +1,164 @@
+// The rich-text composer between two users: formats typed in a DM and in a room arrive as tags
+// and show the same on both sides; editing a formatted message keeps every span; the room's
+// format saved as the default reaches the user's other window.
+import assert from 'node:assert/strict';
+import { test } from 'node:test';
+import { FakeShell } from './fake-shell.mjs';
+import { menuItem, freshDm, pair, part, useDmServer } from './dm-pages.mjs';
+
+let server;
+let browser;
+useDmServer((s, b) => { server = s; browser = b; });
+
+/** Clicks a toolbar button of the DM's composer. */
+const press = (page, code, selector) => page.evaluate(([c, s]) => {
+  const button = document.getElementById(`dm-float-fmt-toolbar-${c}`).querySelector(s);
+  button.dispatchEvent(new MouseEvent('mousedown', { bubbles: true, cancelable: true }));
+  button.click();
+}, [code, selector]);
+
+const contentHtml = (page, code, id) => page.evaluate(([c, i]) => [...document.getElementById(`dm-float-messages-${c}`).children]
+  .find((el) => el.dataset.msgId === String(i))?.querySelector('.dm-float-msg-content')?.innerHTML ?? null, [code, id]);
+
+async function stored(code, probe) {
+  const deadline = Date.now() + 5000;
+  for (;;) {
+    const found = server.dmMessages(code).find(probe);
+    if (found) return found;
+    if (Date.now() > deadline) throw new Error('message never reached the server');
+    await new Promise((r) => setTimeout(r, 25));
+  }
+}
+
+test('bold typed in a DM goes out as tags, shows the same on both sides, and an edit keeps every span', async () => {
+  const room = freshDm();
+  const { a, b, close } = await pair(room.code);
+  try {
+    await (await part(a.dm, 'input', room.code)).click();
+    await press(a.dm, room.code, '[data-cmd="bold"]');
+    await a.dm.keyboard.type('one');
+    await press(a.dm, room.code, '[data-cmd="bold"]');
+    await a.dm.keyboard.type(' and ');
+    await press(a.dm, room.code, '[data-cmd="bold"]');
+    await a.dm.keyboard.type('two');
+    await a.dm.keyboard.press('Enter');
+    const message = await stored(room.code, (m) => m.content.includes('two'));
+    assert.equal(message.content, '[b]one[/b] and [b]two[/b]');
+    for (const side of [a, b]) {
+      await side.dm.waitForFunction(([c, id]) => [...document.getElementById(`dm-float-messages-${c}`).children].some((el) => el.dataset.msgId === String(id) && el.querySelectorAll('strong').length === 2), [room.code, message.id]);
+    }
+    assert.equal(await contentHtml(a.dm, room.code, message.id), await contentHtml(b.dm, room.code, message.id));
+
+    await menuItem(a.dm, room.code, message.id, 'Edit');
+    const spans = await a.dm.evaluate((c) => [...document.getElementById(`dm-float-messages-${c}`).querySelectorAll('.dm-edit-textarea strong')].map((el) => el.textContent), room.code);
+    assert.deepEqual(spans, ['one', 'two']);
+    await a.dm.keyboard.press('End');
+    await a.dm.keyboard.type('!');
+    await a.dm.keyboard.press('Enter');
+    const edited = await stored(room.code, (m) => m.id === message.id && m.content.includes('!'));
+    assert.match(edited.content, /^\[b\]one\[\/b\] and \[b\]two!?\[\/b\]!?$/);
+    await b.dm.waitForFunction(([c, id]) => [...document.getElementById(`dm-float-messages-${c}`).children]
+      .find((el) => el.dataset.msgId === String(id))?.textContent.includes('two!'), [room.code, message.id]);
+    assert.equal(await b.dm.evaluate(([c, id]) => [...document.getElementById(`dm-float-messages-${c}`).children]
+      .find((el) => el.dataset.msgId === String(id)).querySelectorAll('.dm-float-msg-content strong').length, [room.code, message.id]), 2);
+  } finally {
+    await close();
+  }
+});
+
+let roomSeq = 900;
+function addRoom() {
+  const id = roomSeq++;
+  const room = { id, code: `fmtroom${id}`, name: 'Formats', topic: '', is_dm: false, is_private: false, created_by: 1, members: [1, 10] };
+  server.state.rooms.push(room);
+  return room;
+}
+
+/** A user's room pop-out, as the shell opens it. */
+async function openRoom(username, room) {
+  const shell = await new FakeShell(browser, { baseUrl: server.url }).start();
+  const who = server.state.users.find((u) => u.username === username);
+  const page = await shell.open(`room-${room.code}`, `/index.html?popout=room&code=${room.code}`, {
+    session: { token: server.issueToken(who.id), user: server.publicUser(who) },
+  });
+  await page.waitForSelector(`#room-float-modal-${room.code}`, { state: 'visible' });
+  return { shell, page };
+}
+
+test('a custom emoji added on the server appears, whole and once, in messages already shown', async () => {
+  const room = addRoom();
+  // A 1×1 GIF the server hands out as the emoji's image.
+  server.state.uploads.set('/uploads/e/laugh.gif', { type: 'image/gif', bytes: Buffer.from('R0lGODlhAQABAAAAACH5BAEKAAEALAAAAAABAAEAAAICTAEAOw==', 'base64') });
+  const demo = await openRoom('demo', room);
+  const nina = await openRoom('nina', room);
+  try {
+    await demo.page.click(`#room-float-input-${room.code}`);
+    await demo.page.keyboard.type('ha =)) and :laugh: done');
+    await demo.page.keyboard.press('Enter');
+    const content = (page) => page.waitForFunction((code) => [...document.querySelectorAll(`#room-float-messages-${code} .message-content`)]
+      .find((el) => el.textContent.includes('done')), room.code);
+    await Promise.all([content(demo.page), content(nina.page)]);
+    server.addEmoji({ name: 'laugh', code: '=))', url: '/uploads/e/laugh.gif', size: 'l' });
+    for (const page of [demo.page, nina.page]) {
+      await page.waitForFunction((code) => document.querySelectorAll(`#room-float-messages-${code} .message-content img.custom-emoji`).length === 2, room.code);
+      const shown = await page.$eval(`#room-float-messages-${room.code} .message-content`, (el) => ({
+        text: el.textContent,
+        titles: [...el.querySelectorAll('img')].map((img) => img.title),
+      }));
+      assert.deepEqual(shown, { text: 'ha  and  done', titles: ['=))', '=))'] });
+    }
+  } finally {
+    await demo.shell.close();
+    await nina.shell.close();
+  }
+});
+
+test('typing ":" and two letters offers emoji; the arrows move and Enter puts the chosen one in', async () => {
+  const room = addRoom();
+  const demo = await openRoom('demo', room);
+  try {
+    const input = `#room-float-input-${room.code}`;
+    await demo.page.click(input);
+    await demo.page.keyboard.type('hi :j');
+    assert.equal(await demo.page.$eval(`#room-float-emoji-ac-${room.code}`, (el) => el.style.display), 'none');
+    await demo.page.keyboard.type('o');
+    await demo.page.waitForSelector(`#room-float-emoji-ac-${room.code} .room-emoji-ac-item.active`);
+    await demo.page.keyboard.press('ArrowDown');
+    await demo.page.keyboard.press('ArrowUp');
+    await demo.page.keyboard.press('Enter');
+    assert.equal(await demo.page.$eval(input, (el) => el.textContent.replace(/\u200B/g, '').replace(/\u00A0/g, ' ')), 'hi \u{1F602} ');
+    assert.equal(server.state.messages.get(room.code)?.length ?? 0, 0);
+  } finally {
+    await demo.shell.close();
+  }
+});
+
+test('a room message with a size and a colour shows the same for both users', async () => {
+  const room = addRoom();
+  const demo = await openRoom('demo', room);
+  const nina = await openRoom('nina', room);
+  try {
+    const input = `#room-float-input-${room.code}`;
+    await demo.page.click(input);
+    await demo.page.click(`#room-float-fmt-toolbar-${room.code} .rt-size-btn[data-size="l"]`);
+    await demo.page.click(`#room-float-fmt-toolbar-${room.code} .rt-color-btn`);
+    // The fourth swatch of the page theme's palette: Sky Blue on a dark theme, Navy Blue on a light one.
+    const swatch = '.fmt-color-picker .fmt-color-grid:last-child .fmt-swatch:nth-child(5)';
+    const color = { 'Sky Blue': '#b4d4f8', 'Navy Blue': '#003366' }[await demo.page.$eval(swatch, (el) => el.title)];
+    await demo.page.click(swatch);
+    await demo.page.keyboard.type('big blue');
+    await demo.page.keyboard.press('Enter');
+    const sentText = `[size=l][color=${color}]big blue[/color][/size]`;
+    const shown = (page) => page.waitForFunction(([code, text]) => [...document.querySelectorAll(`#room-float-messages-${code} .message-content`)]
+      .find((el) => el.textContent.includes(text))?.innerHTML, [room.code, 'big blue']).then((handle) => handle.jsonValue());
+    const [mine, theirs] = await Promise.all([shown(demo.page), shown(nina.page)]);
+    assert.equal(mine, theirs);
+    assert.match(theirs, /font-size: ?22\.82px/);
+    assert.ok((server.state.messages.get(room.code) ?? []).some((m) => m.content === sentText));
+    // The composer keeps its format for the next message.
+    assert.equal(await demo.page.$eval(input, (el) => el.style.fontSize), '22.82px');
+  } finally {
+    await demo.shell.close();
+    await nina.shell.close();
+  }
+});

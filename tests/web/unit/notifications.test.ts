@@ -1,0 +1,70 @@
+// The notification list and the sounds: order, cap, one entry per id, unread counts, filters,
+// no request answered back to the server, and the tone each event plays.
+import assert from 'node:assert/strict';
+import { test } from 'node:test';
+import { badgeText, NotificationList, notificationOf, relativeTime, shownBy, type NotificationItem } from '../../../web/src/notifications/list.ts';
+import { soundEventOf, soundPlan, SOUNDS } from '../../../web/src/notifications/sounds.ts';
+import { memoryStorage } from './support/memory-storage.ts';
+
+const item = (id: number, type = 'mention', readAt: string | null = null): NotificationItem =>
+  notificationOf({ id, type, title: `t${id}`, message: 'm', createdAt: '2026-01-01T00:00:00Z', readAt })!;
+
+test('newest first, at most 100, a DM never kept, an id listed once however often it comes', () => {
+  const list = new NotificationList(() => 0);
+  for (let i = 1; i <= 120; i++) list.add(item(i));
+  assert.equal(list.items.length, 100);
+  assert.equal(list.items[0]!.id, 120);
+  assert.equal(badgeText(list.unread), '99+');
+  assert.equal(list.add(item(500, 'dm')), false);
+  list.add(item(110));
+  assert.equal(list.items.filter((i) => i.id === 110).length, 1);
+  list.replace([item(7), item(7), item(8, 'dm'), item(9)]);
+  assert.deepEqual(list.items.map((i) => i.id), [7, 9]);
+});
+
+test('local notices: titles by kind, local ids, never sent to the server', () => {
+  const list = new NotificationList(() => 0);
+  const notice = list.post('Saved', 'success');
+  assert.deepEqual([notice.id, notice.title, notice.type, notice.local], ['local-1', 'Success', 'system', true]);
+  assert.equal(list.post(undefined, 'odd').title, 'Notice');
+  assert.equal(list.post('x', 'error').message, 'x');
+  assert.equal(list.markRead('local-1'), null);
+  assert.equal(list.dismiss('local-2'), null);
+  assert.equal(list.unread, 1);
+});
+
+test('reading, dismissing and clearing ask the server once; its own "clear" is not answered', () => {
+  const list = new NotificationList(() => 0);
+  list.add(item(1));
+  list.add(item(2));
+  list.add(item(3, 'transaction', '2026-01-01T00:00:00Z'));
+  assert.deepEqual(list.markRead(1), { event: 'mark-notification-read', id: 1 });
+  assert.equal(list.markRead(1), null);
+  assert.equal(list.unread, 1);
+  assert.deepEqual(list.dismiss(2), { event: 'delete-notification', id: 2 });
+  assert.equal(list.unread, 0);
+  list.add(item(4));
+  assert.equal(list.markAllRead(true), null);
+  assert.equal(list.unread, 0);
+  assert.deepEqual(list.markAllRead(false), { event: 'mark-all-notifications-read' });
+  assert.deepEqual(list.clearAll(), { event: 'clear-all-notifications' });
+  assert.equal(list.items.length, 0);
+});
+
+test('filters, badge texts and relative times', () => {
+  assert.deepEqual([shownBy('unread', item(1)), shownBy('unread', item(2, 'x', 'r')), shownBy('transactions', item(3)), shownBy('transactions', item(4, 'transaction'))], [true, false, false, true]);
+  assert.deepEqual([badgeText(0), badgeText(5), badgeText(99), badgeText(100)], ['', '5', '99', '99+']);
+  const now = Date.parse('2026-01-08T00:00:00Z');
+  assert.deepEqual(['2026-01-07T23:59:30Z', '2026-01-07T23:15:00Z', '2026-01-07T03:00:00Z', '2026-01-05T00:00:00Z'].map((t) => relativeTime(t, now)),
+    ['Just now', '45m ago', '21h ago', '3d ago']);
+});
+
+test('each type plays its event, by the user\'s sound and volume settings', () => {
+  assert.deepEqual(['dm', 'mention', 'voice_join', 'voice_leave', 'voice_activity', 'system', 'other'].map(soundEventOf),
+    ['msg', 'mention', 'join', 'leave', 'join', 'msg', 'msg']);
+  assert.deepEqual(soundPlan('mention', 'jorvo_notif_mention_volume', memoryStorage()), { tones: SOUNDS.bell, volume: 0.5 });
+  assert.equal(soundPlan('mention', undefined, memoryStorage({ jorvo_notif_mention_sound: 'none' })), null);
+  assert.equal(soundPlan('msg', undefined, memoryStorage({ jorvo_notif_enabled: 'false' })), null);
+  assert.equal(soundPlan('msg', undefined, memoryStorage({ jorvo_notif_msg_sound: 'toString' })), null);
+  assert.deepEqual(soundPlan('join', undefined, memoryStorage({ jorvo_notif_volume: '0.8', jorvo_notif_join_sound: 'chord' })), { tones: SOUNDS.chord, volume: 0.8 });
+});

@@ -1,0 +1,143 @@
+// The emoji pickers of the DM and room windows: search, recents, the tabs of favourites and
+// categories, and a star on each custom emoji that toggles it as a favourite.
+import { findCustomEmoji, type CustomEmoji } from '../markup/emoji';
+import { element } from '../messages/element';
+import { addRecentEmoji, FAVORITES_TAB, pickerTabs, readRecentEmojis, RECENTS_KEY, searchEmoji, tokenOf, type PickerTab } from './rules';
+import type { EmojiStore } from './store';
+
+export interface PickerDeps {
+  store: EmojiStore;
+  storage: Storage | null;
+  srcOf(emoji: CustomEmoji): string | null;
+  /** Inserts a pick's text where the user was typing. */
+  insert(text: string): void;
+}
+
+/** The selected tab per kind of picker, for the life of the page. */
+const selectedTab = { dm: null as string | null, room: null as string | null };
+
+const TEXTS = {
+  dm: { search: 'Search emoji…', searchClass: 'emoji-search-input', recent: 'Recently Used', clear: 'Clear recently used emojis', shownRecents: 10 },
+  room: { search: 'Search emojis…', searchClass: 'emoji-search-input rep-search', recent: 'Recent', clear: 'Clear recently used', shownRecents: 5 },
+};
+
+function defaultTab(kind: 'dm' | 'room', tabs: readonly PickerTab[]): string | null {
+  const keys = tabs.map((tab) => tab.key);
+  if (keys.includes(FAVORITES_TAB)) return FAVORITES_TAB;
+  if (kind === 'room' && keys.includes('cuties')) return 'cuties';
+  return keys[0] ?? null;
+}
+
+/** `renderDmEmojiPicker` and `renderRoomEmojiPicker`: the picker rebuilt, shown, the search focused. */
+export function renderEmojiPicker(picker: HTMLElement, kind: 'dm' | 'room', deps: PickerDeps): void {
+  const doc = picker.ownerDocument;
+  const { store } = deps;
+  const texts = TEXTS[kind];
+  const tabs = pickerTabs(store.customEmojis, store.shownCategories, store.favorites);
+  if (!tabs.some((tab) => tab.key === selectedTab[kind])) selectedTab[kind] = defaultTab(kind, tabs);
+
+  const item = (pick: string | CustomEmoji): HTMLElement => {
+    const custom = typeof pick === 'string' ? findCustomEmoji(pick, store.customEmojis) : pick;
+    const src = custom ? deps.srcOf(custom) : null;
+    const button = element(doc, 'button', { className: `emoji-item emoji-btn-inline${src ? ' has-fav-star' : ''}`, attrs: { type: 'button' } });
+    if (custom && src) {
+      const name = custom.name ?? '';
+      const fav = store.favorites.includes(name);
+      button.title = name;
+      button.append(
+        element(doc, 'img', { className: `custom-emoji size-${custom.size ?? 'm'}`, attrs: { src, alt: `:${name}:` } }),
+        element(doc, 'span', { className: `emoji-fav-star${fav ? ' is-fav' : ''}`, text: fav ? '\u2605' : '\u2606', attrs: { 'data-emoji-fav': name, title: 'Toggle Favorites tab' } }),
+      );
+    } else {
+      button.textContent = typeof pick === 'string' ? pick : tokenOf(pick);
+    }
+    button.addEventListener('click', (event) => {
+      const star = (event.target as Element | null)?.closest<HTMLElement>('.emoji-fav-star');
+      if (star) {
+        store.toggleFavoriteEmoji(star.dataset.emojiFav ?? '');
+        renderEmojiPicker(picker, kind, deps);
+        return;
+      }
+      const chosen = custom ?? pick;
+      addRecentEmoji(deps.storage, chosen);
+      deps.insert(tokenOf(chosen));
+    });
+    return button;
+  };
+
+  const grid = element(doc, 'div', { className: 'emoji-grid' });
+  const search = element(doc, 'input', { className: texts.searchClass, attrs: { type: 'text', placeholder: texts.search, maxlength: '30' } });
+  const fill = (): void => {
+    const query = search.value.trim();
+    if (query) {
+      const found = searchEmoji(query, store.customEmojis);
+      grid.replaceChildren(...(found.length ? found.map(item) : [element(doc, 'div', { className: 'emoji-empty', text: 'No results' })]));
+      return;
+    }
+    const tab = tabs.find((t) => t.key === selectedTab[kind]);
+    if (!tab || !tab.emojis.length) {
+      grid.replaceChildren(element(doc, 'div', { className: 'emoji-empty', text: 'Tap \u2606 on any emoji to add it to your Favorites tab' }));
+      return;
+    }
+    grid.replaceChildren(...tab.emojis.map(item));
+  };
+  search.addEventListener('input', fill);
+
+  const recents = readRecentEmojis(deps.storage).slice(0, texts.shownRecents);
+  const recentRow = element(doc, 'div', { className: kind === 'room' ? 'rep-recent' : 'emoji-recent-row' }, [
+    element(doc, 'span', { className: 'emoji-recent-label', text: recents.length || kind === 'dm' ? texts.recent : '' }),
+    element(doc, 'span', { className: kind === 'room' ? 'rep-recent-list' : 'emoji-recent-list' }, recents.map(item)),
+  ]);
+  if (recents.length) {
+    const clear = element(doc, 'button', { className: kind === 'room' ? 'rep-clear' : 'emoji-clear-btn', text: '\u{1F5D1}', attrs: { type: 'button', title: texts.clear } });
+    clear.addEventListener('click', () => {
+      try {
+        deps.storage?.removeItem(RECENTS_KEY);
+      } catch {
+        // Nothing kept to clear.
+      }
+      if (kind === 'room') recentRow.remove();
+      else recentRow.replaceChildren(element(doc, 'span', { className: 'emoji-recent-label' }));
+    });
+    recentRow.append(clear);
+  }
+
+  const tabRow = element(doc, 'div', { className: 'emoji-tab-row' }, tabs.map((tab) => {
+    const button = element(doc, 'button', { className: `emoji-tab${tab.key === selectedTab[kind] ? ' active' : ''}`, attrs: { type: 'button', title: tab.label } });
+    const iconEmoji = /^[:=]/.test(tab.icon) ? findCustomEmoji(tab.icon, store.customEmojis) : null;
+    const src = iconEmoji ? deps.srcOf(iconEmoji) : null;
+    if (tab.key === FAVORITES_TAB) button.textContent = '\u2605';
+    else if (src) button.append(element(doc, 'img', { className: 'emoji-tab-icon', attrs: { src, alt: kind === 'room' ? tab.label : '', title: kind === 'room' ? tab.label : '' } }));
+    else {
+      const letter = [...(tab.icon || tab.label || '?')][0] ?? '?';
+      button.textContent = kind === 'room' ? letter.toUpperCase() : letter;
+    }
+    button.addEventListener('click', () => {
+      selectedTab[kind] = tab.key;
+      search.value = '';
+      tabRow.querySelectorAll('.emoji-tab').forEach((t) => t.classList.toggle('active', t === button));
+      fill();
+    });
+    return button;
+  }));
+
+  picker.replaceChildren(
+    element(doc, 'div', { className: 'emoji-header-row' }, [element(doc, 'div', { className: 'emoji-search-row' }, [search]), recentRow]),
+    tabRow,
+    grid,
+  );
+  fill();
+  picker.hidden = false;
+  picker.style.display = 'flex';
+  search.focus();
+}
+
+/** `toggleRoomEmojiPicker` and the DM's toggle: a shown picker hides, else it is rendered. */
+export function toggleEmojiPicker(picker: HTMLElement, kind: 'dm' | 'room', deps: PickerDeps): void {
+  if (picker.style.display === 'flex' && !picker.hidden) {
+    picker.style.display = 'none';
+    picker.hidden = true;
+  } else {
+    renderEmojiPicker(picker, kind, deps);
+  }
+}

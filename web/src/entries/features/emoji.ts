@@ -1,0 +1,70 @@
+// The window's custom emoji and the emoji parts of each room and DM composer: the picker behind
+// the emoji button and the ":" suggestions.
+import type { Composers } from '../../composer/composers';
+import { EMOJI_SHORTCODES } from '../../emoji/standard';
+import { renderEmojiPicker, toggleEmojiPicker, type PickerDeps } from '../../emoji/picker';
+import { EmojiStore } from '../../emoji/store';
+import { wireEmojiSuggestions } from '../../emoji/suggestions';
+import type { CustomEmoji } from '../../markup/emoji';
+import { DisposableStore, listenDom } from '../../util/disposable';
+import { absoluteUrl } from '../../util/urls';
+import type { FeatureContext } from './context';
+
+export interface EmojiView {
+  customEmojis: readonly CustomEmoji[];
+  emojiShortcodes: ReadonlyMap<string, string>;
+}
+
+export function wireEmoji(ctx: FeatureContext, composers: Composers): () => EmojiView {
+  const { doc, realtime, state } = ctx;
+  const store = new EmojiStore({
+    doc,
+    serverUrl: () => state.serverUrl,
+    hasToken: () => !!ctx.store.token(),
+    api: (method, path, body) => ctx.api(method, path, body === undefined ? {} : { body }),
+    addSocketHandler: (event, handler) => realtime.addSocketHandler(event, handler),
+  });
+  ctx.teardown.add(store.listen());
+  ctx.teardown.add(realtime.onConnect(() => {
+    if (!state.isToolWindow) void store.loadCustomEmojis();
+  }));
+  const srcOf = (emoji: CustomEmoji): string | null => absoluteUrl(state.serverUrl, emoji.url);
+
+  composers.attachExtras = (kind, code, editor) => {
+    const part = (name: string): HTMLElement | null => doc.getElementById(`${kind}-float-${name}-${code}`);
+    const listeners = new DisposableStore();
+    const list = part('emoji-ac');
+    if (list) listeners.add(wireEmojiSuggestions(editor.box, list, kind, { store, srcOf }));
+    const picker = part('emoji-picker');
+    const button = part('emoji-btn');
+    const deps: PickerDeps = {
+      store,
+      storage: ctx.local,
+      srcOf,
+      insert: (text) => {
+        editor.restoreSelection();
+        editor.box.focus();
+        if (!doc.execCommand('insertText', false, text)) editor.box.append(text);
+        editor.box.dispatchEvent(new Event('input', { bubbles: true }));
+      },
+    };
+    if (picker && button) {
+      listeners.add(listenDom(button, 'click', () => toggleEmojiPicker(picker, kind, deps)));
+      // An open DM picker follows the favourites and the emoji list.
+      listeners.add(listenDom(doc, 'emoji-picks-changed' as keyof DocumentEventMap, () => {
+        if (kind === 'dm' && picker.style.display === 'flex' && !picker.hidden) renderEmojiPicker(picker, kind, deps);
+      }));
+      if (kind === 'dm') {
+        listeners.add(listenDom(doc, 'mousedown', (event) => {
+          const target = event.target as Node | null;
+          if (target && !picker.contains(target) && !button.contains(target)) {
+            picker.style.display = 'none';
+            picker.hidden = true;
+          }
+        }));
+      }
+    }
+    return () => listeners.dispose();
+  };
+  return () => ({ customEmojis: store.customEmojis, emojiShortcodes: EMOJI_SHORTCODES });
+}
