@@ -4,7 +4,7 @@ import { element } from '../messages/element';
 import type { AckAnswerOf, AckEvent, AddSocketHandler, ClientEvents, Emit } from '../net/socket-events';
 import type { ApiResult, RequestOptions } from '../net/rest';
 import type { User } from '../net/records';
-import type { NicknameStore } from '../session/nicknames';
+import type { NicknameStore } from '../app/nicknames';
 import type { NativeDialogOptions } from '../ui/native-dialog';
 import type { NoticeKind } from '../ui/notices';
 import type { Clock } from '../util/clock';

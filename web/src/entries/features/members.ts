@@ -1,7 +1,7 @@
 // The All Members window and the home screen's button that opens it.
 import { setUpMembers } from '../../members/members';
 import type { Roles } from '../../roles/roles';
-import { nicknameStore } from '../../session/nicknames';
+import { nicknameStore } from '../../app/nicknames';
 import type { OutgoingEvent } from '../../net/socket-events';
 import type { FeatureContext } from './context';
 

@@ -1,7 +1,7 @@
 // Roles: the signed-in user's own roles as the server changes them, and the role manager, the
 // assignment window and the admin panel's roles section that other features open.
 import { setUpRoles, type Roles } from '../../roles/roles';
-import { nicknameStore } from '../../session/nicknames';
+import { nicknameStore } from '../../app/nicknames';
 import { handleRolesUpdated } from '../../session/roles-updated';
 import type { FeatureContext } from './context';
 
