@@ -2,7 +2,7 @@
 // handles are every pop-out's own), and the bye when it goes.
 import { DisposableStore, listenDom, type Disposer } from '../util/disposable';
 import type { GameKind } from './bridge-rules';
-import { make } from './trivia-view';
+import { element } from '../messages/element';
 
 const TITLES: Record<GameKind, string> = { ntt: 'Name That Tune', trivia: 'Trivia Bot' };
 
@@ -22,7 +22,7 @@ export function makeGamePopoutChrome(doc: Document, header: HTMLElement, close: 
     if (!el.closest('button, input')) el.setAttribute('data-drag-region', '');
   }
   if (close) {
-    const pin = make(doc, 'button', { id: 'game-popout-pin', cls: 'trivia-icon-btn game-popout-pin', text: '📌', attrs: { type: 'button', title: 'Pin on top' } });
+    const pin = element(doc, 'button', { id: 'game-popout-pin', className: 'trivia-icon-btn game-popout-pin', text: '📌', attrs: { type: 'button', title: 'Pin on top' } });
     close.before(pin);
     store.add(wirePin(pin));
     store.add(() => pin.remove());

@@ -1,6 +1,6 @@
 // Trivia's lines in the room chat: a block per announcement, built from text pieces.
 import { announcementPieces } from './announcement-pieces';
-import { make } from './trivia-view';
+import { element } from '../messages/element';
 
 export const KEPT_LINES = 120;
 const TYPES = new Set(['gameover', 'started', 'question', 'win']);
@@ -19,15 +19,15 @@ export function renderTriviaAnnouncement(target: AnnouncementTarget, text: strin
   const { doc, list } = target;
   if (!list) return null;
   const given = Object.keys(colors).length > 0 ? colors : target.winner ? { [target.winner.name]: target.winner.color } : {};
-  const block = make(doc, 'div', { cls: `trivia-announcement-msg${TYPES.has(type) ? ` ${type}` : ''}` });
+  const block = element(doc, 'div', { className: `trivia-announcement-msg${TYPES.has(type) ? ` ${type}` : ''}` });
   for (const piece of announcementPieces(text, given)) {
     let inner: Node = doc.createTextNode(piece.text);
     if (piece.color) {
-      const name = make(doc, 'span', { cls: 'trivia-name', text: piece.text });
+      const name = element(doc, 'span', { className: 'trivia-name', text: piece.text });
       name.style.color = piece.color;
       inner = name;
     }
-    block.append(piece.bold ? make(doc, 'strong', {}, [inner]) : inner);
+    block.append(piece.bold ? element(doc, 'strong', {}, [inner]) : inner);
   }
   list.append(block);
   while (list.children.length > KEPT_LINES) list.firstElementChild?.remove();

@@ -5,7 +5,8 @@ import type { NativeDialogOptions } from '../ui/native-dialog';
 import type { Clock } from '../util/clock';
 import { DisposableStore, listenDom, type Disposer } from '../util/disposable';
 import { batchMeta, readBatches, TEMPLATE_NAME, TEMPLATE_TEXT, uploadSummary, type TriviaBatch } from './trivia-rules';
-import { make, NO_FILE_LABEL, UPLOAD_LABEL, type TriviaElements } from './trivia-view';
+import { element } from '../messages/element';
+import { NO_FILE_LABEL, UPLOAD_LABEL, type TriviaElements } from './trivia-view';
 
 export const TEMPLATE_URL_LIFETIME_MS = 1000;
 
@@ -36,17 +37,17 @@ export class TriviaBatches {
   async load(): Promise<void> {
     const { els, deps } = this;
     const seq = ++this.loadSeq;
-    els.batchList.replaceChildren(make(deps.doc, 'div', { cls: 'trivia-batch-empty', text: 'Loading…' }));
+    els.batchList.replaceChildren(element(deps.doc, 'div', { className: 'trivia-batch-empty', text: 'Loading…' }));
     const result = await deps.api('GET', batchesPath(this.code));
     if (seq !== this.loadSeq) return;
     // A refusal is a failure too: the room may well have batches the list could not show.
     if (!result.ok) {
-      els.batchList.replaceChildren(make(deps.doc, 'div', { cls: 'trivia-batch-empty trivia-batch-error', text: 'Failed to load batches' }));
+      els.batchList.replaceChildren(element(deps.doc, 'div', { className: 'trivia-batch-empty trivia-batch-error', text: 'Failed to load batches' }));
       return;
     }
     const batches = readBatches(result.data);
     if (batches.length === 0) {
-      els.batchList.replaceChildren(make(deps.doc, 'div', { cls: 'trivia-batch-empty', text: 'No custom batches yet. Upload one below to get started.' }));
+      els.batchList.replaceChildren(element(deps.doc, 'div', { className: 'trivia-batch-empty', text: 'No custom batches yet. Upload one below to get started.' }));
       return;
     }
     els.batchList.replaceChildren(...batches.map((batch) => this.row(batch)));
@@ -54,12 +55,12 @@ export class TriviaBatches {
 
   private row(batch: TriviaBatch): HTMLElement {
     const { doc } = this.deps;
-    const remove = make(doc, 'button', { cls: 'trivia-batch-delete', text: '🗑', attrs: { type: 'button', title: 'Delete', 'aria-label': 'Delete' } });
+    const remove = element(doc, 'button', { className: 'trivia-batch-delete', text: '🗑', attrs: { type: 'button', title: 'Delete', 'aria-label': 'Delete' } });
     remove.addEventListener('click', () => void this.remove(batch.id));
-    return make(doc, 'div', { cls: 'trivia-batch-row', attrs: { 'data-batch-id': batch.id } }, [
-      make(doc, 'div', { cls: 'trivia-batch-info' }, [
-        make(doc, 'div', { cls: 'trivia-batch-name', text: batch.name }),
-        make(doc, 'div', { cls: 'trivia-batch-meta', text: batchMeta(batch, (date) => date.toLocaleDateString()) }),
+    return element(doc, 'div', { className: 'trivia-batch-row', attrs: { 'data-batch-id': batch.id } }, [
+      element(doc, 'div', { className: 'trivia-batch-info' }, [
+        element(doc, 'div', { className: 'trivia-batch-name', text: batch.name }),
+        element(doc, 'div', { className: 'trivia-batch-meta', text: batchMeta(batch, (date) => date.toLocaleDateString()) }),
       ]),
       remove,
     ]);
@@ -113,7 +114,7 @@ export class TriviaBatches {
   private downloadTemplate(): void {
     const { doc, clock } = this.deps;
     const url = URL.createObjectURL(new Blob([TEMPLATE_TEXT], { type: 'text/csv' }));
-    const link = make(doc, 'a', { attrs: { href: url, download: TEMPLATE_NAME } });
+    const link = element(doc, 'a', { attrs: { href: url, download: TEMPLATE_NAME } });
     link.style.display = 'none';
     doc.body.append(link);
     link.click();

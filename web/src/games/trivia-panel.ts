@@ -8,7 +8,8 @@ import {
   ALL_CATEGORIES, clampWhole, questionView, QUESTION_COUNT, scoreRows, TIMER_TICK_MS, timerView, toggleCategory, WIN_SCORE,
   type TriviaState,
 } from './trivia-rules';
-import { buildTriviaPanel, LOADING_LABEL, make, START_LABEL, type TriviaElements } from './trivia-view';
+import { element } from '../messages/element';
+import { buildTriviaPanel, LOADING_LABEL, START_LABEL, type TriviaElements } from './trivia-view';
 
 export interface TriviaPanelDeps extends BatchDeps {
   clock: Clock;
@@ -146,13 +147,13 @@ export class TriviaPanel {
     const { doc } = this.deps;
     const rows = scoreRows(state.scores);
     if (rows.length === 0) {
-      this.els.scores.replaceChildren(make(doc, 'div', { cls: 'trivia-score-empty', text: 'No scores yet' }));
+      this.els.scores.replaceChildren(element(doc, 'div', { className: 'trivia-score-empty', text: 'No scores yet' }));
       return;
     }
-    this.els.scores.replaceChildren(...rows.map((row) => make(doc, 'div', { cls: row.first ? 'trivia-score-row first' : 'trivia-score-row' }, [
-      make(doc, 'span', { cls: 'trivia-score-rank', text: row.rank }),
-      make(doc, 'span', { cls: 'trivia-score-name', text: row.name }),
-      make(doc, 'span', { cls: 'trivia-score-points', text: row.points }),
+    this.els.scores.replaceChildren(...rows.map((row) => element(doc, 'div', { className: row.first ? 'trivia-score-row first' : 'trivia-score-row' }, [
+      element(doc, 'span', { className: 'trivia-score-rank', text: row.rank }),
+      element(doc, 'span', { className: 'trivia-score-name', text: row.name }),
+      element(doc, 'span', { className: 'trivia-score-points', text: row.points }),
     ])));
   }
 

@@ -3,6 +3,7 @@
 // or as a style sheet.
 
 interface ElementInit {
+  id?: string;
   className?: string;
   text?: string;
   attrs?: Record<string, string>;
@@ -16,6 +17,7 @@ export function element<K extends keyof HTMLElementTagNameMap>(
   doc: Document, tag: K, init: ElementInit = {}, children: Child[] = [],
 ): HTMLElementTagNameMap[K] {
   const el = doc.createElement(tag);
+  if (init.id) el.id = init.id;
   if (init.className) el.className = init.className;
   for (const [name, value] of Object.entries(init.attrs ?? {})) el.setAttribute(name, value);
   for (const [name, value] of Object.entries(init.style ?? {})) el.style.setProperty(name, value);
