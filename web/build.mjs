@@ -128,7 +128,8 @@ const POLICIES = {
     "script-src 'self' 'wasm-unsafe-eval' %INLINE%",
     "style-src 'self' 'unsafe-inline'",
     `img-src 'self' data: blob: https: ${LOOPBACK}`,
-    "font-src 'self' data:",
+    // Chat fonts may come from the chat server.
+    `font-src 'self' data: https: ${LOOPBACK}`,
     `connect-src 'self' https: wss: ${LOOPBACK} ws://127.0.0.1:* ws://localhost:*`,
     `media-src 'self' data: blob: https: ${LOOPBACK}`,
     `frame-src https: ${LOOPBACK}`,

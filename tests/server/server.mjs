@@ -173,6 +173,8 @@ async function serveStatic(distDir, pathname, req, res) {
     'Content-Type': CONTENT_TYPES[path.extname(file).toLowerCase()] ?? 'application/octet-stream',
     'Content-Length': info.size,
     'Cache-Control': 'no-store',
+    // The app's pages come from their own origin and load the server's fonts across origins.
+    'Access-Control-Allow-Origin': '*',
   });
   if (req.method === 'HEAD') res.end();
   else createReadStream(file).pipe(res);

@@ -162,3 +162,24 @@ test('a room message with a size and a colour shows the same for both users', as
     await nina.shell.close();
   }
 });
+
+test('a chat font the server lists on another origin loads, and its faces are in the page', async () => {
+  // Another origin than the page's, as the app's own scheme is to the chat server.
+  const other = server.url.replace('127.0.0.1', 'localhost');
+  server.state.fonts = { fonts: [{ key: 'hand', label: 'Server Hand', family: 'Server Hand', fallback: 'cursive', src_url: `${other}/fonts/GreatVibes-Regular.ttf`, format: 'truetype' }] };
+  const room = addRoom();
+  const demo = await openRoom('demo', room);
+  try {
+    const faces = await demo.page.evaluate(async () => {
+      await new Promise((resolve) => {
+        if (document.getElementById('rt-chat-font-faces')?.textContent.includes('Server Hand')) resolve();
+        else document.addEventListener('chat-fonts-changed', resolve, { once: true });
+      });
+      return (await document.fonts.load('16px "Server Hand"')).map((face) => face.status);
+    });
+    assert.deepEqual(faces, ['loaded']);
+  } finally {
+    server.state.fonts = { fonts: [] };
+    await demo.shell.close();
+  }
+});
