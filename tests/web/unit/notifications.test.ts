@@ -2,7 +2,7 @@
 // no request answered back to the server, and the tone each event plays.
 import assert from 'node:assert/strict';
 import { test } from 'node:test';
-import { badgeText, NotificationList, notificationOf, relativeTime, shownBy, type NotificationItem } from '../../../web/src/notifications/list.ts';
+import { badgeText, NotificationList, notificationOf, notificationTarget, relativeTime, shownBy, type NotificationItem } from '../../../web/src/notifications/list.ts';
 import { soundEventOf, soundPlan, SOUNDS } from '../../../web/src/notifications/sounds.ts';
 import { memoryStorage } from './support/memory-storage.ts';
 
@@ -67,4 +67,17 @@ test('each type plays its event, by the user\'s sound and volume settings', () =
   assert.equal(soundPlan('msg', undefined, memoryStorage({ jorvo_notif_enabled: 'false' })), null);
   assert.equal(soundPlan('msg', undefined, memoryStorage({ jorvo_notif_msg_sound: 'toString' })), null);
   assert.deepEqual(soundPlan('join', undefined, memoryStorage({ jorvo_notif_volume: '0.8', jorvo_notif_join_sound: 'chord' })), { tones: SOUNDS.chord, volume: 0.8 });
+});
+
+test('a click leads to the first target the entry names', () => {
+  const entry = (data?: NotificationItem['data']): NotificationItem => ({ id: 1, type: 'system', title: '', message: '', createdAt: '', readAt: null, data });
+  const cases: [NotificationItem['data'] | undefined, unknown][] = [
+    [undefined, null],
+    [{}, null],
+    [{ reportId: 4, channelId: 2 }, { kind: 'reports' }],
+    [{ myReportId: 'r1' }, { kind: 'my-reports' }],
+    [{ reportId: '', channelId: 7 }, { kind: 'room', channelId: '7' }],
+    [{ channelId: null }, null],
+  ];
+  for (const [data, expected] of cases) assert.deepEqual(notificationTarget(entry(data)), expected, JSON.stringify(data));
 });

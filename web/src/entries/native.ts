@@ -231,6 +231,7 @@ const serverPage = (path: string): void => void openServerPage({
 
 wireFeatures({
   doc: document,
+  notices,
   clock,
   state,
   events,

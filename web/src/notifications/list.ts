@@ -157,3 +157,17 @@ const ICONS: Readonly<Record<string, string>> = {
 };
 
 export const iconClassOf = (type: string): string => ICONS[type] ?? 'nc-icon-default';
+
+/** Where a click on an entry leads: the first target its data names, in this order. */
+export type NotificationTarget = { kind: 'reports' } | { kind: 'my-reports' } | { kind: 'room'; channelId: string };
+
+const present = (value: unknown): boolean => value !== null && value !== undefined && value !== '';
+
+export function notificationTarget(item: NotificationItem): NotificationTarget | null {
+  const data = item.data;
+  if (!data) return null;
+  if (present(data.reportId)) return { kind: 'reports' };
+  if (present(data.myReportId)) return { kind: 'my-reports' };
+  if (present(data.channelId)) return { kind: 'room', channelId: String(data.channelId) };
+  return null;
+}

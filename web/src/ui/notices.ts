@@ -1,5 +1,6 @@
-// Local entries of the notification centre: user-facing failures and confirmations. The centre's
-// own view renders them; until it is on screen the page shows them briefly in `notice-stack`.
+// The page's notices: user-facing failures and confirmations. The notification centre lists them;
+// the page also shows them briefly in `notice-stack`, since the sign-in card and the pop-outs have
+// no bell.
 import { TimerSlot, type Clock } from '../util/clock';
 import { DisposableStore, listenDom, type Disposer } from '../util/disposable';
 

@@ -12,7 +12,7 @@ import type { WindowAction } from '../../shell/bridge';
 import type { WindowBus } from '../../shell/bus';
 import type { BrowserOpeners } from '../../shell/open-browser';
 import type { NativeDialogOptions } from '../../ui/native-dialog';
-import type { NoticeKind } from '../../ui/notices';
+import type { NoticeCentre, NoticeKind } from '../../ui/notices';
 import type { Clock } from '../../util/clock';
 import type { DisposableStore } from '../../util/disposable';
 
@@ -36,6 +36,8 @@ export interface FeatureContext {
   readonly teardown: DisposableStore;
   api<T = unknown>(method: string, path: string, options?: RequestOptions): Promise<ApiResult<T>>;
   notice(message: string, kind: NoticeKind): void;
+  /** The page's notices as posted, for the notification centre's list. */
+  readonly notices: NoticeCentre;
   dialog(options: NativeDialogOptions): Promise<string | true | null>;
   copyText(text: string): Promise<boolean>;
   setWindowTitle(title: string): void;

@@ -1,6 +1,8 @@
 // The window's notification centre: the bell and its panel, the server's notifications and their
 // sounds. The connect request's answer fills the list.
+import { storeConnectionsTab } from '../../home/connections-rules';
 import { NotificationCentre } from '../../notifications/centre';
+import { notificationTarget, type NotificationItem } from '../../notifications/list';
 import { SoundEngine } from '../../notifications/sounds';
 import type { FeatureContext } from './context';
 
@@ -20,10 +22,30 @@ export function wireNotifications(ctx: FeatureContext): NotificationCentre {
       else realtime.emit(outgoing.event);
     },
     fetch: () => realtime.emitAck('get-notifications', { limit: 50, includeRead: true }).catch(() => null),
-    // Entries open nothing yet beyond being read.
-    open: () => undefined,
+    open: (item) => openTarget(ctx, item),
   });
+  // The page's own notices join the list; the notice stack still shows them briefly, since the
+  // sign-in card and the pop-outs have no bell.
+  let seen = Math.max(0, ...ctx.notices.list.map((n) => n.id));
+  ctx.teardown.add(ctx.notices.onChange((entries) => {
+    const fresh = entries.filter((n) => n.id > seen).reverse();
+    for (const notice of fresh) centre.postNotice(notice.message, notice.kind);
+    if (fresh.length) seen = fresh[fresh.length - 1]!.id;
+  }));
   ctx.teardown.add(centre.listen());
   ctx.teardown.add(ctx.events.on('signedOut', () => centre.list.reset()));
   return centre;
+}
+
+function openTarget(ctx: FeatureContext, item: NotificationItem): void {
+  const target = notificationTarget(item);
+  if (target?.kind === 'reports') ctx.openServerPage('/Reports');
+  else if (target?.kind === 'my-reports') {
+    storeConnectionsTab(ctx.local, 'reports');
+    void ctx.popouts.openConnections();
+  } else if (target?.kind === 'room') {
+    // Only a room this user has in the list; another id only marks the entry read.
+    const channel = ctx.state.account.channels.find((c) => String(c.id) === target.channelId);
+    if (channel) void ctx.popouts.openRoomWindow(channel);
+  }
 }

@@ -1,0 +1,78 @@
+// The bell's notification centre in headless Chromium against the test server: the server's
+// notifications and the page's own notices in one list, a click that opens the room it names, and
+// two windows of one user that keep in step with the server without a request loop.
+import assert from 'node:assert/strict';
+import { beforeEach, test } from 'node:test';
+import { useServerAndBrowser } from './browser.mjs';
+import { withFakeShell } from './fake-shell.mjs';
+
+let server;
+let browser;
+useServerAndBrowser({ demo: true }, (s, b) => { server = s; browser = b; });
+
+beforeEach(() => {
+  server.state.rooms = [
+    { id: 1, code: 'lobby', name: 'Lobby', topic: '', is_dm: false, is_private: false },
+    { id: 2, code: 'music', name: 'Music', topic: '', is_dm: false, is_private: false },
+  ];
+  server.state.notifications.clear();
+});
+
+const sent = (event) => server.log.filter((e) => e.kind === 'socket-event' && e.event === event);
+const socketsOfDemo = () => [...server.io.sockets.sockets.values()].filter((s) => s.data.user?.id === 1);
+const entries = (page) => page.$$eval('#notification-list .nc-item:not([hidden])', (items) => items.map((item) => ({
+  title: item.querySelector('.nc-item-title').textContent,
+  message: item.querySelector('.nc-item-msg').textContent,
+  unread: item.classList.contains('unread'),
+})));
+
+async function signedInMain(shell, label = 'main') {
+  const main = await shell.open(label, '/index.html', { session: { token: server.issueToken('demo'), user: server.publicUser(server.state.users[0]) } });
+  await main.waitForSelector('#home-screen', { state: 'visible' });
+  return main;
+}
+
+test('the server\'s notifications and the page\'s notices share the list; a click opens the room it names', async () => {
+  await withFakeShell(browser, server, {}, async (shell) => {
+    const main = await signedInMain(shell);
+    await shell.waitFor('the main socket', () => socketsOfDemo().length === 1);
+    const mention = server.notify(1, { type: 'mention', title: 'Mentioned in Music', message: '<b>@demo</b> hi', data: { channelId: 2 } });
+    await main.waitForFunction(() => document.getElementById('home-notif-badge')?.textContent === '1');
+
+    // A notice of the server's own becomes a local entry: counted, titled by its kind.
+    socketsOfDemo()[0].emit('error-msg', 'That did not work');
+    await main.waitForFunction(() => document.getElementById('home-notif-badge')?.textContent === '2');
+    await main.click('#home-notif-btn');
+    await main.waitForSelector('#notification-center-modal.is-open');
+    // Opening the panel loads the server's list again, which drops the page's notices.
+    await main.waitForFunction(() => document.querySelectorAll('#notification-list .nc-item').length === 1);
+    assert.deepEqual(await entries(main), [{ title: 'Mentioned in Music', message: '<b>@demo</b> hi', unread: true }]);
+
+    await main.click('#notification-list .nc-item');
+    await shell.waitFor('the room window', () => shell.page('room-music'));
+    assert.equal(await main.isVisible('#notification-center-modal.is-open'), false);
+    assert.deepEqual(sent('mark-notification-read').map((e) => e.args[0]), [{ id: mention.id }]);
+    await main.waitForFunction(() => document.getElementById('home-notif-badge')?.style.display === 'none');
+  });
+});
+
+test('"Mark all read" in one window reaches the other through the server, and neither asks again', async () => {
+  await withFakeShell(browser, server, {}, async (first) => {
+    await withFakeShell(browser, server, {}, async (second) => {
+      const a = await signedInMain(first);
+      const b = await signedInMain(second);
+      await first.waitFor('both sockets', () => socketsOfDemo().length === 2);
+      for (const title of ['one', 'two']) server.notify(1, { type: 'system', title, message: '' });
+      for (const page of [a, b]) await page.waitForFunction(() => document.getElementById('home-notif-badge')?.textContent === '2');
+
+      await a.click('#home-notif-btn');
+      await a.click('#mark-all-read-btn');
+      await b.waitForFunction(() => document.getElementById('home-notif-badge')?.style.display === 'none');
+      // One more round trip from each window: any request the server's "clear" set off is in by now.
+      for (const page of [a, b]) await page.click('#home-notif-btn');
+      await first.waitFor('both lists asked for', () => sent('get-notifications').length >= 4);
+      assert.equal(sent('mark-all-notifications-read').length, 1);
+      assert.ok(server.state.notifications.get(1).every((n) => n.readAt));
+    });
+  });
+});
