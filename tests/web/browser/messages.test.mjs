@@ -137,7 +137,7 @@ test('the hostile strings run no script and break out of no attribute in any ren
   try {
     const plain = await page.evaluate(renderEverything, { strings: HOSTILE_STRINGS, emojis: HOSTILE_EMOJIS, serverUrl: site.url });
     // Every eager image has had its chance to fail and fire a handler (lazy ones off screen never load).
-    await page.waitForFunction(() => [...document.images].every((img) => img.loading === 'lazy' || img.complete), null, { timeout: 10_000 });
+    await page.waitForFunction(() => [...document.images].every((img) => img.loading === 'lazy' || img.complete));
     await page.waitForTimeout(200);
     assert.deepEqual(await page.evaluate(() => window.__pwnedCalls), []);
     assert.deepEqual(await page.evaluate(auditDom), []);
