@@ -8,9 +8,10 @@ import { CallLink } from './call-link';
 import { CallMedia } from './call-media';
 import { isShaky, newCall, type CallRecord, type CallSocket, type CallTimer, type DmCallOptions, type EngineCore, type EngineMode } from './call-record';
 import {
-  CALL_COMMANDS, CALLEE_RING_MS, CALLER_RING_MS, EMOJI, ENGINE_VERSION, INVITE_WAIT_MS, METER_TICK_MS, STATS_EVERY_TICKS, TRACE_LINES,
-  endedText, kindApplies, makeCallId, routeSignal, traceLine, type CallCommand, type CallSnapshot, type DeviceKind, type IncomingSignal,
+  CALL_COMMANDS, CALLER_RING_MS, EMOJI, ENGINE_VERSION, INVITE_WAIT_MS, METER_TICK_MS, STATS_EVERY_TICKS, TRACE_LINES,
+  endedText, makeCallId, traceLine, type CallCommand, type CallSnapshot, type DeviceKind, type IncomingSignal,
 } from './call-rules';
+import { CallSignals } from './call-signals';
 import { CallView } from './call-view';
 import { ICONS } from './icons';
 import { Tones } from './tones';
@@ -39,6 +40,7 @@ export class DmCall implements EngineCore {
   private actx: AudioContext | null = null;
   private readonly tones: Tones;
   readonly link: CallLink;
+  private readonly signals: CallSignals;
   readonly devices: CallMedia;
   readonly effects: CallEffects;
   readonly dock: CallDock;
@@ -53,6 +55,7 @@ export class DmCall implements EngineCore {
     this.tones = new Tones(() => this.audioContext(), this.clock);
     this.link = new CallLink(this);
     this.link.onActive = (call) => this.setTimer(call, 'tick', 1000, () => this.tick(call));
+    this.signals = new CallSignals(this, { link: this.link, tones: this.tones, attached: (code) => this.sessions.get(code)?.attached === true });
     this.effects = new CallEffects(this, opts.blurAssets ?? null, (call, track) => this.devices.setOut(call, track), () => this.render());
     this.devices = new CallMedia(this, {
       sendMedia: (call) => this.link.sendMedia(call),
@@ -187,11 +190,11 @@ export class DmCall implements EngineCore {
     const mine = (fn: (...args: any[]) => void) => (...args: any[]) => {
       if (this.socket === socket) fn(...args);
     };
-    socket.on('dm-call-signal', mine((sig: IncomingSignal) => this.onSignal(sig)));
+    socket.on('dm-call-signal', mine((sig: IncomingSignal) => this.signals.onSignal(sig)));
     socket.on('dm-call-gone', mine((payload) => {
       if (this.mode !== 'relay') this.link.partnerGone(payload);
     }));
-    socket.on('dm-call-auto-declined', mine((payload: { channelCode?: unknown; fromUsername?: unknown } | null) => this.autoDeclined(payload)));
+    socket.on('dm-call-auto-declined', mine((payload: { channelCode?: unknown; fromUsername?: unknown } | null) => this.signals.autoDeclined(payload)));
     socket.on('connect', mine(() => this.connected()));
     socket.on('disconnect', mine(() => {
       if (this.mode !== 'relay') this.link.socketLost();
@@ -217,110 +220,6 @@ export class DmCall implements EngineCore {
         void this.start(session.code);
       } else this.link.emit('query', null, { code: session.code, callId: null });
     }
-  }
-
-  private autoDeclined(payload: { channelCode?: unknown; fromUsername?: unknown } | null): void {
-    if (this.mode === 'host' || (this.mode === 'relay' && !this.opts.notify())) return;
-    const code = typeof payload?.channelCode === 'string' ? payload.channelCode : '';
-    const who = typeof payload?.fromUsername === 'string' && payload.fromUsername ? payload.fromUsername : 'Someone';
-    this.note(code, `${EMOJI.callsOff} ${who} tried to video call you — your video calls are off`);
-  }
-
-  private onSignal(sig: IncomingSignal): void {
-    if (!sig || typeof sig !== 'object') return;
-    const call = this.call;
-    const code = typeof sig.channelCode === 'string' ? sig.channelCode : '';
-    const route = routeSignal(sig, {
-      mode: this.mode,
-      socketId: this.socket?.id ?? null,
-      selfId: String(this.opts.getSelfId() || ''),
-      partnerId: code ? this.opts.getPartnerId(code) : null,
-      call: call ? { code: call.code, id: call.id, state: call.state, role: call.role, peerSid: call.peerSid, peerUserId: call.peerUserId } : null,
-    });
-    const kind = String(sig.kind ?? '');
-    if (route !== 'ignore') this.log(`signal ${kind} from ${String(sig.fromSocketId ?? '?')} (${route})`);
-    switch (route) {
-      case 'relay-ring':
-        if (this.opts.notify()) {
-          const text = (v: unknown): string => (v === null || v === undefined ? '' : String(v));
-          this.opts.openCallWindow?.(code, { incoming: true, userId: text(sig.fromUserId), name: text(sig.fromUsername), avatar: text(sig.fromAvatar) });
-        }
-        return;
-      case 'from-self':
-        if (call && call.id === sig.callId && call.state === 'incoming') {
-          this.endCall(call, `${EMOJI.call} ${kind === 'accept' ? 'Answered on another device' : 'Call declined'}`);
-        }
-        return;
-      case 'ring':
-        this.onRing(sig, code);
-        return;
-      case 'query':
-        if (call && call.code === code && call.role === 'caller' && call.state === 'outgoing') this.link.emit('ring', String(sig.fromSocketId ?? ''));
-        return;
-      case 'rebind':
-        if (call) this.link.rebind(call, sig);
-        return;
-      case 'take':
-        if (call && kindApplies(kind, call, sig)) this.takeSignal(call, kind, sig);
-        return;
-      default:
-    }
-  }
-
-  private takeSignal(call: CallRecord, kind: string, sig: IncomingSignal): void {
-    switch (kind) {
-      case 'accept':
-        call.peerSid = String(sig.fromSocketId ?? '');
-        call.peerUserId = String(sig.fromUserId ?? '');
-        this.takePeer(call, sig);
-        call.state = 'connecting';
-        this.clearTimer(call, 'ring');
-        this.tones.stop();
-        this.render();
-        this.link.makeOffer(call);
-        return;
-      case 'decline':
-        this.endCall(call, `${EMOJI.call} ${call.peerName} declined the call`);
-        return;
-      case 'busy':
-        this.endCall(call, `${EMOJI.call} ${call.peerName} is on another call`);
-        return;
-      case 'cancel':
-        this.endCall(call, `${EMOJI.call} Missed video call from ${call.peerName}`);
-        return;
-      case 'hangup':
-        this.endCall(call, `${EMOJI.call} ${endedText(call.startedAt, this.clock.now())}`);
-        return;
-      default:
-        this.link.take(call, kind, sig);
-    }
-  }
-
-  /** The partner's name and avatar from a signal, where the page knows no name. */
-  private takePeer(call: CallRecord, sig: IncomingSignal): void {
-    if (!this.opts.getPartnerName(call.code) && typeof sig.fromUsername === 'string' && sig.fromUsername) call.peerName = sig.fromUsername;
-    if (typeof sig.fromAvatar === 'string' && sig.fromAvatar) call.peerAvatar = sig.fromAvatar;
-  }
-
-  private onRing(sig: IncomingSignal, code: string): void {
-    const current = this.call;
-    if (current) {
-      if (current.id !== sig.callId) this.link.emit('busy', String(sig.fromSocketId ?? ''), { code, callId: sig.callId });
-      return;
-    }
-    if (this.mode === 'host' && !this.sessions.get(code)?.attached) return;
-    if (typeof sig.callId !== 'string' || !sig.callId) return;
-    const call = newCall(code, 'callee', sig.callId, 'incoming', this.opts.getPartnerName(code) || 'Your contact');
-    call.peerSid = String(sig.fromSocketId ?? '');
-    call.peerUserId = String(sig.fromUserId ?? '');
-    this.takePeer(call, sig);
-    this.call = call;
-    this.setTimer(call, 'ring', CALLEE_RING_MS, () => {
-      if (call.state === 'incoming') this.endCall(call, `${EMOJI.call} Missed video call from ${call.peerName}`);
-    });
-    this.tones.start('ring');
-    this.render();
-    this.opts.onIncoming?.(code, call.peerName);
   }
 
   // ---- the page's methods ----
