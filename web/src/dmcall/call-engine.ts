@@ -1,15 +1,16 @@
 // `DmCall`: one engine per page. In the call window ("host") it owns the call: ringing, answering,
 // ending, the media and the connection; every other window ("relay") mirrors the call window's
 // snapshots in its DM windows' call buttons and docks and forwards their commands.
-import { systemClock, type Clock, type TimerHandle } from '../util/clock';
+import { systemClock, type Clock } from '../util/clock';
+import { CallBridge } from './call-bridge';
 import { CallDock, type CallInfo } from './call-dock';
 import { CallEffects, readFx } from './call-effects';
 import { CallLink } from './call-link';
 import { CallMedia } from './call-media';
 import { isShaky, newCall, type CallRecord, type CallSocket, type CallTimer, type DmCallOptions, type EngineCore, type EngineMode } from './call-record';
 import {
-  CALL_COMMANDS, CALLER_RING_MS, EMOJI, ENGINE_VERSION, INVITE_WAIT_MS, METER_TICK_MS, STATS_EVERY_TICKS, TRACE_LINES,
-  endedText, makeCallId, traceLine, type CallCommand, type CallSnapshot, type DeviceKind, type IncomingSignal,
+  CALLER_RING_MS, EMOJI, ENGINE_VERSION, INVITE_WAIT_MS, METER_TICK_MS, STATS_EVERY_TICKS, TRACE_LINES,
+  endedText, makeCallId, traceLine, type DeviceKind, type IncomingSignal,
 } from './call-rules';
 import { CallSignals } from './call-signals';
 import { CallView } from './call-view';
@@ -34,13 +35,11 @@ export class DmCall implements EngineCore {
   socket: CallSocket | null = null;
   readonly sessions = new Map<string, Session>();
   private readonly lines: string[] = [];
-  private readonly published = new Map<string, string>();
-  private readonly remote = new Map<string, CallSnapshot>();
-  private remoteTicker: TimerHandle | null = null;
   private actx: AudioContext | null = null;
   private readonly tones: Tones;
   readonly link: CallLink;
   private readonly signals: CallSignals;
+  private readonly bridge: CallBridge;
   readonly devices: CallMedia;
   readonly effects: CallEffects;
   readonly dock: CallDock;
@@ -69,9 +68,10 @@ export class DmCall implements EngineCore {
       opts,
       info: (code) => this.callInfo(code),
       session: (code) => this.sessions.get(code),
-      action: (code, act) => this.dockAction(code, act),
+      action: (code, act) => this.bridge.dockAction(code, act),
       toggle: (code) => this.toggle(code),
     });
+    this.bridge = new CallBridge(this, { controls: this, dock: this.dock, codes: () => this.sessions.keys() });
     this.view = this.mode === 'host' && opts.hostEl ? new CallView(this, opts.hostEl, {
       accept: () => this.call && this.accept(this.call.code),
       decline: () => this.call && this.decline(this.call.code),
@@ -175,7 +175,7 @@ export class DmCall implements EngineCore {
     if (!call) return;
     this.dock.refreshButton(call.code);
     this.dock.renderDock(call.code);
-    this.publish(call.code);
+    this.bridge.publish(call.code);
     if (this.view) {
       if (!call.timers.has('meter')) this.setTimer(call, 'meter', METER_TICK_MS, () => this.meter(call));
       this.view.render(call);
@@ -252,12 +252,12 @@ export class DmCall implements EngineCore {
   }
 
   inCall(code?: string): boolean {
-    if (this.mode === 'relay') return code === undefined ? this.remote.size > 0 : this.remote.has(code);
+    if (this.mode === 'relay') return this.bridge.holds(code);
     return Boolean(this.call && (code === undefined || this.call.code === code));
   }
 
   private callInfo(code: string): CallInfo | null {
-    if (this.mode === 'relay') return this.remote.get(code) ?? null;
+    if (this.mode === 'relay') return this.bridge.held(code);
     const call = this.call;
     return call && call.code === code ? { state: call.state, startedAt: call.startedAt, shaky: isShaky(call), peerName: call.peerName } : null;
   }
@@ -271,10 +271,7 @@ export class DmCall implements EngineCore {
       }
     }
     if (this.mode === 'relay') {
-      if (this.remote.has(code)) this.opts.focusCallWindow?.(code);
-      else if (this.remote.size) this.note(code, `${EMOJI.call} You are already in a call`);
-      else if (!this.opts.canCall()) this.note(code, `${EMOJI.call} Video calls are disabled by an administrator`);
-      else this.opts.openCallWindow?.(code, { start: true });
+      this.bridge.press(code);
       return;
     }
     if (this.call?.code === code) this.focusWindow();
@@ -385,7 +382,7 @@ export class DmCall implements EngineCore {
     this.tones.stop();
     this.devices.release(call);
     this.link.close(call);
-    this.publish(call.code);
+    this.bridge.publish(call.code);
     this.dock.refreshButton(call.code);
     this.dock.renderDock(call.code);
     this.view?.showEnded(call.code, call.peerName, text);
@@ -419,79 +416,18 @@ export class DmCall implements EngineCore {
     void this.devices.setTestMode(mode);
   }
 
-  // ---- publishing and commands ----
-
-  private publish(code: string): void {
-    if (!this.opts.publish) return;
-    const call = this.call;
-    const snap: CallSnapshot | null = call && call.code === code
-      ? { callId: call.id, state: call.state, startedAt: call.startedAt, shaky: isShaky(call), peerName: call.peerName }
-      : null;
-    const json = JSON.stringify(snap);
-    if (this.published.get(code) === json) return;
-    this.published.set(code, json);
-    this.opts.publish(code, snap);
-  }
+  // ---- the other windows ----
 
   republish(): void {
-    this.published.clear();
-    if (this.call) this.publish(this.call.code);
-    else for (const code of this.sessions.keys()) this.publish(code);
+    this.bridge.republish();
   }
 
   setRemoteState(code: string, snap: unknown): void {
-    if (this.mode !== 'relay') return;
-    const s = snap as Partial<CallSnapshot> | null;
-    if (s && typeof s.state === 'string' && s.state) {
-      this.remote.set(code, { callId: String(s.callId ?? ''), state: s.state, startedAt: Number(s.startedAt) || 0, shaky: s.shaky === true, peerName: typeof s.peerName === 'string' ? s.peerName : '' });
-    } else this.remote.delete(code);
-    if (this.remote.size && this.remoteTicker === null) {
-      this.remoteTicker = this.clock.setInterval(() => {
-        for (const held of this.remote.keys()) this.dock.renderDock(held);
-      }, 1000);
-    } else if (!this.remote.size && this.remoteTicker !== null) {
-      this.clock.clearInterval(this.remoteTicker);
-      this.remoteTicker = null;
-    }
-    this.dock.refreshButton(code);
-    this.dock.renderDock(code);
+    this.bridge.setRemoteState(code, snap);
   }
 
   command(code: string, cmd: unknown): void {
-    if (!CALL_COMMANDS.includes(cmd as CallCommand)) return;
-    if (cmd === 'focus' || cmd === 'show') {
-      this.focusWindow();
-      return;
-    }
-    if (this.call?.code !== code) return;
-    switch (cmd) {
-      case 'accept':
-        void this.accept(code);
-        this.focusWindow();
-        return;
-      case 'decline':
-        return this.decline(code);
-      case 'hangup':
-      case 'end':
-        return this.hangup(code);
-      case 'mic':
-        return this.toggleMic(code);
-      case 'cam':
-        return this.toggleCam(code);
-    }
-  }
-
-  private dockAction(code: string, act: string): void {
-    if (this.mode === 'relay') {
-      if (act === 'show') {
-        this.opts.focusCallWindow?.(code);
-        return;
-      }
-      this.opts.sendCommand?.(code, (act === 'end' ? 'hangup' : act) as CallCommand);
-      if (act === 'accept') this.opts.focusCallWindow?.(code);
-      return;
-    }
-    this.command(code, act === 'end' ? 'hangup' : act);
+    this.bridge.command(code, cmd);
   }
 
   focusWindow(): void {
