@@ -1,16 +1,17 @@
 // `DmCall`: one engine per page. In the call window ("host") it owns the call: ringing, answering,
 // ending, the media and the connection; every other window ("relay") mirrors the call window's
-// snapshots in its DM windows' call buttons and docks and forwards their commands.
+// snapshots in its DM windows' call buttons and docks and forwards their commands. It holds the
+// call, the sessions, the timers and the trace, and leaves each part of the work to one helper.
 import { systemClock, type Clock } from '../util/clock';
 import { CallBridge } from './call-bridge';
+import { CallDial } from './call-dial';
 import { CallDock, type CallInfo } from './call-dock';
 import { CallEffects, readFx } from './call-effects';
 import { CallLink } from './call-link';
 import { CallMedia } from './call-media';
-import { isShaky, newCall, type CallRecord, type CallSocket, type CallTimer, type DmCallOptions, type EngineCore, type EngineMode } from './call-record';
+import { isShaky, type CallRecord, type CallSocket, type CallTimer, type DmCallOptions, type EngineCore, type EngineMode } from './call-record';
 import {
-  CALLER_RING_MS, EMOJI, ENGINE_VERSION, INVITE_WAIT_MS, METER_TICK_MS, STATS_EVERY_TICKS, TRACE_LINES,
-  endedText, makeCallId, traceLine, type DeviceKind, type IncomingSignal,
+  EMOJI, ENGINE_VERSION, METER_TICK_MS, STATS_EVERY_TICKS, TRACE_LINES, endedText, traceLine, type DeviceKind, type IncomingSignal,
 } from './call-rules';
 import { CallSignals } from './call-signals';
 import { CallView } from './call-view';
@@ -40,6 +41,7 @@ export class DmCall implements EngineCore {
   readonly link: CallLink;
   private readonly signals: CallSignals;
   private readonly bridge: CallBridge;
+  private readonly dial: CallDial;
   readonly devices: CallMedia;
   readonly effects: CallEffects;
   readonly dock: CallDock;
@@ -70,6 +72,13 @@ export class DmCall implements EngineCore {
       session: (code) => this.sessions.get(code),
       action: (code, act) => this.bridge.dockAction(code, act),
       toggle: (code) => this.toggle(code),
+    });
+    this.dial = new CallDial(this, {
+      devices: this.devices,
+      link: this.link,
+      tones: this.tones,
+      focusWindow: () => this.focusWindow(),
+      showEnded: (code, name, text) => this.view?.showEnded(code, name, text),
     });
     this.bridge = new CallBridge(this, { controls: this, dock: this.dock, codes: () => this.sessions.keys() });
     this.view = this.mode === 'host' && opts.hostEl ? new CallView(this, opts.hostEl, {
@@ -279,62 +288,12 @@ export class DmCall implements EngineCore {
     else void this.start(code);
   }
 
-  private failEarly(code: string, text: string): void {
-    this.note(code, `${EMOJI.call} ${text}`);
-    if (this.view) this.view.showEnded(code, this.opts.getPartnerName(code) || 'Your contact', `${EMOJI.call} ${text}`);
-  }
-
   async start(code: string): Promise<void> {
     if (this.mode === 'relay') {
       this.toggle(code);
       return;
     }
-    if (this.call) return;
-    if (!this.opts.canCall()) return this.failEarly(code, 'Video calls are disabled by an administrator');
-    if (!this.connectedNow()) return this.failEarly(code, 'Not connected — try again in a moment');
-    if (typeof RTCPeerConnection !== 'function' && !this.opts.createConnection) return this.failEarly(code, 'Calls are not supported here');
-    if (!this.media()?.getUserMedia) return this.failEarly(code, 'Calls are not supported here');
-    const random = this.opts.random ?? Math.random;
-    const call = newCall(code, 'caller', makeCallId(random(), this.clock.now()), 'outgoing', this.opts.getPartnerName(code) || 'Your contact');
-    call.peerUserId = this.opts.getPartnerId(code);
-    this.call = call;
-    this.log(`start ${call.id}`);
-    this.render();
-    this.focusWindow();
-    await this.devices.acquire(call);
-    if (this.call !== call) {
-      this.devices.release(call);
-      return;
-    }
-    const answer = await this.invite(code, call.id);
-    if (this.call !== call) return;
-    if (!answer.ok) {
-      this.endCall(call, `${EMOJI.call} ${answer.error || 'Call failed'}`);
-      return;
-    }
-    this.tones.start('ringback');
-    this.setTimer(call, 'ring', CALLER_RING_MS, () => {
-      if (call.state !== 'outgoing') return;
-      this.link.emit('cancel', null, { reason: 'timeout' });
-      this.endCall(call, `${EMOJI.call} No answer`);
-    });
-  }
-
-  private invite(code: string, callId: string): Promise<{ ok: boolean; error?: string }> {
-    return new Promise((resolve) => {
-      const timer = this.clock.setTimeout(() => resolve({ ok: false, error: 'Call timed out — try again' }), INVITE_WAIT_MS);
-      const socket = this.socket;
-      if (!socket?.connected) {
-        this.clock.clearTimeout(timer);
-        resolve({ ok: false, error: 'Not connected — try again in a moment' });
-        return;
-      }
-      socket.emit('dm-call-invite', { code, callId }, (answer: unknown) => {
-        this.clock.clearTimeout(timer);
-        const a = (answer && typeof answer === 'object' ? answer : {}) as { ok?: unknown; error?: unknown };
-        resolve({ ok: a.ok === true, error: typeof a.error === 'string' ? a.error : undefined });
-      });
-    });
+    return this.dial.place(code);
   }
 
   async accept(code: string): Promise<void> {
