@@ -3,6 +3,7 @@
 // meters, the keys, and closing the window when no call is left.
 import { deviceOptions } from '../voice/voice';
 import { Analyser, hearState, rtpLoudness, smoothHear, SPEAKING_LEVEL } from './call-meters';
+import { wireSelfView } from './call-pip';
 import { isShaky, type CallRecord, type EngineCore } from './call-record';
 import {
   ENDED_SHOWN_MS, ENGINE_VERSION, IDLE_CLOSE_MS, blurSubtitle, formatDuration, preferredDevice, qualityTitle, shownQuality, withoutEmoji,
@@ -11,19 +12,7 @@ import {
 import { buildView, paintAvatar, type ViewParts } from './call-view-dom';
 import { icon } from './icons';
 
-export const PIP_KEY = 'jorvo_dm_call_pip';
-const CORNERS = ['tl', 'tr', 'bl', 'br'];
 const IDLE_CONTROLS_MS = 3_200;
-
-export function storedCorner(value: string | null): string {
-  return value && CORNERS.includes(value) ? value : 'br';
-}
-
-/** The corner picked by the self-view's centre, or null for a move of at most 4 px. */
-export function dropCorner(dx: number, dy: number, cx: number, cy: number, w: number, h: number): string | null {
-  if (Math.abs(dx) + Math.abs(dy) <= 4) return null;
-  return `${cy < h / 2 ? 't' : 'b'}${cx < w / 2 ? 'l' : 'r'}`;
-}
 
 export interface ViewActions {
   accept(): void;
@@ -70,7 +59,6 @@ export class CallView {
     this.hostEl.replaceChildren(ui.root);
     this.ui = ui;
     this.wire(ui);
-    ui.localBox.dataset.corner = storedCorner(this.core.storage?.getItem(PIP_KEY) ?? null);
     const sinkable = typeof (ui.remoteAudio as HTMLMediaElement & { setSinkId?: unknown }).setSinkId === 'function';
     ui.root.classList.toggle('dm-call-no-sink', !sinkable);
     this.renderFx();
@@ -121,7 +109,7 @@ export class CallView {
     ui.stage.addEventListener('pointerdown', wake);
     ui.root.addEventListener('focusin', wake);
     this.doc.addEventListener('keydown', (event) => this.key(event));
-    this.wireDrag(ui);
+    wireSelfView(ui, this.core.storage);
   }
 
   private rerender(): void {
@@ -141,36 +129,6 @@ export class CallView {
     else return;
     event.preventDefault();
     event.stopPropagation();
-  }
-
-  private wireDrag(ui: ViewParts): void {
-    const box = ui.localBox;
-    box.addEventListener('pointerdown', (event) => {
-      if (event.button !== 0 || (event.target as HTMLElement).closest('button')) return;
-      const start = { x: event.clientX, y: event.clientY };
-      const rect = box.getBoundingClientRect();
-      box.setPointerCapture?.(event.pointerId);
-      box.classList.add('dm-call-dragging');
-      const move = (e: PointerEvent): void => {
-        box.style.transform = `translate(${e.clientX - start.x}px, ${e.clientY - start.y}px)`;
-      };
-      const up = (e: PointerEvent): void => {
-        box.removeEventListener('pointermove', move);
-        box.removeEventListener('pointerup', up);
-        box.classList.remove('dm-call-dragging');
-        box.style.transform = '';
-        const stage = ui.stage.getBoundingClientRect();
-        const dx = e.clientX - start.x;
-        const dy = e.clientY - start.y;
-        const corner = dropCorner(dx, dy, rect.left + rect.width / 2 + dx - stage.left, rect.top + rect.height / 2 + dy - stage.top, stage.width, stage.height);
-        if (corner) {
-          box.dataset.corner = corner;
-          this.core.storage?.setItem(PIP_KEY, corner);
-        }
-      };
-      box.addEventListener('pointermove', move);
-      box.addEventListener('pointerup', up);
-    });
   }
 
   private wakeControls(): void {
