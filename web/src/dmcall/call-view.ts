@@ -1,32 +1,29 @@
 // The call window's view: every state's look, the header with quality and timer, the stage with
 // the partner's video or avatar, the draggable self-view, the controls and settings panel, the
 // meters, the keys, and closing the window when no call is left.
-import { deviceOptions } from '../voice/voice';
 import { Analyser, hearState, rtpLoudness, smoothHear, SPEAKING_LEVEL } from './call-meters';
 import { wireSelfView } from './call-pip';
 import { isShaky, type CallRecord, type EngineCore } from './call-record';
 import {
-  ENDED_SHOWN_MS, ENGINE_VERSION, IDLE_CLOSE_MS, blurSubtitle, formatDuration, preferredDevice, qualityTitle, shownQuality, withoutEmoji,
-  type BlurStatus, type DeviceKind,
+  ENDED_SHOWN_MS, ENGINE_VERSION, IDLE_CLOSE_MS, blurSubtitle, formatDuration, qualityTitle, shownQuality, withoutEmoji,
+  type BlurStatus,
 } from './call-rules';
+import { SettingsPanel, type PanelActions } from './call-settings';
 import { buildView, paintAvatar, type ViewParts } from './call-view-dom';
 import { icon } from './icons';
 
 const IDLE_CONTROLS_MS = 3_200;
 
-export interface ViewActions {
+export interface ViewActions extends PanelActions {
   accept(): void;
   decline(): void;
   hangup(): void;
   toggleMic(): void;
   toggleCam(): void;
-  setDevice(kind: string, id: string): void;
   setEffect(name: string, on: boolean): void;
-  setTestMode(mode: string): void;
   micShown(call: CallRecord): boolean;
   camShown(call: CallRecord): boolean;
   blur(call: CallRecord | null): BlurStatus;
-  testMode(): string;
   applySink(el: HTMLMediaElement): void;
   pollStats(call: CallRecord): Promise<void>;
 }
@@ -47,7 +44,11 @@ export class CallView {
   private hearFrame: number | null = null;
   private lastHearAt = 0;
 
-  constructor(private readonly core: EngineCore, private readonly hostEl: HTMLElement, private readonly act: ViewActions) {}
+  private readonly panel: SettingsPanel;
+
+  constructor(private readonly core: EngineCore, private readonly hostEl: HTMLElement, private readonly act: ViewActions) {
+    this.panel = new SettingsPanel(core, act, () => this.ui);
+  }
 
   private get doc(): Document {
     return this.core.doc;
@@ -85,14 +86,9 @@ export class CallView {
     click('.dm-call-min', () => this.core.opts.minimizeWindow?.());
     click('.dm-call-fs', () => this.core.opts.toggleFullscreen?.());
     click('.dm-call-hear-chip', () => this.resumePlayback());
-    click('.dm-call-set', () => this.togglePanel());
-    click('.dm-call-devices-close', () => this.togglePanel(false));
-    ui.devices.addEventListener('click', (event) => event.stopPropagation());
-    ui.devices.addEventListener('change', (event) => {
-      const select = event.target as HTMLSelectElement;
-      if (select.dataset.mode === 'testdev') this.act.setTestMode(select.value);
-      else if (select.dataset.kind) this.act.setDevice(select.dataset.kind, select.value);
-    });
+    click('.dm-call-set', () => this.panel.toggle());
+    click('.dm-call-devices-close', () => this.panel.toggle(false));
+    this.panel.wire(ui.devices);
     ui.root.addEventListener('click', (event) => {
       const fx = (event.target as HTMLElement | null)?.closest<HTMLElement>('[data-fx]');
       if (!fx) return;
@@ -125,7 +121,7 @@ export class CallView {
     if (k === 'm') this.act.toggleMic();
     else if (k === 'v') this.act.toggleCam();
     else if (k === 'f' && call.state === 'active') this.core.opts.toggleFullscreen?.();
-    else if (event.key === 'Escape' && this.ui?.root.classList.contains('dm-call-devices-open')) this.togglePanel(false);
+    else if (event.key === 'Escape' && this.panel.isOpen()) this.panel.toggle(false);
     else return;
     event.preventDefault();
     event.stopPropagation();
@@ -151,39 +147,8 @@ export class CallView {
     if (ui.remote.srcObject && ui.remote.paused) void ui.remote.play().catch(() => undefined);
   }
 
-  private togglePanel(open?: boolean): void {
-    const ui = this.ui;
-    if (!ui) return;
-    const next = open ?? !ui.root.classList.contains('dm-call-devices-open');
-    ui.root.classList.toggle('dm-call-devices-open', next);
-    ui.set.setAttribute('aria-expanded', String(next));
-    if (next) void this.fillDevices();
-  }
-
   devicesChanged(): void {
-    if (this.ui?.root.classList.contains('dm-call-devices-open')) void this.fillDevices();
-  }
-
-  private async fillDevices(): Promise<void> {
-    const ui = this.ui;
-    if (!ui) return;
-    let devices: MediaDeviceInfo[] = [];
-    try {
-      devices = (await this.core.media()?.enumerateDevices()) ?? [];
-    } catch {
-      devices = [];
-    }
-    const test = ui.devices.querySelector<HTMLSelectElement>('[data-mode="testdev"]');
-    if (test) test.value = this.act.testMode();
-    const named: Record<DeviceKind, string> = { audioinput: 'Microphone', audiooutput: 'Speaker', videoinput: 'Camera' };
-    for (const select of ui.devices.querySelectorAll<HTMLSelectElement>('select[data-kind]')) {
-      const kind = select.dataset.kind as DeviceKind;
-      const usable = devices.filter((d) => d.deviceId && d.deviceId !== 'default' && d.deviceId !== 'communications');
-      const options = deviceOptions(usable, kind, 'System default', named[kind]);
-      select.replaceChildren(...options.map((o) => Object.assign(this.doc.createElement('option'), { value: o.value, textContent: o.label })));
-      const stored = preferredDevice(this.core.storage, kind);
-      select.value = options.some((o) => o.value === stored) ? stored : '';
-    }
+    this.panel.devicesChanged();
   }
 
   setPinned(on: boolean): void {
