@@ -1,7 +1,7 @@
 // The call window's view: every state's look, the header with quality and timer, the stage with
-// the partner's video or avatar, the draggable self-view, the controls and settings panel, the
-// meters, the keys, and closing the window when no call is left.
-import { Analyser, hearState, rtpLoudness, smoothHear, SPEAKING_LEVEL } from './call-meters';
+// the partner's video or avatar, the self-view, the controls, the keys, and closing the window when
+// no call is left. The self-view's drag, the settings panel and the sound meters have their own modules.
+import { HearingMeters } from './call-hearing';
 import { wireSelfView } from './call-pip';
 import { isShaky, type CallRecord, type EngineCore } from './call-record';
 import {
@@ -35,19 +35,13 @@ export class CallView {
   private controlsTimer: ReturnType<typeof setTimeout> | null = null;
   private ended = false;
   private pinned = false;
-  private meters: { own: Analyser | null; peer: Analyser | null } = { own: null, peer: null };
-  private hear = 0;
-  private lastHearReason = '';
-  private silentSince: number | null = null;
-  private rtpTs = 0;
-  private rtpChangedAt = 0;
-  private hearFrame: number | null = null;
-  private lastHearAt = 0;
 
   private readonly panel: SettingsPanel;
+  private readonly hearing: HearingMeters;
 
   constructor(private readonly core: EngineCore, private readonly hostEl: HTMLElement, private readonly act: ViewActions) {
     this.panel = new SettingsPanel(core, act, () => this.ui);
+    this.hearing = new HearingMeters(core, () => this.ui);
   }
 
   private get doc(): Document {
@@ -360,87 +354,14 @@ export class CallView {
   meterTick(call: CallRecord, poll: boolean): void {
     const ui = this.ui;
     if (!ui) return;
-    const ctx = this.core.audioContext();
-    if (ctx && call.audioTrack && this.meters.own?.track !== call.audioTrack) {
-      this.meters.own?.stop();
-      this.meters.own = new Analyser(ctx, call.audioTrack);
-    }
-    const level = call.micOn && this.meters.own ? this.meters.own.level() : 0;
-    ui.root.classList.toggle('dm-call-self-speaking', level > SPEAKING_LEVEL);
-    (ui.meter.firstElementChild as HTMLElement).style.width = `${Math.min(100, Math.round(level * 180))}%`;
-    if (this.hearFrame === null) this.startHearing();
+    this.hearing.tick(ui, call);
     if (poll) {
       this.resumePlayback();
       void this.act.pollStats(call).then(() => this.core.call === call && this.renderQuality(call));
     }
   }
 
-  private startHearing(): void {
-    const win = this.doc.defaultView;
-    if (!win) return;
-    const step = (t: number): void => {
-      this.hearFrame = win.requestAnimationFrame(step);
-      if (t - this.lastHearAt < 33) return;
-      this.lastHearAt = t;
-      const call = this.core.call;
-      if (call) void this.hearStep(call);
-    };
-    this.hearFrame = win.requestAnimationFrame(step);
-  }
-
-  private async hearStep(call: CallRecord): Promise<void> {
-    const ui = this.ui;
-    if (!ui) return;
-    const track = call.remoteAudio.getAudioTracks()[0];
-    const live = call.state === 'active' && track?.readyState === 'live';
-    const playing = live && Boolean(ui.remoteAudio.srcObject) && !ui.remoteAudio.paused;
-    const ctx = this.core.audioContext();
-    if (ctx && track && this.meters.peer?.track !== track) {
-      this.meters.peer?.stop();
-      this.meters.peer = new Analyser(ctx, track);
-    }
-    const webaudio = this.meters.peer ? Math.min(1, this.meters.peer.level() * 1.6) : 0;
-    const receiver = call.aTx?.receiver as (RTCRtpReceiver & { getSynchronizationSources?: () => Array<{ audioLevel?: number; timestamp: number }> }) | undefined;
-    const sources = receiver?.getSynchronizationSources?.() ?? [];
-    const rtp = sources.reduce((m, s) => Math.max(m, rtpLoudness(s.audioLevel ?? 0)), 0);
-    const newest = sources.reduce((m, s) => Math.max(m, s.timestamp), 0);
-    const now = this.core.clock.now();
-    if (newest !== this.rtpTs) {
-      this.rtpTs = newest;
-      this.rtpChangedAt = now;
-    }
-    this.hear = smoothHear(this.hear, Math.max(rtp, webaudio), !call.remoteMic);
-    const silentPath = live && call.remoteMic && (!sources.length || now - this.rtpChangedAt > 4_000) && webaudio <= 0.01;
-    if (silentPath) this.silentSince ??= now;
-    else this.silentSince = null;
-    const state = hearState({ live, playing, partnerMic: call.remoteMic, hear: this.hear, silentPath, silentSince: this.silentSince, sourcesSeen: this.rtpTs > 0, nowMs: now });
-    if (state.reason !== this.lastHearReason || state.hearing !== ui.root.classList.contains('dm-call-hearing')) {
-      this.lastHearReason = state.reason;
-      this.core.log(`hearing ${state.hearing ? 'ON' : 'off'} — ${state.reason} (rtp ${sources.length ? rtp.toFixed(3) : 'n/a'}, webaudio ${this.meters.peer ? webaudio.toFixed(3) : 'n/a'}, ctx ${ctx?.state ?? 'none'})`);
-    }
-    const root = ui.root;
-    root.classList.toggle('dm-call-hearing', state.hearing);
-    root.classList.toggle('dm-call-hear-blocked', state.blocked);
-    root.classList.toggle('dm-call-no-audio', state.noAudio);
-    ui.hearTxt.textContent = state.blocked ? `Click to hear ${call.peerName}` : state.noAudio ? `No audio arriving from ${call.peerName}` : '';
-    const lvl = playing ? this.hear : 0;
-    (ui.meterIn.firstElementChild as HTMLElement).style.width = `${playing ? Math.round(this.hear * 100) : 0}%`;
-    const tilt = Math.sin(now / 95) * lvl * 9;
-    for (const el of [ui.avWrap, ui.headWrap, ui.tagName.parentElement!]) {
-      el.style.setProperty('--dmc-lvl', lvl.toFixed(3));
-      el.style.setProperty('--dmc-tilt', tilt.toFixed(2));
-    }
-    ui.headWrap.title = state.hearing ? `You can hear ${call.peerName}` : state.blocked ? `${call.peerName}’s audio is blocked — click to hear` : '';
-  }
-
   stopMeters(): void {
-    if (this.hearFrame !== null) this.doc.defaultView?.cancelAnimationFrame(this.hearFrame);
-    this.hearFrame = null;
-    this.meters.own?.stop();
-    this.meters.peer?.stop();
-    this.meters = { own: null, peer: null };
-    this.hear = 0;
-    this.silentSince = null;
-    this.rtpTs = 0;
+    this.hearing.stop();
   }
 }
