@@ -11,7 +11,7 @@ import {
   makeCallId, personLabelIndex, preferredDevice, qualityOf, qualityTitle, routeSignal, shownQuality, testModeOf, traceLine, type SignalContext,
 } from '../../../web/src/dmcall/call-rules.ts';
 import { hearState, rtpLoudness, smoothHear } from '../../../web/src/dmcall/call-meters.ts';
-import { dropCorner, storedCorner } from '../../../web/src/dmcall/call-view.ts';
+import { dropCorner, storedCorner } from '../../../web/src/dmcall/call-pip.ts';
 import { FakeClock, settle } from './support/fake-clock.ts';
 import { FakeSocket } from './support/fake-socket.ts';
 import { memoryStorage } from './support/memory-storage.ts';

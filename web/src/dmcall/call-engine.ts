@@ -1,16 +1,19 @@
 // `DmCall`: one engine per page. In the call window ("host") it owns the call: ringing, answering,
 // ending, the media and the connection; every other window ("relay") mirrors the call window's
-// snapshots in its DM windows' call buttons and docks and forwards their commands.
-import { systemClock, type Clock, type TimerHandle } from '../util/clock';
+// snapshots in its DM windows' call buttons and docks and forwards their commands. It holds the
+// call, the sessions, the timers and the trace, and leaves each part of the work to one helper.
+import { systemClock, type Clock } from '../util/clock';
+import { CallBridge } from './call-bridge';
+import { CallDial } from './call-dial';
 import { CallDock, type CallInfo } from './call-dock';
 import { CallEffects, readFx } from './call-effects';
 import { CallLink } from './call-link';
 import { CallMedia } from './call-media';
-import { isShaky, newCall, type CallRecord, type CallSocket, type CallTimer, type DmCallOptions, type EngineCore, type EngineMode } from './call-record';
+import { isShaky, type CallRecord, type CallSocket, type CallTimer, type DmCallOptions, type EngineCore, type EngineMode } from './call-record';
 import {
-  CALL_COMMANDS, CALLEE_RING_MS, CALLER_RING_MS, EMOJI, ENGINE_VERSION, INVITE_WAIT_MS, METER_TICK_MS, STATS_EVERY_TICKS, TRACE_LINES,
-  endedText, kindApplies, makeCallId, routeSignal, traceLine, type CallCommand, type CallSnapshot, type DeviceKind, type IncomingSignal,
+  EMOJI, ENGINE_VERSION, METER_TICK_MS, STATS_EVERY_TICKS, TRACE_LINES, endedText, traceLine, type DeviceKind, type IncomingSignal,
 } from './call-rules';
+import { CallSignals } from './call-signals';
 import { CallView } from './call-view';
 import { ICONS } from './icons';
 import { Tones } from './tones';
@@ -33,12 +36,12 @@ export class DmCall implements EngineCore {
   socket: CallSocket | null = null;
   readonly sessions = new Map<string, Session>();
   private readonly lines: string[] = [];
-  private readonly published = new Map<string, string>();
-  private readonly remote = new Map<string, CallSnapshot>();
-  private remoteTicker: TimerHandle | null = null;
   private actx: AudioContext | null = null;
   private readonly tones: Tones;
   readonly link: CallLink;
+  private readonly signals: CallSignals;
+  private readonly bridge: CallBridge;
+  private readonly dial: CallDial;
   readonly devices: CallMedia;
   readonly effects: CallEffects;
   readonly dock: CallDock;
@@ -53,6 +56,7 @@ export class DmCall implements EngineCore {
     this.tones = new Tones(() => this.audioContext(), this.clock);
     this.link = new CallLink(this);
     this.link.onActive = (call) => this.setTimer(call, 'tick', 1000, () => this.tick(call));
+    this.signals = new CallSignals(this, { link: this.link, tones: this.tones, attached: (code) => this.sessions.get(code)?.attached === true });
     this.effects = new CallEffects(this, opts.blurAssets ?? null, (call, track) => this.devices.setOut(call, track), () => this.render());
     this.devices = new CallMedia(this, {
       sendMedia: (call) => this.link.sendMedia(call),
@@ -66,9 +70,17 @@ export class DmCall implements EngineCore {
       opts,
       info: (code) => this.callInfo(code),
       session: (code) => this.sessions.get(code),
-      action: (code, act) => this.dockAction(code, act),
+      action: (code, act) => this.bridge.dockAction(code, act),
       toggle: (code) => this.toggle(code),
     });
+    this.dial = new CallDial(this, {
+      devices: this.devices,
+      link: this.link,
+      tones: this.tones,
+      focusWindow: () => this.focusWindow(),
+      showEnded: (code, name, text) => this.view?.showEnded(code, name, text),
+    });
+    this.bridge = new CallBridge(this, { controls: this, dock: this.dock, codes: () => this.sessions.keys() });
     this.view = this.mode === 'host' && opts.hostEl ? new CallView(this, opts.hostEl, {
       accept: () => this.call && this.accept(this.call.code),
       decline: () => this.call && this.decline(this.call.code),
@@ -172,7 +184,7 @@ export class DmCall implements EngineCore {
     if (!call) return;
     this.dock.refreshButton(call.code);
     this.dock.renderDock(call.code);
-    this.publish(call.code);
+    this.bridge.publish(call.code);
     if (this.view) {
       if (!call.timers.has('meter')) this.setTimer(call, 'meter', METER_TICK_MS, () => this.meter(call));
       this.view.render(call);
@@ -187,11 +199,11 @@ export class DmCall implements EngineCore {
     const mine = (fn: (...args: any[]) => void) => (...args: any[]) => {
       if (this.socket === socket) fn(...args);
     };
-    socket.on('dm-call-signal', mine((sig: IncomingSignal) => this.onSignal(sig)));
+    socket.on('dm-call-signal', mine((sig: IncomingSignal) => this.signals.onSignal(sig)));
     socket.on('dm-call-gone', mine((payload) => {
       if (this.mode !== 'relay') this.link.partnerGone(payload);
     }));
-    socket.on('dm-call-auto-declined', mine((payload: { channelCode?: unknown; fromUsername?: unknown } | null) => this.autoDeclined(payload)));
+    socket.on('dm-call-auto-declined', mine((payload: { channelCode?: unknown; fromUsername?: unknown } | null) => this.signals.autoDeclined(payload)));
     socket.on('connect', mine(() => this.connected()));
     socket.on('disconnect', mine(() => {
       if (this.mode !== 'relay') this.link.socketLost();
@@ -217,110 +229,6 @@ export class DmCall implements EngineCore {
         void this.start(session.code);
       } else this.link.emit('query', null, { code: session.code, callId: null });
     }
-  }
-
-  private autoDeclined(payload: { channelCode?: unknown; fromUsername?: unknown } | null): void {
-    if (this.mode === 'host' || (this.mode === 'relay' && !this.opts.notify())) return;
-    const code = typeof payload?.channelCode === 'string' ? payload.channelCode : '';
-    const who = typeof payload?.fromUsername === 'string' && payload.fromUsername ? payload.fromUsername : 'Someone';
-    this.note(code, `${EMOJI.callsOff} ${who} tried to video call you — your video calls are off`);
-  }
-
-  private onSignal(sig: IncomingSignal): void {
-    if (!sig || typeof sig !== 'object') return;
-    const call = this.call;
-    const code = typeof sig.channelCode === 'string' ? sig.channelCode : '';
-    const route = routeSignal(sig, {
-      mode: this.mode,
-      socketId: this.socket?.id ?? null,
-      selfId: String(this.opts.getSelfId() || ''),
-      partnerId: code ? this.opts.getPartnerId(code) : null,
-      call: call ? { code: call.code, id: call.id, state: call.state, role: call.role, peerSid: call.peerSid, peerUserId: call.peerUserId } : null,
-    });
-    const kind = String(sig.kind ?? '');
-    if (route !== 'ignore') this.log(`signal ${kind} from ${String(sig.fromSocketId ?? '?')} (${route})`);
-    switch (route) {
-      case 'relay-ring':
-        if (this.opts.notify()) {
-          const text = (v: unknown): string => (v === null || v === undefined ? '' : String(v));
-          this.opts.openCallWindow?.(code, { incoming: true, userId: text(sig.fromUserId), name: text(sig.fromUsername), avatar: text(sig.fromAvatar) });
-        }
-        return;
-      case 'from-self':
-        if (call && call.id === sig.callId && call.state === 'incoming') {
-          this.endCall(call, `${EMOJI.call} ${kind === 'accept' ? 'Answered on another device' : 'Call declined'}`);
-        }
-        return;
-      case 'ring':
-        this.onRing(sig, code);
-        return;
-      case 'query':
-        if (call && call.code === code && call.role === 'caller' && call.state === 'outgoing') this.link.emit('ring', String(sig.fromSocketId ?? ''));
-        return;
-      case 'rebind':
-        if (call) this.link.rebind(call, sig);
-        return;
-      case 'take':
-        if (call && kindApplies(kind, call, sig)) this.takeSignal(call, kind, sig);
-        return;
-      default:
-    }
-  }
-
-  private takeSignal(call: CallRecord, kind: string, sig: IncomingSignal): void {
-    switch (kind) {
-      case 'accept':
-        call.peerSid = String(sig.fromSocketId ?? '');
-        call.peerUserId = String(sig.fromUserId ?? '');
-        this.takePeer(call, sig);
-        call.state = 'connecting';
-        this.clearTimer(call, 'ring');
-        this.tones.stop();
-        this.render();
-        this.link.makeOffer(call);
-        return;
-      case 'decline':
-        this.endCall(call, `${EMOJI.call} ${call.peerName} declined the call`);
-        return;
-      case 'busy':
-        this.endCall(call, `${EMOJI.call} ${call.peerName} is on another call`);
-        return;
-      case 'cancel':
-        this.endCall(call, `${EMOJI.call} Missed video call from ${call.peerName}`);
-        return;
-      case 'hangup':
-        this.endCall(call, `${EMOJI.call} ${endedText(call.startedAt, this.clock.now())}`);
-        return;
-      default:
-        this.link.take(call, kind, sig);
-    }
-  }
-
-  /** The partner's name and avatar from a signal, where the page knows no name. */
-  private takePeer(call: CallRecord, sig: IncomingSignal): void {
-    if (!this.opts.getPartnerName(call.code) && typeof sig.fromUsername === 'string' && sig.fromUsername) call.peerName = sig.fromUsername;
-    if (typeof sig.fromAvatar === 'string' && sig.fromAvatar) call.peerAvatar = sig.fromAvatar;
-  }
-
-  private onRing(sig: IncomingSignal, code: string): void {
-    const current = this.call;
-    if (current) {
-      if (current.id !== sig.callId) this.link.emit('busy', String(sig.fromSocketId ?? ''), { code, callId: sig.callId });
-      return;
-    }
-    if (this.mode === 'host' && !this.sessions.get(code)?.attached) return;
-    if (typeof sig.callId !== 'string' || !sig.callId) return;
-    const call = newCall(code, 'callee', sig.callId, 'incoming', this.opts.getPartnerName(code) || 'Your contact');
-    call.peerSid = String(sig.fromSocketId ?? '');
-    call.peerUserId = String(sig.fromUserId ?? '');
-    this.takePeer(call, sig);
-    this.call = call;
-    this.setTimer(call, 'ring', CALLEE_RING_MS, () => {
-      if (call.state === 'incoming') this.endCall(call, `${EMOJI.call} Missed video call from ${call.peerName}`);
-    });
-    this.tones.start('ring');
-    this.render();
-    this.opts.onIncoming?.(code, call.peerName);
   }
 
   // ---- the page's methods ----
@@ -353,12 +261,12 @@ export class DmCall implements EngineCore {
   }
 
   inCall(code?: string): boolean {
-    if (this.mode === 'relay') return code === undefined ? this.remote.size > 0 : this.remote.has(code);
+    if (this.mode === 'relay') return this.bridge.holds(code);
     return Boolean(this.call && (code === undefined || this.call.code === code));
   }
 
   private callInfo(code: string): CallInfo | null {
-    if (this.mode === 'relay') return this.remote.get(code) ?? null;
+    if (this.mode === 'relay') return this.bridge.held(code);
     const call = this.call;
     return call && call.code === code ? { state: call.state, startedAt: call.startedAt, shaky: isShaky(call), peerName: call.peerName } : null;
   }
@@ -372,10 +280,7 @@ export class DmCall implements EngineCore {
       }
     }
     if (this.mode === 'relay') {
-      if (this.remote.has(code)) this.opts.focusCallWindow?.(code);
-      else if (this.remote.size) this.note(code, `${EMOJI.call} You are already in a call`);
-      else if (!this.opts.canCall()) this.note(code, `${EMOJI.call} Video calls are disabled by an administrator`);
-      else this.opts.openCallWindow?.(code, { start: true });
+      this.bridge.press(code);
       return;
     }
     if (this.call?.code === code) this.focusWindow();
@@ -383,62 +288,12 @@ export class DmCall implements EngineCore {
     else void this.start(code);
   }
 
-  private failEarly(code: string, text: string): void {
-    this.note(code, `${EMOJI.call} ${text}`);
-    if (this.view) this.view.showEnded(code, this.opts.getPartnerName(code) || 'Your contact', `${EMOJI.call} ${text}`);
-  }
-
   async start(code: string): Promise<void> {
     if (this.mode === 'relay') {
       this.toggle(code);
       return;
     }
-    if (this.call) return;
-    if (!this.opts.canCall()) return this.failEarly(code, 'Video calls are disabled by an administrator');
-    if (!this.connectedNow()) return this.failEarly(code, 'Not connected — try again in a moment');
-    if (typeof RTCPeerConnection !== 'function' && !this.opts.createConnection) return this.failEarly(code, 'Calls are not supported here');
-    if (!this.media()?.getUserMedia) return this.failEarly(code, 'Calls are not supported here');
-    const random = this.opts.random ?? Math.random;
-    const call = newCall(code, 'caller', makeCallId(random(), this.clock.now()), 'outgoing', this.opts.getPartnerName(code) || 'Your contact');
-    call.peerUserId = this.opts.getPartnerId(code);
-    this.call = call;
-    this.log(`start ${call.id}`);
-    this.render();
-    this.focusWindow();
-    await this.devices.acquire(call);
-    if (this.call !== call) {
-      this.devices.release(call);
-      return;
-    }
-    const answer = await this.invite(code, call.id);
-    if (this.call !== call) return;
-    if (!answer.ok) {
-      this.endCall(call, `${EMOJI.call} ${answer.error || 'Call failed'}`);
-      return;
-    }
-    this.tones.start('ringback');
-    this.setTimer(call, 'ring', CALLER_RING_MS, () => {
-      if (call.state !== 'outgoing') return;
-      this.link.emit('cancel', null, { reason: 'timeout' });
-      this.endCall(call, `${EMOJI.call} No answer`);
-    });
-  }
-
-  private invite(code: string, callId: string): Promise<{ ok: boolean; error?: string }> {
-    return new Promise((resolve) => {
-      const timer = this.clock.setTimeout(() => resolve({ ok: false, error: 'Call timed out — try again' }), INVITE_WAIT_MS);
-      const socket = this.socket;
-      if (!socket?.connected) {
-        this.clock.clearTimeout(timer);
-        resolve({ ok: false, error: 'Not connected — try again in a moment' });
-        return;
-      }
-      socket.emit('dm-call-invite', { code, callId }, (answer: unknown) => {
-        this.clock.clearTimeout(timer);
-        const a = (answer && typeof answer === 'object' ? answer : {}) as { ok?: unknown; error?: unknown };
-        resolve({ ok: a.ok === true, error: typeof a.error === 'string' ? a.error : undefined });
-      });
-    });
+    return this.dial.place(code);
   }
 
   async accept(code: string): Promise<void> {
@@ -486,7 +341,7 @@ export class DmCall implements EngineCore {
     this.tones.stop();
     this.devices.release(call);
     this.link.close(call);
-    this.publish(call.code);
+    this.bridge.publish(call.code);
     this.dock.refreshButton(call.code);
     this.dock.renderDock(call.code);
     this.view?.showEnded(call.code, call.peerName, text);
@@ -520,79 +375,18 @@ export class DmCall implements EngineCore {
     void this.devices.setTestMode(mode);
   }
 
-  // ---- publishing and commands ----
-
-  private publish(code: string): void {
-    if (!this.opts.publish) return;
-    const call = this.call;
-    const snap: CallSnapshot | null = call && call.code === code
-      ? { callId: call.id, state: call.state, startedAt: call.startedAt, shaky: isShaky(call), peerName: call.peerName }
-      : null;
-    const json = JSON.stringify(snap);
-    if (this.published.get(code) === json) return;
-    this.published.set(code, json);
-    this.opts.publish(code, snap);
-  }
+  // ---- the other windows ----
 
   republish(): void {
-    this.published.clear();
-    if (this.call) this.publish(this.call.code);
-    else for (const code of this.sessions.keys()) this.publish(code);
+    this.bridge.republish();
   }
 
   setRemoteState(code: string, snap: unknown): void {
-    if (this.mode !== 'relay') return;
-    const s = snap as Partial<CallSnapshot> | null;
-    if (s && typeof s.state === 'string' && s.state) {
-      this.remote.set(code, { callId: String(s.callId ?? ''), state: s.state, startedAt: Number(s.startedAt) || 0, shaky: s.shaky === true, peerName: typeof s.peerName === 'string' ? s.peerName : '' });
-    } else this.remote.delete(code);
-    if (this.remote.size && this.remoteTicker === null) {
-      this.remoteTicker = this.clock.setInterval(() => {
-        for (const held of this.remote.keys()) this.dock.renderDock(held);
-      }, 1000);
-    } else if (!this.remote.size && this.remoteTicker !== null) {
-      this.clock.clearInterval(this.remoteTicker);
-      this.remoteTicker = null;
-    }
-    this.dock.refreshButton(code);
-    this.dock.renderDock(code);
+    this.bridge.setRemoteState(code, snap);
   }
 
   command(code: string, cmd: unknown): void {
-    if (!CALL_COMMANDS.includes(cmd as CallCommand)) return;
-    if (cmd === 'focus' || cmd === 'show') {
-      this.focusWindow();
-      return;
-    }
-    if (this.call?.code !== code) return;
-    switch (cmd) {
-      case 'accept':
-        void this.accept(code);
-        this.focusWindow();
-        return;
-      case 'decline':
-        return this.decline(code);
-      case 'hangup':
-      case 'end':
-        return this.hangup(code);
-      case 'mic':
-        return this.toggleMic(code);
-      case 'cam':
-        return this.toggleCam(code);
-    }
-  }
-
-  private dockAction(code: string, act: string): void {
-    if (this.mode === 'relay') {
-      if (act === 'show') {
-        this.opts.focusCallWindow?.(code);
-        return;
-      }
-      this.opts.sendCommand?.(code, (act === 'end' ? 'hangup' : act) as CallCommand);
-      if (act === 'accept') this.opts.focusCallWindow?.(code);
-      return;
-    }
-    this.command(code, act === 'end' ? 'hangup' : act);
+    this.bridge.command(code, cmd);
   }
 
   focusWindow(): void {

@@ -1,43 +1,29 @@
 // The call window's view: every state's look, the header with quality and timer, the stage with
-// the partner's video or avatar, the draggable self-view, the controls and settings panel, the
-// meters, the keys, and closing the window when no call is left.
-import { deviceOptions } from '../voice/voice';
-import { Analyser, hearState, rtpLoudness, smoothHear, SPEAKING_LEVEL } from './call-meters';
+// the partner's video or avatar, the self-view, the controls, the keys, and closing the window when
+// no call is left. The self-view's drag, the settings panel and the sound meters have their own modules.
+import { HearingMeters } from './call-hearing';
+import { wireSelfView } from './call-pip';
 import { isShaky, type CallRecord, type EngineCore } from './call-record';
 import {
-  ENDED_SHOWN_MS, ENGINE_VERSION, IDLE_CLOSE_MS, blurSubtitle, formatDuration, preferredDevice, qualityTitle, shownQuality, withoutEmoji,
-  type BlurStatus, type DeviceKind,
+  ENDED_SHOWN_MS, ENGINE_VERSION, IDLE_CLOSE_MS, blurSubtitle, formatDuration, qualityTitle, shownQuality, withoutEmoji,
+  type BlurStatus,
 } from './call-rules';
+import { SettingsPanel, type PanelActions } from './call-settings';
 import { buildView, paintAvatar, type ViewParts } from './call-view-dom';
 import { icon } from './icons';
 
-export const PIP_KEY = 'jorvo_dm_call_pip';
-const CORNERS = ['tl', 'tr', 'bl', 'br'];
 const IDLE_CONTROLS_MS = 3_200;
 
-export function storedCorner(value: string | null): string {
-  return value && CORNERS.includes(value) ? value : 'br';
-}
-
-/** The corner picked by the self-view's centre, or null for a move of at most 4 px. */
-export function dropCorner(dx: number, dy: number, cx: number, cy: number, w: number, h: number): string | null {
-  if (Math.abs(dx) + Math.abs(dy) <= 4) return null;
-  return `${cy < h / 2 ? 't' : 'b'}${cx < w / 2 ? 'l' : 'r'}`;
-}
-
-export interface ViewActions {
+export interface ViewActions extends PanelActions {
   accept(): void;
   decline(): void;
   hangup(): void;
   toggleMic(): void;
   toggleCam(): void;
-  setDevice(kind: string, id: string): void;
   setEffect(name: string, on: boolean): void;
-  setTestMode(mode: string): void;
   micShown(call: CallRecord): boolean;
   camShown(call: CallRecord): boolean;
   blur(call: CallRecord | null): BlurStatus;
-  testMode(): string;
   applySink(el: HTMLMediaElement): void;
   pollStats(call: CallRecord): Promise<void>;
 }
@@ -49,16 +35,14 @@ export class CallView {
   private controlsTimer: ReturnType<typeof setTimeout> | null = null;
   private ended = false;
   private pinned = false;
-  private meters: { own: Analyser | null; peer: Analyser | null } = { own: null, peer: null };
-  private hear = 0;
-  private lastHearReason = '';
-  private silentSince: number | null = null;
-  private rtpTs = 0;
-  private rtpChangedAt = 0;
-  private hearFrame: number | null = null;
-  private lastHearAt = 0;
 
-  constructor(private readonly core: EngineCore, private readonly hostEl: HTMLElement, private readonly act: ViewActions) {}
+  private readonly panel: SettingsPanel;
+  private readonly hearing: HearingMeters;
+
+  constructor(private readonly core: EngineCore, private readonly hostEl: HTMLElement, private readonly act: ViewActions) {
+    this.panel = new SettingsPanel(core, act, () => this.ui);
+    this.hearing = new HearingMeters(core, () => this.ui);
+  }
 
   private get doc(): Document {
     return this.core.doc;
@@ -70,7 +54,6 @@ export class CallView {
     this.hostEl.replaceChildren(ui.root);
     this.ui = ui;
     this.wire(ui);
-    ui.localBox.dataset.corner = storedCorner(this.core.storage?.getItem(PIP_KEY) ?? null);
     const sinkable = typeof (ui.remoteAudio as HTMLMediaElement & { setSinkId?: unknown }).setSinkId === 'function';
     ui.root.classList.toggle('dm-call-no-sink', !sinkable);
     this.renderFx();
@@ -97,14 +80,9 @@ export class CallView {
     click('.dm-call-min', () => this.core.opts.minimizeWindow?.());
     click('.dm-call-fs', () => this.core.opts.toggleFullscreen?.());
     click('.dm-call-hear-chip', () => this.resumePlayback());
-    click('.dm-call-set', () => this.togglePanel());
-    click('.dm-call-devices-close', () => this.togglePanel(false));
-    ui.devices.addEventListener('click', (event) => event.stopPropagation());
-    ui.devices.addEventListener('change', (event) => {
-      const select = event.target as HTMLSelectElement;
-      if (select.dataset.mode === 'testdev') this.act.setTestMode(select.value);
-      else if (select.dataset.kind) this.act.setDevice(select.dataset.kind, select.value);
-    });
+    click('.dm-call-set', () => this.panel.toggle());
+    click('.dm-call-devices-close', () => this.panel.toggle(false));
+    this.panel.wire(ui.devices);
     ui.root.addEventListener('click', (event) => {
       const fx = (event.target as HTMLElement | null)?.closest<HTMLElement>('[data-fx]');
       if (!fx) return;
@@ -121,7 +99,7 @@ export class CallView {
     ui.stage.addEventListener('pointerdown', wake);
     ui.root.addEventListener('focusin', wake);
     this.doc.addEventListener('keydown', (event) => this.key(event));
-    this.wireDrag(ui);
+    wireSelfView(ui, this.core.storage);
   }
 
   private rerender(): void {
@@ -137,40 +115,10 @@ export class CallView {
     if (k === 'm') this.act.toggleMic();
     else if (k === 'v') this.act.toggleCam();
     else if (k === 'f' && call.state === 'active') this.core.opts.toggleFullscreen?.();
-    else if (event.key === 'Escape' && this.ui?.root.classList.contains('dm-call-devices-open')) this.togglePanel(false);
+    else if (event.key === 'Escape' && this.panel.isOpen()) this.panel.toggle(false);
     else return;
     event.preventDefault();
     event.stopPropagation();
-  }
-
-  private wireDrag(ui: ViewParts): void {
-    const box = ui.localBox;
-    box.addEventListener('pointerdown', (event) => {
-      if (event.button !== 0 || (event.target as HTMLElement).closest('button')) return;
-      const start = { x: event.clientX, y: event.clientY };
-      const rect = box.getBoundingClientRect();
-      box.setPointerCapture?.(event.pointerId);
-      box.classList.add('dm-call-dragging');
-      const move = (e: PointerEvent): void => {
-        box.style.transform = `translate(${e.clientX - start.x}px, ${e.clientY - start.y}px)`;
-      };
-      const up = (e: PointerEvent): void => {
-        box.removeEventListener('pointermove', move);
-        box.removeEventListener('pointerup', up);
-        box.classList.remove('dm-call-dragging');
-        box.style.transform = '';
-        const stage = ui.stage.getBoundingClientRect();
-        const dx = e.clientX - start.x;
-        const dy = e.clientY - start.y;
-        const corner = dropCorner(dx, dy, rect.left + rect.width / 2 + dx - stage.left, rect.top + rect.height / 2 + dy - stage.top, stage.width, stage.height);
-        if (corner) {
-          box.dataset.corner = corner;
-          this.core.storage?.setItem(PIP_KEY, corner);
-        }
-      };
-      box.addEventListener('pointermove', move);
-      box.addEventListener('pointerup', up);
-    });
   }
 
   private wakeControls(): void {
@@ -193,39 +141,8 @@ export class CallView {
     if (ui.remote.srcObject && ui.remote.paused) void ui.remote.play().catch(() => undefined);
   }
 
-  private togglePanel(open?: boolean): void {
-    const ui = this.ui;
-    if (!ui) return;
-    const next = open ?? !ui.root.classList.contains('dm-call-devices-open');
-    ui.root.classList.toggle('dm-call-devices-open', next);
-    ui.set.setAttribute('aria-expanded', String(next));
-    if (next) void this.fillDevices();
-  }
-
   devicesChanged(): void {
-    if (this.ui?.root.classList.contains('dm-call-devices-open')) void this.fillDevices();
-  }
-
-  private async fillDevices(): Promise<void> {
-    const ui = this.ui;
-    if (!ui) return;
-    let devices: MediaDeviceInfo[] = [];
-    try {
-      devices = (await this.core.media()?.enumerateDevices()) ?? [];
-    } catch {
-      devices = [];
-    }
-    const test = ui.devices.querySelector<HTMLSelectElement>('[data-mode="testdev"]');
-    if (test) test.value = this.act.testMode();
-    const named: Record<DeviceKind, string> = { audioinput: 'Microphone', audiooutput: 'Speaker', videoinput: 'Camera' };
-    for (const select of ui.devices.querySelectorAll<HTMLSelectElement>('select[data-kind]')) {
-      const kind = select.dataset.kind as DeviceKind;
-      const usable = devices.filter((d) => d.deviceId && d.deviceId !== 'default' && d.deviceId !== 'communications');
-      const options = deviceOptions(usable, kind, 'System default', named[kind]);
-      select.replaceChildren(...options.map((o) => Object.assign(this.doc.createElement('option'), { value: o.value, textContent: o.label })));
-      const stored = preferredDevice(this.core.storage, kind);
-      select.value = options.some((o) => o.value === stored) ? stored : '';
-    }
+    this.panel.devicesChanged();
   }
 
   setPinned(on: boolean): void {
@@ -437,87 +354,14 @@ export class CallView {
   meterTick(call: CallRecord, poll: boolean): void {
     const ui = this.ui;
     if (!ui) return;
-    const ctx = this.core.audioContext();
-    if (ctx && call.audioTrack && this.meters.own?.track !== call.audioTrack) {
-      this.meters.own?.stop();
-      this.meters.own = new Analyser(ctx, call.audioTrack);
-    }
-    const level = call.micOn && this.meters.own ? this.meters.own.level() : 0;
-    ui.root.classList.toggle('dm-call-self-speaking', level > SPEAKING_LEVEL);
-    (ui.meter.firstElementChild as HTMLElement).style.width = `${Math.min(100, Math.round(level * 180))}%`;
-    if (this.hearFrame === null) this.startHearing();
+    this.hearing.tick(ui, call);
     if (poll) {
       this.resumePlayback();
       void this.act.pollStats(call).then(() => this.core.call === call && this.renderQuality(call));
     }
   }
 
-  private startHearing(): void {
-    const win = this.doc.defaultView;
-    if (!win) return;
-    const step = (t: number): void => {
-      this.hearFrame = win.requestAnimationFrame(step);
-      if (t - this.lastHearAt < 33) return;
-      this.lastHearAt = t;
-      const call = this.core.call;
-      if (call) void this.hearStep(call);
-    };
-    this.hearFrame = win.requestAnimationFrame(step);
-  }
-
-  private async hearStep(call: CallRecord): Promise<void> {
-    const ui = this.ui;
-    if (!ui) return;
-    const track = call.remoteAudio.getAudioTracks()[0];
-    const live = call.state === 'active' && track?.readyState === 'live';
-    const playing = live && Boolean(ui.remoteAudio.srcObject) && !ui.remoteAudio.paused;
-    const ctx = this.core.audioContext();
-    if (ctx && track && this.meters.peer?.track !== track) {
-      this.meters.peer?.stop();
-      this.meters.peer = new Analyser(ctx, track);
-    }
-    const webaudio = this.meters.peer ? Math.min(1, this.meters.peer.level() * 1.6) : 0;
-    const receiver = call.aTx?.receiver as (RTCRtpReceiver & { getSynchronizationSources?: () => Array<{ audioLevel?: number; timestamp: number }> }) | undefined;
-    const sources = receiver?.getSynchronizationSources?.() ?? [];
-    const rtp = sources.reduce((m, s) => Math.max(m, rtpLoudness(s.audioLevel ?? 0)), 0);
-    const newest = sources.reduce((m, s) => Math.max(m, s.timestamp), 0);
-    const now = this.core.clock.now();
-    if (newest !== this.rtpTs) {
-      this.rtpTs = newest;
-      this.rtpChangedAt = now;
-    }
-    this.hear = smoothHear(this.hear, Math.max(rtp, webaudio), !call.remoteMic);
-    const silentPath = live && call.remoteMic && (!sources.length || now - this.rtpChangedAt > 4_000) && webaudio <= 0.01;
-    if (silentPath) this.silentSince ??= now;
-    else this.silentSince = null;
-    const state = hearState({ live, playing, partnerMic: call.remoteMic, hear: this.hear, silentPath, silentSince: this.silentSince, sourcesSeen: this.rtpTs > 0, nowMs: now });
-    if (state.reason !== this.lastHearReason || state.hearing !== ui.root.classList.contains('dm-call-hearing')) {
-      this.lastHearReason = state.reason;
-      this.core.log(`hearing ${state.hearing ? 'ON' : 'off'} — ${state.reason} (rtp ${sources.length ? rtp.toFixed(3) : 'n/a'}, webaudio ${this.meters.peer ? webaudio.toFixed(3) : 'n/a'}, ctx ${ctx?.state ?? 'none'})`);
-    }
-    const root = ui.root;
-    root.classList.toggle('dm-call-hearing', state.hearing);
-    root.classList.toggle('dm-call-hear-blocked', state.blocked);
-    root.classList.toggle('dm-call-no-audio', state.noAudio);
-    ui.hearTxt.textContent = state.blocked ? `Click to hear ${call.peerName}` : state.noAudio ? `No audio arriving from ${call.peerName}` : '';
-    const lvl = playing ? this.hear : 0;
-    (ui.meterIn.firstElementChild as HTMLElement).style.width = `${playing ? Math.round(this.hear * 100) : 0}%`;
-    const tilt = Math.sin(now / 95) * lvl * 9;
-    for (const el of [ui.avWrap, ui.headWrap, ui.tagName.parentElement!]) {
-      el.style.setProperty('--dmc-lvl', lvl.toFixed(3));
-      el.style.setProperty('--dmc-tilt', tilt.toFixed(2));
-    }
-    ui.headWrap.title = state.hearing ? `You can hear ${call.peerName}` : state.blocked ? `${call.peerName}’s audio is blocked — click to hear` : '';
-  }
-
   stopMeters(): void {
-    if (this.hearFrame !== null) this.doc.defaultView?.cancelAnimationFrame(this.hearFrame);
-    this.hearFrame = null;
-    this.meters.own?.stop();
-    this.meters.peer?.stop();
-    this.meters = { own: null, peer: null };
-    this.hear = 0;
-    this.silentSince = null;
-    this.rtpTs = 0;
+    this.hearing.stop();
   }
 }
