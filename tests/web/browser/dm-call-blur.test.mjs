@@ -44,8 +44,13 @@ test('blur turned on during a call softens the picture the partner receives, and
   const sharp = await caller.evaluate(() => window.__sharpness());
 
   await press(callee, '.dm-call-local-fx[data-fx="blur"]');
-  await callee.waitForFunction(() => /blur: AI model ready/.test(window.dmCallTrace()), null, { timeout: 120_000 });
-  await callee.waitForFunction(() => document.querySelector('.dm-call-fx-sub').textContent !== 'Waking up the AI…');
+  // Polled on a timer: a window in the background gets no animation frames to poll on.
+  await callee.waitForFunction(() => /blur: AI model ready/.test(window.dmCallTrace()), null, { timeout: 120_000, polling: 250 })
+    .catch(async (err) => {
+      err.message += `\n${await callee.evaluate(() => window.dmCallTrace()).catch(() => '')}`;
+      throw err;
+    });
+  await callee.waitForFunction(() => document.querySelector('.dm-call-fx-sub').textContent !== 'Waking up the AI…', null, { polling: 250 });
   assert.equal(await callee.textContent('.dm-call-fx-sub'), 'On — on-device AI', await callee.evaluate(() => window.dmCallTrace()));
   await caller.waitForFunction((limit) => {
     const value = window.__sharpness();
