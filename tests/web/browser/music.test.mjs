@@ -77,7 +77,15 @@ function until(page, code, what, probe, arg) {
   return page.shell.waitFor(what, async () => (await ask(page, code, probe, arg)) === true, { timeout: 60_000 });
 }
 
-const positions = (pages, code) => Promise.all(pages.map((p) => ask(p, code, () => window.dj?.position())));
+/**
+ * Each player's position, brought to one moment: the pages are read one after another, and a
+ * playing player's clock moves on meanwhile.
+ */
+async function positions(pages, code) {
+  const reads = await Promise.all(pages.map((p) => ask(p, code, () => ({ at: window.dj.position(), now: Date.now(), playing: window.dj.playing() }))));
+  const first = Math.min(...reads.map((r) => r.now));
+  return reads.map((r) => (r.playing ? r.at - (r.now - first) / 1000 : r.at));
+}
 const sent = (event) => server.log.filter((e) => e.kind === 'socket-event' && e.event === event);
 
 async function playTogether(names, code) {
@@ -160,4 +168,21 @@ test('next plays the queued track for everyone; stop ends it; a member who did n
     await page.waitForFunction((c) => document.getElementById(`room-float-music-bar-${c}`).style.display === 'none', code);
     assert.equal(await page.$(`#room-float-music-iframe-${code}`), null);
   }
+});
+
+test('a player page older than version 2 is dropped for the video site\'s own embed, in a frame', async () => {
+  const { code } = addRoom();
+  server.state.musicPlayer.ver = 1;
+  const alice = await inVoice('alice', code);
+  await alice.evaluate((c) => window.__velmorinMusic.shareMusic(c, 'https://www.youtube.com/watch?v=dQw4w9WgXcQ'), code);
+  const embed = await alice.waitForSelector(`#room-float-music-embed-${code} .music-embed-wrapper iframe[src^="https://www.youtube.com/embed/"]`, { state: 'attached' });
+  const src = new URL(await embed.getAttribute('src'));
+  assert.equal(src.pathname, '/embed/dQw4w9WgXcQ');
+  assert.equal(src.searchParams.get('origin'), new URL(server.url).origin);
+  // Nothing here can unmute it later: it starts with sound in the room that is heard.
+  assert.equal(src.searchParams.get('mute'), '0');
+  assert.equal(await alice.$(`#room-float-music-iframe-${code}`), null);
+  await alice.shell.waitFor('the warning', async () => alice.warnings?.includes(`[Music] ${serverUrl}/dj-player.html is too old (no volume/time support) — using the direct embed`));
+  // The app page itself loaded no script from anywhere but itself.
+  assert.deepEqual(await alice.evaluate(() => [...document.scripts].map((s) => s.src).filter((src) => src && new URL(src).origin !== location.origin)), []);
 });

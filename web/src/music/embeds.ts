@@ -5,10 +5,13 @@
 export const VIDEO_EMBED_BASE = 'https://www.youtube.com/embed/';
 export const AUDIO_WIDGET_BASE = 'https://w.soundcloud.com/player/';
 
-/** The video site's embed page for a video id, muted and autoplaying. */
-export function directEmbedUrl(videoId: string, pageOrigin: string): string {
+/**
+ * The video site's embed page for a video id, autoplaying. No script here can unmute it later,
+ * so it starts with sound only where the room is heard.
+ */
+export function directEmbedUrl(videoId: string, pageOrigin: string, muted: boolean): string {
   const url = new URL(encodeURIComponent(videoId), VIDEO_EMBED_BASE);
-  const query = { autoplay: '1', mute: '1', enablejsapi: '1', origin: pageOrigin, rel: '0' };
+  const query = { autoplay: '1', mute: muted ? '1' : '0', enablejsapi: '1', origin: pageOrigin, rel: '0' };
   for (const [key, value] of Object.entries(query)) url.searchParams.set(key, value);
   return url.href;
 }
@@ -34,8 +37,8 @@ function frame(doc: Document, src: string, height: number, allow: string): HTMLI
   return el;
 }
 
-export function directEmbedFrame(doc: Document, videoId: string, pageOrigin: string): HTMLIFrameElement {
-  const el = frame(doc, directEmbedUrl(videoId, pageOrigin), 200, 'autoplay; clipboard-write; encrypted-media; fullscreen; picture-in-picture');
+export function directEmbedFrame(doc: Document, videoId: string, pageOrigin: string, muted: boolean): HTMLIFrameElement {
+  const el = frame(doc, directEmbedUrl(videoId, pageOrigin, muted), 200, 'autoplay; clipboard-write; encrypted-media; fullscreen; picture-in-picture');
   el.loading = 'eager';
   return el;
 }

@@ -166,10 +166,12 @@ export class MusicRoom {
   /** The video site's own embed, a frame too; without its script it is not driven from here. */
   private embedDirectly(wrapper: HTMLElement, videoId: string): void {
     const origin = this.deps.doc.defaultView?.location.origin ?? '';
-    wrapper.replaceChildren(directEmbedFrame(this.deps.doc, videoId, origin));
+    const muted = !this.deps.audible() || this.volume === 0;
+    wrapper.replaceChildren(directEmbedFrame(this.deps.doc, videoId, origin, muted));
   }
 
-  private playerReady(player: VideoPlayer): void {
+  /** The video player answered: it takes the room's volume and the sync that waited. */
+  playerReady(player: VideoPlayer): void {
     this.ytPlayer = player;
     this.applyVolume();
     const pending = this.pendingSyncState;
@@ -182,7 +184,7 @@ export class MusicRoom {
   }
 
   /** The video site's player states: 1 playing, 2 paused, 0 ended. */
-  private playerState(state: number): void {
+  playerState(state: number): void {
     const now = this.deps.clock.now();
     if (state === 1) {
       if (this.altResync) {
