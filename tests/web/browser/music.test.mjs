@@ -186,3 +186,32 @@ test('a player page older than version 2 is dropped for the video site\'s own em
   // The app page itself loaded no script from anywhere but itself.
   assert.deepEqual(await alice.evaluate(() => [...document.scripts].map((s) => s.src).filter((src) => src && new URL(src).origin !== location.origin)), []);
 });
+
+test('"/play" with words shows the search picker; a pick plays for the room, "/play" alone does nothing', async () => {
+  const { code } = addRoom();
+  const alice = await inVoice('alice', code);
+  const bob = await inVoice('bob', code);
+  const say = async (text) => {
+    await alice.click(`#room-float-input-${code}`);
+    await alice.keyboard.type(text);
+    await alice.keyboard.press('Enter');
+  };
+  await say('/play');
+  await say('/play lofi <b>beats</b>');
+  await alice.waitForSelector(`#room-float-body-${code} .music-search-picker`);
+  assert.equal(sent('music-search').length, 1);
+  assert.equal(await alice.textContent('.music-search-picker-header span'), '🔍 Results for "lofi <b>beats</b>"');
+  assert.deepEqual(await alice.$$eval('.music-search-picker-title', (rows) => rows.map((r) => r.textContent)),
+    ['lofi <b>beats</b> 1', 'lofi <b>beats</b> 2', 'lofi <b>beats</b> 3']);
+  assert.equal(await alice.$('.music-search-picker b'), null);
+
+  await alice.click('.music-search-picker-row:nth-child(2)');
+  const share = await alice.shell.waitFor('the share', async () => sent('music-share')[0]);
+  assert.match(share.args[0].url, /^https:\/\/music\.youtube\.com\/watch\?v=[\w-]{11}$/);
+  assert.equal(share.args[0].title, 'lofi <b>beats</b> 2');
+  for (const page of [alice, bob]) {
+    await page.waitForFunction((c) => document.getElementById(`room-float-music-label-${c}`).textContent === 'lofi <b>beats</b> 2', code);
+    await until(page, code, 'playing', () => window.dj?.playing());
+  }
+  assert.equal(await alice.$('.music-search-picker'), null);
+});
