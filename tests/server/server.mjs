@@ -319,6 +319,7 @@ export async function startTestServer({ port = 0, host = '127.0.0.1', demo = fal
   const ctx = { state, record, userOf, publicUser, shownNameOf, reply, bearer, parseJson, scripted };
   const installed = features.map((feature) => feature(ctx));
   for (const feature of installed) Object.assign(routes, feature.routes ?? {});
+  const pages = Object.assign({}, ...installed.map((feature) => feature.pages ?? {}));
   /** Routes with a part of their path that varies: a feature's `match(method, pathname)` gives the handler or null. */
   const matchRoute = (method, pathname) => {
     for (const feature of installed) {
@@ -356,6 +357,12 @@ export async function startTestServer({ port = 0, host = '127.0.0.1', demo = fal
         if (answer.delayMs) await sleep(answer.delayMs);
         if (res.destroyed) return;
         return sendJson(res, answer.status, answer.body ?? null, corsHeaders, answer.raw);
+      }
+      const page = req.method === 'GET' && Object.hasOwn(pages, url.pathname) ? pages[url.pathname]() : null;
+      if (page) {
+        res.writeHead(200, { 'Content-Type': page.type, 'Content-Length': Buffer.byteLength(page.body), 'Cache-Control': 'no-store' });
+        res.end(page.body);
+        return;
       }
       const upload = req.method === 'GET' ? state.uploads.get(url.pathname) : undefined;
       if (upload) {

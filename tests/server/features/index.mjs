@@ -1,6 +1,7 @@
 // The test server's features. Each module exports a function of the server context
 // ({ state, record, userOf, publicUser, reply, bearer, parseJson, scripted }) that answers
-// { routes?: { 'METHOD /path': handler }, match?(method, pathname): handler or null, connection?(socket, io), api?: { helpers for tests } }.
+// { routes?: { 'METHOD /path': handler }, match?(method, pathname): handler or null, connection?(socket, io), api?: { helpers for tests },
+// pages?: { '/path': () => ({ type, body }) } (pages the server itself serves) }.
 import adminUpdates from './admin-updates.mjs';
 import dmCall from './dm-call.mjs';
 import composer from './composer.mjs';
@@ -10,6 +11,7 @@ import emoji from './emoji.mjs';
 import friends from './friends.mjs';
 import home from './home.mjs';
 import members from './members.mjs';
+import music from './music.mjs';
 import notifications from './notifications.mjs';
 import profiles from './profiles.mjs';
 import roles from './roles.mjs';
@@ -23,4 +25,4 @@ import trivia from './trivia.mjs';
 import voice from './voice.mjs';
 import wallet from './wallet.mjs';
 
-export const features = [home, roomChat, rooms, roomTools, dms, dmCall, e2e, voice, streams, wallet, settings, staff, trivia, friends, profiles, roles, members, adminUpdates, composer, emoji, notifications];
+export const features = [home, roomChat, rooms, roomTools, dms, dmCall, e2e, voice, streams, music, wallet, settings, staff, trivia, friends, profiles, roles, members, adminUpdates, composer, emoji, notifications];

@@ -168,6 +168,13 @@ export interface ServerEvents {
   'stream-window-unavailable': ServerRecord<'code'>;
   'webcam-viewers-update': ServerRecord<'channelCode' | 'cameraUserId' | 'viewers'>;
   'stream-viewers-update': ServerRecord<'channelCode' | 'streams'>;
+  /** A track record with its room. */
+  'music-shared': ServerRecord<'channelCode' | 'trackId' | 'userId' | 'username' | 'url' | 'title' | 'syncState'>;
+  'music-queue-update': ServerRecord<'channelCode' | 'queue' | 'upNext'>;
+  'music-stopped': ServerRecord<'channelCode'>;
+  'music-control': ServerRecord<'channelCode' | 'action' | 'username' | 'syncState'>;
+  'music-seek': ServerRecord<'channelCode' | 'syncState' | 'positionSeconds' | 'position' | 'username'>;
+  'music-search-results': ServerRecord<'code' | 'results' | 'query' | 'offset'>;
   'wallet-balance': ServerRecord<'balance' | 'coins' | 'conversionRate'>;
   'wallet-credited': ServerRecord<'balance' | 'amount'>;
   'wallet-coins-credited': ServerRecord<'coins' | 'amount'>;
@@ -366,6 +373,13 @@ export interface ClientEvents {
     metrics: { ping: number; jitter: number; packetLoss: number; fps: number; lastUpdated: number };
   };
 
+  'music-share': { code: string; url: string; title?: string };
+  'music-search': { code: string; query: string; offset: number };
+  'music-control': { code: string; action: 'play' | 'pause'; positionSeconds: number; durationSeconds: number } | { code: string; action: 'next' };
+  'music-finished': { code: string; trackId: string; positionSeconds: number; durationSeconds: number; isSkip?: true };
+  'music-stop': Code;
+  'dj-alternatives': { title: string; artist: string; exclude: string };
+
   'trivia-start': { code: string; categories: string[]; questionCount: number; winScore: number };
   'trivia-pause': Code;
   'trivia-resume': Code;
@@ -431,6 +445,7 @@ export interface AckAnswers {
   'get-all-members': AckAnswer & { members?: unknown; callerPerms?: unknown; allChannels?: unknown; total?: unknown };
   'remove-from-channel': AckAnswer;
   'update-channel-greeter-settings': AckAnswer;
+  'dj-alternatives': AckAnswer & { results?: unknown };
 }
 
 export type ServerEvent = keyof ServerEvents;

@@ -12,6 +12,7 @@ import { wireFriends } from './friends';
 import { wireGames } from './games';
 import { wireHome } from './home';
 import { wireMembers } from './members';
+import { wireMusic } from './music';
 import { wireProfile } from './profile';
 import { wireRoles } from './roles';
 import { wireRooms } from './rooms';
@@ -32,7 +33,8 @@ export function wireFeatures(ctx: FeatureContext): void {
   wireProfile(ctx, tiers);
   const composers = wireComposer(ctx);
   const emoji = wireEmoji(ctx, composers);
-  wireRooms(ctx, tiers, composers, emoji);
+  const music = wireMusic(ctx);
+  wireRooms(ctx, tiers, composers, emoji, music);
   wireE2E(ctx);
   wireGames(ctx);
   wireDms(ctx, composers, emoji);

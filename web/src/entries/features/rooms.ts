@@ -14,8 +14,9 @@ import { findTier, roomTierAllowsGames } from '../../tiers/catalog';
 import type { Composers } from '../../composer/composers';
 import type { FeatureContext } from './context';
 import type { EmojiView } from './emoji';
+import type { RoomMusic } from './music';
 
-export function wireRooms(ctx: FeatureContext, tiers: Tiers, composers: Composers, emoji: () => EmojiView): void {
+export function wireRooms(ctx: FeatureContext, tiers: Tiers, composers: Composers, emoji: () => EmojiView, music: RoomMusic): void {
   const { doc, clock, state, realtime, events, local, teardown } = ctx;
   const roomChat = startRoomChat({
     doc,
@@ -37,6 +38,7 @@ export function wireRooms(ctx: FeatureContext, tiers: Tiers, composers: Composer
     }),
     composerOf: (code) => composers.roomEditors.get(code) ?? null,
     editComposers: () => composers,
+    shareMusic: (code, text) => music.shareMusic(code, text),
   });
   const roomWinner = (code: string, userId: unknown): { name: string; color: string } | null => {
     const member = rooms.windows.data.of(code).members.find((m) => sameId(m?.id, userId));
@@ -59,6 +61,11 @@ export function wireRooms(ctx: FeatureContext, tiers: Tiers, composers: Composer
   });
   const streams = voice.voices.streams;
   teardown.add(voice.dispose);
+  music.attachVoice({
+    roster: (code) => voice.voices.rosters.get(code)?.users ?? [],
+    toggleMicLock: (code) => voice.voices.panel.toggleMicLock(code),
+    toggleHand: (code) => voice.voices.panel.toggleHand(code),
+  });
 
   const rooms = setUpRooms({
     doc,
@@ -107,6 +114,8 @@ export function wireRooms(ctx: FeatureContext, tiers: Tiers, composers: Composer
       openGreeter: (code) => tools.openGreeter(code),
       openShortcuts: () => tools.openShortcuts(),
       saveRoomFormatAsDefault: (code) => composers.saveRoomFormatAsDefault(code),
+      setAudibleRoom: (code) => music.setAudibleRoom(code),
+      stopRoomActivities: (code) => music.clearRoomMusic(code),
       attachComposer: (code, toolbar, box) => {
         composers.attach('room', code, toolbar, box);
         return () => composers.detach('room', code);

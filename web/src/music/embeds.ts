@@ -1,0 +1,48 @@
+// The frames the outside players run in when the server's player page is not used: the video
+// site's embed page and the audio site's widget. Both are frames of their own origin; the app
+// page loads no script of theirs. Their addresses are built here, every value query-encoded.
+
+export const VIDEO_EMBED_BASE = 'https://www.youtube.com/embed/';
+export const AUDIO_WIDGET_BASE = 'https://w.soundcloud.com/player/';
+
+/**
+ * The video site's embed page for a video id, autoplaying. No script here can unmute it later,
+ * so it starts with sound only where the room is heard.
+ */
+export function directEmbedUrl(videoId: string, pageOrigin: string, muted: boolean): string {
+  const url = new URL(encodeURIComponent(videoId), VIDEO_EMBED_BASE);
+  const query = { autoplay: '1', mute: muted ? '1' : '0', enablejsapi: '1', origin: pageOrigin, rel: '0' };
+  for (const [key, value] of Object.entries(query)) url.searchParams.set(key, value);
+  return url.href;
+}
+
+/** The audio site's widget for a track URL; it starts by itself only in an audible room. */
+export function audioWidgetUrl(trackUrl: string, autoPlay: boolean): string {
+  const url = new URL(AUDIO_WIDGET_BASE);
+  const query: Record<string, string> = {
+    url: trackUrl, color: '#ff5500', auto_play: String(autoPlay), hide_related: 'true', show_comments: 'false',
+    show_user: 'true', show_reposts: 'false', show_teaser: 'false', visual: 'false',
+  };
+  for (const [key, value] of Object.entries(query)) url.searchParams.set(key, value);
+  return url.href;
+}
+
+function frame(doc: Document, src: string, height: number, allow: string): HTMLIFrameElement {
+  const el = doc.createElement('iframe');
+  el.src = src;
+  el.allow = allow;
+  el.style.width = '100%';
+  el.style.height = `${height}px`;
+  el.style.border = '0';
+  return el;
+}
+
+export function directEmbedFrame(doc: Document, videoId: string, pageOrigin: string, muted: boolean): HTMLIFrameElement {
+  const el = frame(doc, directEmbedUrl(videoId, pageOrigin, muted), 200, 'autoplay; clipboard-write; encrypted-media; fullscreen; picture-in-picture');
+  el.loading = 'eager';
+  return el;
+}
+
+export function audioWidgetFrame(doc: Document, trackUrl: string, autoPlay: boolean): HTMLIFrameElement {
+  return frame(doc, audioWidgetUrl(trackUrl, autoPlay), 166, 'autoplay');
+}

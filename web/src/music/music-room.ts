@@ -1,0 +1,352 @@
+// One room's shared music (`musicStateOf`): the track that plays, the queue, the hidden player
+// and how it follows the room. Remote commands raise the echo guard; a player's own change is
+// told to the room only when it changes what the room knows, so late reports start no loop.
+import type { User } from '../net/records';
+import type { AckAnswer, Emit } from '../net/socket-events';
+import type { NoticeKind } from '../ui/notices';
+import type { Clock } from '../util/clock';
+import { DjPlayerBridge, PLAYER_PATH, serverOrigin, type VideoPlayer } from './dj-bridge';
+import { audioWidgetFrame, directEmbedFrame } from './embeds';
+import { MusicBar } from './music-bar';
+import {
+  canControlTrack, ECHO_GUARD_MS, EMBED_REFUSED, errorMessage, platformOf, projectedPosition, reportsChange,
+  trackTitle, upNextText, youtubeIdOf, type Platform, type SyncState,
+} from './music-rules';
+
+/** A track as the server sends it. */
+export interface Track {
+  trackId?: unknown;
+  userId?: unknown;
+  username?: unknown;
+  url?: unknown;
+  title?: unknown;
+  subColor?: unknown;
+  syncState?: unknown;
+}
+
+export interface MusicRoomDeps {
+  doc: Document;
+  clock: Clock;
+  serverUrl(): string;
+  currentUser(): User | null;
+  audible(): boolean;
+  emit: Emit;
+  alternatives(payload: { title: string; artist: string; exclude: string }): Promise<AckAnswer>;
+  notice(message: string, kind: NoticeKind): void;
+  /** The name colour of a member of the room's voice, or null. */
+  memberColor(userId: number): string | null;
+  warn(message: string): void;
+}
+
+const number = (value: unknown): number | null => (typeof value === 'number' && Number.isFinite(value) ? value : null);
+
+export function syncStateOf(value: unknown): SyncState | null {
+  if (!value || typeof value !== 'object') return null;
+  const v = value as Record<string, unknown>;
+  const sync: SyncState = {};
+  if (typeof v.isPlaying === 'boolean') sync.isPlaying = v.isPlaying;
+  for (const key of ['positionSeconds', 'durationSeconds', 'updatedAt'] as const) {
+    const n = number(v[key]);
+    if (n !== null) sync[key] = n;
+  }
+  return sync;
+}
+
+export class MusicRoom {
+  readonly bar: MusicBar;
+  active: Track | null = null;
+  queue: Track[] = [];
+  upNext: Track | null = null;
+  platform: Platform | null = null;
+  trackId: string | null = null;
+  requestorId: number | null = null;
+  playing = false;
+  suppressUntil = 0;
+  ytPlayer: VideoPlayer | null = null;
+  ytPending: DjPlayerBridge | null = null;
+  pendingSyncState: SyncState | null = null;
+  lastSync: SyncState | null = null;
+  altIds: string[] | 'loading' | 'exhausted' | null = null;
+  altResync = false;
+  volume: number;
+  prevVolume: number | null = null;
+  /** The video that plays now: the track's, or a replacement. */
+  private videoId: string | null = null;
+
+  constructor(private readonly deps: MusicRoomDeps, readonly code: string, volume: number) {
+    this.volume = volume;
+    this.bar = new MusicBar(deps.doc, deps.clock, code);
+  }
+
+  private guard(): void {
+    this.suppressUntil = this.deps.clock.now() + ECHO_GUARD_MS;
+  }
+
+  mayControl(): boolean {
+    return canControlTrack(this.deps.currentUser(), this.requestorId);
+  }
+
+  /** `onSharedTrack`: every new track rebuilds the players. */
+  start(track: Track): void {
+    this.destroyPlayers();
+    const sync = syncStateOf(track.syncState);
+    this.active = track;
+    this.trackId = track.trackId === undefined || track.trackId === null ? null : String(track.trackId);
+    this.requestorId = track.userId === undefined || track.userId === null ? null : number(Number(track.userId));
+    this.playing = sync?.isPlaying !== false;
+    this.pendingSyncState = sync;
+    this.lastSync = sync;
+    this.suppressUntil = 0;
+    this.altIds = null;
+    this.altResync = false;
+    const url = typeof track.url === 'string' ? track.url : '';
+    this.platform = platformOf(url);
+    this.videoId = youtubeIdOf(url);
+    const box = this.bar.container;
+    box?.replaceChildren();
+    const { bar } = this;
+    bar.collapse(false);
+    if (this.platform === 'youtube' && box) {
+      const wrapper = this.deps.doc.createElement('div');
+      wrapper.className = 'music-embed-wrapper';
+      box.append(wrapper);
+      bar.collapse(true);
+      this.createVideoPlayer(wrapper);
+    } else if (this.platform === 'soundcloud' && box) {
+      box.append(audioWidgetFrame(this.deps.doc, url, this.deps.audible()));
+    }
+    bar.showContainer(this.platform !== null);
+    bar.setTitle(trackTitle(track));
+    bar.setVisible(true);
+    if (this.requestorId !== null) {
+      const name = typeof track.username === 'string' && track.username ? track.username : 'someone';
+      bar.setSharer({ name, color: this.deps.memberColor(this.requestorId) });
+    } else {
+      bar.setSharer(null);
+    }
+    bar.setMuted(this.volume === 0);
+    bar.setPlaying(this.playing);
+    this.renderQueue();
+  }
+
+  private createVideoPlayer(wrapper: HTMLElement): void {
+    const origin = serverOrigin(this.deps.serverUrl());
+    const videoId = this.videoId!;
+    if (!origin) {
+      this.embedDirectly(wrapper, videoId);
+      return;
+    }
+    const bridge: DjPlayerBridge = new DjPlayerBridge({
+      doc: this.deps.doc,
+      clock: this.deps.clock,
+      origin,
+      videoId,
+      wrapper,
+      frameId: `room-float-music-iframe-${this.code}`,
+      ready: () => {
+        if (this.ytPending !== bridge) {
+          bridge.destroy();
+          return;
+        }
+        this.ytPending = null;
+        this.playerReady(bridge);
+      },
+      gaveUp: (reason) => {
+        this.deps.warn(`[Music] ${origin}${PLAYER_PATH} ${reason} — using the direct embed`);
+        if (this.ytPending !== bridge) return;
+        this.ytPending = null;
+        this.embedDirectly(wrapper, videoId);
+      },
+      state: (state) => this.playerState(state),
+      error: (code) => void this.playerError(code),
+    });
+    this.ytPending = bridge;
+  }
+
+  /** The video site's own embed, a frame too; without its script it is not driven from here. */
+  private embedDirectly(wrapper: HTMLElement, videoId: string): void {
+    const origin = this.deps.doc.defaultView?.location.origin ?? '';
+    const muted = !this.deps.audible() || this.volume === 0;
+    wrapper.replaceChildren(directEmbedFrame(this.deps.doc, videoId, origin, muted));
+  }
+
+  /** The video player answered: it takes the room's volume and the sync that waited. */
+  playerReady(player: VideoPlayer): void {
+    this.ytPlayer = player;
+    this.applyVolume();
+    const pending = this.pendingSyncState;
+    this.pendingSyncState = null;
+    if (pending) this.applySyncState(pending);
+  }
+
+  private position(): { positionSeconds: number; durationSeconds: number } {
+    return { positionSeconds: this.ytPlayer?.currentTime() ?? 0, durationSeconds: this.ytPlayer?.duration() ?? 0 };
+  }
+
+  /** The video site's player states: 1 playing, 2 paused, 0 ended. */
+  playerState(state: number): void {
+    const now = this.deps.clock.now();
+    if (state === 1) {
+      if (this.altResync) {
+        this.altResync = false;
+        if (this.lastSync) this.applySyncState(this.lastSync);
+        return;
+      }
+      const report = reportsChange(now, this.suppressUntil, this.playing, true);
+      this.setPlaying(true);
+      if (report) this.deps.emit('music-control', { code: this.code, action: 'play', ...this.position() });
+    } else if (state === 2) {
+      const report = reportsChange(now, this.suppressUntil, this.playing, false);
+      this.setPlaying(false);
+      if (report) this.deps.emit('music-control', { code: this.code, action: 'pause', ...this.position() });
+    } else if (state === 0) {
+      this.setPlaying(false);
+      if (this.trackId !== null) this.deps.emit('music-finished', { code: this.code, trackId: this.trackId, ...this.position() });
+    }
+  }
+
+  private async playerError(code: number): Promise<void> {
+    if (!this.active || !this.ytPlayer) return;
+    if (EMBED_REFUSED.has(code) && this.altIds === null && this.videoId) {
+      this.altIds = 'loading';
+      const trackId = this.trackId;
+      const answer = await this.deps.alternatives({ title: trackTitle(this.active) ?? '', artist: '', exclude: this.videoId }).catch(() => null);
+      if (this.trackId !== trackId || !this.active) return;
+      const results = Array.isArray(answer?.results) ? answer.results : [];
+      this.altIds = results
+        .map((r) => (r && typeof r === 'object' ? (r as { videoId?: unknown }).videoId : null))
+        .filter((id): id is string => typeof id === 'string' && id !== '');
+    }
+    if (EMBED_REFUSED.has(code) && Array.isArray(this.altIds) && this.altIds.length > 0) {
+      this.videoId = this.altIds.shift()!;
+      this.altResync = true;
+      this.ytPlayer.load(this.videoId);
+      return;
+    }
+    if (this.altIds !== null) this.altIds = 'exhausted';
+    const message = errorMessage(code, trackTitle(this.active));
+    this.deps.warn(`[Music] ${message}`);
+    this.setPlaying(false);
+    this.bar.hint(message);
+    if (this.mayControl()) this.deps.notice(`${message}. Skip it to continue.`, 'info');
+  }
+
+  private setPlaying(playing: boolean): void {
+    this.playing = playing;
+    this.bar.setPlaying(playing);
+  }
+
+  /** `applySyncState`: without a player the state waits, to be projected when one is ready. */
+  applySyncState(sync: SyncState): void {
+    this.lastSync = sync;
+    const player = this.ytPlayer;
+    if (!player) {
+      this.pendingSyncState = sync;
+      return;
+    }
+    const at = projectedPosition(sync, this.deps.clock.now());
+    this.guard();
+    if (at !== null) player.seekTo(at);
+    if (sync.isPlaying === true) player.play();
+    else if (sync.isPlaying === false) player.pause();
+    if (sync.isPlaying !== undefined) this.setPlaying(sync.isPlaying);
+  }
+
+  /** A member's play, pause, next or prev. */
+  control(action: unknown, username: unknown, sync: SyncState | null): void {
+    const who = typeof username === 'string' && username ? username : 'Someone';
+    this.guard();
+    if (action === 'pause') {
+      this.ytPlayer?.pause();
+      this.setPlaying(false);
+      this.bar.hint(`${who} paused playback.`);
+    } else if (action === 'play') {
+      this.ytPlayer?.play();
+      this.setPlaying(true);
+      this.bar.hint(`${who} resumed playback.`);
+    }
+    if (sync) this.applySyncState(sync);
+  }
+
+  /** A jump: a sync, a position, or a share of the length. */
+  seek(payload: Record<string, unknown>): void {
+    const sync = syncStateOf(payload.syncState);
+    const seconds = number(payload.positionSeconds);
+    const percent = number(payload.position);
+    if (sync) this.applySyncState(sync);
+    else if (seconds !== null) this.applySyncState({ positionSeconds: seconds });
+    else if (percent !== null && this.ytPlayer) {
+      this.guard();
+      this.ytPlayer.seekTo((this.ytPlayer.duration() * percent) / 100);
+    }
+    if (typeof payload.username === 'string' && payload.username) this.bar.hint(`${payload.username} seeked.`);
+  }
+
+  setQueue(queue: Track[], upNext: Track | null): void {
+    this.queue = queue;
+    this.upNext = upNext ?? queue[0] ?? null;
+    this.renderQueue();
+  }
+
+  private renderQueue(): void {
+    this.bar.setUpNext(upNextText(trackTitle(this.upNext)), this.queue.length > 0 || this.platform === 'soundcloud');
+    this.bar.setControls(this.mayControl());
+  }
+
+  /** The bar's next: only for a member who may control the track. */
+  next(): void {
+    if (!this.active || !this.mayControl()) return;
+    this.guard();
+    if (this.platform === 'soundcloud') this.deps.emit('music-control', { code: this.code, action: 'next' });
+    else if (this.trackId !== null) this.deps.emit('music-finished', { code: this.code, trackId: this.trackId, ...this.position(), isSkip: true });
+  }
+
+  stop(): void {
+    if (this.active && this.mayControl()) this.deps.emit('music-stop', { code: this.code });
+  }
+
+  /** The room's volume on its player: 0 (muted) unless the room is heard. */
+  applyVolume(): void {
+    const volume = this.deps.audible() ? this.volume : 0;
+    this.bar.setMuted(this.volume === 0);
+    const player = this.ytPlayer;
+    if (!player) return;
+    player.setVolume(volume);
+    if (volume === 0) player.mute();
+    else player.unMute();
+  }
+
+  /** The audio widget cannot be driven without its script: it is rebuilt to start or stay still. */
+  audibleChanged(): void {
+    this.applyVolume();
+    if (this.platform !== 'soundcloud' || typeof this.active?.url !== 'string') return;
+    this.bar.container?.replaceChildren(audioWidgetFrame(this.deps.doc, this.active.url, this.deps.audible()));
+  }
+
+  private destroyPlayers(): void {
+    this.ytPending?.destroy();
+    this.ytPending = null;
+    this.ytPlayer?.destroy();
+    this.ytPlayer = null;
+  }
+
+  /** "music-stopped", leaving the room or its voice: back to idle. */
+  clear(): void {
+    this.destroyPlayers();
+    this.active = null;
+    this.trackId = null;
+    this.requestorId = null;
+    this.platform = null;
+    this.videoId = null;
+    this.pendingSyncState = null;
+    this.lastSync = null;
+    this.altIds = null;
+    this.playing = false;
+    this.bar.clear();
+  }
+
+  dispose(): void {
+    this.clear();
+    this.bar.dispose();
+  }
+}

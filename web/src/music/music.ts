@@ -1,0 +1,217 @@
+// The shared music player of a page (`MusicPlayer`): each shown room's music, the socket events
+// that drive it, "/play" and its search picker, the bar's buttons, volume and the audible room.
+import type { User } from '../net/records';
+import type { AckAnswer, AddSocketHandler, Emit } from '../net/socket-events';
+import type { NoticeKind } from '../ui/notices';
+import type { Clock } from '../util/clock';
+import { DisposableStore, listenDom, type Disposer } from '../util/disposable';
+import { MusicRoom, syncStateOf, type Track } from './music-room';
+import { musicWatchUrl, muteToggled, shareKind, storedVolume, VOLUME_KEY } from './music-rules';
+import { removePicker, searchResultsOf, showPicker } from './search-picker';
+
+export { listenRoomShortcuts } from './room-shortcuts';
+
+export interface MusicDeps {
+  doc: Document;
+  clock: Clock;
+  local: Pick<Storage, 'getItem' | 'setItem'> | null;
+  /** This page is a room pop-out: its one room is always heard. */
+  isRoomPopout: boolean;
+  serverUrl(): string;
+  currentUser(): User | null;
+  connected(): boolean;
+  /** The room shows in this page. */
+  showsRoom(code: string): boolean;
+  inVoice(code: string): boolean;
+  emit: Emit;
+  alternatives(payload: { title: string; artist: string; exclude: string }): Promise<AckAnswer>;
+  addSocketHandler: AddSocketHandler;
+  notice(message: string, kind: NoticeKind): void;
+  memberColor(code: string, userId: number): string | null;
+  openMusicPanel(code: string): void;
+}
+
+const codeOf = (payload: unknown, key = 'channelCode'): string | null => {
+  const value = payload && typeof payload === 'object' ? (payload as Record<string, unknown>)[key] : undefined;
+  return typeof value === 'string' && value ? value : null;
+};
+
+const tracksOf = (value: unknown): Track[] => (Array.isArray(value) ? value.filter((t): t is Track => !!t && typeof t === 'object') : []);
+
+export class MusicPlayers {
+  private readonly rooms = new Map<string, MusicRoom>();
+  private readonly wired = new Map<string, Disposer>();
+  private audibleRoom: string | null = null;
+
+  constructor(private readonly deps: MusicDeps) {}
+
+  private storedVolume(): number {
+    try {
+      return storedVolume(this.deps.local?.getItem(VOLUME_KEY) ?? null);
+    } catch {
+      return storedVolume(null);
+    }
+  }
+
+  /** `musicStateOf`: made on first use, its bar wired once. */
+  musicStateOf(code: string): MusicRoom {
+    let room = this.rooms.get(code);
+    if (room) return room;
+    room = new MusicRoom({
+      doc: this.deps.doc,
+      clock: this.deps.clock,
+      serverUrl: () => this.deps.serverUrl(),
+      currentUser: () => this.deps.currentUser(),
+      audible: () => this.isAudible(code),
+      emit: this.deps.emit,
+      alternatives: (payload) => this.deps.alternatives(payload),
+      notice: (message, kind) => this.deps.notice(message, kind),
+      memberColor: (userId) => this.deps.memberColor(code, userId),
+      warn: (message) => console.warn(message),
+    }, code, this.storedVolume());
+    this.rooms.set(code, room);
+    this.wired.set(code, this.wireBar(room));
+    return room;
+  }
+
+  canControlTrack(code: string): boolean {
+    return this.rooms.get(code)?.mayControl() === true;
+  }
+
+  /** The room heard in a page of several rooms, or null. */
+  get audible(): string | null {
+    return this.audibleRoom;
+  }
+
+  private isAudible(code: string): boolean {
+    return this.deps.isRoomPopout || this.audibleRoom === code;
+  }
+
+  private wireBar(room: MusicRoom): Disposer {
+    const store = new DisposableStore();
+    const click = (id: string, fn: () => void): void => {
+      const button = room.bar.el(id);
+      if (button) store.add(listenDom(button, 'click', fn));
+    };
+    click('room-float-music-next-btn', () => room.next());
+    click('room-float-music-stop-btn', () => room.stop());
+    click('room-float-music-mute-btn', () => this.toggleMusicMute(room.code));
+    click('room-float-music-collapse-btn', () => room.bar.collapse(!room.bar.collapsed));
+    click('room-float-music-queue-btn', () => this.deps.openMusicPanel(room.code));
+    return () => store.dispose();
+  }
+
+  /** `shareMusic`: "/play" with a link shares it, with words searches; only in the room's voice. */
+  shareMusic(code: string, text: string): void {
+    const kind = shareKind(text);
+    if (!kind || !this.deps.connected() || !this.deps.inVoice(code)) return;
+    const query = text.trim();
+    if (kind === 'url') this.deps.emit('music-share', { code, url: query });
+    else this.deps.emit('music-search', { code, query, offset: 0 });
+  }
+
+  setMusicVolume(code: string, volume: number): void {
+    const room = this.musicStateOf(code);
+    room.volume = Math.round(Math.min(100, Math.max(0, volume)));
+    try {
+      this.deps.local?.setItem(VOLUME_KEY, String(room.volume));
+    } catch {
+      // The volume holds for this page only.
+    }
+    room.applyVolume();
+  }
+
+  toggleMusicMute(code: string): void {
+    const room = this.musicStateOf(code);
+    const next = muteToggled(room.volume, room.prevVolume);
+    room.prevVolume = next.prevVolume;
+    this.setMusicVolume(code, next.volume);
+  }
+
+  /** `setAudibleRoom`: only that room's players sound in a page of several rooms. */
+  setAudibleRoom(code: string | null): void {
+    if (this.audibleRoom === code) return;
+    const before = this.audibleRoom;
+    this.audibleRoom = code;
+    for (const changed of [before, code]) if (changed) this.rooms.get(changed)?.audibleChanged();
+  }
+
+  /** `clearRoomMusic`: the room or its voice was left. */
+  clearRoomMusic(code: string): void {
+    removePicker(this.body(code));
+    const room = this.rooms.get(code);
+    if (!room) return;
+    room.dispose();
+    this.rooms.delete(code);
+    this.wired.get(code)?.();
+    this.wired.delete(code);
+  }
+
+  clearAll(): void {
+    for (const code of [...this.rooms.keys()]) this.clearRoomMusic(code);
+  }
+
+  private body(code: string): HTMLElement | null {
+    return this.deps.doc.getElementById(`room-float-body-${code}`);
+  }
+
+  /** The room's music for a server event, when this page shows the room. */
+  private roomFor(payload: unknown, key?: string): MusicRoom | null {
+    const code = codeOf(payload, key);
+    return code && this.deps.showsRoom(code) ? this.musicStateOf(code) : null;
+  }
+
+  private showResults(code: string, payload: Record<string, unknown>): void {
+    const body = this.body(code);
+    if (!body) return;
+    const offset = typeof payload.offset === 'number' && payload.offset >= 0 ? payload.offset : 0;
+    const query = typeof payload.query === 'string' ? payload.query : '';
+    const picker = showPicker({
+      doc: this.deps.doc,
+      body,
+      query,
+      offset,
+      results: searchResultsOf(payload.results),
+      pick: (result) => {
+        if (!this.deps.connected() || !this.deps.inVoice(code)) return;
+        this.deps.emit('music-share', { code, url: musicWatchUrl(result.videoId), title: result.title ?? '' });
+        picker?.remove();
+      },
+      more: (next) => {
+        if (this.deps.connected()) this.deps.emit('music-search', { code, query, offset: next });
+      },
+    });
+  }
+
+  listen(): Disposer {
+    const { addSocketHandler: on } = this.deps;
+    const store = new DisposableStore();
+    store.add(on('music-shared', (payload) => {
+      const room = this.roomFor(payload);
+      if (room) {
+        room.start(payload as Track);
+        removePicker(this.body(room.code));
+      }
+    }));
+    store.add(on('music-queue-update', (payload) => {
+      const room = this.roomFor(payload);
+      const upNext = payload?.upNext;
+      if (room) room.setQueue(tracksOf(payload?.queue), upNext && typeof upNext === 'object' ? (upNext as Track) : null);
+    }));
+    store.add(on('music-stopped', (payload) => this.roomFor(payload)?.clear()));
+    store.add(on('music-control', (payload) => {
+      this.roomFor(payload)?.control(payload?.action, payload?.username, syncStateOf(payload?.syncState));
+    }));
+    store.add(on('music-seek', (payload) => {
+      if (payload && typeof payload === 'object') this.roomFor(payload)?.seek(payload as Record<string, unknown>);
+    }));
+    store.add(on('music-search-results', (payload) => {
+      const code = codeOf(payload, 'code');
+      if (code && this.deps.showsRoom(code)) this.showResults(code, payload as Record<string, unknown>);
+    }));
+    return () => {
+      store.dispose();
+      this.clearAll();
+    };
+  }
+}
