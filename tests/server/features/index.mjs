@@ -11,6 +11,7 @@ import friends from './friends.mjs';
 import home from './home.mjs';
 import members from './members.mjs';
 import profiles from './profiles.mjs';
+import remoteControl from './remote-control.mjs';
 import roles from './roles.mjs';
 import roomChat from './room-chat.mjs';
 import roomTools from './room-tools.mjs';
@@ -22,4 +23,4 @@ import trivia from './trivia.mjs';
 import voice from './voice.mjs';
 import wallet from './wallet.mjs';
 
-export const features = [home, roomChat, rooms, roomTools, dms, dmCall, e2e, voice, streams, wallet, settings, staff, trivia, friends, profiles, roles, members, adminUpdates, composer, emoji];
+export const features = [home, roomChat, rooms, roomTools, dms, dmCall, e2e, voice, streams, wallet, settings, staff, trivia, friends, profiles, roles, members, adminUpdates, composer, emoji, remoteControl];

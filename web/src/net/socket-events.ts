@@ -223,6 +223,13 @@ export interface ServerEvents {
   'notification:read': unknown;
   'notification:clear': unknown;
   'notification:count': unknown;
+
+  'remote-control-request': ServerRecord<'requestId' | 'from' | 'code' | 'ttlMs'>;
+  'remote-control-response': ServerRecord<'from' | 'accepted' | 'timedOut' | 'sessionId'>;
+  'remote-offer': ServerRecord<'sessionId' | 'offer' | 'from'>;
+  'remote-answer': ServerRecord<'sessionId' | 'answer'>;
+  'remote-ice-candidate': ServerRecord<'sessionId' | 'candidate'>;
+  'remote-control-end': ServerRecord<'sessionId'>;
 }
 
 type Code = { code: string };
@@ -389,6 +396,12 @@ export interface ClientEvents {
   'delete-user': { userId: unknown; reason: string; scrubMessages: boolean };
   'invite-to-channel': { targetUserId: unknown; channelId: unknown };
   'remove-from-channel': { userId: unknown; channelId: unknown };
+  'remote-control-request': { code: string; targetUserId: unknown };
+  'remote-control-response': { requestId: unknown; accepted: boolean };
+  'remote-offer': { sessionId: unknown; offer: unknown };
+  'remote-answer': { sessionId: unknown; answer: unknown };
+  'remote-ice-candidate': { sessionId: unknown; candidate: unknown };
+  'remote-control-end': { sessionId: unknown };
 }
 
 /** A role as the role manager saves it. */
@@ -431,6 +444,7 @@ export interface AckAnswers {
   'get-all-members': AckAnswer & { members?: unknown; callerPerms?: unknown; allChannels?: unknown; total?: unknown };
   'remove-from-channel': AckAnswer;
   'update-channel-greeter-settings': AckAnswer;
+  'remote-control-request': AckAnswer;
 }
 
 export type ServerEvent = keyof ServerEvents;

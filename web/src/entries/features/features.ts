@@ -13,6 +13,7 @@ import { wireGames } from './games';
 import { wireHome } from './home';
 import { wireMembers } from './members';
 import { wireProfile } from './profile';
+import { wireRemote } from './remote';
 import { wireRoles } from './roles';
 import { wireRooms } from './rooms';
 import { wireSettings } from './settings';
@@ -46,4 +47,5 @@ export function wireFeatures(ctx: FeatureContext): void {
   wireForceUpdates(ctx);
   wireStaffWindows(ctx);
   wireStreams(ctx);
+  wireRemote(ctx);
 }
