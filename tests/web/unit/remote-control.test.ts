@@ -85,15 +85,16 @@ test('buttons, countdown seconds, the stop chord and which window keeps a prompt
   }
 });
 
-test('the input pace: a window of messages, then only releases until the next window', () => {
+test('the input pace: pointer messages and presses each have their window; releases always pass', () => {
   const clock = new FakeClock();
-  const limit = new InputRateLimit(clock, { max: 3, windowMs: 1000 });
-  assert.deepEqual(['move', 'down', 'move', 'move', 'up', 'keydown', 'keyup', 'wheel'].map((k) => limit.take(k as RemoteInputEvent['kind'])),
-    [true, true, true, false, true, false, true, false]);
+  const limit = new InputRateLimit(clock, { pointer: 3, presses: 2, windowMs: 1000 });
+  const take = (kinds: string[]) => kinds.map((k) => limit.take(k as RemoteInputEvent['kind']));
+  assert.deepEqual(take(['move', 'move', 'wheel', 'move', 'down', 'up', 'keydown', 'keydown', 'keyup', 'down', 'up']),
+    [true, true, true, false, true, true, true, false, true, false, true]);
   clock.time = 999;
-  assert.equal(limit.take('move'), false);
+  assert.deepEqual(take(['move', 'down']), [false, false]);
   clock.time = 1000;
-  assert.deepEqual([limit.take('move'), limit.take('keydown'), limit.take('keydown'), limit.take('keydown')], [true, true, true, false]);
+  assert.deepEqual(take(['down', 'move', 'keydown', 'keydown', 'move']), [true, true, true, false, true]);
 });
 
 function dom() {
@@ -514,15 +515,17 @@ test('the local stop keys: Escape held, or the chord; a tapped Escape does not s
   assert.deepEqual(chord.sent, [['remote-control-end', { sessionId: 'rc1' }]]);
 });
 
-test('the pace limit drops presses and moves beyond it, never releases', async () => {
+test('the pace limit drops presses beyond it, never releases, and moves do not use up the presses', async () => {
   const c = await live();
-  for (let i = 0; i < 70; i++) c.dc.deliver({ t: 'keydown', key: 'a' });
+  for (let i = 0; i < 100; i++) c.dc.deliver({ t: 'move', x: 0.5, y: 0.5 });
+  for (let i = 0; i < 40; i++) c.dc.deliver({ t: 'keydown', key: 'a' });
   c.dc.deliver({ t: 'keyup', key: 'a' });
   for (let i = 0; i < 100; i++) {
     c.injections.at(-1)!.resolve(null);
     await settle();
   }
-  assert.equal(c.injected.filter((e) => e.kind === 'keydown').length, 60);
+  assert.equal(c.injected.filter((e) => e.kind === 'keydown').length, 30);
+  assert.equal(c.injected.filter((e) => e.kind === 'move').length, 2, 'the first move, then the newest of those that waited');
   assert.equal(c.injected.at(-1)?.kind, 'keyup');
 });
 

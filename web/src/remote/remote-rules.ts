@@ -12,8 +12,11 @@ export const CARD_LINGER_MS = 4_000;
 export const CARD_LIST_LIMIT = 120;
 /** The data channel the controller opens. */
 export const INPUT_CHANNEL = 'remote-input';
-/** Input messages taken per window of time; releases always pass. */
-export const INPUT_RATE = { max: 60, windowMs: 1_000 } as const;
+/**
+ * Input messages taken per second: moves and wheel turns, and apart from them presses, so a
+ * moving pointer never uses up the room for a click. Releases always pass.
+ */
+export const INPUT_RATE = { pointer: 60, presses: 30, windowMs: 1_000 } as const;
 /** Escape held this long on the controlled computer ends the session. */
 export const ESCAPE_HOLD_MS = 1_000;
 /** The chord the banner names that ends the session at once. */
@@ -112,24 +115,35 @@ export function requestSeconds(ttlMs: unknown): number {
 }
 
 /**
- * The pace of input on the controlled side: at most `max` messages in each window of time.
- * Releases ("up", "keyup") always pass, so a dropped message never leaves a button held.
+ * The pace of input on the controlled side: at most so many pointer messages (move, wheel) and
+ * so many presses (down, keydown) in each window of time. Releases ("up", "keyup") always pass,
+ * so a dropped message never leaves a button held.
  */
 export class InputRateLimit {
   private windowStart = -Infinity;
-  private taken = 0;
+  private pointer = 0;
+  private presses = 0;
 
-  constructor(private readonly clock: Pick<Clock, 'now'>, private readonly limit: { max: number; windowMs: number } = INPUT_RATE) {}
+  constructor(
+    private readonly clock: Pick<Clock, 'now'>,
+    private readonly limit: { pointer: number; presses: number; windowMs: number } = INPUT_RATE,
+  ) {}
 
   take(kind: InputKind): boolean {
     const now = this.clock.now();
     if (now - this.windowStart >= this.limit.windowMs) {
       this.windowStart = now;
-      this.taken = 0;
+      this.pointer = 0;
+      this.presses = 0;
     }
     if (kind === 'up' || kind === 'keyup') return true;
-    if (this.taken >= this.limit.max) return false;
-    this.taken += 1;
+    if (kind === 'down' || kind === 'keydown') {
+      if (this.presses >= this.limit.presses) return false;
+      this.presses += 1;
+      return true;
+    }
+    if (this.pointer >= this.limit.pointer) return false;
+    this.pointer += 1;
     return true;
   }
 }
