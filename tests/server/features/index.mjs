@@ -14,6 +14,7 @@ import members from './members.mjs';
 import music from './music.mjs';
 import notifications from './notifications.mjs';
 import profiles from './profiles.mjs';
+import remoteControl from './remote-control.mjs';
 import roles from './roles.mjs';
 import roomChat from './room-chat.mjs';
 import roomTools from './room-tools.mjs';
@@ -25,4 +26,4 @@ import trivia from './trivia.mjs';
 import voice from './voice.mjs';
 import wallet from './wallet.mjs';
 
-export const features = [home, roomChat, rooms, roomTools, dms, dmCall, e2e, voice, streams, music, wallet, settings, staff, trivia, friends, profiles, roles, members, adminUpdates, composer, emoji, notifications];
+export const features = [home, roomChat, rooms, roomTools, dms, dmCall, e2e, voice, streams, music, wallet, settings, staff, trivia, friends, profiles, roles, members, adminUpdates, composer, emoji, notifications, remoteControl];

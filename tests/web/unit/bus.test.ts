@@ -62,6 +62,7 @@ const cases: Array<[BusEvent, unknown, Name[]]> = [
   [BUS.gamePanelEvent, { code: 'R', kind: 'ntt', event: 'ntt-round' }, ['nttR']],
   [BUS.gamePanelEvent, { code: 'S', kind: 'ntt', event: 'ntt-round' }, []],
   [BUS.appQuitCleanup, null, ['roomR', 'roomS']],
+  [BUS.remoteControlPrompt, { requestId: 'rq1', label: 'room-R', card: true }, ['main', 'roomR', 'roomS']],
 ];
 
 test('each event is taken only by the windows it is for, and only with their own code', () => {

@@ -230,6 +230,13 @@ export interface ServerEvents {
   'notification:read': unknown;
   'notification:clear': unknown;
   'notification:count': unknown;
+
+  'remote-control-request': ServerRecord<'requestId' | 'from' | 'code' | 'ttlMs'>;
+  'remote-control-response': ServerRecord<'from' | 'accepted' | 'timedOut' | 'sessionId'>;
+  'remote-offer': ServerRecord<'sessionId' | 'offer' | 'from'>;
+  'remote-answer': ServerRecord<'sessionId' | 'answer'>;
+  'remote-ice-candidate': ServerRecord<'sessionId' | 'candidate'>;
+  'remote-control-end': ServerRecord<'sessionId'>;
 }
 
 type Code = { code: string };
@@ -403,6 +410,12 @@ export interface ClientEvents {
   'delete-user': { userId: unknown; reason: string; scrubMessages: boolean };
   'invite-to-channel': { targetUserId: unknown; channelId: unknown };
   'remove-from-channel': { userId: unknown; channelId: unknown };
+  'remote-control-request': { code: string; targetUserId: unknown };
+  'remote-control-response': { requestId: unknown; accepted: boolean };
+  'remote-offer': { sessionId: unknown; offer: unknown };
+  'remote-answer': { sessionId: unknown; answer: unknown };
+  'remote-ice-candidate': { sessionId: unknown; candidate: unknown };
+  'remote-control-end': { sessionId: unknown };
 }
 
 /** A role as the role manager saves it. */
@@ -446,6 +459,7 @@ export interface AckAnswers {
   'remove-from-channel': AckAnswer;
   'update-channel-greeter-settings': AckAnswer;
   'dj-alternatives': AckAnswer & { results?: unknown };
+  'remote-control-request': AckAnswer;
 }
 
 export type ServerEvent = keyof ServerEvents;

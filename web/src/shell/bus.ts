@@ -27,6 +27,7 @@ export const BUS = {
   gamePanelAction: 'game-panel-action',
   gamePanelEvent: 'game-panel-event',
   appQuitCleanup: 'app-quit-cleanup',
+  remoteControlPrompt: 'remote-control-prompt',
 } as const;
 
 export type BusEvent = (typeof BUS)[keyof typeof BUS];
@@ -67,6 +68,8 @@ interface BusPayloads {
   'game-panel-action': { code: string; kind: GameKind; action: 'hello' | 'emit' | 'bye'; event?: string; data?: unknown };
   'game-panel-event': { code: string; kind: GameKind; event: string; data?: unknown };
   'app-quit-cleanup': Record<string, never>;
+  /** A window shows a request's prompt (`card`: in the room's list) or settled it (`closed`). */
+  'remote-control-prompt': { requestId: string; label: string; card?: boolean; closed?: true };
 }
 
 type GameKind = 'ntt' | 'trivia';
@@ -140,6 +143,7 @@ const ACCEPTS: Record<BusEvent, (self: BusWindow, payload: Payload) => boolean> 
   'game-panel-action': showsRoom,
   'game-panel-event': (self, payload) => GAME_KINDS.has(self.kind ?? '') && self.kind === payload.kind && own(self, payload),
   'app-quit-cleanup': (self) => self.kind === 'room',
+  'remote-control-prompt': (self) => self.kind === null || self.kind === 'room',
 };
 
 /** Whether this window acts on the event; a missing payload counts as empty. */

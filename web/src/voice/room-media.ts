@@ -11,6 +11,7 @@ import {
   CAM_DEVICE_KEY, CAM_RES_KEY, camBitrate, camConstraintsFor, camResolutionOf, screenBitrate, screenCaptureOptions, screenFrameRateOf,
   screenResolutionOf, screenVideoConstraints, senderPlan, SCREEN_FPS_KEY, SCREEN_RES_KEY, type CamResolution, type TrackKind,
 } from './media-rules';
+import { displayCapture } from './display-capture';
 import { StreamServing } from './stream-serving';
 import { applyVideoBitrate, preferCheapVideoCodec } from './video-senders';
 
@@ -222,11 +223,9 @@ export class RoomMedia {
   // ----- screen -----
 
   private pickScreen(): Promise<MediaStream> {
-    const media = this.deps.media() as (MediaDevices & { getDisplayMedia?: (o: unknown) => Promise<MediaStream> }) | null;
-    if (!media?.getDisplayMedia) return Promise.reject(new Error('Screen capture is not available'));
     const Controller = (globalThis as { CaptureController?: new () => unknown }).CaptureController;
     this._captureController = Controller ? new Controller() : null;
-    return media.getDisplayMedia(screenCaptureOptions(this.screenResolution, this.screenFrameRate, this._captureController));
+    return displayCapture(this.deps.media(), screenCaptureOptions(this.screenResolution, this.screenFrameRate, this._captureController));
   }
 
   private hookScreenEnds(stream: MediaStream): void {

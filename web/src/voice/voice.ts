@@ -20,6 +20,7 @@ import { StreamControls, type StreamControlsDeps } from './stream-controls';
 import { nextLastOwner, ownerIdOf, queueStampTaken, type HandEntry, type VoiceRoster } from './voice-rules';
 
 export { FALLBACK_ICE_SERVERS } from './ice-servers';
+export { displayCapture } from './display-capture';
 export { deviceOptions } from './device-settings';
 export { keepVoiceAcrossReconnects, noVoiceSessions, type VoiceSessions } from './reconnect';
 

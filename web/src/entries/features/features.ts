@@ -14,6 +14,7 @@ import { wireHome } from './home';
 import { wireMembers } from './members';
 import { wireMusic } from './music';
 import { wireProfile } from './profile';
+import { wireRemote } from './remote';
 import { wireRoles } from './roles';
 import { wireRooms } from './rooms';
 import { wireSettings } from './settings';
@@ -48,4 +49,5 @@ export function wireFeatures(ctx: FeatureContext): void {
   wireForceUpdates(ctx);
   wireStaffWindows(ctx);
   wireStreams(ctx);
+  wireRemote(ctx);
 }
