@@ -10,6 +10,7 @@ import emoji from './emoji.mjs';
 import friends from './friends.mjs';
 import home from './home.mjs';
 import members from './members.mjs';
+import moderation from './moderation.mjs';
 import profiles from './profiles.mjs';
 import roles from './roles.mjs';
 import roomChat from './room-chat.mjs';
@@ -22,4 +23,4 @@ import trivia from './trivia.mjs';
 import voice from './voice.mjs';
 import wallet from './wallet.mjs';
 
-export const features = [home, roomChat, rooms, roomTools, dms, dmCall, e2e, voice, streams, wallet, settings, staff, trivia, friends, profiles, roles, members, adminUpdates, composer, emoji];
+export const features = [home, roomChat, rooms, roomTools, dms, dmCall, e2e, voice, streams, wallet, settings, staff, trivia, friends, profiles, roles, members, adminUpdates, composer, emoji, moderation];

@@ -20,6 +20,7 @@ import { wireStaffWindows } from './staff';
 import { wireStreams } from './streams';
 import { wireTheme } from './theme';
 import { wireTiers } from './tiers';
+import { wireUserMenu } from './usermenu';
 import { wireWallet } from './wallet';
 
 export type { FeatureContext } from './context';
@@ -32,7 +33,8 @@ export function wireFeatures(ctx: FeatureContext): void {
   wireProfile(ctx, tiers);
   const composers = wireComposer(ctx);
   const emoji = wireEmoji(ctx, composers);
-  wireRooms(ctx, tiers, composers, emoji);
+  const rooms = wireRooms(ctx, tiers, composers, emoji);
+  wireUserMenu(ctx, rooms);
   wireE2E(ctx);
   wireGames(ctx);
   wireDms(ctx, composers, emoji);
