@@ -131,8 +131,10 @@ export default function moderation({ state, shownNameOf }) {
       const [min, max] = editor ? [-BALANCE_STEP_MAX, BALANCE_STEP_MAX] : [1, CURRENCY_MAX];
       if (!(isAdmin(me()) || level(me()) >= 99)) return answer({ error: 'You cannot add currency.' });
       if (!target || !Number.isInteger(amount) || amount < min || amount > max || amount === 0) return answer({ error: 'Invalid amount.' });
+      // The All Members list reads the member's `qnBalance`; the wallet shows the same coins.
       const wallet = state.wallets.get(target.id) ?? { balance: 0, coins: 0 };
-      const coins = Math.max(0, (wallet.coins ?? 0) + amount);
+      const coins = Math.max(0, (target.qnBalance ?? wallet.coins ?? 0) + amount);
+      target.qnBalance = coins;
       state.wallets.set(target.id, { ...wallet, coins });
       toUser(target.id, 'wallet-balance', { ...state.wallets.get(target.id), conversionRate: 1 });
       answer({ ok: true, qnBalance: coins });

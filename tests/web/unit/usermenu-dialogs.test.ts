@@ -197,8 +197,8 @@ test('Edit Username opens once, with the server\'s username or after 1.5 s with 
 
 test('Edit Username checks before sending and stays open with the server\'s error', async () => {
   const changes: unknown[] = [];
-  const h = harness({ usernameChanged: (...args) => void changes.push(args) });
-  h.menu.editUsername(5, 'mara', HOSTILE);
+  const h = harness();
+  h.menu.editUsername(5, 'mara', HOSTILE, (...args) => void changes.push(args));
   await h.clock.advance(1500);
   const { doc } = h;
   assert.equal($(doc, '.elu-note strong').textContent, HOSTILE);
@@ -230,7 +230,7 @@ test('Edit Username checks before sending and stays open with the server\'s erro
   h.acks[1]!.answer({ success: true, username: 'mara two', displayName: '' });
   await settle();
   assert.equal(doc.getElementById('elu-dialog'), null);
-  assert.deepEqual(changes, [[5, 'mara two', 'mara two']]);
+  assert.deepEqual(changes, [['mara two', 'mara two']]);
 });
 
 test('Add Currency sends only 1 to 1,000,000, waits for the answer and shows a refusal', async () => {

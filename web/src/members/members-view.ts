@@ -32,6 +32,9 @@ export interface MembersViewDeps {
   nicknames: NicknameStore;
   openDm(userId: unknown): void;
   openRoleAssignment(userId: unknown): void;
+  /** The user menu's dialogs; `changed` and `applied` get the server's answer. */
+  editUsername(userId: unknown, username: string, name: string, changed: (username: string, displayName: string) => void): void;
+  editCoinBalance(userId: unknown, name: string, balance: number, applied: (balance: number) => void): void;
   closeWindow(): void;
   minimizeWindow(): void;
 }
@@ -125,7 +128,7 @@ export class MembersView {
     }
     const ctx = this.rowContext();
     const me = this.deps.currentUser();
-    frame.list.replaceChildren(...shown.map((member, i) => memberRow(ctx, member, i, memberActions(member, this.perms, me).filter((a) => a !== 'editUsername' && a !== 'editBalance'), (action, m) => void this.act(action, m))));
+    frame.list.replaceChildren(...shown.map((member, i) => memberRow(ctx, member, i, memberActions(member, this.perms, me), (action, m) => void this.act(action, m))));
   }
 
   /** `watchMemberRooms`. */
@@ -178,6 +181,17 @@ export class MembersView {
       case 'dm': return deps.openDm(member.id);
       case 'assignRole': return deps.openRoleAssignment(member.id);
       case 'nickname': return this.setNickname(member, name);
+      case 'editUsername':
+        return deps.editUsername(member.id, member.username, name, (username, displayName) => {
+          member.username = username;
+          member.displayName = displayName;
+          this.render();
+        });
+      case 'editBalance':
+        return deps.editCoinBalance(member.id, name, member.qnBalance ?? 0, (balance) => {
+          member.qnBalance = balance;
+          this.render();
+        });
       case 'password': return this.resetPassword(member, name);
       case 'unban':
         deps.emit('unban-user', { userId: member.id });

@@ -69,8 +69,6 @@ export interface UserMenuDeps {
   openGift?(kind: GiftKind, target: { userId: unknown; name: string; subTier: string | null }, code: string): void;
   prewarmGift?(): void;
   requestRemoteControl?(target: RemoteControlTarget): void;
-  /** The All Members list takes a changed username. */
-  usernameChanged?(userId: unknown, username: string, displayName: string): void;
 }
 
 interface Target {
@@ -259,8 +257,11 @@ export class UserMenu {
     this.deps.nicknamesChanged();
   }
 
-  /** `editUsername`: the dialog opens once, with the server's username or after 1.5 s with the known one. */
-  editUsername(userId: unknown, username: string, name: string): void {
+  /**
+   * `editUsername`: the dialog opens once, with the server's username or after 1.5 s with the known
+   * one; `changed` (the All Members list) gets what the server accepted.
+   */
+  editUsername(userId: unknown, username: string, name: string, changed?: (username: string, displayName: string) => void): void {
     const { deps } = this;
     let opened = false;
     const open = (current: string): void => {
@@ -271,7 +272,7 @@ export class UserMenu {
       openEditUsernameDialog(deps.doc, {
         userId, name, username: current,
         send: (newUsername, password) => deps.sendAck('admin-rename-username', { userId, newUsername, password }),
-        changed: (newName, displayName) => deps.usernameChanged?.(userId, newName, displayName),
+        changed: (newName, displayName) => changed?.(newName, displayName),
       });
     };
     const stop = deps.addSocketHandler('user-profile', (payload) => {

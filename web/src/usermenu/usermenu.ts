@@ -12,7 +12,8 @@ export interface UserMenuFeature {
   close(): void;
   openReportDialog(kind: unknown, options?: { targetUserId?: unknown; targetUsername?: string | null; channelCode?: string | null }): void;
   setLocalNickname(userId: unknown, name: string): Promise<void>;
-  editUsername(userId: unknown, username: string, name?: string): void;
+  /** `changed` gets the accepted username and display name. */
+  editUsername(userId: unknown, username: string, name?: string, changed?: (username: string, displayName: string) => void): void;
   /** The All Members balance editor; `applied` gets the server's new balance. */
   editCoinBalance(userId: unknown, name: string, balance: number, applied: (balance: number) => void): void;
   dispose: Disposer;
@@ -25,7 +26,7 @@ export function setUpUserMenu(deps: UserMenuDeps): UserMenuFeature {
     close: () => menu.close(),
     openReportDialog: (kind, options) => menu.openReport(kind, options),
     setLocalNickname: (userId, name) => menu.setLocalNickname(userId, name),
-    editUsername: (userId, username, name) => menu.editUsername(userId, username, name ?? username),
+    editUsername: (userId, username, name, changed) => menu.editUsername(userId, username, name ?? username, changed),
     editCoinBalance(userId, name, balance, applied) {
       openBalanceEditor(deps.doc, {
         name,

@@ -34,7 +34,7 @@ export function wireFeatures(ctx: FeatureContext): void {
   const composers = wireComposer(ctx);
   const emoji = wireEmoji(ctx, composers);
   const rooms = wireRooms(ctx, tiers, composers, emoji);
-  wireUserMenu(ctx, rooms);
+  const userMenu = wireUserMenu(ctx, rooms);
   wireE2E(ctx);
   wireGames(ctx);
   wireDms(ctx, composers, emoji);
@@ -44,7 +44,7 @@ export function wireFeatures(ctx: FeatureContext): void {
   wireWallet(ctx);
   const roles = wireRoles(ctx);
   wireSettings(ctx, roles);
-  wireMembers(ctx, roles);
+  wireMembers(ctx, roles, userMenu);
   wireForceUpdates(ctx);
   wireStaffWindows(ctx);
   wireStreams(ctx);
