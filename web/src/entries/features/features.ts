@@ -21,6 +21,7 @@ import { wireStreams } from './streams';
 import { wireTheme } from './theme';
 import { wireTiers } from './tiers';
 import { wireUserMenu } from './usermenu';
+import type { UserMenuFeature } from '../../usermenu/usermenu';
 import { wireWallet } from './wallet';
 
 export type { FeatureContext } from './context';
@@ -30,11 +31,13 @@ export function wireFeatures(ctx: FeatureContext): void {
   const tiers = wireTiers(ctx);
   wireHome(ctx, tiers);
   wireFriends(ctx);
-  wireProfile(ctx, tiers);
+  // The user menu is wired after the rooms it reads; the profile card asks it later, on a click.
+  let userMenu: UserMenuFeature | null = null;
+  wireProfile(ctx, tiers, (userId, name) => userMenu?.setLocalNickname(userId, name) ?? Promise.resolve());
   const composers = wireComposer(ctx);
   const emoji = wireEmoji(ctx, composers);
   const rooms = wireRooms(ctx, tiers, composers, emoji);
-  const userMenu = wireUserMenu(ctx, rooms);
+  userMenu = wireUserMenu(ctx, rooms);
   wireE2E(ctx);
   wireGames(ctx);
   wireDms(ctx, composers, emoji);
