@@ -26,6 +26,7 @@ export function wireMembers(ctx: FeatureContext, roles: Roles, menu: UserMenuFea
     openRoleAssignment: (userId) => roles.openRoleAssignment(userId),
     editUsername: (userId, username, name, changed) => menu.editUsername(userId, username, name, changed),
     editCoinBalance: (userId, name, balance, applied) => menu.editCoinBalance(userId, name, balance, applied),
+    setLocalNickname: (userId, name) => menu.setLocalNickname(userId, name),
     windowAction: ctx.windowAction,
     setWindowTitle: ctx.setWindowTitle,
     openMembersWindow: () => void ctx.popouts.openMembers(),
