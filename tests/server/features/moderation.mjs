@@ -1,6 +1,6 @@
 // Room moderation and the administrators' tools of the user menu: kicks and bans with a reason,
 // voice / text / camera restrictions, the Tanod and Kagawad lists, renames by an administrator,
-// coins added, transfers of the admin role and reports. Each is checked against the sender's
+// coins added, transfers of the admin role, private rooms made for an invitation, and reports. Each is checked against the sender's
 // rights as the chat server does; a refusal goes back on the error channel (or the ack).
 //
 // Scripting through the api: `setEnforcers(code, { enforcers, seniorEnforcers })`, `restrictionsOf(code)`,
@@ -149,6 +149,17 @@ export default function moderation({ state, shownNameOf }) {
       me().isAdmin = false;
       target.isAdmin = true;
       answer({ success: true });
+    });
+
+    socket.on('create-private-room', (payload) => {
+      const name = typeof payload?.name === 'string' ? payload.name.trim().slice(0, 50) : '';
+      const target = Number.isInteger(payload?.targetUserId) ? userBy(payload.targetUserId) : null;
+      if (name === '' || !target) return refuse('Invalid request.');
+      const id = Math.max(0, ...state.rooms.map((room) => Number(room.id) || 0)) + 1;
+      const room = { id, code: `p${id}`, name, topic: '', is_dm: false, is_private: true, code_visibility: 'invite_only', created_by: me().id, members: [me().id, target.id] };
+      state.rooms.push(room);
+      toUser(me().id, 'channels-list', state.channelsOf(me()));
+      toUser(target.id, 'room-invite-received', { channelCode: room.code, channelName: room.name, inviterUsername: shownNameOf(me()) });
     });
 
     socket.on('submit-report', (payload) => {

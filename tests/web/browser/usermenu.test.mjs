@@ -1,6 +1,6 @@
 // The user's action menu in headless Chromium against the test server, three people in one room:
 // the creator makes a Tanod and restricts a member, the Tanod kicks, the creator bans with a
-// reason, and a refusal comes back as a notice. Each change shows on the target's own window as
+// reason, a refusal comes back as a notice, and a private room is made for an invitation. Each change shows on the target's own window as
 // the server answers; names and reasons stay text.
 import assert from 'node:assert/strict';
 import { afterEach, beforeEach, test } from 'node:test';
@@ -45,6 +45,7 @@ async function openRoom(name, code) {
   const session = { token: server.issueToken(user(name).id), user: server.publicUser(user(name)) };
   const page = await shell.open(`room-${code}`, `/index.html?popout=room&code=${encodeURIComponent(code)}`, { session });
   page.pwned = [];
+  page.shell = shell;
   await page.exposeFunction('__pwned', (tag) => page.pwned.push(String(tag)));
   await page.waitForSelector(`#room-float-modal-${code}`, { state: 'visible' });
   return page;
@@ -125,7 +126,7 @@ test('the creator makes a Tanod and restricts text; the Tanod kicks with no reas
   assert.deepEqual([...creator.pwned, ...helper.pwned, ...member.pwned], []);
 });
 
-test('a ban carries its reason to the target as text; a refused kick is shown; a cancelled prompt sends nothing', async () => {
+test('a ban carries its reason to the target as text; a refused kick is shown; a cancelled prompt sends nothing; a private room and a report', async () => {
   const room = addRoom();
   const { code } = room;
   server.setEnforcers(code, { enforcers: [user('helper').id] });
@@ -153,6 +154,31 @@ test('a ban carries its reason to the target as text; a refused kick is shown; a
   assert.equal(await member.textContent('.room-access-denied-reason'), `Reason: ${HOSTILE}`);
   assert.deepEqual(sent('creator', 'room-ban-user'), [{ userId: user('member').id, channelCode: code, reason: HOSTILE }]);
   await creator.waitForFunction(() => [...document.querySelectorAll('#notice-stack .notice')].some((n) => n.textContent.startsWith('Banned ')));
+
+  // A new private room made for the helper; once the room list has it, the menu offers it.
+  await openMenu(creator, code, 'helper');
+  await choose(creator, 'Invite to Private Room', '+ New Private Room');
+  assert.equal(await answerPrompt(creator, 'Den'), 'Invite Helper to a new private, invite-only room. It won’t be visible to anyone else in the room list.');
+  await creator.shell.waitFor('the new room', () => server.state.rooms.some((r) => r.name === 'Den'));
+  assert.deepEqual(sent('creator', 'create-private-room'), [{ name: 'Den', targetUserId: user('helper').id }]);
+  for (let tries = 0; ; tries++) {
+    const lines = await openMenu(creator, code, 'helper');
+    await creator.keyboard.press('Escape');
+    if (lines.includes('Invite to Private Room>[Den, |, + New Private Room]')) break;
+    assert.ok(tries < 100, lines.join(' / '));
+  }
+
+  // A report of the helper, with the room's code.
+  await openMenu(creator, code, 'helper');
+  await creator.click('#user-context-menu .user-ctx-item:has-text("Report User")');
+  await creator.waitForSelector('#report-dialog');
+  assert.equal(await creator.textContent('.room-mod-dialog-subject'), 'Reporting: Helper');
+  await creator.fill('#report-details', 'rude in voice');
+  await creator.click('.room-mod-dialog-submit');
+  await creator.waitForSelector('#report-dialog', { state: 'detached' });
+  assert.deepEqual(server.reports.at(-1), {
+    reporterId: user('creator').id, type: 'user', category: 'harassment', reason: 'rude in voice', targetUserId: user('helper').id, channelCode: code,
+  });
 
   await openMenu(creator, code, 'helper');
   await choose(creator, 'Manage Tanod', 'Remove Tanod');

@@ -95,11 +95,13 @@ export class UserMenu {
   }
 
   /** `UserContextMenu`: the menu at the pointer for a user of a room. */
-  open(event: Pick<MouseEvent, 'clientX' | 'clientY'>, userId: unknown, code: string): void {
+  open(event: Pick<MouseEvent, 'clientX' | 'clientY'>, rowId: unknown, code: string): void {
     const { deps } = this;
     this.close();
     if (!deps.currentUser()) return;
-    const member = deps.room.member(code, userId);
+    const member = deps.room.member(code, rowId);
+    // A row gives its id as text: the member record's id is the server's own.
+    const userId = member?.id ?? rowId;
     if (member) deps.room.raise(code);
     const name = shownName(member) || 'User';
     const target: Target = { userId, member, name, shown: shownName(member, deps.nicknames.get(userId)) || name, code };
