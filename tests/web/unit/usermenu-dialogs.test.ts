@@ -58,7 +58,7 @@ function harness(over: Partial<UserMenuDeps> = {}, me: Record<string, unknown> =
     nicknames: nicknameStore(h.storage as unknown as Storage),
     nicknamesChanged: () => void h.calls.push('nicknamesChanged'),
     room: {
-      member: (_code, userId) => (userId === 5 ? member : null) as never,
+      member: (_code, userId) => (String(userId) === '5' ? member : null) as never,
       staff: () => ({ createdBy: 1, enforcers: [], seniorEnforcers: [] }),
       restricted: () => ({ voice: false, text: false, camera: false }),
       disabled: () => false,
@@ -129,6 +129,49 @@ test('one menu at a time, above the highest room window; outside clicks close it
   h.menu.open({ clientX: 0, clientY: 0 }, 5, 'r1');
   entry(doc, 'Whisper').click();
   assert.match(h.calls.at(-1)!, /"username":"Mar"/, 'a whisper uses the shown name');
+});
+
+test('a submenu opens on a click and closes on a second; another closes it; the gift window is prepared once', async () => {
+  let prewarmed = 0;
+  const gifts: unknown[] = [];
+  const h = harness({ prewarmGift: () => void (prewarmed += 1), openGift: (...args) => void gifts.push(args) });
+  const { doc } = h;
+  h.menu.open({ clientX: 0, clientY: 0 }, 5, 'r1');
+  const wrapperOf = (label: string): HTMLElement => {
+    const trigger = [...doc.querySelectorAll<HTMLElement>('.user-ctx-submenu-trigger')].find((t) => t.firstChild?.textContent === label);
+    assert.ok(trigger, label);
+    return trigger.parentElement!;
+  };
+  const shown = (label: string): boolean => wrapperOf(label).querySelector<HTMLElement>('.user-ctx-submenu')!.style.display !== 'none';
+  const trigger = (label: string): HTMLElement => wrapperOf(label).querySelector<HTMLElement>('.user-ctx-submenu-trigger')!;
+  assert.equal(trigger('Room Moderation').querySelector('.user-ctx-arrow')?.textContent, '▸');
+  trigger('Room Moderation').click();
+  assert.equal(shown('Room Moderation'), true);
+  trigger('Send a Gift').click();
+  assert.deepEqual([shown('Room Moderation'), shown('Send a Gift')], [false, true]);
+  trigger('Send a Gift').click();
+  assert.equal(shown('Send a Gift'), false);
+  wrapperOf('Send a Gift').dispatchEvent(new doc.defaultView!.Event('mouseenter'));
+  assert.equal(shown('Send a Gift'), true, 'a hover shows it');
+  wrapperOf('Send a Gift').dispatchEvent(new doc.defaultView!.Event('mouseleave'));
+  assert.equal(shown('Send a Gift'), false);
+  assert.equal(prewarmed, 1);
+  entry(doc, 'Gift Color').click();
+  h.menu.open({ clientX: 0, clientY: 0 }, 5, 'r1');
+  entry(doc, 'Gift Crown').click();
+  assert.deepEqual(gifts, [
+    ['color', { userId: 5, name: HOSTILE, subTier: 'plus' }, 'r1'],
+    ['crown', { userId: 5, name: HOSTILE, subTier: null }, 'r1'],
+  ]);
+  const remote: unknown[] = [];
+  const withRemote = harness({ requestRemoteControl: (target) => void remote.push(target) });
+  withRemote.menu.open({ clientX: 0, clientY: 0 }, '5', 'r1');
+  entry(withRemote.doc, 'Request Remote Control').click();
+  assert.deepEqual(remote, [{ userId: 5, username: HOSTILE, code: 'r1' }], 'the member record\'s id');
+  const plain = harness();
+  plain.menu.open({ clientX: 0, clientY: 0 }, 5, 'r1');
+  const labels = [...plain.doc.querySelectorAll('.user-ctx-item')].map((b) => b.textContent);
+  assert.ok(labels.includes('Whisper') && !labels.includes('Request Remote Control'), 'hidden without the dependency');
 });
 
 test('prompts are awaited: a kick with no reason sends "", a cancel sends nothing, short display names are dropped', async () => {
