@@ -1,7 +1,7 @@
 // Friends and presence: requests sent, answered, cancelled and removed, with each side told; the
 // user search; who is online ("global-online-users" on connect, "friend:presence" to friends when
 // a user's first connection comes or last one goes); "set-status" with "status-updated" to the
-// user and "friend-status-changed" to friends; and blocks and ignores made by a test.
+// user and "friend-status-changed" to friends; and blocks and ignores, from the user menu or a test.
 
 export default function friends({ state, publicUser, record }) {
   let io = null;
@@ -98,6 +98,13 @@ export default function friends({ state, publicUser, record }) {
       toUser(other.id, 'friend-removed', { friendId: me().id });
     });
     let searches = Promise.resolve();
+    for (const [event, ignore] of [['block-user', false], ['ignore-user', true]]) {
+      socket.on(event, (payload) => {
+        const target = payload?.targetUserId;
+        if (!Number.isInteger(target) || target === me().id || !userBy(target)) return socket.emit('error-msg', 'Invalid user.');
+        api.block(me().id, target, { ignore });
+      });
+    }
     socket.on('search-users', (payload) => {
       const query = typeof payload?.query === 'string' ? payload.query.trim().toLowerCase() : '';
       const users = query.length < 2 ? [] : state.users

@@ -13,6 +13,7 @@ import home from './home.mjs';
 import members from './members.mjs';
 import music from './music.mjs';
 import notifications from './notifications.mjs';
+import moderation from './moderation.mjs';
 import profiles from './profiles.mjs';
 import remoteControl from './remote-control.mjs';
 import roles from './roles.mjs';
@@ -26,4 +27,4 @@ import trivia from './trivia.mjs';
 import voice from './voice.mjs';
 import wallet from './wallet.mjs';
 
-export const features = [home, roomChat, rooms, roomTools, dms, dmCall, e2e, voice, streams, music, wallet, settings, staff, trivia, friends, profiles, roles, members, adminUpdates, composer, emoji, notifications, remoteControl];
+export const features = [home, roomChat, rooms, roomTools, dms, dmCall, e2e, voice, streams, music, wallet, settings, staff, trivia, friends, profiles, roles, members, adminUpdates, composer, emoji, notifications, remoteControl, moderation];

@@ -90,10 +90,22 @@ export default function members({ state, reply, bearer, userOf, parseJson }) {
       if (me().isAdmin !== true || !user || user.isAdmin === true) return socket.emit('error-msg', 'Admins only.');
       state.users = state.users.filter((u) => u !== user);
     });
-    socket.on('invite-to-channel', moderate('kick_user', (user, p) => {
+    const invite = (user, p) => {
       const room = rooms().find((r) => r.id === Number(p?.channelId));
       if (room && !(room.members ?? []).includes(user.id)) room.members = [...(room.members ?? []), user.id];
-    }));
+    };
+    const staffInvite = moderate('kick_user', invite);
+    // The creator of a room may invite to it (the user menu's private rooms); staff to any room.
+    socket.on('invite-to-channel', (payload, ack) => {
+      const room = rooms().find((r) => r.id === Number(payload?.channelId));
+      const user = target(payload?.targetUserId);
+      if (!room || !user || room.created_by !== me().id) return staffInvite(payload, ack);
+      invite(user, payload);
+      for (const s of sockets().filter((x) => x.data.user?.id === user.id)) {
+        s.emit('room-invite-received', { channelCode: room.code, channelName: room.name, inviterUsername: me().displayName || me().username });
+      }
+      if (typeof ack === 'function') ack({ success: true });
+    });
     socket.on('remove-from-channel', moderate('kick_user', (user, p) => {
       const room = rooms().find((r) => r.id === Number(p?.channelId));
       if (room) room.members = (room.members ?? []).filter((id) => id !== user.id);

@@ -74,7 +74,7 @@ export default function roomChat({ state, reply, userOf, bearer, shownNameOf }) 
       const after = payload.after === undefined || payload.after === null ? null : Number(payload.after);
       const messages = after === null ? visible.slice(-state.roomChat.historySize) : visible.filter((m) => m.id > after);
       // A held answer holds what the room had when it was asked.
-      const answer = () => socket.emit('message-history', { channelCode: room.code, messages });
+      const answer = () => socket.emit('message-history', { channelCode: room.code, messages, ...state.historyExtras?.(room) });
       if (state.roomChat.held) state.roomChat.held.push(answer);
       else answer();
     });

@@ -26,6 +26,8 @@ export default function roomTools({ state, reply, bearer, userOf, shownNameOf })
   let nextInvitation = 1;
   let nextAvatar = 1;
   let io = null;
+  /** Kicks and bans from the user menu are listed here too. */
+  state.roomListsOf = (code) => listsOf(code);
 
   const roomOf = (code) => (typeof code === 'string' ? state.rooms.find((room) => !room.is_dm && room.code === code) ?? null : null);
   const sockets = () => (io ? [...io.of('/').sockets.values()] : []);
@@ -110,8 +112,17 @@ export default function roomTools({ state, reply, bearer, userOf, shownNameOf })
     socket.on('room-unban-user', undo('bans', 'room_unban_user', pardon));
     socket.on('unkick-user', undo('kicks', 'unkick_user', pardon));
     socket.on('room-disable-user', (payload) => {
-      if (payload?.remove !== true) return;
-      undo('disabled', 'room_enable_user', (room, userId) => io.emit('room:user_enabled', { channelCode: room.code, userId }))(payload);
+      if (payload?.remove === true) {
+        return undo('disabled', 'room_enable_user', (room, userId) => io.emit('room:user_enabled', { channelCode: room.code, userId }))(payload);
+      }
+      const room = roomOf(payload?.channelCode);
+      const target = state.users.find((user) => user.id === payload?.userId);
+      if (!room || !target || typeof payload.reason !== 'string') return;
+      if (!state.mayModerate?.(room.code, me()) || target.id === me().id) return socket.emit('error-msg', 'You cannot disable this user.');
+      const entries = listsOf(room.code).disabled;
+      if (!entries.some((entry) => entry.user_id === target.id)) entries.push({ user_id: target.id, username: shownNameOf(target), reason: payload.reason.trim() });
+      log(room, me(), 'room_disable_user', shownNameOf(target));
+      io.emit('room:user_disabled', { channelCode: room.code, userId: target.id });
     });
 
     socket.on('set-channel-topic', (payload) => {

@@ -89,6 +89,9 @@ export default function rooms({ state, publicUser }) {
     return null;
   }
 
+  /** The user menu's kicks and bans go through the same removal. */
+  state.removeFromRoom = remove;
+
   function connection(socket, server) {
     io = server;
     const me = () => socket.data.user;

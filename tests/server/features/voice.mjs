@@ -153,6 +153,15 @@ export default function voice({ state, record, userOf, publicUser, bearer, reply
       handsUpdate(code);
       return { ok: true };
     });
+    // A moderator lowers someone else's hand (the user menu's "Unraise Hand").
+    socket.on('unraise-hand', (payload) => {
+      const code = payload?.code;
+      if (typeof code !== 'string' || !state.mayModerate?.(code, me())) return socket.emit('error-msg', 'You cannot lower hands in this room.');
+      const v = voiceOf(code);
+      v.queue = v.queue.filter((e) => e.userId !== payload.userId);
+      toVoice(code, 'hand-lowered', { code, userId: payload.userId });
+      handsUpdate(code);
+    });
     request('jump_activate', (code) => {
       if (!inVoice(code)) return { ok: false, error: 'Not in voice' };
       voiceOf(code).jump.set(me().id, Date.now());

@@ -132,6 +132,16 @@ test('the profile card shows the user, their patron level and no markup from the
   assert.equal(await card.isVisible('#profile-view-message-btn'), true);
   assert.equal(await card.isVisible('#profile-view-edit-btn'), false);
   assert.equal(await card.$('#profile-view-bio script'), null);
+
+  // A local nickname from the card shows on it at once; an empty one removes it.
+  for (const [typed, shown] of [['Bobby', '🏷️ Bobby'], ['', '']]) {
+    await card.click('#profile-view-nick-btn');
+    await card.waitForSelector('#native-dialog', { state: 'visible' });
+    assert.equal(await card.textContent('#native-dialog-text'), 'Local nickname for Bob — only visible to you, stored on this device.');
+    await card.fill('#native-dialog-input', typed);
+    await card.click('#native-dialog-ok');
+    await card.waitForFunction((text) => document.getElementById('profile-view-nickname')?.textContent === text, shown);
+  }
 });
 
 test('the leaderboard window lists the patrons and follows the rankings live', async () => {

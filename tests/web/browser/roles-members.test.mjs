@@ -195,4 +195,36 @@ describe('all members', () => {
       assert.equal(await members.$$eval(`.aml-member-row[data-member-id="${MOD}"] .aml-action`, (els) => els.length), 0, 'nothing on the own row');
     });
   });
+
+  test('the administrator edits a balance and a login username from the list; the rows show what the server answered', async () => {
+    userNamed('newbie').qnBalance = 1200;
+    await withFakeShell(browser, server, {}, async (shell) => {
+      const members = await membersWindow(shell, await signedIn(shell, 'admin'));
+      const row = `.aml-member-row[data-member-id="${NEWBIE}"]`;
+      await members.click(`${row} [title="Edit QN Balance"]`);
+      assert.equal(await members.textContent('.edit-coins-member'), 'Member: <b>Newbie</b>');
+      await members.fill('#edit-coins-amount', '-5000');
+      assert.equal(await members.textContent('.edit-coins-preview'), 'New balance: 0 QN');
+      await members.fill('#edit-coins-amount', '300');
+      await members.click('.edit-coins-confirm');
+      await members.waitForSelector('#edit-coins-dialog', { state: 'detached' });
+      assert.equal(await members.textContent(`${row} .aml-balance`), '1,500 QN');
+      assert.deepEqual(sent('admin-add-wallet-currency').at(-1), { userId: NEWBIE, currency: 'coins', amount: 300, note: '' });
+
+      await members.click(`${row} [title="Edit Username"]`);
+      await members.waitForSelector('#elu-dialog');
+      assert.equal(await members.inputValue('#elu-username'), 'newbie');
+      await members.fill('#elu-username', 'newbie2');
+      assert.equal(await members.textContent('.elu-hint'), 'Looks good');
+      await members.fill('#elu-password', 'wrong-password');
+      await members.click('.elu-confirm');
+      await members.waitForFunction(() => document.querySelector('.elu-error')?.textContent === 'Incorrect password.');
+      assert.equal(await members.inputValue('#elu-password'), '');
+      await members.fill('#elu-password', 'admin1234');
+      await members.press('#elu-password', 'Enter');
+      await members.waitForSelector('#elu-dialog', { state: 'detached' });
+      assert.equal(userNamed('newbie2').id, NEWBIE);
+      await members.waitForFunction((sel) => document.querySelector(sel)?.textContent.includes('newbie2'), `${row} .aml-name-line`);
+    });
+  });
 });

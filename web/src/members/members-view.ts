@@ -32,6 +32,11 @@ export interface MembersViewDeps {
   nicknames: NicknameStore;
   openDm(userId: unknown): void;
   openRoleAssignment(userId: unknown): void;
+  /** The user menu's dialogs; `changed` and `applied` get the server's answer. */
+  editUsername(userId: unknown, username: string, name: string, changed: (username: string, displayName: string) => void): void;
+  editCoinBalance(userId: unknown, name: string, balance: number, applied: (balance: number) => void): void;
+  /** The local nickname prompt; settles once it is stored or cancelled. */
+  setLocalNickname(userId: unknown, name: string): Promise<void>;
   closeWindow(): void;
   minimizeWindow(): void;
 }
@@ -125,7 +130,7 @@ export class MembersView {
     }
     const ctx = this.rowContext();
     const me = this.deps.currentUser();
-    frame.list.replaceChildren(...shown.map((member, i) => memberRow(ctx, member, i, memberActions(member, this.perms, me).filter((a) => a !== 'editUsername' && a !== 'editBalance'), (action, m) => void this.act(action, m))));
+    frame.list.replaceChildren(...shown.map((member, i) => memberRow(ctx, member, i, memberActions(member, this.perms, me), (action, m) => void this.act(action, m))));
   }
 
   /** `watchMemberRooms`. */
@@ -177,7 +182,20 @@ export class MembersView {
     switch (action) {
       case 'dm': return deps.openDm(member.id);
       case 'assignRole': return deps.openRoleAssignment(member.id);
-      case 'nickname': return this.setNickname(member, name);
+      case 'nickname':
+        await deps.setLocalNickname(member.id, member.displayName || member.username);
+        return this.render();
+      case 'editUsername':
+        return deps.editUsername(member.id, member.username, name, (username, displayName) => {
+          member.username = username;
+          member.displayName = displayName;
+          this.render();
+        });
+      case 'editBalance':
+        return deps.editCoinBalance(member.id, name, member.qnBalance ?? 0, (balance) => {
+          member.qnBalance = balance;
+          this.render();
+        });
       case 'password': return this.resetPassword(member, name);
       case 'unban':
         deps.emit('unban-user', { userId: member.id });
@@ -197,16 +215,6 @@ export class MembersView {
       case 'removeChannel': return this.pickChannels(action === 'addChannel' ? 'add' : 'remove', member, name);
       default: return undefined;
     }
-  }
-
-  private async setNickname(member: Member, name: string): Promise<void> {
-    const answer = await this.deps.dialog({
-      title: 'Set Nickname', text: `Local nickname for ${name} — only visible to you, stored on this device.`,
-      value: this.deps.nicknames.get(member.id) ?? '', placeholder: member.displayName || member.username, okLabel: 'Save',
-    });
-    if (answer === null || answer === true) return;
-    this.deps.nicknames.set(member.id, answer.trim());
-    this.render();
   }
 
   private async resetPassword(member: Member, name: string): Promise<void> {

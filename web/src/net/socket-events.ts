@@ -269,7 +269,8 @@ export interface ClientEvents {
   'mark-all-notifications-read': NoPayload;
   'clear-all-notifications': NoPayload;
   'delete-notification': { id: unknown };
-  'get-user-profile': { userId: unknown };
+  /** `silent`: an answer for a dialog, not for a profile card. */
+  'get-user-profile': { userId: unknown; silent?: true };
   'admin-get-subscriptions': NoPayload;
   'admin-revoke-subscription': { userId: number; subType: string };
   'admin-get-gcash-payments': NoPayload;
@@ -292,6 +293,8 @@ export interface ClientEvents {
   'get-my-reports': NoPayload;
   'unblock-user': { targetUserId: number };
   'unignore-user': { targetUserId: number };
+  'block-user': { targetUserId: number };
+  'ignore-user': { targetUserId: number };
   'send-friend-request': { targetUserId: unknown };
   'cancel-friend-request': { targetUserId: unknown };
   'friend-request-action': { requesterId: unknown; action: 'accept' | 'decline' };
@@ -336,13 +339,25 @@ export interface ClientEvents {
   'leave-room-modal': Code;
   typing: Code;
   'lower-hand': Code;
-  'room-set-user-restriction': { userId: number; channelCode: string; type: 'camera'; disabled: boolean };
+  'room-set-user-restriction': { userId: number; channelCode: string; type: 'voice' | 'text' | 'camera'; disabled: boolean };
+  'unraise-hand': { userId: number; code: string };
+  'room-kick-user': { userId: number; channelCode: string; reason: string };
+  'room-ban-user': { userId: number; channelCode: string; reason: string };
+  /** Removing sends only `remove`. */
+  'room-set-enforcer': { userId: number; channelCode: string; isSenior: boolean; remove: boolean } | { userId: number; channelCode: string; remove: true };
+  'create-private-room': { name: string; targetUserId: unknown };
+  'admin-rename-user': { userId: unknown; displayName: string };
+  'admin-rename-username': { userId: unknown; newUsername: string; password: string };
+  /** `currency` only from the balance editor. */
+  'admin-add-wallet-currency': { userId: unknown; amount: number; note: string; currency?: 'coins' };
+  'transfer-admin': { userId: unknown; password: string };
+  'submit-report': { type: 'user' | 'room' | 'issue'; category: string; reason: string; targetUserId?: unknown; channelCode?: string };
   'get-room-options-data': { channelCode: string };
   'get-room-logs': { channelCode: string; offset?: number };
   'room-save-settings': Record<string, string | number>;
   'room-unban-user': { userId: number; channelCode: string };
   'unkick-user': { userId: number; channelCode: string };
-  'room-disable-user': { userId: number; channelCode: string; remove: true };
+  'room-disable-user': { userId: number; channelCode: string; remove: true } | { userId: number; channelCode: string; reason: string };
   'set-channel-topic': { code: string; topic: string };
   'update-channel-greeter-settings': { channelId: unknown; greeter_enabled: boolean; greeter_config: { segments: unknown[]; image_url: string | null } };
   'room-invite-friend': { targetUserId: number; channelCode: string };
@@ -460,6 +475,9 @@ export interface AckAnswers {
   'update-channel-greeter-settings': AckAnswer;
   'dj-alternatives': AckAnswer & { results?: unknown };
   'remote-control-request': AckAnswer;
+  'admin-rename-username': AckAnswer & { username?: unknown; displayName?: unknown };
+  'admin-add-wallet-currency': AckAnswer & { qnBalance?: unknown };
+  'transfer-admin': AckAnswer;
 }
 
 export type ServerEvent = keyof ServerEvents;

@@ -5,7 +5,7 @@ import type { WindowEvents } from '../app/window-events';
 import type { WindowState } from '../app/window-state';
 import type { ApiResult, RequestOptions } from '../net/rest';
 import type { User } from '../net/records';
-import { mergeRecord, sameId } from '../net/records';
+import { mergeRecord, sameId, shownName } from '../net/records';
 import type { AddSocketHandler, Emit } from '../net/socket-events';
 import type { NoticeKind } from '../ui/notices';
 import type { Clock } from '../util/clock';
@@ -39,6 +39,8 @@ export interface ProfileDeps {
   /** Closes the room views of this window and leaves their voice. */
   leaveAllRooms(): void;
   openEditProfile(): void;
+  /** The local nickname prompt of the user menu; settles once it is stored or cancelled. */
+  setLocalNickname(userId: unknown, name: string): Promise<void>;
   crownBadge(tier: unknown): HTMLElement | null;
   patronRank(userId: unknown): number | null;
   setWindowTitle(title: string): void;
@@ -267,6 +269,9 @@ export function setUpProfile(deps: ProfileDeps): Disposer {
       else if (target.id === 'profile-view-min') deps.windowAction('minimize');
       else if (target.id === 'profile-view-edit-btn') deps.openEditProfile();
       else if (target.id === 'profile-view-message-btn' && shownId !== null) events.emit('openDmWith', shownId);
+      else if (target.id === 'profile-view-nick-btn' && shownId !== null && profileRecord) {
+        void deps.setLocalNickname(shownId, shownName(profileRecord) || 'User').then(() => renderCard());
+      }
     }));
   }
   return () => store.dispose();

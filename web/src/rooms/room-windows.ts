@@ -214,6 +214,11 @@ export class RoomWindows {
   }
 
   /** Whether the user may share a screen in the room now. */
+  /** Raises the room's in-page window over the others. */
+  raise(code: string): void {
+    this.stack.raise(code);
+  }
+
   mayShareScreen(code: string): boolean {
     return this.rights.mayShareScreen(code);
   }

@@ -22,6 +22,8 @@ import { wireStaffWindows } from './staff';
 import { wireStreams } from './streams';
 import { wireTheme } from './theme';
 import { wireTiers } from './tiers';
+import { wireUserMenu } from './usermenu';
+import type { UserMenuFeature } from '../../usermenu/usermenu';
 import { wireWallet } from './wallet';
 
 export type { FeatureContext } from './context';
@@ -31,11 +33,14 @@ export function wireFeatures(ctx: FeatureContext): void {
   const tiers = wireTiers(ctx);
   wireHome(ctx, tiers);
   wireFriends(ctx);
-  wireProfile(ctx, tiers);
+  // The user menu is wired after the rooms it reads; the profile card asks it later, on a click.
+  let userMenu: UserMenuFeature | null = null;
+  wireProfile(ctx, tiers, (userId, name) => userMenu?.setLocalNickname(userId, name) ?? Promise.resolve());
   const composers = wireComposer(ctx);
   const emoji = wireEmoji(ctx, composers);
   const music = wireMusic(ctx);
-  wireRooms(ctx, tiers, composers, emoji, music);
+  const rooms = wireRooms(ctx, tiers, composers, emoji, music);
+  userMenu = wireUserMenu(ctx, rooms, wireRemote(ctx));
   wireE2E(ctx);
   wireGames(ctx);
   wireDms(ctx, composers, emoji);
@@ -45,9 +50,8 @@ export function wireFeatures(ctx: FeatureContext): void {
   wireWallet(ctx);
   const roles = wireRoles(ctx);
   wireSettings(ctx, roles);
-  wireMembers(ctx, roles);
+  wireMembers(ctx, roles, userMenu);
   wireForceUpdates(ctx);
   wireStaffWindows(ctx);
   wireStreams(ctx);
-  wireRemote(ctx);
 }

@@ -3,9 +3,10 @@ import { setUpMembers } from '../../members/members';
 import type { Roles } from '../../roles/roles';
 import { nicknameStore } from '../../app/nicknames';
 import type { OutgoingEvent } from '../../net/socket-events';
+import type { UserMenuFeature } from '../../usermenu/usermenu';
 import type { FeatureContext } from './context';
 
-export function wireMembers(ctx: FeatureContext, roles: Roles): void {
+export function wireMembers(ctx: FeatureContext, roles: Roles, menu: UserMenuFeature): void {
   const { realtime, state } = ctx;
   ctx.teardown.add(setUpMembers({
     doc: ctx.doc,
@@ -23,6 +24,9 @@ export function wireMembers(ctx: FeatureContext, roles: Roles): void {
     nicknames: nicknameStore(ctx.local),
     openDm: (userId) => ctx.events.emit('openDmWith', userId),
     openRoleAssignment: (userId) => roles.openRoleAssignment(userId),
+    editUsername: (userId, username, name, changed) => menu.editUsername(userId, username, name, changed),
+    editCoinBalance: (userId, name, balance, applied) => menu.editCoinBalance(userId, name, balance, applied),
+    setLocalNickname: (userId, name) => menu.setLocalNickname(userId, name),
     windowAction: ctx.windowAction,
     setWindowTitle: ctx.setWindowTitle,
     openMembersWindow: () => void ctx.popouts.openMembers(),

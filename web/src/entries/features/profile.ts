@@ -6,7 +6,7 @@ import { shell } from '../../shell/bridge';
 import type { Tiers } from '../../tiers/tiers';
 import type { FeatureContext } from './context';
 
-export function wireProfile(ctx: FeatureContext, tiers: Tiers): void {
+export function wireProfile(ctx: FeatureContext, tiers: Tiers, setLocalNickname: (userId: unknown, name: string) => Promise<void>): void {
   const { doc, state, realtime, events } = ctx;
   ctx.teardown.add(setUpProfile({
     doc,
@@ -35,6 +35,7 @@ export function wireProfile(ctx: FeatureContext, tiers: Tiers): void {
     },
     leaveAllRooms: () => events.emit('closeAllRooms'),
     openEditProfile: () => void ctx.popouts.openEditProfile(),
+    setLocalNickname,
     crownBadge: (tier) => tiers.crownBadge(tier),
     patronRank: (userId) => tiers.patronRank(userId),
     setWindowTitle: ctx.setWindowTitle,

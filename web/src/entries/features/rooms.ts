@@ -15,8 +15,22 @@ import type { Composers } from '../../composer/composers';
 import type { FeatureContext } from './context';
 import type { EmojiView } from './emoji';
 import type { RoomMusic } from './music';
+import type { RoomPort } from '../../usermenu/usermenu';
 
-export function wireRooms(ctx: FeatureContext, tiers: Tiers, composers: Composers, emoji: () => EmojiView, music: RoomMusic): void {
+/** What the room windows lend the user menu, and the two menu links it fills in. */
+export interface RoomsForMenu {
+  port: RoomPort;
+  startWhisper(code: string, target: { id: unknown; username: string }): void;
+  openCameraWindow(code: string, userId: unknown): void;
+  /** Every room's member list redraws. */
+  redrawMembers(): void;
+  setMenu(menu: {
+    openUserMenu(code: string, userId: unknown, event: MouseEvent): void;
+    openReport(kind: 'room' | 'issue', code: string, target: string): void;
+  }): void;
+}
+
+export function wireRooms(ctx: FeatureContext, tiers: Tiers, composers: Composers, emoji: () => EmojiView, music: RoomMusic): RoomsForMenu {
   const { doc, clock, state, realtime, events, local, teardown } = ctx;
   const roomChat = startRoomChat({
     doc,
@@ -67,6 +81,7 @@ export function wireRooms(ctx: FeatureContext, tiers: Tiers, composers: Composer
     toggleHand: (code) => voice.voices.panel.toggleHand(code),
   });
 
+  let menu: Parameters<RoomsForMenu['setMenu']>[0] | null = null;
   const rooms = setUpRooms({
     doc,
     clock,
@@ -98,6 +113,8 @@ export function wireRooms(ctx: FeatureContext, tiers: Tiers, composers: Composer
       changeSharedScreen: (code) => void streams.changeSharedScreen(code),
       updateStreamButtons: (code) => streams.updateStreamButtons(code),
       openCameraWindow: (code, userId) => streams.openCameraWindow(code, userId),
+      openUserMenu: (code, userId, event) => menu?.openUserMenu(code, userId, event),
+      openReport: (kind, code, target) => menu?.openReport(kind, code, target),
       nickname: (userId) => displayNameOf(local, userId, '') || null,
       crownSortKey: (tier) => tiers.crownSortKey(tier),
       crownName: (tier) => tiers.crownName(tier),
@@ -139,4 +156,32 @@ export function wireRooms(ctx: FeatureContext, tiers: Tiers, composers: Composer
   });
   teardown.add(tools.dispose);
   teardown.add(keepVoiceAcrossReconnects({ state, clock, realtime, events, sessions: voice.voices.sessions(), focusTarget: window }));
+
+  const { data } = rooms.windows;
+  return {
+    port: {
+      member: (code, userId) => data.of(code).members.find((m) => sameId(m?.id, userId)) ?? null,
+      staff: (code) => ({
+        createdBy: state.account.channels.find((c) => c.code === code)?.created_by,
+        enforcers: data.of(code).enforcers,
+        seniorEnforcers: data.of(code).seniorEnforcers,
+      }),
+      restricted(code, userId) {
+        const r = data.restrictionOf(code, userId);
+        return { voice: r?.voice === true, text: r?.text === true, camera: r?.camera === true };
+      },
+      disabled: (code, userId) => data.isDisabled(code, userId),
+      handRaised: (code, userId) => voice.voices.listView(code).queue.some((entry) => sameId(entry.userId, userId)),
+      cameraOn: (code, userId) => voice.voices.listView(code).camUsers.has(String(userId)),
+      raise: (code) => rooms.windows.raise(code),
+    },
+    startWhisper: (code, target) => roomChat.chat.startWhisper(code, target),
+    openCameraWindow: (code, userId) => streams.openCameraWindow(code, userId),
+    redrawMembers: () => {
+      for (const code of state.account.rooms.keys()) rooms.windows.scheduleMembers(code);
+    },
+    setMenu: (given) => {
+      menu = given;
+    },
+  };
 }
