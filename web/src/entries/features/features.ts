@@ -10,6 +10,7 @@ import { wireE2E } from './e2e';
 import { wireForceUpdates } from './force-update';
 import { wireFriends } from './friends';
 import { wireGames } from './games';
+import { wireGifts } from './gifts';
 import { wireHome } from './home';
 import { wireMembers } from './members';
 import { wireProfile } from './profile';
@@ -40,6 +41,7 @@ export function wireFeatures(ctx: FeatureContext): void {
   const notifications = wireNotifications(ctx);
   ctx.teardown.add(requestOnConnect(ctx.realtime, ctx.state, (answer) => void notifications.load(answer)));
   wireWallet(ctx);
+  wireGifts(ctx, tiers);
   const roles = wireRoles(ctx);
   wireSettings(ctx, roles);
   wireMembers(ctx, roles);
