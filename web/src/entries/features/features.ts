@@ -17,6 +17,7 @@ import { wireProfile } from './profile';
 import { wireRoles } from './roles';
 import { wireRooms } from './rooms';
 import { wireSettings } from './settings';
+import { wireShop } from './shop';
 import { wireStaffWindows } from './staff';
 import { wireStreams } from './streams';
 import { wireTheme } from './theme';
@@ -40,7 +41,8 @@ export function wireFeatures(ctx: FeatureContext): void {
   wireDmCall(ctx);
   const notifications = wireNotifications(ctx);
   ctx.teardown.add(requestOnConnect(ctx.realtime, ctx.state, (answer) => void notifications.load(answer)));
-  wireWallet(ctx);
+  const wallet = wireWallet(ctx);
+  wireShop(ctx, tiers, wallet);
   wireGifts(ctx, tiers);
   const roles = wireRoles(ctx);
   wireSettings(ctx, roles);
