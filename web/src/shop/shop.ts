@@ -307,10 +307,16 @@ export function setUpShop(deps: ShopDeps): Shop {
     }, REFRESH_MS);
   };
   const on = deps.addSocketHandler;
-  for (const event of ['wallet-balance', 'server-settings', 'service-catalog-updated', 'my-subscription', 'my-room-subscription', 'my-crown-subscription',
+  for (const event of ['wallet-balance', 'service-catalog-updated', 'my-subscription', 'my-room-subscription', 'my-crown-subscription',
     'my-room-crown-subscription', 'my-badge-subscriptions', 'my-id-subscriptions', 'my-highlight-subscription'] as const) {
     store.add(on(event, scheduleRefresh));
   }
+  /** `updateServicesMenuItems`: the rooms' "Services" entries follow the setting. */
+  store.add(deps.events.on('serverSettingsChanged', () => {
+    const on = String(state.connection.serverSettings.services_enabled) === 'true';
+    doc.querySelectorAll<HTMLElement>('.room-menu-services-item').forEach((item) => { item.style.display = on ? '' : 'none'; });
+    scheduleRefresh();
+  }));
   store.add(deps.events.on('openServicesInPage', (code) => render(code || null, false)));
   if (inPopout) {
     store.add(deps.events.on('toolWindowShown', (kind) => {
