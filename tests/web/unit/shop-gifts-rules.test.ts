@@ -200,3 +200,29 @@ test('a received gift: label, text, notice and the seen key', () => {
   assert.equal(receivedNotice('gift-room-crown-received', { fromDm: true }), '🎁 Someone gifted your room a crown!');
   assert.equal(giftSeenKey('badge', { tier: 'star', duration: 'w1', from: 'Ann' }), 'jorvo_gift_seen_badge_star_w1_Ann');
 });
+
+test('a mic-gift effect plays once per room and gift within 1.5 s, over a shown room only, and ends after its length', async () => {
+  const { GiftEffects } = await import('../../../web/src/gifts/gift-effects.ts');
+  const { FakeClock } = await import('./support/fake-clock.ts');
+  const d = doc();
+  const clock = new FakeClock();
+  const effects = new GiftEffects({ doc: d, clock, serverUrl: () => 'https://chat.example', random: () => 0.5 });
+  const host = d.createElement('div');
+  d.body.append(host);
+  const gift = { channelCode: 'lobby', giftId: 'rose', emoji: '🌹', fxDuration: 2, fxSize: 500 };
+  assert.equal(effects.playMicGiftFx(gift, null), false, 'no shown room, no effect');
+  assert.equal(effects.playMicGiftFx(gift, host), true);
+  assert.equal(host.querySelector<HTMLElement>('.mic-gift-fx')!.style.getPropertyValue('--mgfx-scale'), '3');
+  await clock.advance(1000);
+  assert.equal(effects.playMicGiftFx(gift, host), false, 'the room message of the same gift');
+  assert.equal(effects.playMicGiftFx({ ...gift, giftId: 'star' }, host), true);
+  assert.equal(host.querySelectorAll('.mic-gift-fx').length, 2);
+  await clock.advance(1600);
+  assert.equal(host.querySelectorAll('.mic-gift-fx').length, 1, 'the first is gone after 2 s and its fade');
+  const steady = { channelCode: 'lobby', giftId: 'x', emoji: '<b>', fxAnimate: false, fxConfetti: false };
+  effects.playMicGiftFx(steady, host);
+  const last = [...host.querySelectorAll('.mic-gift-fx')].at(-1)!;
+  assert.equal(last.classList.contains('mic-gift-fx-steady'), true);
+  assert.equal(last.querySelectorAll('.mic-gift-fx-confetti-piece').length, 0);
+  assert.equal(last.querySelector('.mic-gift-fx-art')!.textContent, '<b>');
+});

@@ -3,6 +3,8 @@
 // a gift through `openGift`.
 import type { WindowEvents } from '../app/window-events';
 import type { WindowState } from '../app/window-state';
+import { micGiftOf } from '../messages/routing';
+import type { Message } from '../net/records';
 import type { ApiResult, RequestOptions } from '../net/rest';
 import type { AddSocketHandler, EmitAck, ServerEvents } from '../net/socket-events';
 import type { PopoutManager } from '../popout/popouts';
@@ -178,6 +180,14 @@ export function setUpGifts(deps: GiftsDeps): Gifts {
   store.add(on('mic-gift-fx', (payload) => {
     const fx = asRecord(payload);
     effects.playMicGiftFx(fx, shownRoom(fx.channelCode));
+  }));
+  // The room's own line of a mic gift plays it too; within 1.5 s of the broadcast it plays once.
+  store.add(on('new-message', (payload) => {
+    const code = (payload as { channelCode?: unknown } | null)?.channelCode;
+    const message = (payload as { message?: unknown } | null)?.message;
+    if (typeof code !== 'string' || !message || typeof message !== 'object') return;
+    const fx = micGiftOf(code, message as Message);
+    if (fx) effects.playMicGiftFx({ ...fx, channelCode: code }, shownRoom(code));
   }));
   store.add(on('gifts-updated', () => void loadMicGifts()));
   store.add(on('wallet-balance', refresh));
