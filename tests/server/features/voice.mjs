@@ -237,6 +237,12 @@ export default function voice({ state, record, userOf, publicUser, bearer, reply
       voiceOf(code).bitrate = kbps;
       toVoice(code, 'voice-bitrate-updated', { code, bitrate: kbps });
     },
+    /** Seats a user in a room's voice without any media and hands them the microphone. */
+    seatOnMic(code, userId) {
+      const v = voiceOf(code);
+      if (!memberOf(code, userId)) v.members.push({ userId, socketId: null, joinedAt: Date.now() });
+      handOver(code, userId);
+    },
     /** Hands the microphone to a user, as a snatch does. */
     handMicTo: (code, userId) => handOver(code, userId),
   };

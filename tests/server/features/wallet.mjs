@@ -60,6 +60,24 @@ export default function wallet({ state, reply, bearer, userOf, parseJson, script
     toUser(userId, 'wallet-credited', { balance: next.balance, amount });
   }
 
+  /**
+   * Spends whole coins from a user's wallet, the coins first and then the hundredths, and pushes the
+   * new balance: { ok, need, have } with `have` in whole coins.
+   */
+  state.chargeWallet = (userId, cost) => {
+    const current = walletOf(userId);
+    const have = Math.floor(current.balance / 100) + current.coins;
+    if (current.balance + 100 * current.coins < 100 * cost) return { ok: false, need: cost, have };
+    const fromCoins = Math.min(current.coins, cost);
+    const next = { coins: current.coins - fromCoins, balance: current.balance - 100 * (cost - fromCoins) };
+    state.wallets.set(userId, next);
+    const history = state.walletHistory.get(userId) ?? [];
+    history.unshift({ type: 'purchase', amount: -100 * cost, balance_after: next.balance, description: 'Services', created_at: new Date().toISOString() });
+    state.walletHistory.set(userId, history);
+    toUser(userId, 'wallet-balance', balancePayload(userId));
+    return { ok: true, need: cost, have: have - cost, ...next };
+  };
+
   const authed = (handler) => async (request) => {
     const user = userOf(bearer(request.headers));
     if (!user) return reply(401, { error: 'Unauthorized' });

@@ -229,14 +229,15 @@ test('the shop: created with its room, then focused and retargeted', async () =>
 
 test('the gift window: created with its target; when open, retargeted four times and focused after 40 ms', async () => {
   const { clock, fake, popouts, state } = manager();
+  // The handed balance is the wallet's whole-coin figure: 12 coins and 1234 hundredths are 24.
   state.account.walletBalance = { balance: 1234, coins: 12 };
   await popouts.openGiftWindow('crown', 7, 'Ada', 'gold', 'R');
   assert.equal(fake.created[0]!.label, GIFT_LABEL);
   assert.equal(fake.created[0]!.options.url,
-    'index.html?popout=gift&code=self&giftKind=crown&targetUserId=7&name=Ada&tier=gold&room=R&bal=12');
+    'index.html?popout=gift&code=self&giftKind=crown&targetUserId=7&name=Ada&tier=gold&room=R&bal=24');
   assert.equal(fake.created[0]!.options.title, 'Gift a Crown');
   await popouts.openGiftWindow('color', 8);
-  const target = { kind: 'color', uid: '8', name: '', tier: '', code: '', bal: 12 };
+  const target = { kind: 'color', uid: '8', name: '', tier: '', code: '', bal: 24 };
   const at: number[] = [];
   for (let t = 0; t <= 1000; t += 10) {
     const before = fake.emitted.length;

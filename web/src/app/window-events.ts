@@ -46,6 +46,8 @@ export interface WindowEventMap {
   /** The services shop and the gift view inside the page, where there are no pop-outs. */
   openServicesInPage: string;
   openGiftInPage: GiftTarget;
+  /** The gift button beside a room's mic holder: the picker of mic gifts for them. */
+  openMicGift: { code: string; userId: string; name: string | null };
   /** A DM window shows this conversation. */
   dmWindowShown: string;
   /** The DM window of this conversation closed. */

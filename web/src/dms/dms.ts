@@ -70,7 +70,7 @@ export function setUpDms(deps: DmFeatureDeps): DmFeature {
     coins: () => wholeCoins(state.account.walletBalance),
     isLocked: (code) => windows.isLocked(code),
     partnerOf: (code) => windows.partnerOf(code),
-    prewarm: () => void deps.popouts.prewarmGiftWindow(),
+    prewarm: () => void deps.popouts.prewarmGiftWindow(true),
     openGift: (kind, partner) => void deps.popouts.openGiftWindow(kind, partner.id, shownName(partner), kind === 'color' ? (partner.subTier ?? null) : null),
   });
   store.add(() => {

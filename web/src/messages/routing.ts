@@ -81,7 +81,8 @@ function present(value: unknown): boolean {
   return value !== undefined && value !== null && value !== '';
 }
 
-function micGiftOf(code: string, m: Message): MicGiftFx | null {
+/** The effect of a room message that carries a mic gift, else null. */
+export function micGiftOf(code: string, m: Message): MicGiftFx | null {
   if (!m.mic_gift) return null;
   return {
     code, giftId: m.giftId, emoji: m.emoji, iconUrl: m.iconUrl, name: m.name,

@@ -185,6 +185,25 @@ export interface ServerEvents {
   /** A list of transactions. */
   'wallet-history': unknown;
   'gcash-payment-rejected': unknown;
+  /** A gift to a room arrived, was refused for its price, or reached the room's owner. */
+  'gift-room-color-sent': ServerRecord<'roomCode' | 'tier'>;
+  'gift-room-crown-sent': ServerRecord<'roomCode' | 'tier'>;
+  'gift-room-color-insufficient': ServerRecord<'tier' | 'need'>;
+  'gift-room-crown-insufficient': ServerRecord<'tier' | 'need'>;
+  /** A received gift, read field by field. */
+  'gift-color-received': unknown;
+  'gift-badge-received': unknown;
+  'gift-crown-received': unknown;
+  'gift-highlight-received': unknown;
+  'gift-room-color-received': unknown;
+  'gift-room-crown-received': unknown;
+  'gift-color-insufficient': ServerRecord<'need' | 'have'>;
+  'gift-badge-insufficient': ServerRecord<'need' | 'have'>;
+  'gift-crown-insufficient': ServerRecord<'need' | 'have'>;
+  'gift-highlight-insufficient': ServerRecord<'need' | 'have'>;
+  /** A mic gift to play over a room, read field by field. */
+  'mic-gift-fx': unknown;
+  'gifts-updated': unknown;
 
   /** The key backup; one without both fields means there is none. */
   'encrypted-key-result': ServerRecord<'encryptedKey' | 'salt'>;
@@ -240,6 +259,8 @@ export interface ServerEvents {
 }
 
 type Code = { code: string };
+/** A subscription gift to a user; the duration is "w1", "w2" or months. */
+type UserGift = { targetUserId: number; tier: string; duration: string | number; channelCode: string | null };
 type NoPayload = undefined;
 
 /** Client to server; `undefined` for an event sent without a payload. */
@@ -248,6 +269,15 @@ export interface ClientEvents {
   'ping-check': NoPayload;
   'get-server-settings': NoPayload;
   'get-my-subscription': NoPayload;
+  'wallet-buy-subscription': { tier: string; subType: string; months: number; roomCode: string | null };
+  'gift-room-color': { roomCode: string; tier: string; duration: number; channelCode: string | null };
+  'gift-room-crown': { roomCode: string; tier: string; duration: number; channelCode: string | null };
+  'set-badge-display': { badges: string[] };
+  'gift-user-color': UserGift;
+  'gift-user-badge': UserGift;
+  'gift-user-crown': UserGift;
+  'gift-user-highlight': UserGift;
+  'mic-gift-send': { code: string; giftId: string; targetUserId: number };
   'get-wallet-balance': NoPayload;
   'get-wallet-history': NoPayload;
   'update-server-setting': { key: string; value: string };
@@ -444,6 +474,11 @@ export interface RoleFields {
 
 /** The requests the server answers by acknowledgement, with the answer where fields of it are read. */
 export interface AckAnswers {
+  'gift-user-color': AckAnswer;
+  'gift-user-badge': AckAnswer;
+  'gift-user-crown': AckAnswer;
+  'gift-user-highlight': AckAnswer;
+  'mic-gift-send': AckAnswer;
   'ping-check': AckAnswer;
   'get-notifications': AckAnswer;
   'self-delete-account': AckAnswer;

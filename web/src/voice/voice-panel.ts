@@ -30,6 +30,8 @@ export interface PanelDeps {
   currentUser(): User | null;
   lowerHandOnMain(code: string): void;
   refreshVoice(code: string): void;
+  /** The gift picker for the mic holder. */
+  openMicGift(code: string, userId: string, name: string | null): void;
   settings: DeviceSettings;
 }
 
@@ -252,8 +254,10 @@ export class VoicePanel {
     if (box) {
       store.add(listenDom(box, 'click', (event) => {
         const gift = (event.target as HTMLElement | null)?.closest?.('.mic-gift-btn');
-        // The gift window is not built yet: the button names its user for when it is.
-        if (gift) console.info('[RoomVoice] gift for', gift.getAttribute('data-gift-target'));
+        const userId = gift?.getAttribute('data-gift-target');
+        if (!userId) return;
+        const holder = this.deps.roster(code)?.users.find((u) => sameId(u.id, userId));
+        this.deps.openMicGift(code, userId, holder ? shownName(holder) : null);
       }));
     }
     this.render(code);

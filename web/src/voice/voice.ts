@@ -111,6 +111,7 @@ export class RoomVoices {
       currentUser: () => setup.state.account.currentUser,
       lowerHandOnMain: (code) => setup.realtime.emit('lower-hand', { code }),
       refreshVoice: (code) => void this.refreshVoice(code),
+      openMicGift: (code, userId, name) => setup.events.emit('openMicGift', { code, userId, name }),
       settings: this.settings,
     });
   }

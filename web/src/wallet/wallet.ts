@@ -16,6 +16,8 @@ import {
   applyBalance, coinText, coinsCreditedText, creditedText, insufficientText, walletOf, walletTotalCoins, withField, type WalletBalance,
 } from './wallet-rules';
 
+export { canAfford, coinText, walletOf, walletTotalCoins, type WalletBalance } from './wallet-rules';
+
 export interface WalletDeps {
   doc: Document;
   clock: Clock;

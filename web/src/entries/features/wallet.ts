@@ -1,9 +1,9 @@
 // The wallet: the home chip, its pop-out, and the balance every window shows.
 import type { OutgoingEvent } from '../../net/socket-events';
-import { setUpWallet } from '../../wallet/wallet';
+import { setUpWallet, type Wallet } from '../../wallet/wallet';
 import type { FeatureContext } from './context';
 
-export function wireWallet(ctx: FeatureContext): void {
+export function wireWallet(ctx: FeatureContext): Wallet {
   const { realtime, state } = ctx;
   const wallet = setUpWallet({
     doc: ctx.doc,
@@ -24,4 +24,5 @@ export function wireWallet(ctx: FeatureContext): void {
     openWalletWindow: () => void ctx.popouts.openWallet(),
   });
   ctx.teardown.add(wallet.dispose);
+  return wallet;
 }

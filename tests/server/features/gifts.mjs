@@ -1,0 +1,90 @@
+// Gifts between users: a colour, badge, crown or highlight for a duration (acknowledged, refused
+// with "gift-…-insufficient" when the sender cannot pay, announced to the receiver), and mic gifts
+// to whoever holds a room's microphone, played for everyone in the room through "mic-gift-fx".
+// GET /api/gifts lists the mic gifts (`state.micGifts`, a list or a Reply).
+
+const FACTORS = { w1: 7 / 30, w2: 14 / 30, 1: 1, 3: 3, 6: 6, 9: 9, 12: 12 };
+const KINDS = { color: 'user', badge: 'badge', crown: 'crown', highlight: 'highlight' };
+
+export function demoMicGifts() {
+  return [
+    { id: 'rose', name: 'Rose', emoji: '🌹', iconUrl: null, cost: 10, enabled: true, isSystem: true, fxAnimate: true, fxConfetti: true, fxSize: 100, fxDuration: 5 },
+    { id: 'rocket', name: 'Rocket', emoji: '🚀', iconUrl: null, cost: 45, enabled: true, isSystem: true, fxAnimate: true, fxConfetti: true, fxSize: 150, fxDuration: 3 },
+    { id: 'castle', name: 'Castle', emoji: '🏰', iconUrl: null, cost: 5000, enabled: true, isSystem: false },
+  ];
+}
+
+export default function gifts({ state, record, reply, bearer, userOf, scripted }) {
+  state.micGifts = demoMicGifts();
+  let io = null;
+  const userBy = (id) => state.users.find((u) => u.id === id) ?? null;
+  const nameOf = (user) => user?.displayName || user?.username || '';
+  const socketsOf = (userId) => (io ? [...io.of('/').sockets.values()].filter((s) => s.data.user?.id === userId) : []);
+  const toUser = (userId, event, payload) => {
+    for (const socket of socketsOf(userId)) socket.emit(event, payload);
+  };
+  /** Everyone viewing the room or in its voice. */
+  const toRoom = (code, event, payload) => {
+    const ids = new Set([...(state.roomPresence?.get(code) ?? []), ...(state.voice?.get(code)?.members ?? []).map((m) => m.userId)]);
+    for (const id of ids) toUser(id, event, payload);
+  };
+
+  function connection(socket, server) {
+    io = server;
+    const me = () => socket.data.user;
+    for (const [kind, list] of Object.entries(KINDS)) {
+      const event = `gift-user-${kind}`;
+      socket.on(event, (payload, ack) => {
+        const answer = (value) => typeof ack === 'function' && ack(value);
+        record({ kind: 'gift', event, targetUserId: payload?.targetUserId, tier: payload?.tier, duration: payload?.duration });
+        // Ids travel as numbers; anything else names nobody.
+        const target = typeof payload?.targetUserId === 'number' ? userBy(payload.targetUserId) : null;
+        const tier = (state.services[list] ?? []).find((t) => t.id === payload?.tier && t.active === true);
+        const factor = FACTORS[payload?.duration];
+        if (!target || !tier || factor === undefined || target.id === me().id) return answer({ ok: false, reason: 'error', message: 'That gift could not be sent.' });
+        const cost = Math.max(1, Math.ceil(tier.cost_qn * factor));
+        const charged = state.chargeWallet(me().id, cost);
+        if (!charged.ok) {
+          toUser(me().id, `gift-${kind}-insufficient`, { need: cost, have: charged.have });
+          return answer({ ok: false, reason: 'insufficient', need: cost, have: charged.have });
+        }
+        const granted = state.grantSubscription(target.id, list === 'user' ? 'user' : list, tier.id, Math.max(1, Math.round(30 * factor)));
+        answer({ ok: true });
+        toUser(target.id, `gift-${kind}-received`, {
+          from: nameOf(me()), tier: tier.id, color: tier.color ?? null, emoji: tier.badge ?? null, expiresAt: granted.expires_at,
+          duration: payload.duration, channelCode: typeof payload.channelCode === 'string' ? payload.channelCode : undefined, fromDm: false,
+        });
+      });
+    }
+
+    socket.on('mic-gift-send', (payload, ack) => {
+      const answer = (value) => typeof ack === 'function' && ack(value);
+      const code = typeof payload?.code === 'string' ? payload.code : '';
+      const gift = (Array.isArray(state.micGifts) ? state.micGifts : []).find((g) => g.id === payload?.giftId);
+      record({ kind: 'mic-gift', code, giftId: payload?.giftId, targetUserId: payload?.targetUserId });
+      if (!gift) return answer({ reason: 'error', message: 'Unknown gift' });
+      if (!(state.roomPresence?.get(code) ?? []).includes(me().id)) return answer({ reason: 'not_viewing' });
+      const owner = state.voice?.get(code)?.owner ?? null;
+      if (owner === null) return answer({ reason: 'no_mic_owner' });
+      if (owner !== payload?.targetUserId) return answer({ reason: 'target_changed' });
+      const charged = state.chargeWallet(me().id, gift.cost);
+      if (!charged.ok) return answer({ reason: 'insufficient', need: gift.cost, have: charged.have });
+      answer({ ok: true, name: gift.name });
+      toRoom(code, 'mic-gift-fx', {
+        channelCode: code, giftId: gift.id, name: gift.name, emoji: gift.emoji, iconUrl: gift.iconUrl,
+        fromName: nameOf(me()), toName: nameOf(userBy(owner)), fxAnimate: gift.fxAnimate, fxConfetti: gift.fxConfetti,
+        fxSize: gift.fxSize, fxDuration: gift.fxDuration,
+      });
+    });
+  }
+
+  const routes = {
+    'GET /api/gifts': async (request) => {
+      if (!userOf(bearer(request.headers))) return reply(401, { error: 'Unauthorized' });
+      const answer = await scripted(state.micGifts, request);
+      return Array.isArray(answer.body) ? reply(answer.status, { gifts: answer.body }, { delayMs: answer.delayMs }) : answer;
+    },
+  };
+
+  return { connection, routes };
+}

@@ -1,0 +1,180 @@
+// The services shop and gifts in headless Chromium with fake shells against the test server: a
+// purchase on a slow server charged once, a subscription gift received with its popup, a refused
+// gift, and a mic gift played for another viewer of the room.
+import assert from 'node:assert/strict';
+import { beforeEach, test } from 'node:test';
+import { useServerAndBrowser } from './browser.mjs';
+import { FakeShell } from './fake-shell.mjs';
+import { demoCatalog } from '../../server/features/shop.mjs';
+import { demoMicGifts } from '../../server/features/gifts.mjs';
+
+let server;
+let browser;
+useServerAndBrowser({ demo: true }, (s, b) => {
+  server = s;
+  browser = b;
+  server.state.users.push({ id: 10, username: 'nina', displayName: 'Nina <b>N</b>', password: 'nina12345', email: 'nina@example.com', avatar: null, status: 'online', isAdmin: false, roles: [], permissions: [] });
+});
+
+const shells = [];
+beforeEach(async () => {
+  while (shells.length) await shells.pop().close();
+  server.state.settings.services_enabled = 'true';
+  server.state.services = demoCatalog();
+  server.state.micGifts = demoMicGifts();
+  server.state.shopScript = { delayMs: 0, refuse: null };
+  server.state.wallets.clear();
+  server.state.subscriptions.clear();
+});
+
+const session = (username) => {
+  const user = server.state.users.find((u) => u.username === username);
+  return { token: server.issueToken(username), user: server.publicUser(user) };
+};
+const sent = (event) => server.log.filter((e) => e.kind === 'socket-event' && e.event === event);
+const userId = (username) => server.state.users.find((u) => u.username === username).id;
+
+async function app() {
+  const shell = await new FakeShell(browser, { baseUrl: server.url }).start();
+  shells.push(shell);
+  return shell;
+}
+
+async function signedIn(username) {
+  const shell = await app();
+  const main = await shell.open('main', '/index.html', { session: session(username) });
+  await main.waitForSelector('#home-screen', { state: 'visible' });
+  await shell.waitFor('the connection', () => server.log.some((e) => e.kind === 'socket-connect' && e.userId === userId(username)));
+  return { shell, main };
+}
+
+test('a purchase on a slow server is charged once, however often the button is pressed', async () => {
+  server.state.shopScript.delayMs = 800;
+  const { shell, main } = await signedIn('demo');
+  server.setWallet('demo', { balance: 0, coins: 1000 });
+  const shop = await shell.open('services-self', '/index.html?popout=services&code=self&room=');
+  await shop.waitForSelector('#room-services-modal.popout-modal-frame');
+  await shop.waitForFunction(() => document.querySelector('.svc-wallet-balance')?.textContent === '1,000 QN');
+  assert.equal(await shop.title(), 'Services');
+  await shop.click('.svc-duration-pill[data-months="3"]');
+  const pay = '.svc-tier-card[data-tier="bronze"] .svc-tier-btn-pay';
+  assert.equal(await shop.textContent(pay), '270 QN');
+  assert.equal(await shop.textContent('.svc-tier-card[data-tier="bronze"] .svc-tier-price-period'), ' QN/3mo');
+  await shop.click(pay);
+  assert.equal(await shop.textContent('#svc-confirm-modal .svc-confirm-body'),
+    "You're about to spend 270 QN for 3 months. This will be deducted from your wallet immediately.");
+  await shop.click('#svc-confirm-modal .svc-confirm-yes');
+  assert.equal(await shop.isDisabled(pay), true);
+  assert.equal(await shop.textContent(pay), 'Processing…');
+  await shop.click(pay, { force: true });
+  await shop.dblclick(pay, { force: true });
+  await shop.waitForSelector('#wallet-receipt-modal');
+  assert.equal(sent('wallet-buy-subscription').length, 1);
+  assert.deepEqual(sent('wallet-buy-subscription')[0].args[0], { tier: 'bronze', subType: 'user', months: 3, roomCode: null });
+  assert.deepEqual(server.log.filter((e) => e.kind === 'charge').map((e) => [e.cost, e.ok]), [[270, true]]);
+  await shell.waitFor('the shop window to close after its receipt', () => !shell.page('services-self'));
+  await main.waitForFunction(() => document.getElementById('home-wallet-balance')?.textContent === '730 QN');
+  await shell.waitFor('the main window to ask again', () => sent('get-my-subscription').length >= 3);
+});
+
+test('a refused purchase frees the button, and a hostile catalogue stays text', async () => {
+  server.state.services.user[0].name = '<img src=x onerror="window.__pwned=1">';
+  server.state.services.user[0].color = 'red;background:url(https://evil.example/x)';
+  const { shell } = await signedIn('demo');
+  server.setWallet('demo', { balance: 0, coins: 50 });
+  const shop = await shell.open('services-self', '/index.html?popout=services&code=self&room=');
+  const card = '.svc-tier-card[data-tier="bronze"]';
+  await shop.waitForSelector(card);
+  assert.equal(await shop.textContent(`${card} .svc-tier-name`), '<img src=x onerror="window.__pwned=1">');
+  assert.equal(await shop.$eval(card, (el) => el.style.getPropertyValue('--svc-accent')), '#888888');
+  assert.equal(await shop.textContent(`${card} .svc-tier-btn-need`), 'Need 100 QN — Balance: 50 QN');
+  // Enough coins, but the server refuses.
+  server.setWallet('demo', { balance: 0, coins: 500 });
+  server.state.shopScript.refuse = 'Purchases are paused.';
+  await shop.waitForSelector(`${card} .svc-tier-btn-pay`);
+  await shop.click(`${card} .svc-tier-btn-pay`);
+  await shop.click('#svc-confirm-modal .svc-confirm-yes');
+  await shop.waitForFunction((sel) => !document.querySelector(sel).disabled, `${card} .svc-tier-btn-pay`, { timeout: 9000 });
+  assert.equal(await shop.textContent(`${card} .svc-tier-btn-pay`), '100 QN');
+  assert.equal(await shop.evaluate(() => window.__pwned), undefined);
+  assert.deepEqual(server.log.filter((e) => e.kind === 'charge'), []);
+});
+
+test('a badge gift is sent once the server takes it, and its receiver sees the notice and the popup', async () => {
+  const demo = await signedIn('demo');
+  const nina = await signedIn('nina');
+  server.setWallet('demo', { balance: 0, coins: 100 });
+  const gift = await demo.shell.open('gift-self', '/index.html?popout=gift&code=self&giftKind=badge&targetUserId=10&name=Nina&tier=&room=&bal=100');
+  await gift.waitForSelector('#gift-window-overlay .gift-tier[data-tier="star"]');
+  assert.equal(await gift.title(), 'Gift a Badge');
+  // The pop-out asks no balance of its own: it shows the one the main window handed over.
+  assert.equal(await gift.textContent('.gift-window-balance'), 'Balance · 🪙 100 QN');
+  await gift.click('.gift-tier[data-tier="star"]');
+  await gift.click('.gift-dur[data-dur="w2"]');
+  assert.equal(await gift.textContent('.gift-window-total-value'), '14 QN');
+  assert.equal(await gift.textContent('.gift-window-total-hint'), 'Star badge · 2 Weeks');
+  await gift.click('[data-act="go"]');
+  await demo.shell.waitFor('the gift window to hide', () => demo.shell.calls.some((c) => c.label === 'gift-self' && c.name === 'hide'));
+  assert.deepEqual(sent('gift-user-badge').map((e) => e.args[0]), [{ targetUserId: 10, tier: 'star', duration: 'w2', channelCode: null }]);
+  const popup = await nina.main.waitForSelector('#gift-popup-container .gift-popup');
+  assert.equal(await popup.$eval('.gift-popup-title', (el) => el.textContent), '🎁 Gift Received!');
+  assert.equal(await popup.$eval('.gift-popup-text', (el) => el.textContent), 'Demo User gifted you a Star Badge for w2!');
+  assert.equal(await popup.$eval('.gift-popup-mark', (el) => el.textContent), '⭐');
+  await nina.main.waitForFunction(() => [...document.querySelectorAll('#notice-stack .notice')].some((n) => n.textContent.includes('🎁 Demo User gifted you a badge!')));
+  assert.deepEqual(server.subscriptionsOf('nina')['my-badge-subscriptions'].map((b) => b.tier), ['star']);
+});
+
+test('a gift the sender cannot pay is refused in the window, which stays open', async () => {
+  const demo = await signedIn('demo');
+  server.setWallet('demo', { balance: 0, coins: 0 });
+  // The main window handed over a balance the server no longer agrees with.
+  const gift = await demo.shell.open('gift-self', '/index.html?popout=gift&code=self&giftKind=color&targetUserId=10&name=Nina&tier=bronze&room=&bal=999');
+  await gift.waitForSelector('.gift-tier[data-tier="silver"]');
+  assert.equal(await gift.isDisabled('.gift-tier[data-tier="bronze"]'), true, 'the receiver\'s own tier is locked');
+  await gift.click('.gift-tier[data-tier="silver"]');
+  await gift.click('[data-act="go"]');
+  await gift.waitForFunction(() => document.querySelector('.gift-window-total-hint')?.textContent === 'Not enough QN — need 200 QN');
+  assert.equal(await gift.textContent('[data-act="go"]'), 'Gift Color');
+  assert.equal(await gift.isDisabled('[data-act="go"]'), false);
+  await demo.main.waitForFunction(() => [...document.querySelectorAll('#notice-stack .notice')].some((n) => n.textContent.includes('Insufficient QN — need 200, have 0.')));
+  assert.equal(demo.shell.calls.some((c) => c.label === 'gift-self' && c.name === 'hide'), false);
+});
+
+test('a mic gift to the room\'s mic holder plays for another viewer of the room', async () => {
+  const code = 'lobby';
+  const viewers = [];
+  for (const name of ['demo', 'nina']) {
+    const shell = await app();
+    const room = await shell.open(`room-${code}`, `/index.html?popout=room&code=${code}`, { session: session(name) });
+    await room.waitForSelector(`#room-float-modal-${code}`, { state: 'visible' });
+    viewers.push(room);
+  }
+  const [sender, viewer] = viewers;
+  server.setWallet('demo', { balance: 0, coins: 40 });
+  server.seatOnMic(code, userId('admin'));
+  const giftButton = `#room-float-voice-users-${code} .mic-gift-btn`;
+  await sender.waitForSelector(giftButton);
+  await sender.click(giftButton);
+  await sender.waitForSelector('#mic-gift-overlay');
+  assert.equal(await sender.textContent('#mic-gift-overlay .mic-gift-to'), 'to Admin');
+  assert.equal(await sender.isDisabled('.mic-gift-card[data-gift-id="rocket"]'), true, 'a gift above the balance is off');
+  await sender.click('.mic-gift-card[data-gift-id="rose"]');
+  assert.equal(await sender.textContent('.mic-gift-foot-text'), 'Send Rose for 10 QN?');
+  await sender.click('.mic-gift-send');
+  await sender.waitForFunction(() => document.querySelector('.mic-gift-foot-text')?.textContent === '🎉 Sent Rose!');
+  const fx = await viewer.waitForSelector(`#room-float-modal-${code} .mic-gift-fx`);
+  assert.equal(await fx.$eval('.mic-gift-fx-art', (el) => el.textContent), '🌹');
+  assert.equal(await fx.$$eval('.mic-gift-fx-confetti-piece', (els) => els.length), 28);
+  assert.equal(await fx.getAttribute('aria-hidden'), 'true');
+  assert.deepEqual(sent('mic-gift-send').map((e) => e.args[0]), [{ code, giftId: 'rose', targetUserId: userId('admin') }]);
+  await sender.waitForSelector('#mic-gift-overlay', { state: 'detached' });
+
+  // The holder left the mic before the room heard of it: the gift is refused in the picker's footer.
+  server.state.voice.get(code).owner = null;
+  await sender.click(giftButton);
+  await sender.click('.mic-gift-card[data-gift-id="rose"]');
+  await sender.click('.mic-gift-send');
+  await sender.waitForFunction(() => document.querySelector('.mic-gift-foot-text')?.textContent === "They're no longer on the mic.");
+  assert.equal(await sender.isDisabled('.mic-gift-send'), false);
+  assert.equal(server.state.wallets.get(userId('demo')).coins, 30, 'only the first gift was charged');
+});

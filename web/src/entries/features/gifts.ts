@@ -1,0 +1,30 @@
+// Gifts: the gift window and its pop-out, mic gifts and their effect, and received gifts.
+import { setUpGifts, type Gifts } from '../../gifts/gifts';
+import type { Tiers } from '../../tiers/tiers';
+import type { FeatureContext } from './context';
+
+export function wireGifts(ctx: FeatureContext, tiers: Tiers): Gifts {
+  const { realtime } = ctx;
+  const gifts = setUpGifts({
+    doc: ctx.doc,
+    clock: ctx.clock,
+    state: ctx.state,
+    events: ctx.events,
+    bus: ctx.bus,
+    local: ctx.local,
+    api: ctx.api,
+    addSocketHandler: (event, handler) => realtime.addSocketHandler(event, handler),
+    emitAck: (event, payload, timeoutMs) => realtime.emitAck(event, payload, timeoutMs),
+    onConnect: (listener) => realtime.onConnect(listener),
+    notice: ctx.notice,
+    popouts: ctx.popouts,
+    catalog: () => tiers.catalog(),
+    loadCatalog: () => tiers.loadCatalog(),
+    crownBadge: (tier) => tiers.crownBadge(tier),
+    setWindowTitle: ctx.setWindowTitle,
+    hideWindow: () => ctx.windowAction('hide'),
+    random: () => Math.random(),
+  });
+  ctx.teardown.add(gifts.dispose);
+  return gifts;
+}

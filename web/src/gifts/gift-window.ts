@@ -1,0 +1,216 @@
+// The gift window: a tier and a duration of one gift kind for one user, its total against the
+// balance, and the send. It fills the gift pop-out, or floats over the page where there is no
+// shell. A gift counts as sent only when the server acknowledges it.
+import { element } from '../messages/element';
+import type { AckAnswer } from '../net/socket-events';
+import type { ServiceCatalog } from '../tiers/catalog';
+import { dialogZIndex } from '../ui/native-dialog';
+import { absoluteUrl } from '../util/urls';
+import { listenDom } from '../util/disposable';
+import {
+  GIFT_DURATIONS, giftFooter, giftKindOf, giftTiers, isImageRef, targetIdOf, type GiftDuration, type GiftKind, type GiftTier,
+} from './gift-rules';
+
+export interface GiftWindowTarget {
+  kind: string;
+  uid: string;
+  name: string;
+  tier: string;
+  code: string;
+}
+
+export interface GiftWindowDeps {
+  doc: Document;
+  serverUrl(): string;
+  /** The window is the gift pop-out: the view fills it and closing hides it. */
+  inPopout: boolean;
+  catalog(): ServiceCatalog;
+  balance(): number;
+  send(event: GiftKind['event'], payload: { targetUserId: number; tier: string; duration: string | number; channelCode: string | null }): Promise<AckAnswer>;
+  /** The pop-out's own ending (hide, else close). */
+  hideWindow(): void;
+}
+
+const OVERLAY_ID = 'gift-window-overlay';
+
+export class GiftWindow {
+  private target: GiftWindowTarget | null = null;
+  private chosenTier: string | null = null;
+  private chosenDuration: GiftDuration = GIFT_DURATIONS[2]!;
+  private sending = false;
+
+  constructor(private readonly deps: GiftWindowDeps) {}
+
+  isOpen(): boolean {
+    return this.target !== null && !!this.deps.doc.getElementById(OVERLAY_ID);
+  }
+
+  isSending(): boolean {
+    return this.sending;
+  }
+
+  current(): GiftWindowTarget | null {
+    return this.target;
+  }
+
+  /** `renderGiftWindow`; a re-render keeps the duration and a tier that is still open to choose. */
+  render(target: GiftWindowTarget, keepChoice = false): void {
+    const { doc } = this.deps;
+    doc.getElementById(OVERLAY_ID)?.remove();
+    if (!keepChoice || this.target?.uid !== target.uid || this.target?.kind !== target.kind) {
+      this.chosenTier = null;
+      this.chosenDuration = GIFT_DURATIONS[2]!;
+    }
+    this.target = target;
+    this.sending = false;
+    const kind = giftKindOf(target.kind);
+    const tiers = giftTiers(this.deps.catalog(), kind, target.tier);
+    const balance = this.deps.balance();
+
+    const total = element(doc, 'span', { className: 'gift-window-total-value', text: '— QN' });
+    const hint = element(doc, 'span', { className: 'gift-window-total-hint', text: kind.kind === 'badge' ? 'Pick a badge to see the price' : 'Pick a tier to see the price' });
+    const go = element(doc, 'button', { className: 'gift-window-go', text: kind.button, attrs: { type: 'button', 'data-act': 'go', disabled: '' } });
+    const cancel = element(doc, 'button', { className: 'gift-window-cancel', text: 'Cancel', attrs: { type: 'button', 'data-act': 'cancel' } });
+    const close = element(doc, 'button', { className: 'gift-window-close', text: '✕', attrs: { type: 'button', title: 'Close', 'aria-label': 'Close' } });
+    const win = element(doc, 'div', { className: 'gift-window' });
+
+    const tierButtons = tiers.map((tier) => this.tierButton(tier, kind));
+    const durationButtons = GIFT_DURATIONS.map((d) => element(doc, 'button', {
+      className: `gift-dur${d === this.chosenDuration ? ' active' : ''}`,
+      attrs: { type: 'button', 'data-dur': String(d.value) },
+    }, [element(doc, 'span', { text: d.label }), d.small ? element(doc, 'small', { text: d.small }) : null]));
+
+    const update = (): void => {
+      const tier = tiers.find((t) => t.id === this.chosenTier && !t.owned) ?? null;
+      tierButtons.forEach((b) => b.classList.toggle('active', b.dataset.tier === tier?.id));
+      durationButtons.forEach((b) => b.classList.toggle('active', b.dataset.dur === String(this.chosenDuration.value)));
+      win.classList.remove('short');
+      if (!tier) {
+        this.chosenTier = null;
+        total.textContent = '— QN';
+        hint.textContent = kind.kind === 'badge' ? 'Pick a badge to see the price' : 'Pick a tier to see the price';
+        go.disabled = true;
+        win.style.removeProperty('--gift-accent');
+        return;
+      }
+      win.style.setProperty('--gift-accent', tier.color);
+      const foot = giftFooter(tier, kind, this.chosenDuration, balance);
+      total.textContent = `${foot.total} QN`;
+      hint.textContent = foot.hint;
+      win.classList.toggle('short', foot.short);
+      go.disabled = foot.short;
+    };
+    tierButtons.forEach((b) => listenDom(b, 'click', () => {
+      if (b.disabled || this.sending) return;
+      this.chosenTier = b.dataset.tier ?? null;
+      update();
+    }));
+    durationButtons.forEach((b) => listenDom(b, 'click', () => {
+      if (this.sending) return;
+      this.chosenDuration = GIFT_DURATIONS.find((d) => String(d.value) === b.dataset.dur) ?? this.chosenDuration;
+      update();
+    }));
+
+    const meta = element(doc, 'div', { className: 'gift-window-meta' });
+    if (kind.kind === 'color') {
+      const current = tiers.find((t) => t.id === target.tier);
+      meta.append(element(doc, 'span', { text: 'Current · ' }), current
+        ? element(doc, 'span', { className: 'gift-window-chip', text: current.name, style: { color: current.color } })
+        : element(doc, 'span', { text: target.tier || 'none' }));
+      meta.append(' ');
+    }
+    meta.append(element(doc, 'span', { className: 'gift-window-balance', text: `Balance · 🪙 ${balance.toLocaleString()} QN` }));
+
+    win.append(
+      element(doc, 'div', { className: 'gift-window-bar', attrs: { 'data-drag-region': '' } }, [
+        element(doc, 'span', { className: 'gift-window-icon', text: kind.icon }),
+        element(doc, 'div', { className: 'gift-window-heading' }, [
+          element(doc, 'div', { className: 'gift-window-title', text: kind.title }),
+          element(doc, 'div', { className: 'gift-window-to', text: `to ${target.name || 'this user'}` }),
+        ]),
+        close,
+      ]),
+      meta,
+      element(doc, 'div', { className: 'gift-window-group' }, tiers.length
+        ? [element(doc, 'div', { className: 'gift-window-label', text: kind.kind === 'badge' ? 'Choose a badge' : 'Choose a tier' }), element(doc, 'div', { className: 'gift-window-tiers' }, tierButtons)]
+        : [element(doc, 'div', { className: 'gift-window-empty', text: 'Nothing available to gift yet.' })]),
+      element(doc, 'div', { className: 'gift-window-group' }, [
+        element(doc, 'div', { className: 'gift-window-label', text: 'Duration' }),
+        element(doc, 'div', { className: 'gift-window-durs' }, durationButtons),
+      ]),
+      element(doc, 'div', { className: 'gift-window-foot' }, [
+        element(doc, 'div', { className: 'gift-window-total' }, [element(doc, 'span', { text: 'Total' }), total, hint]),
+        element(doc, 'div', { className: 'gift-window-actions' }, [cancel, go]),
+      ]),
+    );
+    const overlay = element(doc, 'div', { className: 'gift-window-overlay', attrs: { id: OVERLAY_ID } }, [win]);
+    if (this.deps.inPopout) overlay.classList.add('popout-modal-frame');
+    doc.body.append(overlay);
+    if (!this.deps.inPopout) overlay.style.zIndex = String(dialogZIndex(doc, overlay));
+
+    listenDom(close, 'click', () => this.close());
+    listenDom(cancel, 'click', () => this.close());
+    listenDom(overlay, 'mousedown', (event) => {
+      if (event.target === overlay) this.close();
+    });
+    listenDom(go, 'click', () => {
+      const tier = tiers.find((t) => t.id === this.chosenTier && !t.owned);
+      if (tier && !go.disabled) void this.sendGift(kind, tier, go, hint, win);
+    });
+    update();
+  }
+
+  private tierButton(tier: GiftTier, kind: GiftKind): HTMLButtonElement {
+    const { doc } = this.deps;
+    let mark: HTMLElement;
+    if (kind.kind === 'color' || kind.kind === 'highlight') {
+      mark = element(doc, 'span', { className: 'gift-tier-swatch', style: { background: tier.color } });
+    } else if (isImageRef(tier.icon)) {
+      mark = element(doc, 'img', { className: 'gift-tier-img', attrs: { src: absoluteUrl(this.deps.serverUrl(), tier.icon) ?? '', alt: '' } });
+    } else {
+      mark = element(doc, 'span', { className: 'gift-tier-icon', text: tier.icon || kind.icon });
+    }
+    const button = element(doc, 'button', { className: `gift-tier${tier.owned ? ' owned' : ''}`, attrs: { type: 'button', 'data-tier': tier.id } }, [
+      mark,
+      element(doc, 'span', { className: 'gift-tier-name', text: tier.name }),
+      element(doc, 'span', { className: 'gift-tier-cost', text: `${tier.cost} QN/mo` }),
+      tier.owned ? element(doc, 'span', { className: 'gift-tier-owned', text: 'Owned' }) : null,
+    ]);
+    button.style.setProperty('--tier-color', tier.color);
+    button.disabled = tier.owned;
+    return button;
+  }
+
+  private async sendGift(kind: GiftKind, tier: GiftTier, go: HTMLButtonElement, hint: HTMLElement, win: HTMLElement): Promise<void> {
+    const target = this.target;
+    const targetUserId = targetIdOf(target?.uid);
+    if (!target || targetUserId === null) {
+      hint.textContent = "Couldn't send that gift. Try again.";
+      return;
+    }
+    this.sending = true;
+    go.disabled = true;
+    go.textContent = 'Gifting…';
+    const answer = await this.deps.send(kind.event, { targetUserId, tier: tier.id, duration: this.chosenDuration.value, channelCode: target.code || null });
+    if (this.target !== target || !win.isConnected) return;
+    this.sending = false;
+    if (answer.ok === true || answer.success === true) {
+      this.close();
+      return;
+    }
+    go.disabled = false;
+    go.textContent = kind.button;
+    win.classList.add('short');
+    hint.textContent = answer.reason === 'insufficient'
+      ? `Not enough QN — need ${Number(answer.need) || tier.cost} QN`
+      : typeof answer.message === 'string' && answer.message ? `Couldn't send that gift: ${answer.message}`
+        : typeof answer.error === 'string' && answer.error ? `Couldn't send that gift: ${answer.error}` : "Couldn't send that gift. Try again.";
+  }
+
+  close(): void {
+    this.target = null;
+    this.sending = false;
+    this.deps.doc.getElementById(OVERLAY_ID)?.remove();
+    if (this.deps.inPopout) this.deps.hideWindow();
+  }
+}
