@@ -1,6 +1,7 @@
 // The test server's features. Each module exports a function of the server context
 // ({ state, record, userOf, publicUser, reply, bearer, parseJson, scripted }) that answers
 // { routes?: { 'METHOD /path': handler }, match?(method, pathname): handler or null, connection?(socket, io), api?: { helpers for tests } }.
+import accountSettings from './account-settings.mjs';
 import adminUpdates from './admin-updates.mjs';
 import dmCall from './dm-call.mjs';
 import composer from './composer.mjs';
@@ -22,4 +23,4 @@ import trivia from './trivia.mjs';
 import voice from './voice.mjs';
 import wallet from './wallet.mjs';
 
-export const features = [home, roomChat, rooms, roomTools, dms, dmCall, e2e, voice, streams, wallet, settings, staff, trivia, friends, profiles, roles, members, adminUpdates, composer, emoji];
+export const features = [home, roomChat, rooms, roomTools, dms, dmCall, e2e, voice, streams, wallet, settings, staff, trivia, friends, profiles, roles, members, adminUpdates, composer, emoji, accountSettings];
