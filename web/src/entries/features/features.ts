@@ -41,7 +41,7 @@ export function wireFeatures(ctx: FeatureContext): void {
   ctx.teardown.add(requestOnConnect(ctx.realtime, ctx.state, (answer) => void notifications.load(answer)));
   wireWallet(ctx);
   const roles = wireRoles(ctx);
-  wireSettings(ctx, roles);
+  wireSettings(ctx, roles, tiers, notifications);
   wireMembers(ctx, roles);
   wireForceUpdates(ctx);
   wireStaffWindows(ctx);
