@@ -213,3 +213,15 @@ test('the manual update check offers a newer version, and a failed check leaves 
     server.state.version = { minVersion: '4.3.4', latestVersion: '4.3.4', downloadUrl: '', releaseNotes: '' };
   }
 });
+
+test('Delete My Account asks for the password, deletes the account and signs the main window out', async () => {
+  const user = freshUser();
+  await withSettings(user, async ({ main, settings }) => {
+    await settings.click('#delete-account-btn');
+    await settings.waitForSelector('#native-dialog', { state: 'visible' });
+    await settings.fill('#native-dialog-input', user.password);
+    await settings.click('#native-dialog-ok');
+    await main.waitForSelector('#login-form', { state: 'visible' });
+    assert.equal(server.state.users.includes(user), false);
+  });
+});
