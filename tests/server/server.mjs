@@ -7,6 +7,7 @@ import { stat } from 'node:fs/promises';
 import path from 'node:path';
 import { Server } from 'socket.io';
 import { features } from './features/index.mjs';
+import { totpValid } from './totp.mjs';
 
 const CONTENT_TYPES = {
   '.html': 'text/html; charset=utf-8',
@@ -88,7 +89,7 @@ export function shownNameOf(user) {
 
 export function publicUser(user) {
   if (!user) return null;
-  const { password: _password, totp: _totp, backupCodes: _backupCodes, ...rest } = user;
+  const { password: _password, totp: _totp, backupCodes: _backupCodes, totpSecret: _secret, pendingTotpSecret: _pending, recoveryCodes: _recovery, ...rest } = user;
   return rest;
 }
 
@@ -253,7 +254,7 @@ export async function startTestServer({ port = 0, host = '127.0.0.1', demo = fal
       const user = state.users.find((u) => u.username.toLowerCase() === String(json.username ?? '').toLowerCase());
       if (!user) return reply(401, { error: 'Username is invalid.' });
       if (user.password !== json.password) return reply(401, { error: 'Incorrect password.' });
-      if (user.totp) {
+      if (user.totp || user.totpSecret) {
         const challengeToken = `c${nextToken++}-${user.username}`;
         state.challenges.set(challengeToken, user.id);
         return reply(200, { requiresTOTP: true, challengeToken });
@@ -266,7 +267,8 @@ export async function startTestServer({ port = 0, host = '127.0.0.1', demo = fal
       if (!user) return reply(401, { error: 'Your sign-in expired. Please sign in again.' });
       const code = String(json.code ?? '');
       const backup = user.backupCodes?.indexOf(code) ?? -1;
-      if (code !== user.totp && backup < 0) return reply(401, { error: 'Invalid authentication code.' });
+      const authenticator = user.totp ? code === user.totp : totpValid(user.totpSecret, code);
+      if (!authenticator && backup < 0) return reply(401, { error: 'Invalid authentication code.' });
       if (backup >= 0) user.backupCodes.splice(backup, 1);
       state.challenges.delete(json.challengeToken);
       return reply(200, signedIn(user));

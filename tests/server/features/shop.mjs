@@ -126,12 +126,17 @@ export default function shop({ state, record, publicUser }) {
       });
     }
 
+    // The shown badge, from the shop's Settings tab or the Settings window: one the user holds, by
+    // a badge tier or the current plan; the user's windows hear it confirmed, everyone the change.
     socket.on('set-badge-display', (payload) => {
-      const owned = new Set(me().badgeTiers ?? []);
-      const tier = subsOf(me().id)['my-subscription']?.tier;
-      const badges = (Array.isArray(payload?.badges) ? payload.badges : []).filter((b) => owned.has(b) || b === tier).slice(0, 1);
-      me().badgeDisplay = badges;
-      io.emit('user-profile-changed', { userId: me().id, badgeDisplay: badges });
+      const user = state.users.find((u) => u.id === socket.data.user?.id);
+      if (!user || !Array.isArray(payload?.badges) || state.account?.badgeDisplaySilent) return;
+      const owned = new Set((user.badgeTiers ?? []).map(String));
+      const tier = subsOf(user.id)['my-subscription']?.tier;
+      const badges = payload.badges.map(String).filter((b) => owned.has(b) || b === String(tier)).slice(0, 1);
+      user.badgeDisplay = badges;
+      toUser(user.id, 'badge-display-updated', { badges });
+      io.emit('user-profile-changed', { userId: user.id, badgeDisplay: badges });
     });
   }
 

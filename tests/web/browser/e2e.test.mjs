@@ -211,3 +211,42 @@ test('without keys on this device a DM that must be encrypted is refused, kept, 
     await shell.close();
   }
 });
+
+test('a password changed in Settings re-wraps the key backup: a sign-in on a fresh profile with the new password reads old messages', async () => {
+  server.state.users.push({ id: 14, username: 'pat', displayName: 'Pat', password: 'pat-old-pass', email: 'pat@example.com', avatar: null, status: 'online', isAdmin: false, roles: [], permissions: [], differentCountryLogin: true });
+  PASSWORDS.pat = 'pat-old-pass';
+  IDS.pat = 14;
+  const oldWrap = wrapOf('pat');
+  const room = server.createDm(14, 10, { code: 'dm-pat' });
+  const a = await e2eUser('pat', room.code);
+  const b = await e2eUser('nina', room.code);
+  let laptop = null;
+  try {
+    await typeAndSend(a.dm, room.code, 'written before the change');
+    await waitText(b.dm, room.code, 'written before the change');
+    const before = structuredClone(server.backupOf(14));
+
+    await a.main.click('#home-settings-btn');
+    const settings = await a.shell.waitFor('the settings window', () => a.shell.page('settings-self'));
+    await settings.waitForSelector('#section-password');
+    await settings.fill('#current-password', 'pat-old-pass');
+    await settings.fill('#new-password', 'pat-new-pass');
+    await settings.fill('#confirm-password', 'pat-new-pass');
+    await settings.click('#change-password-btn');
+    await settings.waitForFunction(() => document.getElementById('password-status')?.textContent === 'Password changed successfully.', null, { timeout: 40_000 });
+    assert.equal(server.state.users.find((u) => u.id === 14).password, 'pat-new-pass');
+    assert.notDeepEqual(server.backupOf(14), before, 'the backup was replaced');
+    assert.deepEqual(await settings.evaluate(() => ['current-password', 'new-password', 'confirm-password'].map((id) => document.getElementById(id).value)), ['', '', '']);
+    assert.equal(await settings.evaluate(() => sessionStorage.getItem('jorvo_e2e_wrap')), null, 'the wrap secret is not kept in the window');
+    await a.close();
+
+    PASSWORDS.pat = 'pat-new-pass';
+    laptop = await e2eUser('pat', room.code);
+    await waitText(laptop.dm, room.code, 'written before the change');
+    const consoles = [...a.consoleLines, ...laptop.consoleLines].join('\n');
+    for (const secret of ['pat-old-pass', 'pat-new-pass', oldWrap, wrapOf('pat')]) assert.equal(consoles.includes(secret), false, 'a console showed a secret');
+  } finally {
+    await laptop?.close();
+    await b.close();
+  }
+});

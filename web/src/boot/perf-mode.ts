@@ -1,7 +1,7 @@
 // Performance mode: the user's switch, else on for the "legacy" tier the shell reports.
 import type { Bridge } from '../shell/bridge';
 
-const PERF_MODE_KEY = 'jorvo_perf_mode';
+export const PERF_MODE_KEY = 'jorvo_perf_mode';
 const OS_PERF_TIER_KEY = 'jorvo_os_perf_tier';
 
 type Store = Pick<Storage, 'getItem' | 'setItem'> | null;

@@ -15,7 +15,8 @@ import { safeHttpUrl } from '../markup/safe-url';
 import type { ZarnChatE2E, ZarnChatE2EClass } from './client';
 import { IMAGE_PREFIX, isEncrypted, keyDatabaseName, publicKeyText } from './codec';
 import { deleteKeyDb } from './key-db';
-import type { KeySocket } from './key-requests';
+import { fetchBackup, globalTimers, storeBackup, type KeySocket } from './key-requests';
+import { unwrapBackup, wrapBackup } from './keys';
 
 export const WAITING_TEXT = '[Encrypted — waiting for key…]';
 export const NOT_READY_TEXT = 'Encryption is not ready yet.';
@@ -347,12 +348,27 @@ export class PageE2E {
     this.deps.events.emit('reloadConversation', channel);
   }
 
-  /** After a password change: the backup is wrapped again under the new secret. */
-  async passwordChanged(secret: string): Promise<void> {
-    this.heldWrapSecret = secret;
+  /**
+   * After a password change: the key backup is wrapped again under the new password, so that a
+   * sign-in on another device still opens the old messages. A ready client backs up its own pair;
+   * elsewhere (a tool window) the server's backup is opened with the old password. The secrets stay
+   * in memory: nothing is put in session storage. Rejects when the backup could not be replaced.
+   */
+  async rewrapBackup(oldPassword: string, newPassword: string): Promise<void> {
     const socket = this.socket();
-    if (!this.client?.ready || !socket) return;
-    await this.client.reWrapKey(socket, secret).catch((err: unknown) => console.warn('[E2E] Re-wrap after password change failed:', err instanceof Error ? err.message : String(err)));
+    if (!socket) throw new Error('not connected');
+    const secret = await this.deps.deriveWrapSecret(newPassword);
+    if (!secret) throw new Error('could not derive the new wrap secret');
+    if (this.heldWrapSecret) this.heldWrapSecret = secret;
+    if (this.client?.ready) return this.client.reWrapKey(socket, secret);
+    const answer = await fetchBackup(socket, globalTimers);
+    if (answer.kind === 'none') return;
+    if (answer.kind === 'unknown') throw new Error('key backup did not answer');
+    const oldSecret = await this.deps.deriveWrapSecret(oldPassword);
+    if (!oldSecret) throw new Error('could not derive the old wrap secret');
+    const subtle = globalThis.crypto.subtle;
+    const pair = await unwrapBackup(subtle, answer.backup, oldSecret);
+    await storeBackup(socket, await wrapBackup(subtle, pair.privateKey, secret), globalTimers);
   }
 
   /** Deleting the account drops this user's key database. */

@@ -254,6 +254,10 @@ wireFeatures({
   openExternal,
   openServerPage: serverPage,
   showMainWindow,
+  perfTier: () => perfTierReady,
+  appVersion: () => shell.appVersion(),
+  showUpdateAvailable: (info) => updateView.showAvailable(info),
+  deleteAccount: () => void session.deleteAccount(),
 });
 
 /** The sign-in screen talks to the current server without the session's token. */
@@ -357,8 +361,6 @@ function wireWindow(): void {
   }
   const logoutButton = byId('home-logout');
   if (logoutButton) teardown.add(listenDom(logoutButton, 'click', () => void session.confirmLogout()));
-  const deleteButton = byId('delete-account-btn');
-  if (deleteButton) teardown.add(listenDom(deleteButton, 'click', () => void session.deleteAccount()));
   teardown.add(listenDom(window, 'pagehide', () => teardown.dispose()));
 }
 

@@ -106,6 +106,7 @@ export interface ServerEvents {
   'dm-call-gone': ServerRecord<'channelCode' | 'fromSocketId'>;
   'dm-call-auto-declined': ServerRecord<'channelCode' | 'fromUsername'>;
   'user-privacy-setting-updated': ServerRecord<'key' | 'value'>;
+  'badge-display-updated': ServerRecord<'badges'>;
   'dm-opened': { code?: unknown; id?: unknown; name?: unknown; is_dm?: unknown; dm_target?: Partial<User> | null; silent?: unknown } | null | undefined;
   'offline-dms': ServerRecord<'threads'>;
 

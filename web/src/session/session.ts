@@ -365,6 +365,8 @@ export class Session {
     const user = this.currentUser;
     if (user) await this.deps.deleteKeyDatabase(user).catch(() => undefined);
     store.clearSession();
+    // The button lives in the settings pop-out: every other window signs out with it.
+    this.broadcastSession(null, null);
     this.deps.reload();
   }
 }

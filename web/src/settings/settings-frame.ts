@@ -4,6 +4,7 @@
 import { element } from '../messages/element';
 import type { Clock } from '../util/clock';
 import { listenDom } from '../util/disposable';
+import { navEntryMatches } from './settings-rules';
 
 export interface SettingsFrame {
   root: HTMLElement;
@@ -57,10 +58,13 @@ export function buildSettingsFrame(deps: FrameDeps): SettingsFrame {
 
   let holdUntil = 0;
   const entries: HTMLElement[] = [];
-  const activate = (entry: HTMLElement): void => {
+  /** `setActiveNavItem`: a change of entry brings it into the navigation's view. */
+  const activate = (entry: HTMLElement, reveal: boolean): void => {
+    const changed = !entry.classList.contains('active');
     for (const other of entries) other.classList.toggle('active', other === entry);
+    if (changed && reveal) entry.scrollIntoView?.({ block: 'nearest' });
   };
-  listenDom(body, 'scroll', () => {
+  const spy = (): void => {
     if (deps.clock.now() < holdUntil) return;
     const top = body.getBoundingClientRect().top + 48;
     let current: HTMLElement | null = null;
@@ -69,8 +73,20 @@ export function buildSettingsFrame(deps: FrameDeps): SettingsFrame {
       if (entry.offsetParent === null || !section || section.offsetParent === null) continue;
       if (section.getBoundingClientRect().top <= top) current = entry;
     }
-    const first = entries.find((entry) => entry.offsetParent !== null);
-    if (current ?? first) activate((current ?? first)!);
+    const first = entries.find((entry) => entry.offsetParent !== null && !entry.classList.contains('nav-filtered-out'));
+    if (current ?? first) activate((current ?? first)!, true);
+  };
+  // One update per animation frame however often the body scrolls.
+  let framePending = false;
+  listenDom(body, 'scroll', () => {
+    const view = doc.defaultView;
+    if (!view?.requestAnimationFrame) return spy();
+    if (framePending) return;
+    framePending = true;
+    view.requestAnimationFrame(() => {
+      framePending = false;
+      spy();
+    });
   });
 
   /** Entries hidden for other reasons (rights) take no part in the search. */
@@ -82,7 +98,7 @@ export function buildSettingsFrame(deps: FrameDeps): SettingsFrame {
       let groupMatched = false;
       for (const entry of group.querySelectorAll<HTMLElement>('.settings-nav-item')) {
         const section = doc.getElementById(entry.dataset.target ?? '');
-        const matches = query === '' || `${entry.textContent ?? ''} ${section?.textContent ?? ''}`.toLowerCase().includes(query);
+        const matches = navEntryMatches(query, entry.textContent ?? '', section?.textContent ?? '');
         entry.classList.toggle('nav-filtered-out', !matches);
         if (matches && shownEntry(entry)) groupMatched = true;
       }
@@ -121,7 +137,7 @@ export function buildSettingsFrame(deps: FrameDeps): SettingsFrame {
         section.classList.remove('settings-flash');
         void section.offsetWidth;
         section.classList.add('settings-flash');
-        activate(entry);
+        activate(entry, false);
         holdUntil = deps.clock.now() + NAV_HOLD_MS;
       });
       entries.push(entry);

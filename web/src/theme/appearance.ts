@@ -74,6 +74,15 @@ export function buildAppearancePickers(doc: Document, announceFontSize: (size: s
   });
 }
 
+/**
+ * Another window stored a layout choice: density, reaction size and image display apply at once
+ * (the font size travels on the bus). Unknown keys and values change nothing.
+ */
+export function applyStoredChoice(doc: Document, key: string, stored: string | null): void {
+  const picker = PICKERS.find((p) => p.key === key && p.attr !== 'fontsize');
+  if (picker) applyChoice(doc, picker, pickerValue(picker, stored), () => undefined);
+}
+
 /** Another window's font size; an unknown value is ignored. */
 export function applyFontSizeEvent(doc: Document, payload: { fontsize?: unknown }): void {
   if (typeof payload.fontsize === 'string' && FONT_SIZES.has(payload.fontsize)) doc.documentElement.setAttribute('data-fontsize', payload.fontsize);

@@ -15,6 +15,7 @@ import type { NativeDialogOptions } from '../../ui/native-dialog';
 import type { NoticeCentre, NoticeKind } from '../../ui/notices';
 import type { Clock } from '../../util/clock';
 import type { DisposableStore } from '../../util/disposable';
+import type { VersionInfo } from '../../update/version-info';
 
 export interface FeatureContext {
   readonly doc: Document;
@@ -45,4 +46,11 @@ export interface FeatureContext {
   openExternal(url: string): void;
   openServerPage(path: string): void;
   showMainWindow(): void;
+  /** The performance tier once the shell has told it. */
+  perfTier(): Promise<string>;
+  appVersion(): Promise<string>;
+  /** The update-available dialog for a newer version. */
+  showUpdateAvailable(info: VersionInfo): void;
+  /** The Delete My Account flow. */
+  deleteAccount(): void;
 }

@@ -53,7 +53,7 @@ export function wireFeatures(ctx: FeatureContext): void {
   wireShop(ctx, tiers, wallet);
   wireGifts(ctx, tiers);
   const roles = wireRoles(ctx);
-  wireSettings(ctx, roles);
+  wireSettings(ctx, roles, tiers, notifications);
   wireMembers(ctx, roles, userMenu);
   wireForceUpdates(ctx);
   wireStaffWindows(ctx);
