@@ -176,6 +176,8 @@ test('a ban carries its reason to the target as text; a refused kick is shown; a
   await creator.fill('#report-details', 'rude in voice');
   await creator.click('.room-mod-dialog-submit');
   await creator.waitForSelector('#report-dialog', { state: 'detached' });
+  // The dialog closes as the report is sent; the server has it a moment later.
+  await creator.shell.waitFor('the report', () => server.reports.at(-1)?.reason === 'rude in voice');
   assert.deepEqual(server.reports.at(-1), {
     reporterId: user('creator').id, type: 'user', category: 'harassment', reason: 'rude in voice', targetUserId: user('helper').id, channelCode: code,
   });
