@@ -84,7 +84,7 @@ async function say(room, code, text) {
 
 const scoreboard = (page, code) => page.$$eval(`#room-trivia-score-list-${code} .trivia-score-row`,
   (rows) => rows.map((row) => [...row.children].map((el) => el.textContent).join(' ')));
-const waitForQuestion = (page, code, text) => page.waitForFunction(([c, t]) => document.getElementById(`room-trivia-qtext-${c}`)?.textContent === t, [code, text]);
+const waitForQuestion = (page, code, text) => page.waitForFunction(([c, t]) => document.getElementById(`room-trivia-qtext-${c}`)?.textContent === t, [code, text], { polling: 250 });
 const clientEvents = (event) => server.log.filter((e) => e.kind === 'socket-event' && e.event === event);
 
 test('a round answered by two players: the scoreboard agrees in every window, and requests go out once', async () => {
