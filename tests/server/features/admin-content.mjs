@@ -1,6 +1,6 @@
 // The administrators' shared content: custom emoji uploads and their size, category, code and
 // deletion; chat fonts (all of them for staff, with upload, label, switch, order and deletion);
-// notification sounds; and webhook bots. Every change tells every window, as the server does,
+// mic gifts; notification sounds; and webhook bots. Every change tells every window, as the server does,
 // and writes an audit entry. Uploads are kept byte for byte and served back.
 import { multipartParts } from './settings.mjs';
 
@@ -15,11 +15,14 @@ const FALLBACKS = ['cursive', 'sans-serif', 'serif', 'monospace'];
 export default function adminContent({ state, reply, bearer, userOf, parseJson, scripted }) {
   /** Sounds: { name, url }; only "/uploads/" ones may be deleted. */
   state.sounds = [{ name: 'chime', url: '/sounds/chime.mp3' }];
+  /** Mic gifts as GiftKind records. */
+  state.gifts = [{ id: 'rose', name: 'Rose', emoji: '🌹', iconUrl: '', cost: 10, enabled: true, isSystem: true, fxAnimate: true, fxConfetti: true, fxSize: 100, fxDuration: 5 }];
   /** Webhook bots: { id, name, is_active, channel_id, channel_name }. */
   state.webhooks = [];
   let io = null;
   let nextFont = 1;
   let nextWebhook = 1;
+  let nextGift = 1;
 
   const fontList = () => (Array.isArray(state.fonts?.fonts) ? state.fonts.fonts : null);
   const broadcast = (event, payload) => io?.emit(event, payload);
@@ -143,7 +146,66 @@ export default function adminContent({ state, reply, bearer, userOf, parseJson, 
     return reply(200, { success: true });
   }
 
+  function giftFields(request, gift) {
+    const parts = partsOf(request);
+    const text = (name) => field(parts, name);
+    const icon = parts.find((p) => p.name === 'icon' && p.filename !== null);
+    if (icon) {
+      if (!EMOJI_TYPES[icon.type]) return 'Icons are JPEG, PNG, GIF or WebP.';
+      const url = `/uploads/gifts/${gift.id}-${nextGift++}.${EMOJI_TYPES[icon.type]}`;
+      state.uploads.set(url, { type: icon.type, bytes: icon.data });
+      gift.iconUrl = url;
+    }
+    if (text('name') !== undefined) gift.name = text('name').trim().slice(0, 40);
+    if (text('emoji') !== undefined) gift.emoji = text('emoji').slice(0, 16);
+    if (text('cost') !== undefined) {
+      const cost = Number(text('cost'));
+      if (!Number.isInteger(cost) || cost < 1 || cost > 100000) return 'Cost must be between 1 and 100000 QN';
+      gift.cost = cost;
+    }
+    for (const [key, name] of [['enabled', 'enabled'], ['fxAnimate', 'fx_animate'], ['fxConfetti', 'fx_confetti']]) {
+      if (text(name) !== undefined) gift[key] = text(name) === 'true';
+    }
+    if (text('fx_size') !== undefined) gift.fxSize = Math.min(300, Math.max(25, Number(text('fx_size')) || 100));
+    if (text('fx_duration') !== undefined) gift.fxDuration = Math.min(30, Math.max(1, Number(text('fx_duration')) || 5));
+    if (!gift.name) return 'Enter a name';
+    if (!gift.emoji && !gift.iconUrl) return 'Provide an emoji or upload an icon image';
+    return null;
+  }
+
+  function addGift(request, user) {
+    const gift = { id: `g${nextGift++}`, name: '', emoji: '', iconUrl: '', cost: 0, enabled: true, isSystem: false, fxAnimate: true, fxConfetti: true, fxSize: 100, fxDuration: 5 };
+    const problem = giftFields(request, gift);
+    if (problem) return reply(400, { error: problem });
+    state.gifts.push(gift);
+    audit(user, 'gift_create', { metadata: { name: gift.name } });
+    broadcast('gifts-updated');
+    return reply(200, { success: true, id: gift.id });
+  }
+
+  function changeGift(method, id, request, user) {
+    const gift = state.gifts.find((g) => g.id === id);
+    if (!gift) return reply(404, { error: 'No such gift.' });
+    if (method === 'DELETE') {
+      if (gift.isSystem) return reply(400, { error: 'Built-in gifts can\'t be deleted' });
+      state.gifts = state.gifts.filter((g) => g !== gift);
+      audit(user, 'gift_delete', { metadata: { name: gift.name } });
+    } else {
+      const edited = { ...gift };
+      const problem = giftFields(request, edited);
+      if (problem) return reply(400, { error: problem });
+      Object.assign(gift, edited);
+    }
+    broadcast('gifts-updated');
+    return reply(200, { success: true });
+  }
+
   const routes = {
+    'GET /api/gifts': async (request) => {
+      if (request.query.all !== '1') return reply(200, { gifts: state.gifts.filter((g) => g.enabled) });
+      return isStaff(userOf(bearer(request.headers))) ? reply(200, { gifts: state.gifts }) : reply(403, { error: 'Not allowed.' });
+    },
+    'POST /api/admin/gifts': staff(addGift),
     'POST /api/upload-emojis': allowed(mayManageEmojis, uploadEmojis),
     // `all=1` is the staff's list, disabled fonts too; everyone else gets the enabled ones.
     'GET /api/fonts': async (request) => {
@@ -171,6 +233,11 @@ export default function adminContent({ state, reply, bearer, userOf, parseJson, 
     if (m && (method === 'PUT' || method === 'DELETE')) {
       const key = decoded(m[1]);
       return key === null ? null : staff((request, user) => changeFont(method, key, request, user));
+    }
+    m = /^\/api\/admin\/gifts\/([^/]+)$/.exec(pathname);
+    if (m && (method === 'PUT' || method === 'DELETE')) {
+      const id = decoded(m[1]);
+      return id === null ? null : staff((request, user) => changeGift(method, id, request, user));
     }
     m = /^\/api\/sounds\/([^/]+)$/.exec(pathname);
     if (m && method === 'DELETE') {

@@ -9,6 +9,7 @@ import {
   codePrefill, deletableSound, emojiCodeAnswer, emojiLimitKb, emojiSizeOf, filterEmojis, fontMeta, fontMoves, hasCategoryMenu, labelFromFileName,
   managedFontOf, shownCode, uploadedNotice, uploadingText, withinLimit, type ManagedFont,
 } from '../../../web/src/admin/content-rules.ts';
+import { clampStep, giftBadges, giftChanges, giftCost, giftCountText, giftMatches, giftOf, giftProblem, type GiftKind } from '../../../web/src/admin/gift-rules.ts';
 import { CreateAccountForm, AVAILABILITY_DELAY_MS } from '../../../web/src/admin/create-account.ts';
 import type { ToolDeps } from '../../../web/src/admin/tool-modal.ts';
 import { FakeClock } from './support/fake-clock.ts';
@@ -148,6 +149,39 @@ test('ban, deleted and import rows: the fallbacks, the time as sent', () => {
   assert.deepEqual(deletedRow({ username: 'u' }).name, 'u');
   assert.equal(foundText(undefined, 2), '0 messages found across 2 channel(s).');
   assert.equal(completeText(3, 'x'), 'Import complete: 3 channel(s), 0 message(s).');
+});
+
+const gift = (over: Partial<GiftKind> = {}): GiftKind => giftOf({ id: 'rose', name: 'Rose', emoji: '🌹', cost: 10, ...over })!;
+
+test('gift rows: the record read with its defaults, the badges, the count and the search', () => {
+  assert.equal(giftOf({ name: 'x' }), null);
+  assert.deepEqual(gift(), {
+    id: 'rose', name: 'Rose', emoji: '🌹', iconUrl: '', cost: 10, enabled: true, isSystem: false, fxAnimate: true, fxConfetti: true, fxSize: 100, fxDuration: 5,
+  });
+  assert.deepEqual(giftBadges(gift()), ['🪙 10 QN', 'Custom']);
+  assert.deepEqual(giftBadges(gift({ isSystem: true, fxAnimate: false, fxConfetti: false, fxSize: 150, fxDuration: 8 })),
+    ['🪙 10 QN', 'Built-in', 'Steady', 'No confetti', '150%', '8s']);
+  assert.equal(giftCountText([gift(), gift({ id: 'b', enabled: false })]), '2 gifts · 1 live');
+  assert.deepEqual(['', 'ROS', 'rose', 'tulip'].map((q) => giftMatches(gift({ id: 'g7' }), q)), [true, true, true, false]);
+  assert.equal(giftMatches(gift({ id: 'g7', name: 'Tulip' }), 'g7'), true);
+});
+
+test('gift checks: cost 1–100000 as a whole number, an icon within 2 MB, an emoji or an icon left', () => {
+  assert.deepEqual(['1', '100000', '0', '100001', '2.5', 'x', ' 40 '].map(giftCost), [1, 100000, null, null, null, null, 40]);
+  const cases: Array<[Parameters<typeof giftProblem>[0], string | null]> = [
+    [{ cost: '5', emoji: '🎁', icon: null, hasIcon: false }, null],
+    [{ cost: '0', emoji: '🎁', icon: null, hasIcon: false }, 'Cost must be between 1 and 100000 QN'],
+    [{ cost: '5', emoji: '', icon: null, hasIcon: true }, null],
+    [{ cost: '5', emoji: '  ', icon: null, hasIcon: false }, 'Provide an emoji or upload an icon image'],
+    [{ cost: '5', emoji: '', icon: { size: 10, type: 'image/png' }, hasIcon: false }, null],
+    [{ cost: '5', emoji: '', icon: { size: 2 * 1024 * 1024 + 1, type: 'image/png' }, hasIcon: false }, 'Icon image is larger than 2 MB'],
+  ];
+  for (const [draft, problem] of cases) assert.equal(giftProblem(draft), problem, JSON.stringify(draft));
+  const same = { cost: '10', emoji: '🌹', fxAnimate: true, fxConfetti: true, fxSize: 100, fxDuration: 5 };
+  assert.deepEqual(giftChanges(gift(), same), [], 'an unchanged edit sends nothing');
+  assert.deepEqual(giftChanges(gift(), { ...same, cost: '12', emoji: '', fxConfetti: false, fxSize: 150 }),
+    [['cost', '12'], ['emoji', ''], ['fx_confetti', 'false'], ['fx_size', '150']]);
+  assert.deepEqual([clampStep('47', 25, 300, 5, 100), clampStep('999', 25, 300, 5, 100), clampStep('x', 1, 30, 1, 5)], [45, 300, 5]);
 });
 
 function createForm(): { form: CreateAccountForm; clock: FakeClock; doc: Document; emitted: unknown[][] } {

@@ -6,6 +6,7 @@ export function buildContentSections(doc: Document, k: SectionKit): HTMLElement[
   return [
     k.section('section-emojis', 'Custom Emojis', [k.hint('Upload images for custom server emojis.'), k.button('open-emoji-manager-btn', 'Manage Emojis')]),
     k.section('section-fonts', 'Chat Fonts', [k.button('open-font-manager-btn', 'Manage Fonts')]),
+    k.section('section-gifts', 'Mic Gifts', [k.button('open-gift-manager-btn', 'Manage Gifts')]),
     k.section('section-sounds-admin', 'Custom Sounds', [k.button('open-sound-manager-btn', 'Manage Sounds')]),
     k.section('section-bots', 'Webhooks / Bots', [
       k.button('open-bot-editor-btn', 'Manage Bots'),
@@ -23,6 +24,6 @@ export function buildContentSections(doc: Document, k: SectionKit): HTMLElement[
 
 /** Their navigation entries. */
 export const CONTENT_NAV: ReadonlyArray<[string, string]> = [
-  ['Custom Emojis', 'section-emojis'], ['Chat Fonts', 'section-fonts'], ['Custom Sounds', 'section-sounds-admin'], ['Webhooks / Bots', 'section-bots'],
+  ['Custom Emojis', 'section-emojis'], ['Chat Fonts', 'section-fonts'], ['Mic Gifts', 'section-gifts'], ['Custom Sounds', 'section-sounds-admin'], ['Webhooks / Bots', 'section-bots'],
   ['Create Account', 'section-create-account'], ['Elite Bots', 'section-elite-bots'], ['Import', 'section-import'],
 ];

@@ -7,18 +7,20 @@ import { CreateAccountForm } from './create-account';
 import { EliteBots } from './elite-bots';
 import { EmojiManager } from './emoji-manager';
 import { FontManager } from './font-manager';
+import { GiftManager } from './gift-manager';
 import { ImportView } from './import-view';
 import { SoundManager } from './sound-manager';
 import type { ToolDeps } from './tool-modal';
 import { WebhookManager } from './webhook-manager';
 
-const MODAL_IDS = ['emoji-modal', 'font-modal', 'sound-manager-modal', 'webhook-modal', 'bans-modal', 'deleted-users-modal', 'create-account-modal', 'elite-bots-modal', 'discord-import-modal'];
+const MODAL_IDS = ['emoji-modal', 'font-modal', 'gift-modal', 'sound-manager-modal', 'webhook-modal', 'bans-modal', 'deleted-users-modal', 'create-account-modal', 'elite-bots-modal', 'discord-import-modal'];
 
 export function wireContentTools(panel: HTMLElement, deps: ToolDeps): Disposer {
   const store = new DisposableStore();
   const user = () => deps.state.account.currentUser;
   const emoji = new EmojiManager(deps);
   const fonts = new FontManager(deps);
+  const gifts = new GiftManager(deps);
   const sounds = new SoundManager(deps);
   const webhooks = new WebhookManager(deps, () => panel.querySelector<HTMLElement>('#webhooks-list'));
   const bans = new BansView(deps);
@@ -30,6 +32,7 @@ export function wireContentTools(panel: HTMLElement, deps: ToolDeps): Disposer {
   const buttons: Array<[string, () => boolean, () => void]> = [
     ['open-emoji-manager-btn', () => canManageEmojis(user()), () => emoji.open()],
     ['open-font-manager-btn', staff, () => fonts.open()],
+    ['open-gift-manager-btn', staff, () => gifts.open()],
     ['open-sound-manager-btn', () => true, () => sounds.open()],
     ['open-bot-editor-btn', staff, () => webhooks.open()],
     ['view-bans-btn', staff, () => bans.openBans()],
@@ -48,6 +51,7 @@ export function wireContentTools(panel: HTMLElement, deps: ToolDeps): Disposer {
   store.add(on('emoji-updated', emojiChanged));
   store.add(on('emoji-categories-updated', emojiChanged));
   store.add(on('fonts-updated', () => { if (fonts.isOpen) void fonts.render(); }));
+  store.add(on('gifts-updated', () => { if (gifts.isOpen) void gifts.render(); }));
   store.add(on('webhooks-list', (payload) => webhooks.draw(payload)));
   store.add(on('ban-list', (list) => bans.drawBans(list)));
   store.add(on('deleted-users-list', (list) => bans.drawDeleted(list)));

@@ -213,6 +213,7 @@ export interface ServerEvents {
   /** The user's stored preferences; `default_room_settings` is a JSON text. */
   preferences: ServerRecord<'default_room_settings'>;
   'fonts-updated': unknown;
+  'gifts-updated': unknown;
   'emoji-categories-updated': unknown;
   'emoji-picks-updated': ServerRecord<'names'>;
   'emoji-updated': ServerRecord<'name' | 'size' | 'code' | 'added'>;
