@@ -31,6 +31,7 @@ beforeEach(() => {
   server.state.eliteBots = [];
   server.state.deletedUsers = [];
   server.state.webhooks = [];
+  server.state.gifts = [{ id: 'rose', name: 'Rose', emoji: '🌹', iconUrl: '', cost: 10, enabled: true, isSystem: true, fxAnimate: true, fxConfetti: true, fxSize: 100, fxDuration: 5 }];
   server.state.sounds = [{ name: 'chime', url: '/sounds/chime.mp3' }];
   server.state.createAccountSilent = false;
   for (const user of server.state.users) user.banned = false;
@@ -135,6 +136,51 @@ describe('content managers', () => {
       await settings.waitForFunction(() => !document.querySelector('.font-mgr-row[data-key="pacifico"]'));
       assert.deepEqual(server.state.fonts.fonts.map((f) => f.key), ['vibes']);
       await auditListed(shell, main, ['font_delete']);
+    });
+  });
+
+  test('a gift is added, edited with only what changed, and deleted once confirmed', async () => {
+    await withAdmin(async ({ shell, main, settings }) => {
+      await settings.click('#open-gift-manager-btn');
+      await settings.waitForSelector('.gift-mgr-row[data-gift-id="rose"]');
+      assert.equal(await settings.textContent('#gift-mgr-count'), '1 gifts · 1 live');
+      await settings.fill('#gift-add-name', 'Comet');
+      await settings.fill('#gift-add-cost', '250');
+      await settings.click('#gift-add-btn');
+      await settings.waitForFunction(() => document.getElementById('gift-add-status').textContent === 'Provide an emoji or upload an icon image');
+      await settings.fill('#gift-add-emoji', '☄️');
+      await settings.click('#gift-add-btn');
+      await settings.waitForFunction(() => document.getElementById('gift-add-status').textContent === 'Gift added');
+      const comet = server.state.gifts.find((g) => g.name === 'Comet');
+      assert.deepEqual([comet.cost, comet.emoji], [250, '☄️']);
+      const row = `.gift-mgr-row[data-gift-id="${comet.id}"]`;
+      await settings.waitForSelector(row);
+
+      const puts = () => server.log.filter((e) => e.kind === 'http' && e.method === 'PUT' && e.path.startsWith('/api/admin/gifts/')).length;
+      await settings.click(`${row} .gift-mgr-edit`);
+      await settings.click('.gift-mgr-editor .gift-mgr-save');
+      await settings.waitForSelector('.gift-mgr-editor', { state: 'detached' });
+      assert.equal(puts(), 0, 'an unchanged edit sends nothing');
+      await settings.click(`${row} .gift-mgr-edit`);
+      await settings.fill('.gift-mgr-editor [data-field="emoji"]', '');
+      await settings.click('.gift-mgr-editor .gift-mgr-save');
+      await settings.waitForFunction(() => document.querySelector('.gift-mgr-editor-status').textContent === 'Provide an emoji or upload an icon image');
+      await settings.fill('.gift-mgr-editor [data-field="emoji"]', '☄️');
+      await settings.fill('.gift-mgr-editor [data-field="cost"]', '300');
+      await settings.click('.gift-mgr-editor .gift-mgr-save');
+      await settings.waitForSelector(`${row} .gift-mgr-badge >> text=🪙 300 QN`);
+      assert.equal(puts(), 1);
+      assert.deepEqual(server.state.gifts.find((g) => g.id === comet.id).cost, 300);
+
+      await settings.fill('#gift-mgr-search', 'zzz');
+      await settings.waitForSelector('.gift-mgr-nomatch');
+      assert.equal(await settings.textContent('.gift-mgr-nomatch'), 'No gifts match “zzz”');
+      await settings.fill('#gift-mgr-search', '');
+      await settings.click(`${row} .gift-mgr-delete`);
+      await settings.click('.native-dialog-ok');
+      await settings.waitForSelector(row, { state: 'detached' });
+      assert.deepEqual(server.state.gifts.map((g) => g.id), ['rose']);
+      await auditListed(shell, main, ['gift_create', 'gift_delete']);
     });
   });
 
@@ -280,6 +326,7 @@ test('every admin list shows hostile server text as text', async () => {
   server.state.emoji.list = [{ name: 'evil', code: h(0), url: '/uploads/x.png', size: 'm', category: h(1) }];
   server.state.fonts = { fonts: [{ key: 'bad', label: h(2), family: h(3), fallback: h(4), format: h(5), enabled: true, sort_order: 1 }] };
   server.state.sounds = [{ name: h(6), url: '/uploads/sounds/x' }];
+  server.state.gifts = [{ id: 'g"x', name: h(3), emoji: h(4), iconUrl: '', cost: 5, enabled: true, isSystem: false, fxAnimate: true, fxConfetti: true, fxSize: 100, fxDuration: 5 }];
   server.state.webhooks = [{ id: 1, name: h(7), is_active: false, channel_name: h(8) }];
   const demo = userNamed('demo');
   Object.assign(demo, { banned: true, banReason: h(1), bannedAt: h(2) });
@@ -298,6 +345,10 @@ test('every admin list shows hostile server text as text', async () => {
     assert.equal(await settings.$eval('.font-mgr-preview', (el) => el.style.fontFamily), '');
     await open('#open-sound-manager-btn', '#sound-manager-list .custom-sound-item');
     assert.equal(await settings.textContent('.custom-sound-name'), h(6));
+    await open('#open-gift-manager-btn', '.gift-mgr-row');
+    assert.deepEqual([await settings.inputValue('.gift-mgr-name'), await settings.textContent('.gift-mgr-icon')], [h(3), h(4)]);
+    await settings.fill('#gift-mgr-search', h(5));
+    assert.equal(await settings.textContent('.gift-mgr-nomatch'), `No gifts match “${h(5).trim()}”`);
     await open('#open-bot-editor-btn', '#webhook-list .webhook-row');
     assert.equal(await settings.textContent('#webhook-list .webhook-name'), h(7));
     assert.equal(await settings.textContent('#webhooks-list .webhook-room'), `#${h(8)}`);
