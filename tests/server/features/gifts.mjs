@@ -1,7 +1,8 @@
 // Gifts between users: a colour, badge, crown or highlight for a duration (acknowledged, refused
 // with "gift-…-insufficient" when the sender cannot pay, announced to the receiver), and mic gifts
 // to whoever holds a room's microphone, played for everyone in the room through "mic-gift-fx".
-// GET /api/gifts lists the mic gifts (`state.micGifts`, a list or a Reply).
+// GET /api/gifts lists the mic gifts (`state.micGifts`, a list or a Reply), which the staff's
+// gift manager edits.
 
 const FACTORS = { w1: 7 / 30, w2: 14 / 30, 1: 1, 3: 3, 6: 6, 9: 9, 12: 12 };
 const KINDS = { color: 'user', badge: 'badge', crown: 'crown', highlight: 'highlight' };
@@ -79,10 +80,17 @@ export default function gifts({ state, record, reply, bearer, userOf, scripted }
   }
 
   const routes = {
+    // `all=1` is the staff's list, disabled gifts too; everyone else gets the enabled ones.
     'GET /api/gifts': async (request) => {
-      if (!userOf(bearer(request.headers))) return reply(401, { error: 'Unauthorized' });
+      const user = userOf(bearer(request.headers));
+      if (!user) return reply(401, { error: 'Unauthorized' });
+      if (request.query.all === '1') {
+        return user.isAdmin === true || user.isDev === true ? reply(200, { gifts: state.micGifts }) : reply(403, { error: 'Not allowed.' });
+      }
       const answer = await scripted(state.micGifts, request);
-      return Array.isArray(answer.body) ? reply(answer.status, { gifts: answer.body }, { delayMs: answer.delayMs }) : answer;
+      return Array.isArray(answer.body)
+        ? reply(answer.status, { gifts: answer.body.filter((g) => g.enabled !== false) }, { delayMs: answer.delayMs })
+        : answer;
     },
   };
 

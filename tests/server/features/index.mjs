@@ -4,6 +4,8 @@
 // pages?: { '/path': () => ({ type, body }) } (pages the server itself serves) }.
 // { routes?: { 'METHOD /path': handler }, match?(method, pathname): handler or null, connection?(socket, io), api?: { helpers for tests } }.
 import accountSettings from './account-settings.mjs';
+import adminBans from './admin-bans.mjs';
+import adminContent from './admin-content.mjs';
 import adminUpdates from './admin-updates.mjs';
 import dmCall from './dm-call.mjs';
 import composer from './composer.mjs';
@@ -31,4 +33,4 @@ import trivia from './trivia.mjs';
 import voice from './voice.mjs';
 import wallet from './wallet.mjs';
 
-export const features = [home, roomChat, rooms, roomTools, dms, dmCall, e2e, voice, streams, music, wallet, settings, staff, trivia, friends, profiles, roles, members, adminUpdates, composer, emoji, notifications, remoteControl, moderation, shop, gifts, accountSettings];
+export const features = [home, roomChat, rooms, roomTools, dms, dmCall, e2e, voice, streams, music, wallet, settings, staff, trivia, friends, profiles, roles, members, adminUpdates, composer, emoji, notifications, remoteControl, moderation, shop, gifts, accountSettings, adminContent, adminBans];

@@ -82,13 +82,19 @@ export default function members({ state, reply, bearer, userOf, parseJson }) {
     socket.on('ban-user', moderate('ban_user', (user, p) => {
       user.banned = true;
       user.banReason = String(p?.reason ?? '');
+      user.bannedAt = new Date().toISOString();
+      state.recordAudit?.({ action: 'ban_user', category: 'moderation', severity: 'warning', actor_name: me().username, target_user_name: user.username });
       for (const s of sockets().filter((x) => x.data.user?.id === user.id)) s.emit('force-logout', { reason: 'banned' });
     }));
-    socket.on('unban-user', moderate('ban_user', (user) => { user.banned = false; }));
+    socket.on('unban-user', moderate('ban_user', (user) => {
+      user.banned = false;
+      state.recordAudit?.({ action: 'unban_user', category: 'moderation', actor_name: me().username, target_user_name: user.username });
+    }));
     socket.on('delete-user', (payload) => {
       const user = target(payload?.userId);
       if (me().isAdmin !== true || !user || user.isAdmin === true) return socket.emit('error-msg', 'Admins only.');
       state.users = state.users.filter((u) => u !== user);
+      state.deletedUsers?.unshift({ username: user.username, display_name: user.displayName ?? null, reason: 'Removed by an admin', deleted_at: new Date().toISOString() });
     });
     const invite = (user, p) => {
       const room = rooms().find((r) => r.id === Number(p?.channelId));

@@ -5,6 +5,7 @@ import assert from 'node:assert/strict';
 import { beforeEach, describe, test } from 'node:test';
 import { useServerAndBrowser } from './browser.mjs';
 import { withFakeShell } from './fake-shell.mjs';
+import { signedInMain } from './signed-in.mjs';
 
 let server;
 let browser;
@@ -19,20 +20,11 @@ beforeEach(() => {
   server.state.gatekeeperInvites = [];
 });
 
-const sessionOf = (name) => ({ token: server.issueToken(name), user: server.publicUser(server.state.users.find((u) => u.username === name)) });
-const connectsOf = (userId) => server.log.filter((e) => e.kind === 'socket-connect' && e.userId === userId);
 const sent = (event) => server.log.filter((e) => e.kind === 'socket-event' && e.event === event).map((e) => e.args[0]);
 const notices = (page) => page.$$eval('#notice-stack .notice', (items) => items.map((i) => i.textContent));
 
 /** A user's main window, signed in and connected. */
-async function signedIn(shell, name) {
-  const user = server.state.users.find((u) => u.username === name);
-  const before = connectsOf(user.id).length;
-  const main = await shell.open('main', '/index.html', { session: sessionOf(name) });
-  await main.waitForSelector('#home-screen', { state: 'visible' });
-  await shell.waitFor(`${name}'s socket`, () => connectsOf(user.id).length > before);
-  return main;
-}
+const signedIn = (shell, name) => signedInMain(server, shell, name);
 
 /** The admin's settings window, opened from the home screen, with its form loaded. */
 async function withAdminSettings(run) {

@@ -6,6 +6,7 @@ import assert from 'node:assert/strict';
 import { beforeEach, describe, test } from 'node:test';
 import { useServerAndBrowser } from './browser.mjs';
 import { withFakeShell } from './fake-shell.mjs';
+import { signedInMain } from './signed-in.mjs';
 
 let server;
 let browser;
@@ -27,19 +28,10 @@ beforeEach(() => {
 });
 
 const userNamed = (name) => server.state.users.find((u) => u.username === name);
-const sessionOf = (name) => ({ token: server.issueToken(name), user: server.publicUser(userNamed(name)) });
-const connectsOf = (userId) => server.log.filter((e) => e.kind === 'socket-connect' && e.userId === userId);
 const sent = (event) => server.log.filter((e) => e.kind === 'socket-event' && e.event === event).map((e) => e.args[0]);
 const noticeShown = (page, text) => page.waitForFunction((t) => [...document.querySelectorAll('#notice-stack .notice')].some((n) => n.textContent === t), text);
 
-async function signedIn(shell, name) {
-  const user = userNamed(name);
-  const before = connectsOf(user.id).length;
-  const main = await shell.open('main', '/index.html', { session: sessionOf(name) });
-  await main.waitForSelector('#home-screen', { state: 'visible' });
-  await shell.waitFor(`${name}'s socket`, () => connectsOf(user.id).length > before);
-  return main;
-}
+const signedIn = (shell, name) => signedInMain(server, shell, name);
 
 /** The All Members window opened from the home screen, its list loaded. */
 async function membersWindow(shell, main) {

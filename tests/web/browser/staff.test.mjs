@@ -6,6 +6,7 @@ import assert from 'node:assert/strict';
 import { beforeEach, describe, test } from 'node:test';
 import { useServerAndBrowser } from './browser.mjs';
 import { withFakeShell } from './fake-shell.mjs';
+import { signedInMain } from './signed-in.mjs';
 import { HOSTILE_STRINGS } from './hostile-strings.mjs';
 
 let server;
@@ -13,8 +14,6 @@ let browser;
 useServerAndBrowser({ demo: true }, (s, b) => { server = s; browser = b; });
 
 const userNamed = (name) => server.state.users.find((u) => u.username === name);
-const sessionOf = (name) => ({ token: server.issueToken(name), user: server.publicUser(userNamed(name)) });
-const connectsOf = (userId) => server.log.filter((e) => e.kind === 'socket-connect' && e.userId === userId);
 const sent = (event) => server.log.filter((e) => e.kind === 'socket-event' && e.event === event).map((e) => e.args[0]);
 const DAY = 86_400_000;
 
@@ -25,14 +24,7 @@ beforeEach(() => {
   userNamed('admin').isAdmin = true;
 });
 
-async function signedIn(shell, name) {
-  const user = userNamed(name);
-  const before = connectsOf(user.id).length;
-  const main = await shell.open('main', '/index.html', { session: sessionOf(name) });
-  await main.waitForSelector('#home-screen', { state: 'visible' });
-  await shell.waitFor(`${name}'s socket`, () => connectsOf(user.id).length > before);
-  return main;
-}
+const signedIn = (shell, name) => signedInMain(server, shell, name);
 
 async function withStaff(run) {
   await withFakeShell(browser, server, {}, async (shell) => {

@@ -11,6 +11,9 @@ import { TurnSection } from './turn-section';
 import { isAdmin } from '../session/permissions';
 import { adminVisibility } from './admin-rules';
 import { ADMIN_NAV, buildAdminSections } from './admin-sections';
+import { buildContentSections, CONTENT_NAV } from './content-sections';
+import { wireContentTools } from './content-tools';
+import { sectionKit } from './section-kit';
 import type { StaffWindow } from './staff-windows';
 
 export { mayReviewPayments, setUpStaffWindows, type StaffWindow, type StaffWindowsDeps } from './staff-windows';
@@ -54,11 +57,12 @@ export function mountAdminPanel(frame: AdminHostFrame, deps: AdminDeps): AdminMo
   ]);
   const roles = deps.rolesSection();
   const sections = buildAdminSections(doc);
+  sections.splice(sections.findIndex((section) => section.id === 'section-audit-logs'), 0, ...buildContentSections(doc, sectionKit(doc)));
   sections.splice(sections.findIndex((section) => section.id === 'section-tunnel'), 0, roles.element);
   const panel = element(doc, 'div', { className: 'admin-mod-panel settings-nav-admin', attrs: { id: 'admin-mod-panel' } }, [title, ...sections, saveBar]);
   frame.body.append(panel);
   const group = frame.addGroup('Admin', 'settings-nav-admin settings-nav-admin-group');
-  const entries = ADMIN_NAV.map(([label, target]) => frame.addEntry(group, label, target, 'settings-nav-admin'));
+  const entries = [...ADMIN_NAV, ...CONTENT_NAV].map(([label, target]) => frame.addEntry(group, label, target, 'settings-nav-admin'));
 
   const adminPanel = new AdminPanel(panel, deps);
   adminPanel.wire();
@@ -69,6 +73,7 @@ export function mountAdminPanel(frame: AdminHostFrame, deps: AdminDeps): AdminMo
   const forceEntry = entries.find((entry) => entry.dataset.target === 'section-force-update');
   if (forceEntry) store.add(listenDom(forceEntry, 'click', () => { if (isAdmin(deps.state.account.currentUser)) void forceUpdate.load(); }));
   store.add(() => turn.dispose());
+  store.add(wireContentTools(panel, deps));
   store.add(wireAccessLists(panel, { doc, clock: deps.clock, emit: deps.emit, addSocketHandler: deps.addSocketHandler }));
   let staff = false;
   store.add(deps.events.on('serverSettingsChanged', (key) => {

@@ -204,7 +204,6 @@ export interface ServerEvents {
   'gift-highlight-insufficient': ServerRecord<'need' | 'have'>;
   /** A mic gift to play over a room, read field by field. */
   'mic-gift-fx': unknown;
-  'gifts-updated': unknown;
 
   /** The key backup; one without both fields means there is none. */
   'encrypted-key-result': ServerRecord<'encryptedKey' | 'salt'>;
@@ -240,9 +239,21 @@ export interface ServerEvents {
   /** The user's stored preferences; `default_room_settings` is a JSON text. */
   preferences: ServerRecord<'default_room_settings'>;
   'fonts-updated': unknown;
+  'gifts-updated': unknown;
   'emoji-categories-updated': unknown;
   'emoji-picks-updated': ServerRecord<'names'>;
   'emoji-updated': ServerRecord<'name' | 'size' | 'code' | 'added'>;
+  'webhooks-list': ServerRecord<'webhooks'>;
+  /** A list of bans. */
+  'ban-list': unknown;
+  /** A list of deleted accounts. */
+  'deleted-users-list': unknown;
+  'admin-username-availability': ServerRecord<'username' | 'available'>;
+  'account-created': unknown;
+  /** A text. */
+  'admin-success': unknown;
+  /** A text. */
+  'admin-error': unknown;
   /** A notification item. */
   'notification:new': unknown;
   /** A list of notification items. */
@@ -304,6 +315,14 @@ export interface ClientEvents {
   'get-user-profile': { userId: unknown; silent?: true };
   'admin-get-subscriptions': NoPayload;
   'admin-revoke-subscription': { userId: number; subType: string };
+  'get-webhooks': NoPayload;
+  'create-webhook': { name: string; channel_id: number };
+  'toggle-webhook': { id: number };
+  'delete-webhook': { id: number };
+  'get-bans': NoPayload;
+  'get-deleted-users': NoPayload;
+  'admin-check-username': { username: string };
+  'admin-create-account': { username: string; password: string; email: string; age: number | null };
   'admin-get-gcash-payments': NoPayload;
   'admin-approve-gcash-payment': { refCode: string };
   'admin-reject-gcash-payment': { refCode: string; notes: string };

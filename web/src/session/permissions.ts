@@ -65,6 +65,9 @@ export const canViewAllMembers = (user: MaybeUser): boolean =>
 
 export const isStaff = (user: MaybeUser): boolean => !!user && (isAdmin(user) || isDeveloper(user));
 
+/** The emoji manager opens for staff and holders of "manage_emojis". */
+export const canManageEmojis = (user: MaybeUser): boolean => isStaff(user) || hasPermission(user, 'manage_emojis');
+
 /** The role manager opens for staff and holders of "manage_roles"; every "Manage Roles" button shows by the same rule. */
 export const canManageRoles = (user: MaybeUser): boolean => isStaff(user) || hasPermission(user, 'manage_roles');
 
