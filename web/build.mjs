@@ -208,6 +208,9 @@ await Promise.all([
     charset: 'utf8',
     minify: true,
     logLevel: 'warning',
+  }).then((result) => {
+    // A sheet the engine would partly drop (a broken @import line) is a failed build, not a warning.
+    if (result.warnings.length) throw new Error(`the style sheets have ${result.warnings.length} warning(s)`);
   }),
   writeAppPage(),
   writeToastPage(),
