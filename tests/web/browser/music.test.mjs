@@ -113,11 +113,15 @@ test('three members hear the same track at the same position, and a late joiner 
   assert.equal(sent('music-control').length, 0);
 });
 
-// Known fault: the third member's player does not always follow a pause. Kept running, reported
-// as to do until it is mended.
-test('a pause in one player and a seek reach everyone, with the hint naming the member', { todo: 'the third player does not always pause' }, async () => {
+/** Waits until the page's echo guard is down: a pause inside it is not told to the room, by design. */
+function guardDown(page, code) {
+  return page.waitForFunction((c) => Date.now() >= window.__velmorinMusic.musicStateOf(c).suppressUntil, code, { polling: 100 });
+}
+
+test('a pause in one player and a seek reach everyone, with the hint naming the member', async () => {
   const { code } = addRoom();
   const pages = await playTogether(['alice', 'bob', 'carol'], code);
+  await guardDown(pages[1], code);
   await ask(pages[1], code, () => window.dj.userPause());
   await Promise.all(pages.map((p) => until(p, code, 'paused', () => window.dj?.playing() === false)));
   await pages[0].waitForFunction((c) => document.getElementById(`room-float-music-hint-${c}`).textContent === 'Bob paused playback.', code);
