@@ -1,39 +1,31 @@
-// The conversation inside a DM window: the list, incoming messages, sending with the local echo,
-// read receipts, paging, the buzz and the window's input controls.
+// The conversation inside a DM window: the list, incoming messages, read receipts, paging and the
+// window's input controls; sending (dm-outgoing) and the buzz (dm-buzz) are parts of it.
 import { OLDER_PAGE } from '../messages/routing';
 import { wireChatImages } from '../messages/chat-images';
 import { createImageMenu } from '../messages/image-menu';
 import { createLightbox } from '../messages/lightbox';
 import { scrollToEnd } from '../messages/scroll-end';
-import { uploadAttachment } from '../messages/upload';
 import type { MessageViewOptions } from '../messages/view-options';
-import { NOT_CONNECTED } from '../net/emit-ack';
 import { shownName, type Channel, type Message } from '../net/records';
-import type { ServerEvents } from '../net/socket-events';
 import { DisposableStore, listenDom, type Disposer } from '../util/disposable';
 import { element } from '../messages/element';
-import { sendBuzz as runBuzz } from './buzz-out';
-import { fillContent, isEnvelope, type BubbleContext } from './dm-bubble';
+import type { BubbleContext } from './dm-bubble';
 import { copyAsChatText } from '../composer/clipboard';
-import { currentUser, emit, isConnected, settingOff, type DmComposer, type DmDeps } from './dm-deps';
-import { dmPart, dmWindowOf } from './dm-ids';
+import { DmBuzz } from './dm-buzz';
+import { emit, isConnected, settingOff, type DmComposer, type DmDeps } from './dm-deps';
+import { dmPart } from './dm-ids';
 import {
   appendDmMessage, findMessage, messageElements, prependDmHistory, removeMessage, renderDmHistory, showEdit, updateDmReactions,
 } from './dm-list';
 import { chimeUnlessMuted } from './dm-sound';
 import type { DmWindows } from './dm-windows';
-import { composerText, clearComposer, onDmPaste } from './paste-copy';
-import { renderDmFileQueue } from './file-queue';
-import { BUZZ_PREFIX, isPendingId, isServerId, matchOwnEcho, SENDING_PREFIX, SENT_FILE_PREFIX } from './list-rules';
-import { outgoingText } from './compose-rules';
-import { encryptOutgoing, messageOf } from './outgoing-crypto';
+import { ATTACHMENTS_OFF, DmOutgoing } from './dm-outgoing';
+import { composerText, onDmPaste } from './paste-copy';
+import { isServerId } from './list-rules';
 import { revealEncryptedImages } from './dm-images';
 import { ReadReceipts } from './read-receipts';
 
-export const SHAKE_MS = 700;
 export const PAGING_THRESHOLD_PX = 60;
-export const ATTACHMENTS_OFF = 'Attachments are disabled in DMs';
-export const BUZZ_TEXT = '⚡ BUZZ!';
 
 /** The message menu and the in-place editor, which live in their own modules. */
 export interface BubbleMenus {
@@ -43,6 +35,8 @@ export interface BubbleMenus {
 
 export class DmConversation {
   readonly receipts: ReadReceipts;
+  readonly outgoing: DmOutgoing;
+  readonly buzz: DmBuzz;
   menus: BubbleMenus | null = null;
   private readonly wiredLists = new WeakSet<HTMLElement>();
   private readonly composers = new Map<string, DmComposer>();
@@ -56,6 +50,9 @@ export class DmConversation {
       latestIdOf: (code) => windows.channelOf(code)?.latestMessageId,
       emit: (event, payload) => void emit(deps, event, payload),
     });
+    const append = (message: Message, code: string): HTMLElement | null => this.append(message, code);
+    this.outgoing = new DmOutgoing(deps, windows, { append, composerOf: (code) => this.composers.get(code), viewOptions });
+    this.buzz = new DmBuzz(deps, windows, append);
   }
 
   bubbleContext(code: string): BubbleContext {
@@ -152,10 +149,6 @@ export class DmConversation {
     this.receipts.markRead(code, messageId, immediate);
   }
 
-  private playSound(): void {
-    chimeUnlessMuted(this.deps);
-  }
-
   /** `receiveDmMessage`. */
   receive(message: Message, channel: Channel, code: string): void {
     const { deps, windows } = this;
@@ -166,7 +159,7 @@ export class DmConversation {
       if (!this.append(message, code)) return;
       if (windows.isFocused(code)) this.markRead(code, message.id, false);
     }
-    this.playSound();
+    chimeUnlessMuted(deps);
     if (visible && !windows.isFocused(code)) {
       dm!.unreadCount += 1;
       windows.showUnreadDot(code, dm!.unreadCount);
@@ -183,227 +176,6 @@ export class DmConversation {
     if (this.opening.has(code)) return;
     this.opening.add(code);
     void this.deps.popouts.openDmPopout(channel, false).finally(() => this.opening.delete(code));
-  }
-
-  /**
-   * The server's echo of an own message. It confirms the pending bubble it answers; with none (the
-   * message was sent from another device or window) it is a new message of the list.
-   */
-  ownEcho(message: Message, code: string, readable: Message = message): void {
-    const list = this.windows.list(code);
-    const dm = this.deps.state.account.dms.get(code);
-    if (!list || !dm?.visible) return;
-    if (findMessage(list, message.id)) return;
-    const pending = messageElements(list)
-      .filter((el) => el.classList.contains('dm-float-msg-wrap-own') && isPendingId(el.dataset.msgId ?? ''))
-      .map((el) => ({ id: el.dataset.msgId!, raw: el.dataset.sentContent ?? el.dataset.rawContent ?? '' }));
-    const match = matchOwnEcho(pending, message.content, isEnvelope(message.content), message.clientMsgId);
-    if (match.kind === 'confirm') this.confirmOwnEcho(code, match.pendingId, message);
-    else this.append(readable, code);
-    this.windows.refreshSeenMark(code);
-  }
-
-  /**
-   * `confirmOwnEcho`: the pending bubble takes the server's id, and the server's text when the
-   * server changed what was sent (an envelope stays shown as the plain text it was sent from).
-   */
-  confirmOwnEcho(code: string, pendingId: string, echo: Message): void {
-    const list = this.windows.list(code);
-    const wrap = list ? findMessage(list, pendingId) : null;
-    if (!wrap) return;
-    wrap.dataset.msgId = String(echo.id);
-    const content = wrap.querySelector<HTMLElement>('.dm-float-msg-content');
-    if (content && typeof echo.content === 'string' && echo.content !== wrap.dataset.sentContent && !isEnvelope(echo.content)) {
-      fillContent(content, echo.content, false, this.viewOptions());
-      wrap.dataset.rawContent = echo.content;
-    }
-    delete wrap.dataset.sentContent;
-    wrap.classList.remove('dm-sending');
-    this.windows.refreshSeenMark(code);
-  }
-
-  private ownMessage(id: string, content: string, extra: Partial<Message> = {}): Message {
-    const user = currentUser(this.deps);
-    return {
-      id,
-      user_id: user?.id ?? 0,
-      username: shownName(user) || 'You',
-      role: user?.role ?? undefined,
-      content,
-      created_at: new Date(this.deps.clock.now()).toISOString(),
-      ...extra,
-    };
-  }
-
-  private appendPending(code: string, id: string, shown: string, sent: string): void {
-    const wrap = this.append(this.ownMessage(id, shown), code);
-    if (!wrap) return;
-    wrap.dataset.sentContent = sent;
-    wrap.classList.add('dm-sending');
-  }
-
-  /** Sends a message with the id of its pending bubble, which a server may return on the echo. */
-  private sendPending(id: string, payload: { code: string; content: string; encrypted?: true }): boolean {
-    return emit(this.deps, 'send-message', { ...payload, clientMsgId: id });
-  }
-
-  /** `sendDmMessage`. */
-  async send(code: string): Promise<void> {
-    const { deps, windows } = this;
-    if (windows.isLocked(code)) return;
-    const input = dmPart(deps.doc, 'input', code);
-    const dm = windows.stateOf(code);
-    const composer = input ? this.composers.get(code) : undefined;
-    const typed = composer ? composer.getTaggedText().text.trim() : input ? composerText(input).trim() : '';
-    if (!typed && !dm.pendingFile) return;
-    if (typed) {
-      const text = outgoingText(typed);
-      let content: string;
-      try {
-        ({ content } = await encryptOutgoing(deps.e2e, windows.channelOf(code) ?? dm.channel, text, currentUser(deps)));
-      } catch (err) {
-        deps.notice(`Encryption failed — message not sent: ${messageOf(err)}`, 'error');
-        return;
-      }
-      const id = `${SENDING_PREFIX}${deps.clock.now()}`;
-      if (!this.sendPending(id, { code, content })) {
-        deps.notice(NOT_CONNECTED, 'warning');
-        return;
-      }
-      this.appendPending(code, id, text, content);
-      if (composer) composer.clearKeepingStyle();
-      else if (input) clearComposer(input);
-    }
-    const file = dm.pendingFile;
-    if (file) {
-      dm.pendingFile = null;
-      this.renderFileQueue(code);
-      await uploadAttachment(file, code, {
-        rest: deps.rest,
-        serverSettings: deps.state.connection.serverSettings,
-        channels: [...deps.state.account.channels, ...(dm.channel ? [dm.channel] : [])],
-        currentUser: currentUser(deps),
-        e2e: deps.e2e?.attachmentCrypto() ?? null,
-        // The pending bubble goes in first, so that an early echo finds it.
-        send: (payload, shown) => {
-          const id = `${SENT_FILE_PREFIX}${deps.clock.now()}`;
-          this.appendPending(code, id, shown ?? payload.content, payload.content);
-          this.sendPending(id, payload);
-        },
-        notice: (message, kind) => deps.notice(message, kind),
-      });
-    }
-    input?.focus();
-  }
-
-  /** `queueDmFile`. */
-  queueFile(file: File, code: string): void {
-    if (settingOff(this.deps, 'dm_attachments_enabled')) {
-      this.deps.notice(ATTACHMENTS_OFF, 'warning');
-      return;
-    }
-    this.windows.stateOf(code).pendingFile = file;
-    this.renderFileQueue(code);
-    dmPart(this.deps.doc, 'input', code)?.focus();
-  }
-
-  renderFileQueue(code: string): void {
-    const bar = dmPart(this.deps.doc, 'file-queue-bar', code);
-    if (!bar) return;
-    renderDmFileQueue(bar, this.windows.stateOf(code).pendingFile, {
-      doc: this.deps.doc,
-      clock: this.deps.clock,
-      remove: () => {
-        this.windows.stateOf(code).pendingFile = null;
-        this.renderFileQueue(code);
-      },
-      preview: (url) => createLightbox({ doc: this.deps.doc }).open(url),
-    });
-  }
-
-  // ---- buzz ----
-
-  /** `appendBuzzBubble`. */
-  appendBuzzBubble(code: string, fromId: unknown, fromName: string): HTMLElement | null {
-    return this.append({
-      id: `${BUZZ_PREFIX}${this.deps.clock.now()}`,
-      user_id: fromId as Message['user_id'],
-      username: fromName || 'Someone',
-      content: BUZZ_TEXT,
-      created_at: new Date(this.deps.clock.now()).toISOString(),
-      is_buzz: true,
-    }, code);
-  }
-
-  /** `shakeDmWindow`. */
-  shake(code: string): void {
-    const { deps } = this;
-    const root = dmWindowOf(deps.doc, code);
-    if (!root) return;
-    root.classList.remove('dm-buzz-shake', 'dm-buzz-flash');
-    void root.offsetWidth;
-    root.classList.add('dm-buzz-flash');
-    if (this.windows.isOwnPopout(code) && deps.chrome.canShake()) void deps.chrome.shakeWindow();
-    else root.classList.add('dm-buzz-shake');
-    deps.clock.setTimeout(() => root.classList.remove('dm-buzz-shake', 'dm-buzz-flash'), SHAKE_MS);
-  }
-
-  /** `showBuzz`. */
-  showBuzz(code: string, fromId: unknown, fromName: string): void {
-    this.shake(code);
-    this.appendBuzzBubble(code, fromId, fromName);
-  }
-
-  /** `sendBuzz`. */
-  sendBuzz(code: string): void {
-    const { deps } = this;
-    const user = currentUser(deps);
-    runBuzz(code, this.windows.stateOf(code), this.windows.isLocked(code), {
-      clock: deps.clock,
-      connected: () => isConnected(deps),
-      emit: (buzzCode, answer) => void deps.state.connection.liveSocket?.emit('dm-buzz', { code: buzzCode }, answer),
-      showBubble: (buzzCode) => {
-        const bubble = this.appendBuzzBubble(buzzCode, user?.id, shownName(user));
-        return () => bubble?.remove();
-      },
-      setButton: (buzzCode, { sent, enabled }) => {
-        const button = dmPart<HTMLButtonElement>(deps.doc, 'buzz-btn', buzzCode);
-        if (!button) return;
-        if (sent !== undefined) button.classList.toggle('buzz-sent', sent);
-        if (enabled !== undefined) button.disabled = !enabled;
-      },
-      warn: (message) => deps.notice(message, 'warning'),
-    });
-  }
-
-  /** `onDmBuzz`. */
-  async onBuzz(payload: ServerEvents['dm-buzz']): Promise<void> {
-    const { deps, windows } = this;
-    const code = typeof payload?.channelCode === 'string' ? payload.channelCode : '';
-    if (!code || payload!.fromUserId === currentUser(deps)?.id || String(payload!.fromUserId) === String(currentUser(deps)?.id)) return;
-    const fromName = typeof payload!.fromUsername === 'string' ? payload!.fromUsername : '';
-    this.playSound();
-    if (deps.state.isPopout) {
-      if (!windows.isOwnPopout(code)) return;
-      const minimized = await deps.bridge.windowQuery((win) => win.isMinimized(), false);
-      if (minimized) {
-        this.appendBuzzBubble(code, payload!.fromUserId, fromName);
-        if (!windows.isFocused(code)) {
-          const dm = windows.stateOf(code);
-          dm.unreadCount += 1;
-          windows.showUnreadDot(code, dm.unreadCount);
-        }
-        deps.chrome.requestAttention();
-      } else {
-        this.showBuzz(code, payload!.fromUserId, fromName);
-        deps.chrome.bringForward();
-      }
-      return;
-    }
-    if (deps.state.account.dms.get(code)?.visible) this.showBuzz(code, payload!.fromUserId, fromName);
-    const channel = windows.channelOf(code) ?? { id: code, code, is_dm: true, dm_target: { id: payload!.fromUserId as number, username: fromName } };
-    void deps.popouts.openDmPopout(channel, false, { fromUserId: payload!.fromUserId, fromUsername: fromName });
-    deps.notice(`${fromName || 'Someone'} buzzed you!`, 'info');
   }
 
   // ---- paging ----
@@ -441,8 +213,8 @@ export class DmConversation {
       const el = dmPart(doc, part, code);
       if (el) store.add(listenDom(el, 'click', () => run(el)));
     };
-    click('send-btn', () => void this.send(code));
-    click('buzz-btn', () => this.sendBuzz(code));
+    click('send-btn', () => void this.outgoing.send(code));
+    click('buzz-btn', () => this.buzz.sendBuzz(code));
     click('gift-btn', (el) => this.menus?.openGiftMenu(code, el));
     const fileInput = dmPart<HTMLInputElement>(doc, 'file-input', code);
     click('attach-btn', () => {
@@ -452,7 +224,7 @@ export class DmConversation {
     if (fileInput) {
       store.add(listenDom(fileInput, 'change', () => {
         const file = fileInput.files?.[0];
-        if (file) this.queueFile(file, code);
+        if (file) this.outgoing.queueFile(file, code);
         fileInput.value = '';
       }));
     }
@@ -469,14 +241,14 @@ export class DmConversation {
       store.add(listenDom(input, 'keydown', (event) => {
         if (event.key === 'Enter' && !event.shiftKey && !event.isComposing) {
           event.preventDefault();
-          void this.send(code);
+          void this.outgoing.send(code);
         }
       }));
       store.add(listenDom(input, 'input', () => input.classList.toggle('is-empty', composerText(input).trim() === '')));
       store.add(listenDom(input, 'paste', (event) => onDmPaste(event, input, {
         serverUrl: () => deps.state.serverUrl,
         attachmentsOff: () => settingOff(deps, 'dm_attachments_enabled'),
-        queue: (file) => this.queueFile(file, code),
+        queue: (file) => this.outgoing.queueFile(file, code),
         warn: (message) => deps.notice(message, 'warning'),
       })));
     }
@@ -495,7 +267,7 @@ export class DmConversation {
         const file = event.dataTransfer?.files?.[0];
         if (!file) return;
         event.preventDefault();
-        this.queueFile(file, code);
+        this.outgoing.queueFile(file, code);
       }));
     }
     const list = this.windows.list(code);

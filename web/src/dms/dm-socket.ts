@@ -91,7 +91,7 @@ export function registerDmHandlers(parts: DmSocketParts): Disposer {
       case 'dm-echo': {
         // The echo is matched as it was sent; a copy is decrypted in case it shows as a new message.
         const readable = { ...target.message };
-        decryptThen([readable], dmChannel(target.code, target.channel, target.partner), () => conversation.ownEcho(target.message, target.code, readable));
+        decryptThen([readable], dmChannel(target.code, target.channel, target.partner), () => conversation.outgoing.ownEcho(target.message, target.code, readable));
         break;
       }
       case 'dm-receive': {
@@ -126,7 +126,7 @@ export function registerDmHandlers(parts: DmSocketParts): Disposer {
       if (step.kind === 'dm-first-load') {
         conversation.renderHistory(step.messages, step.channel, step.code);
         if (step.buzz) {
-          conversation.appendBuzzBubble(step.code, step.buzz.fromId, step.buzz.fromName);
+          conversation.buzz.appendBuzzBubble(step.code, step.buzz.fromId, step.buzz.fromName);
           deps.chrome.requestAttention();
         }
       } else if (step.kind === 'dm-older') {
@@ -161,7 +161,7 @@ export function registerDmHandlers(parts: DmSocketParts): Disposer {
     const target = shown('reactions-updated', payload);
     if (target) conversation.updateReactions(target.code, target.messageId, payload?.reactions);
   });
-  on('dm-buzz', (payload) => void conversation.onBuzz(payload));
+  on('dm-buzz', (payload) => void conversation.buzz.onBuzz(payload));
   on('dm-opened', (payload) => starter.opened(payload));
   on('offline-dms', (payload) => starter.offline(payload));
   on('channel-deleted', (payload) => {

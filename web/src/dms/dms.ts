@@ -138,7 +138,7 @@ export function setUpDms(deps: DmFeatureDeps): DmFeature {
     dm.pendingAutoShow = channel;
     void deps.e2e?.ensurePartnerKey(channel);
     if (isConnected(deps)) emit(deps, 'get-messages', { code: channel.code });
-    if (buzzReplay) conversation.shake(channel.code);
+    if (buzzReplay) conversation.buzz.shake(channel.code);
   };
 
   store.add(registerDmHandlers({ deps, windows, conversation, editor, starter, showPopout, buzzReplay }));
