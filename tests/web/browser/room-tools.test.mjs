@@ -142,6 +142,8 @@ test('an invitation to a private room: the invited user accepts in the invitatio
   assert.equal(await owner.textContent('#room-invite-popup .room-invite-name'), HOSTILE);
   await owner.click('#room-invite-popup .room-invite-btn');
   assert.equal(await owner.textContent('#room-invite-popup .room-invite-btn'), 'Sent ✓');
+  // The button says so as the invitation leaves; the server has it a moment later.
+  await invited.waitFor('the invitation at the server', () => sent('owner', 'room-invite-friend').length > 0);
   assert.deepEqual(sent('owner', 'room-invite-friend'), [{ targetUserId: member.id, channelCode: room.code }]);
 
   const popout = await invited.waitFor('the invitation pop-out', () => [...invited.windows.keys()].find((label) => label.startsWith('roominvite-invite-')));

@@ -62,7 +62,8 @@ test('a listener held to relay-only hears the owner through coturn', async () =>
   const code = addRoom();
   const alice = await open(ALICE, code);
   const bob = await open(BOB, code, { fn: relayOnly });
-  await waitConnected(bob, code, [ALICE]);
+  // Relay candidates wait for coturn's allocation, a process of its own on a busy machine.
+  await waitConnected(bob, code, [ALICE], 40000);
   await alice.click(`#room-float-sb-lock-${code}`);
   await waitHeard(bob, code, ALICE);
   const path = await pathOf(bob, code, ALICE);
