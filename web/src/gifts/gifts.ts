@@ -191,7 +191,7 @@ export function setUpGifts(deps: GiftsDeps): Gifts {
   }));
   store.add(on('gifts-updated', () => void loadMicGifts()));
   store.add(on('wallet-balance', refresh));
-  store.add(on('service-catalog-updated', refresh));
+  store.add(deps.events.on('catalogChanged', refresh));
   if (!state.isToolWindow) store.add(deps.onConnect(() => void loadMicGifts()));
 
   store.add(deps.events.on('openGiftInPage', (target) => void render(fromHandOver(target))));
