@@ -161,8 +161,9 @@ export function setUpTiers(deps: TiersDeps): Tiers {
     drawBoard();
     void loadRankings();
   }));
-  // The main window shows the rooms directory, whose order follows the crowns.
-  if (!state.isPopout || (state.isToolWindow && state.windowKind === 'rooms')) {
+  // The main window shows the rooms directory, whose order follows the crowns; a room pop-out's
+  // member list draws the crowns and badges.
+  if (!state.isPopout || (state.isToolWindow && state.windowKind === 'rooms') || (!state.isToolWindow && state.windowKind === 'room')) {
     store.add(events.on('currentUserChanged', () => {
       if (catalog.crown.length === 0 && !loading) {
         loading = true;
