@@ -77,6 +77,8 @@ export default function shop({ state, record, publicUser }) {
     }
     const key = SUBSCRIPTION_EVENTS[subType];
     const next = { tier, expires_at: endAfter(subs[key], tier, days) };
+    // The user's own name subscription carries its colour, for the sender name.
+    if (subType === 'user') next.color = tierOf('user', tier)?.color ?? null;
     subs[key] = next;
     toUser(userId, key, next);
     if (subType === 'user') Object.assign(userBy(userId), { subTier: tier, subColor: tierOf('user', tier)?.color ?? null });

@@ -165,6 +165,14 @@ describe('content managers', () => {
       await settings.fill('.gift-mgr-editor [data-field="emoji"]', '');
       await settings.click('.gift-mgr-editor .gift-mgr-save');
       await settings.waitForFunction(() => document.querySelector('.gift-mgr-editor-status').textContent === 'Provide an emoji or upload an icon image');
+      // Preview plays the effect as edited, not yet saved, over the manager.
+      await settings.fill('.gift-mgr-editor [data-field="emoji"]', '🌠');
+      await settings.$eval('.gift-mgr-editor input[type="checkbox"]', (box) => { box.checked = false; });
+      await settings.click('.gift-mgr-editor .gift-mgr-preview');
+      const fx = await settings.waitForSelector('#gift-modal .mic-gift-fx');
+      assert.deepEqual(await fx.evaluate((el) => [el.querySelector('.mic-gift-fx-art').textContent, el.querySelectorAll('.mic-gift-fx-confetti-piece').length,
+        el.style.getPropertyValue('--mgfx-scale')]), ['🌠', 0, '1']);
+      assert.equal(puts(), 0, 'a preview sends nothing');
       await settings.fill('.gift-mgr-editor [data-field="emoji"]', '☄️');
       await settings.fill('.gift-mgr-editor [data-field="cost"]', '300');
       await settings.click('.gift-mgr-editor .gift-mgr-save');
@@ -181,6 +189,22 @@ describe('content managers', () => {
       await settings.waitForSelector(row, { state: 'detached' });
       assert.deepEqual(server.state.micGifts.map((g) => g.id), ['rose']);
       await auditListed(shell, main, ['gift_create', 'gift_delete']);
+    });
+  });
+
+  test('the Sounds section\'s Sound Manager only lists and plays, even for staff; the panel\'s manages', async () => {
+    server.state.sounds = [{ name: 'chime', url: '/sounds/chime.mp3' }, { name: 'mine', url: '/uploads/sounds/mine.ogg' }];
+    await withAdmin(async ({ settings }) => {
+      await settings.click('.settings-nav-item[data-target="section-sounds"]');
+      await settings.click('#open-sound-manager-user-btn');
+      await settings.waitForSelector('#sound-manager-list .custom-sound-item[data-name="mine"]');
+      assert.deepEqual(await settings.$$eval('#sound-manager-list .custom-sound-item', (rows) => rows.map((r) => r.querySelectorAll('.sound-play-btn').length)), [1, 1]);
+      assert.equal(await settings.$$eval('#sound-manager-list .sound-delete-btn', (b) => b.length), 0);
+      assert.equal(await settings.isVisible('#sound-upload-row'), false);
+      await settings.click('#sound-manager-modal .admin-tool-close');
+      await settings.click('#open-sound-manager-btn');
+      await settings.waitForSelector('#sound-manager-list .custom-sound-item[data-name="mine"] .sound-delete-btn');
+      assert.equal(await settings.isVisible('#sound-upload-row'), true);
     });
   });
 

@@ -178,3 +178,70 @@ test('a mic gift to the room\'s mic holder plays for another viewer of the room'
   assert.equal(await sender.isDisabled('.mic-gift-send'), false);
   assert.equal(server.state.wallets.get(userId('demo')).coins, 30, 'only the first gift was charged');
 });
+
+/** A room pop-out of `code` for the user; `noWebviews` takes the shell's window creation away, so gifts open in the page. */
+async function roomPage(name, code, { noWebviews = false } = {}) {
+  const shell = await app();
+  const init = noWebviews ? { fn: () => { delete window.__VELMORIN__.webview; } } : undefined;
+  const room = await shell.open(`room-${code}`, `/index.html?popout=room&code=${code}`, { session: session(name), init });
+  await room.waitForSelector(`#room-float-modal-${code}`, { state: 'visible' });
+  return room;
+}
+
+test('a room\'s member list draws the catalogue\'s crown, the shown badge and the patron chip; a new subscription reaches the room at once', async () => {
+  const code = 'lobby';
+  const nina = server.state.users.find((u) => u.username === 'nina');
+  Object.assign(nina, { crownSubTier: 'gold', badgeTiers: ['star', 'gem'], badgeDisplay: ['gem'], patronSpent: 60_000, patronReceived: 0 });
+  server.state.services.user[1].featureKaraoke = true;
+  try {
+    await roomPage('nina', code);
+    const room = await roomPage('demo', code);
+    const row = `#room-float-sidebar-users-${code} .user-item[data-user-id="${userId('nina')}"]`;
+    await room.waitForSelector(`${row} .user-item-crown .crown-badge-emoji`);
+    assert.deepEqual(await room.$eval(`${row} .user-item-crown`, (el) => [el.title, el.textContent, el.firstElementChild.style.getPropertyValue('--cglow')]),
+      ['Gold Crown Crown', '👑', '#facc15'], 'the title is the catalogue\'s name and " Crown"');
+    assert.deepEqual(await room.$eval(`${row} .user-item-sub-badge`, (el) => [el.title, el.textContent]), ['Gem', '💎']);
+    assert.deepEqual(await room.$eval(`${row} .lt-mini-badge`, (el) => [el.title, el.textContent]), ['Premium Lv.2', '★2']);
+
+    // The server grants the user a name tier: the sender name takes its colour and its karaoke opens.
+    const sender = `#room-float-sender-name-${code}`;
+    const karaoke = `#room-float-tb-karaoke-${code}`;
+    assert.equal(await room.$eval(karaoke, (el) => el.classList.contains('room-setting-disabled')), true);
+    server.state.grantSubscription(userId('demo'), 'user', 'silver', 30);
+    await room.waitForFunction((sel) => getComputedStyle(document.querySelector(sel)).color === 'rgb(192, 192, 192)', sender);
+    await room.waitForFunction((sel) => !document.querySelector(sel).classList.contains('room-setting-disabled'), karaoke);
+  } finally {
+    for (const key of ['crownSubTier', 'badgeTiers', 'badgeDisplay', 'patronSpent', 'patronReceived']) delete nina[key];
+  }
+});
+
+test('without the shell\'s windows a gift opens over the page and moves by its bar, kept within the view', async () => {
+  const code = 'lobby';
+  await roomPage('nina', code);
+  const room = await roomPage('demo', code, { noWebviews: true });
+  const row = `#room-float-sidebar-users-${code} .user-item[data-user-id="${userId('nina')}"]`;
+  await room.waitForSelector(row);
+  await room.click(row, { button: 'right' });
+  await room.click('#user-context-menu .user-ctx-submenu-trigger:has-text("Send a Gift")');
+  await room.click('#user-context-menu .user-ctx-item:text-is("Gift Color")');
+  const win = '#gift-window-overlay .gift-window';
+  await room.waitForSelector(win);
+  assert.equal(await room.textContent('.gift-window-to'), 'to Nina <b>N</b>');
+  const box = async () => room.$eval(win, (el) => { const r = el.getBoundingClientRect(); return { x: Math.round(r.left), y: Math.round(r.top), w: Math.round(r.width) }; });
+  const start = await box();
+  const title = await room.$eval('.gift-window-title', (el) => { const r = el.getBoundingClientRect(); return { x: r.left + 5, y: r.top + r.height / 2 }; });
+  await room.mouse.move(title.x, title.y);
+  await room.mouse.down();
+  await room.mouse.move(title.x - 40, title.y + 30, { steps: 4 });
+  assert.deepEqual(await box(), { x: start.x - 40, y: start.y + 30, w: start.w });
+  // Far past the top left: 60 px of the window stay in reach, its bar stays 8 px below the top.
+  await room.mouse.move(title.x - 5000, title.y - 5000, { steps: 2 });
+  assert.deepEqual(await box(), { x: 60 - start.w, y: 8, w: start.w });
+  await room.mouse.up();
+  await room.mouse.move(title.x, title.y, { steps: 2 });
+  assert.deepEqual(await box(), { x: 60 - start.w, y: 8, w: start.w }, 'the drag ended with the button');
+  // A press on the close button closes; it does not drag.
+  await room.mouse.move(0, 0);
+  await room.click('.gift-window-close', { force: true });
+  await room.waitForSelector('#gift-window-overlay', { state: 'detached' });
+});

@@ -4,13 +4,14 @@ import assert from 'node:assert/strict';
 import { test } from 'node:test';
 import { Window } from 'happy-dom';
 import {
-  badgeHeight, catalogFrom, currentTier, findTier, highlightColor, roomNameLimit, roomTierAllowsGames, roomTierCanRename, shownBadgeId, tierBadge,
+  badgeHeight, catalogFrom, currentTier, findTier, highlightColor, iconBadge, roomNameLimit, roomTierAllowsGames, roomTierCanRename, shownBadgeId, tierBadge,
   userTierAllows,
 } from '../../../web/src/tiers/catalog.ts';
 import { activeCrowns, crownSortKey } from '../../../web/src/tiers/crowns.ts';
 import { patronPositions, patronsFrom, renderLeaderboard } from '../../../web/src/tiers/leaderboard.ts';
 import { restyleHighlights } from '../../../web/src/tiers/tiers.ts';
 import { formatCoins, patronBand, patronLevel, starColor } from '../../../web/src/tiers/patron.ts';
+import { patronMiniBadge } from '../../../web/src/tiers/patron-chip.ts';
 
 const catalog = catalogFrom({
   user: [{ id: 'gold', featureKaraoke: true, featureScreenshare: 'yes' }, null],
@@ -68,6 +69,32 @@ test('badges: the displayed one the user holds, images scaled within bounds, tex
   assert.equal(text.textContent, '<img src=x onerror=alert(1)>');
   assert.equal(text.children.length, 0);
   assert.equal(tierBadge(doc, 'https://srv', '', 1), null);
+});
+
+test('named icons: the catalogue\'s image at its scale, else its text, else the fallback, else nothing', () => {
+  const { document } = new Window();
+  const doc = document as unknown as Document;
+  const icons = catalogFrom({ icon: [{ id: 'kapitan', badge: '/i/k.png', badgeScale: 0 }, { id: 'tanod', badge: '🛡' }] });
+  const img = iconBadge(doc, icons, 'https://srv', 'kapitan', '👑')!;
+  assert.deepEqual([img.tagName, img.getAttribute('src'), img.style.height], ['IMG', 'https://srv/i/k.png', '1em']);
+  const cases: Array<[id: string, fallback: string, text: string | null]> = [['tanod', '!', '🛡'], ['kagawad', '🛡️', '🛡️'], ['kagawad', '', null]];
+  for (const [id, fallback, text] of cases) assert.equal(iconBadge(doc, icons, 'https://srv', id, fallback)?.textContent ?? null, text, `${id} ${fallback}`);
+});
+
+test('the patron chip of member lists: none without an id, hidden without totals, the level and the place', () => {
+  const { document } = new Window();
+  const doc = document as unknown as Document;
+  assert.equal(patronMiniBadge(doc, { patronSpent: 100 }, null), null);
+  assert.equal(patronMiniBadge(doc, { id: 1, patronSpent: 0 }, 3)!.style.visibility, 'hidden');
+  const cases: Array<[totals: object, place: number | null, title: string, text: string, pulse: boolean, bg: string]> = [
+    [{ patronSpent: 49_999 }, null, 'Premium Lv.1', '★1', false, '#10b981'],
+    [{ patronSpent: 4_000_000, patronReceived: 1_000_000 }, 2, 'VIP Lv.1', '★1·#2 Patron', false, '#f59e0b'],
+    [{ patronSpent: 1_000_000, patronRankDeduction: 500_000 }, 1, 'Premium Lv.11', '★11·#1 Patron', true, '#10b981'],
+  ];
+  for (const [totals, place, title, text, pulse, bg] of cases) {
+    const chip = patronMiniBadge(doc, { id: 7, ...totals }, place)!;
+    assert.deepEqual([chip.title, chip.textContent, chip.classList.contains('lt-mini--pulse'), chip.style.getPropertyValue('--lt-bg')], [title, text, pulse, bg], title);
+  }
 });
 
 test('highlight colours: the tier\'s, else the first active entry\'s, else gold', () => {

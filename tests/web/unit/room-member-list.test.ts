@@ -17,17 +17,19 @@ function setUp() {
     <span id="room-float-hand-count-${CODE}" style="display:none"><span class="room-float-chip-value">0</span></span>
     <div id="room-float-sidebar-users-${CODE}"></div>`;
   const clock = new FakeClock();
-  const world = { members: [] as RoomMember[], voice: emptyVoice() as VoiceView, renders: 0 };
+  const world = { members: [] as RoomMember[], voice: emptyVoice() as VoiceView, renders: 0, crownMark: '👑', ownerIcon: '', ranks: new Map<number, number>() };
   const source: MemberSource = {
     members: () => world.members,
     staff: () => ({ createdBy: 1, enforcers: [], seniorEnforcers: [] }),
     restriction: () => undefined,
     voice: () => world.voice,
     nickname: () => null,
-    servicesEnabled: () => false,
-    crownSortKey: () => null,
-    crownName: () => null,
-    badgeName: () => null,
+    crownSortKey: (tier) => (tier === 'gold' ? 1 : null),
+    crownName: (tier) => (tier === 'gold' ? 'Gold' : null),
+    crownBadge: (tier) => (tier === 'gold' ? Object.assign(doc.createElement('span'), { className: 'crown-badge-img', textContent: world.crownMark }) : null),
+    shownBadge: (m) => (Array.isArray(m.badgeTiers) && m.badgeTiers.includes('star') ? { mark: doc.createElement('b'), title: 'Star' } : null),
+    iconBadge: (id) => (id === 'kapitan' && world.ownerIcon ? Object.assign(doc.createElement('span'), { textContent: world.ownerIcon }) : null),
+    patronRank: (id) => world.ranks.get(Number(id)) ?? null,
     membersChanged: () => { world.renders++; },
   };
   const view = new MemberListView(doc, clock, source, () => 'http://127.0.0.1');
@@ -108,4 +110,33 @@ test('a row: the creator\'s badge, the whisper button, offline members dimmed', 
   assert.deepEqual([whisper.dataset.userId, whisper.dataset.username, whisper.title], ['1', 'Kapitan Ann', 'Whisper']);
   assert.ok(list.querySelector('[data-user-id="2"]')!.classList.contains('offline'));
   assert.ok(list.querySelector('[data-user-id="2"] .user-item-presence')!.classList.contains('away'));
+});
+
+test('a row draws the catalogue\'s crown, the shown badge and the patron chip, and is rebuilt when the catalogue changes', () => {
+  const { world, view, list } = setUp();
+  world.ranks.set(2, 1);
+  world.members = [
+    member(1, 'kap'),
+    member(2, 'bo', { crownSubTier: 'gold', badgeTiers: ['star'], patronSpent: 50_000, patronReceived: 0 }),
+    member(3, 'cy', { crownSubTier: 'retired' }),
+  ];
+  view.render(CODE);
+  const row = (id: number) => list.querySelector(`[data-user-id="${id}"]`)!;
+  assert.equal(row(2).querySelector('.user-item-crown')!.getAttribute('title'), 'Gold Crown');
+  assert.equal(row(2).querySelector('.user-item-sub-badge')!.getAttribute('title'), 'Star');
+  const chip = row(2).querySelector<HTMLElement>('.lt-mini-badge')!;
+  assert.deepEqual([chip.title, chip.textContent, chip.classList.contains('lt-mini--pulse')], ['Premium Lv.2', '★2·#1 Patron', true]);
+  assert.equal(row(3).querySelector('.user-item-crown'), null, 'a crown the catalogue does not know is not drawn');
+  assert.equal(row(3).querySelector<HTMLElement>('.lt-mini-badge')!.style.visibility, 'hidden', 'no patron data: an invisible placeholder');
+  assert.equal(row(1).querySelector('.role-pin-badge')!.textContent, '👑', 'without a catalogue icon the drawn crown');
+
+  // A new catalogue: the unchanged rows are rebuilt only once they are invalidated.
+  world.crownMark = '💎';
+  world.ownerIcon = '⚓';
+  view.render(CODE);
+  assert.equal(row(2).querySelector('.user-item-crown')!.textContent, '👑');
+  view.invalidate(CODE);
+  view.render(CODE);
+  assert.equal(row(2).querySelector('.user-item-crown')!.textContent, '💎');
+  assert.equal(row(1).querySelector('.role-pin-badge')!.textContent, '⚓');
 });

@@ -14,6 +14,7 @@ import { companionLabels } from '../../../web/src/rooms/companions.ts';
 import { POPOUT_SIZES, rememberSize, storedSize, type RoomSize } from '../../../web/src/rooms/room-size.ts';
 import { chromeButtonsState } from '../../../web/src/rooms/popout-chrome.ts';
 import type { Channel, User } from '../../../web/src/net/records.ts';
+import { catalogFrom, userTierAllows } from '../../../web/src/tiers/catalog.ts';
 import { memoryStorage } from './support/memory-storage.ts';
 
 const m = (id: number, extra: Partial<RoomMember> = {}): RoomMember => ({ id, username: `u${id}`, ...extra });
@@ -130,7 +131,9 @@ test('staff-only controls follow the user\'s roles in the room', () => {
 });
 
 test('a control is on only when the room, the tier and the user\'s own restriction all allow it', () => {
-  const tiers = { userTierAllows: (f: string) => f === 'featureKaraoke', roomTierAllowsGames: () => false };
+  // The catalogue's own check, so the room asks for its features by the names the catalogue knows.
+  const catalog = catalogFrom({ user: [{ id: 'gold', featureKaraoke: true, featureYtmusic: false }] });
+  const tiers = { userTierAllows: (f: string) => userTierAllows(catalog, 'gold', f), roomTierAllowsGames: () => false };
   const user: User = { id: 9 };
   const all = controlState(null, undefined, user, tiers, false);
   assert.equal(all.text, true);

@@ -7,7 +7,7 @@ import {
 } from '../../../web/src/shop/shop-rules.ts';
 import { cardFooter, subscriptionCard } from '../../../web/src/shop/shop-cards.ts';
 import {
-  confettiPiece, fxScale, fxSeconds, giftDurationFor, giftDurationText, giftFooter, giftKindOf, giftSeenKey, giftTiers, giftTotal,
+  confettiPiece, fxScale, fxSeconds, giftDragPlace, giftDurationFor, giftDurationText, giftFooter, giftKindOf, giftSeenKey, giftTiers, giftTotal,
   micGiftFailure, micGiftsFrom, receivedLabel, receivedNotice, receivedParts, targetIdOf, GIFT_KINDS,
 } from '../../../web/src/gifts/gift-rules.ts';
 import { catalogFrom } from '../../../web/src/tiers/catalog.ts';
@@ -157,6 +157,18 @@ test('gift kinds, their tiers and the colour lock; footers against the balance',
   assert.equal(tiers[1]!.color, '#a78bfa', 'an unsafe colour is replaced by the kind\'s own');
   assert.deepEqual(giftFooter(tiers[0]!, GIFT_KINDS.color, giftDurationFor('w1'), 5), { total: 3, hint: 'A color · 1 Week', short: false });
   assert.deepEqual(giftFooter(tiers[0]!, GIFT_KINDS.color, giftDurationFor(3), 5), { total: 30, hint: 'Need 25 more QN — top up first', short: true });
+});
+
+test('the dragged gift window keeps 60 px across and its bar within the view', () => {
+  const size = { width: 440, height: 500 };
+  const view = { width: 1200, height: 800 };
+  const cases: Array<[left: number, top: number, want: { left: number; top: number }]> = [
+    [300, 200, { left: 300, top: 200 }],
+    [-1000, -50, { left: -380, top: 8 }],
+    [5000, 5000, { left: 1140, top: 756 }],
+  ];
+  for (const [left, top, want] of cases) assert.deepEqual(giftDragPlace(left, top, size, view), want, `${left},${top}`);
+  assert.deepEqual(giftDragPlace(0, 30, size, { width: 40, height: 20 }), { left: -20, top: 8 }, 'a tiny view: the lower bounds win');
 });
 
 test('a target id is sent in one form: a whole positive number', () => {

@@ -13,6 +13,7 @@ import { adminVisibility } from './admin-rules';
 import { ADMIN_NAV, buildAdminSections } from './admin-sections';
 import { buildContentSections, CONTENT_NAV } from './content-sections';
 import { wireContentTools } from './content-tools';
+import type { GiftPreview } from './gift-manager';
 import { sectionKit } from './section-kit';
 import type { StaffWindow } from './staff-windows';
 
@@ -39,11 +40,15 @@ export interface AdminDeps extends PanelDeps {
   /** Opens a chat server page (a path such as "/Reports") in the system browser. */
   openServerPage(path: string): void;
   openStaffWindow(kind: StaffWindow): void;
+  /** The gift manager's preview of a mic gift's effect. */
+  previewMicGift: GiftPreview;
 }
 
 export interface AdminMount {
   /** `applyAdminVisibility`, run each time the settings window opens. */
   applyVisibility(): void;
+  /** The sound manager, for the user's Sounds section in user mode. */
+  openSoundManager(userMode: boolean): void;
   dispose: Disposer;
 }
 
@@ -73,7 +78,8 @@ export function mountAdminPanel(frame: AdminHostFrame, deps: AdminDeps): AdminMo
   const forceEntry = entries.find((entry) => entry.dataset.target === 'section-force-update');
   if (forceEntry) store.add(listenDom(forceEntry, 'click', () => { if (isAdmin(deps.state.account.currentUser)) void forceUpdate.load(); }));
   store.add(() => turn.dispose());
-  store.add(wireContentTools(panel, deps));
+  const content = wireContentTools(panel, deps, deps.previewMicGift);
+  store.add(content.dispose);
   store.add(wireAccessLists(panel, { doc, clock: deps.clock, emit: deps.emit, addSocketHandler: deps.addSocketHandler }));
   let staff = false;
   store.add(deps.events.on('serverSettingsChanged', (key) => {
@@ -114,6 +120,7 @@ export function mountAdminPanel(frame: AdminHostFrame, deps: AdminDeps): AdminMo
         void turn.init();
       }
     },
+    openSoundManager: (userMode) => content.openSounds(userMode),
     dispose: () => store.dispose(),
   };
 }

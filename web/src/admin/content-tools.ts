@@ -7,7 +7,7 @@ import { CreateAccountForm } from './create-account';
 import { EliteBots } from './elite-bots';
 import { EmojiManager } from './emoji-manager';
 import { FontManager } from './font-manager';
-import { GiftManager } from './gift-manager';
+import { GiftManager, type GiftPreview } from './gift-manager';
 import { ImportView } from './import-view';
 import { SoundManager } from './sound-manager';
 import type { ToolDeps } from './tool-modal';
@@ -15,12 +15,18 @@ import { WebhookManager } from './webhook-manager';
 
 const MODAL_IDS = ['emoji-modal', 'font-modal', 'gift-modal', 'sound-manager-modal', 'webhook-modal', 'bans-modal', 'deleted-users-modal', 'create-account-modal', 'elite-bots-modal', 'discord-import-modal'];
 
-export function wireContentTools(panel: HTMLElement, deps: ToolDeps): Disposer {
+export interface ContentTools {
+  /** The sound manager; in user mode it only lists and plays. */
+  openSounds(userMode: boolean): void;
+  dispose: Disposer;
+}
+
+export function wireContentTools(panel: HTMLElement, deps: ToolDeps, previewGift: GiftPreview): ContentTools {
   const store = new DisposableStore();
   const user = () => deps.state.account.currentUser;
   const emoji = new EmojiManager(deps);
   const fonts = new FontManager(deps);
-  const gifts = new GiftManager(deps);
+  const gifts = new GiftManager(deps, previewGift);
   const sounds = new SoundManager(deps);
   const webhooks = new WebhookManager(deps, () => panel.querySelector<HTMLElement>('#webhooks-list'));
   const bans = new BansView(deps);
@@ -33,7 +39,7 @@ export function wireContentTools(panel: HTMLElement, deps: ToolDeps): Disposer {
     ['open-emoji-manager-btn', () => canManageEmojis(user()), () => emoji.open()],
     ['open-font-manager-btn', staff, () => fonts.open()],
     ['open-gift-manager-btn', staff, () => gifts.open()],
-    ['open-sound-manager-btn', () => true, () => sounds.open()],
+    ['open-sound-manager-btn', () => true, () => sounds.open(false)],
     ['open-bot-editor-btn', staff, () => webhooks.open()],
     ['view-bans-btn', staff, () => bans.openBans()],
     ['view-deleted-users-btn', staff, () => bans.openDeleted()],
@@ -66,5 +72,5 @@ export function wireContentTools(panel: HTMLElement, deps: ToolDeps): Disposer {
   store.add(() => {
     for (const id of MODAL_IDS) deps.doc.getElementById(id)?.remove();
   });
-  return () => store.dispose();
+  return { openSounds: (userMode) => sounds.open(userMode), dispose: () => store.dispose() };
 }

@@ -2,6 +2,7 @@
 // an editor under its row, a search, and the form that adds one. Requests are multipart, and
 // the list is drawn from the server's answer after each.
 import { element } from '../messages/element';
+import type { FxPayload } from '../gifts/gifts';
 import type { ApiResult } from '../net/rest';
 import { listenDom } from '../util/disposable';
 import { absoluteUrl } from '../util/urls';
@@ -11,6 +12,11 @@ import {
 } from './gift-rules';
 import { openToolModal, setStatus, type ToolDeps, type ToolModal } from './tool-modal';
 
+/** Plays a mic gift's effect over an element; a chosen file is shown from its object URL. */
+export type GiftPreview = (payload: FxPayload, host: HTMLElement, localIcon?: string) => void;
+
+const PREVIEW_ROOM = '__preview__';
+
 export class GiftManager {
   private modal: ToolModal | null = null;
   /** `giftManagerList`. */
@@ -19,7 +25,7 @@ export class GiftManager {
   private openEditor: string | null = null;
   private loads = 0;
 
-  constructor(private readonly deps: ToolDeps) {}
+  constructor(private readonly deps: ToolDeps, private readonly preview: GiftPreview) {}
 
   get isOpen(): boolean {
     return !!this.modal?.root.isConnected;
@@ -147,13 +153,28 @@ export class GiftManager {
     const size = input({ type: 'range', min: '25', max: '300', step: '5' }, String(gift.fxSize));
     const duration = input({ type: 'range', min: '1', max: '30', step: '1' }, String(gift.fxDuration));
     const status = element(doc, 'div', { className: 'gift-mgr-editor-status' });
+    const preview = element(doc, 'button', { className: 'admin-btn btn-secondary gift-mgr-preview', text: 'Preview', attrs: { type: 'button' } });
     const cancel = element(doc, 'button', { className: 'admin-btn btn-secondary', text: 'Cancel', attrs: { type: 'button' } });
     const save = element(doc, 'button', { className: 'admin-btn btn-accent gift-mgr-save', text: 'Save', attrs: { type: 'button' } });
     const box = element(doc, 'div', { className: 'gift-mgr-editor', attrs: { 'data-gift-id': gift.id } }, [
       field('Cost (QN)', cost), field('Emoji', emoji), field(gift.iconUrl ? 'Replace icon…' : 'Upload icon…', icon),
       field('In room', animate), field('Confetti', element(doc, 'span', {}, [confetti, ' Burst around the gift'])),
-      field('Size', size), field('Duration', duration), status, element(doc, 'div', { className: 'gift-mgr-editor-actions' }, [cancel, save]),
+      field('Size', size), field('Duration', duration), status, element(doc, 'div', { className: 'gift-mgr-editor-actions' }, [preview, cancel, save]),
     ]);
+    listenDom(preview, 'click', () => {
+      const host = this.modal?.root;
+      if (!host) return;
+      const file = icon.files?.[0] ?? null;
+      const seconds = clampStep(duration.value, 1, 30, 1, 5);
+      const local = file ? URL.createObjectURL(file) : undefined;
+      this.preview({
+        channelCode: PREVIEW_ROOM, giftId: `${gift.id}|${this.deps.clock.now()}`, name: gift.name,
+        iconUrl: gift.iconUrl || null, emoji: emoji.value.trim() || gift.emoji,
+        fxAnimate: animate.value === 'true', fxConfetti: confetti.checked, fxSize: clampStep(size.value, 25, 300, 5, 100), fxDuration: seconds,
+      }, host, local);
+      // The effect is gone a moment after its end; so is the file's address.
+      if (local) this.deps.clock.setTimeout(() => URL.revokeObjectURL(local), (seconds + 1) * 1000);
+    });
     listenDom(cancel, 'click', () => this.toggleEditor(gift, box.previousElementSibling as HTMLElement));
     listenDom(save, 'click', async () => {
       const file = icon.files?.[0] ?? null;

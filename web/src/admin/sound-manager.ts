@@ -16,10 +16,13 @@ export class SoundManager {
   private modal: ToolModal | null = null;
   private list: HTMLElement | null = null;
   private playing: HTMLAudioElement | null = null;
+  private userMode = false;
 
   constructor(private readonly deps: ToolDeps) {}
 
-  open(): void {
+  /** Staff manage the sounds; in user mode (the user's Sounds settings) everyone only browses. */
+  open(userMode: boolean): void {
+    this.userMode = userMode;
     const { doc } = this.deps;
     this.modal = openToolModal(doc, 'sound-manager-modal', 'Sound Manager', 'Browse, preview, and manage notification sounds', () => {
       this.playing?.pause();
@@ -31,7 +34,7 @@ export class SoundManager {
     const status = element(doc, 'div', { className: 'sound-upload-status', attrs: { id: 'sound-upload-status' } });
     listenDom(upload, 'click', () => void this.upload(file, name, status));
     const row = element(doc, 'div', { className: 'sound-upload-row', attrs: { id: 'sound-upload-row' } }, [file, name, upload, status]);
-    if (!isStaff(this.deps.state.account.currentUser)) row.style.display = 'none';
+    if (!this.manages()) row.style.display = 'none';
     this.list = element(doc, 'div', { className: 'sound-list', attrs: { id: 'sound-manager-list' } });
     this.modal.body.append(row, this.list);
     void this.load();
@@ -53,7 +56,7 @@ export class SoundManager {
       list.replaceChildren(element(doc, 'div', { className: 'sound-empty', text: 'No sounds available.' }));
       return;
     }
-    const staff = isStaff(this.deps.state.account.currentUser);
+    const staff = this.manages();
     list.replaceChildren(...sounds.map((sound) => {
       const play = element(doc, 'button', { className: 'sound-play-btn', text: '▶️', attrs: { type: 'button', title: 'Preview' } });
       listenDom(play, 'click', () => this.play(sound.url));
@@ -66,6 +69,10 @@ export class SoundManager {
         element(doc, 'span', { className: 'custom-sound-name', text: sound.name }), play, remove,
       ]);
     }));
+  }
+
+  private manages(): boolean {
+    return !this.userMode && isStaff(this.deps.state.account.currentUser);
   }
 
   private play(url: string): void {

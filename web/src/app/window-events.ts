@@ -29,6 +29,10 @@ export interface WindowEventMap {
   closeAllRooms: void;
   /** The patron rankings changed: member lists redraw their chips. */
   rankingsChanged: void;
+  /** The service catalogue was loaded again: what draws tiers, crowns and badges redraws. */
+  catalogChanged: void;
+  /** The user's own subscriptions changed: what they allow and colour is applied again. */
+  subscriptionsChanged: void;
   /** A user changed their profile: only the keys present apply. */
   profileChanged: ProfileChangeEvent;
   /** The signed-in user, or their record, changed: the home card redraws (also once a minute). */

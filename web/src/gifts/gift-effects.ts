@@ -26,6 +26,7 @@ const POPUP_DISMISS_MS = 320;
 export interface FxPayload {
   channelCode?: unknown;
   giftId?: unknown;
+  name?: unknown;
   emoji?: unknown;
   iconUrl?: unknown;
   fxAnimate?: unknown;
@@ -39,15 +40,19 @@ export class GiftEffects {
 
   constructor(private readonly deps: EffectsDeps) {}
 
-  private art(source: { iconUrl?: unknown; emoji?: unknown }, className: string): HTMLElement {
+  private art(source: { iconUrl?: unknown; emoji?: unknown }, className: string, localIcon?: string): HTMLElement {
     const { doc } = this.deps;
     const icon = source.iconUrl;
+    if (localIcon) return element(doc, 'img', { className, attrs: { src: localIcon, alt: '' } });
     if (isImageRef(icon)) return element(doc, 'img', { className, attrs: { src: absoluteUrl(this.deps.serverUrl(), icon) ?? '', alt: '' } });
     return element(doc, 'span', { className, text: typeof source.emoji === 'string' && source.emoji ? source.emoji : '🎁' });
   }
 
-  /** `playMicGiftFx` over a shown host; the same room and gift within 1.5 s plays once. */
-  playMicGiftFx(payload: FxPayload, host: HTMLElement | null): boolean {
+  /**
+   * `playMicGiftFx` over a shown host; the same room and gift within 1.5 s plays once. A preview
+   * may show a file not uploaded yet, as the page's own object URL.
+   */
+  playMicGiftFx(payload: FxPayload, host: HTMLElement | null, localIcon?: string): boolean {
     const { doc, clock } = this.deps;
     const code = typeof payload.channelCode === 'string' ? payload.channelCode : '';
     if (!code || !host) return false;
@@ -60,7 +65,7 @@ export class GiftEffects {
     fx.style.setProperty('--mgfx-scale', String(fxScale(payload.fxSize)));
     fx.append(element(doc, 'div', { className: 'mic-gift-fx-glow' }), element(doc, 'div', { className: 'mic-gift-fx-ring' }));
     if (payload.fxConfetti !== false) fx.append(this.confetti(CONFETTI, 'mic-gift-fx-confetti'));
-    fx.append(this.art(payload, 'mic-gift-fx-art'));
+    fx.append(this.art(payload, 'mic-gift-fx-art', localIcon));
     for (let i = 0; i < 4; i++) fx.append(element(doc, 'span', { className: `mic-gift-fx-sparkle s${i}`, text: '✦' }));
     host.append(fx);
     clock.setTimeout(() => {

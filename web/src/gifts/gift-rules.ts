@@ -96,6 +96,16 @@ export function targetIdOf(value: unknown): number | null {
   return Number.isSafeInteger(n) && n > 0 ? n : null;
 }
 
+/**
+ * Where the in-page gift window goes while dragged: at least 60 px of it stays reachable across,
+ * its bar between 8 px from the top and 44 px from the bottom. In a view too small for that, the
+ * lower bound wins.
+ */
+export function giftDragPlace(left: number, top: number, size: { width: number; height: number }, view: { width: number; height: number }): { left: number; top: number } {
+  const clamp = (value: number, low: number, high: number): number => Math.max(low, Math.min(value, high));
+  return { left: clamp(left, 60 - size.width, view.width - 60), top: clamp(top, 8, view.height - 44) };
+}
+
 /** The gift window's footer for a chosen tier and duration. */
 export function giftFooter(tier: GiftTier, kind: GiftKind, duration: GiftDuration, balance: number): { total: number; hint: string; short: boolean } {
   const total = giftTotal(tier.cost, duration.factor);

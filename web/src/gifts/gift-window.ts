@@ -6,9 +6,9 @@ import type { AckAnswer } from '../net/socket-events';
 import type { ServiceCatalog } from '../tiers/catalog';
 import { dialogZIndex } from '../ui/native-dialog';
 import { absoluteUrl } from '../util/urls';
-import { listenDom } from '../util/disposable';
+import { DisposableStore, listenDom, type Disposer } from '../util/disposable';
 import {
-  GIFT_DURATIONS, giftFooter, giftKindOf, giftTiers, isImageRef, targetIdOf, type GiftDuration, type GiftKind, type GiftTier,
+  GIFT_DURATIONS, giftDragPlace, giftFooter, giftKindOf, giftTiers, isImageRef, targetIdOf, type GiftDuration, type GiftKind, type GiftTier,
 } from './gift-rules';
 
 export interface GiftWindowTarget {
@@ -38,8 +38,56 @@ export class GiftWindow {
   private chosenTier: string | null = null;
   private chosenDuration: GiftDuration = GIFT_DURATIONS[2]!;
   private sending = false;
+  /** The drag of the in-page window under way; its disposer ends it. */
+  private drag: Disposer | null = null;
+  /** Unwires the bar of the window drawn last, and ends its drag. */
+  private undrag: Disposer = () => {};
 
   constructor(private readonly deps: GiftWindowDeps) {}
+
+  /** A redraw waits while the user moves the window. */
+  isDragging(): boolean {
+    return this.drag !== null;
+  }
+
+  /** A left press on the bar, not on a button, pins the window where it is and moves it with the pointer. */
+  private wireDrag(bar: HTMLElement, win: HTMLElement): Disposer {
+    const { doc } = this.deps;
+    return listenDom(bar, 'pointerdown', (event) => {
+      if (event.button !== 0 || (event.target as Element | null)?.closest('button')) return;
+      event.preventDefault();
+      this.endDrag();
+      const rect = win.getBoundingClientRect();
+      Object.assign(win.style, { position: 'fixed', margin: '0', left: `${rect.left}px`, top: `${rect.top}px` });
+      win.classList.add('dragging');
+      const dx = event.clientX - rect.left;
+      const dy = event.clientY - rect.top;
+      const view = doc.defaultView;
+      const listeners = new DisposableStore();
+      listeners.add(listenDom(doc, 'pointermove', (move) => {
+        const place = giftDragPlace(move.clientX - dx, move.clientY - dy, rect, { width: view?.innerWidth ?? 0, height: view?.innerHeight ?? 0 });
+        win.style.left = `${place.left}px`;
+        win.style.top = `${place.top}px`;
+      }));
+      const end = (): void => this.endDrag();
+      listeners.add(listenDom(doc, 'pointerup', end));
+      listeners.add(listenDom(doc, 'pointercancel', end));
+      listeners.add(() => win.classList.remove('dragging'));
+      this.drag = () => listeners.dispose();
+    });
+  }
+
+  private unwireBar(): void {
+    const undrag = this.undrag;
+    this.undrag = () => {};
+    undrag();
+  }
+
+  private endDrag(): void {
+    const stop = this.drag;
+    this.drag = null;
+    stop?.();
+  }
 
   isOpen(): boolean {
     return this.target !== null && !!this.deps.doc.getElementById(OVERLAY_ID);
@@ -56,6 +104,7 @@ export class GiftWindow {
   /** `renderGiftWindow`; a re-render keeps the duration and a tier that is still open to choose. */
   render(target: GiftWindowTarget, keepChoice = false): void {
     const { doc } = this.deps;
+    this.unwireBar();
     doc.getElementById(OVERLAY_ID)?.remove();
     if (!keepChoice || this.target?.uid !== target.uid || this.target?.kind !== target.kind) {
       this.chosenTier = null;
@@ -121,15 +170,16 @@ export class GiftWindow {
     }
     meta.append(element(doc, 'span', { className: 'gift-window-balance', text: `Balance · 🪙 ${balance.toLocaleString()} QN` }));
 
-    win.append(
-      element(doc, 'div', { className: 'gift-window-bar', attrs: { 'data-drag-region': '' } }, [
+    const bar = element(doc, 'div', { className: 'gift-window-bar', attrs: { 'data-drag-region': '' } }, [
         element(doc, 'span', { className: 'gift-window-icon', text: kind.icon }),
         element(doc, 'div', { className: 'gift-window-heading' }, [
           element(doc, 'div', { className: 'gift-window-title', text: kind.title }),
           element(doc, 'div', { className: 'gift-window-to', text: `to ${target.name || 'this user'}` }),
         ]),
         close,
-      ]),
+      ]);
+    win.append(
+      bar,
       meta,
       element(doc, 'div', { className: 'gift-window-group' }, tiers.length
         ? [element(doc, 'div', { className: 'gift-window-label', text: kind.kind === 'badge' ? 'Choose a badge' : 'Choose a tier' }), element(doc, 'div', { className: 'gift-window-tiers' }, tierButtons)]
@@ -146,7 +196,15 @@ export class GiftWindow {
     const overlay = element(doc, 'div', { className: 'gift-window-overlay', attrs: { id: OVERLAY_ID } }, [win]);
     if (this.deps.inPopout) overlay.classList.add('popout-modal-frame');
     doc.body.append(overlay);
-    if (!this.deps.inPopout) overlay.style.zIndex = String(dialogZIndex(doc, overlay));
+    if (!this.deps.inPopout) {
+      overlay.style.zIndex = String(dialogZIndex(doc, overlay));
+      // In the pop-out the bar is the window's own drag region instead.
+      const undrag = this.wireDrag(bar, win);
+      this.undrag = () => {
+        undrag();
+        this.endDrag();
+      };
+    }
 
     listenDom(close, 'click', () => this.close());
     listenDom(cancel, 'click', () => this.close());
@@ -208,6 +266,7 @@ export class GiftWindow {
   }
 
   close(): void {
+    this.unwireBar();
     this.target = null;
     this.sending = false;
     this.deps.doc.getElementById(OVERLAY_ID)?.remove();

@@ -15,7 +15,9 @@ import type { NoticeKind } from '../ui/notices';
 import type { Clock, TimerHandle } from '../util/clock';
 import { DisposableStore, type Disposer } from '../util/disposable';
 import { walletTotalCoins, walletOf } from '../wallet/wallet';
-import { GiftEffects } from './gift-effects';
+import { GiftEffects, type FxPayload } from './gift-effects';
+
+export type { FxPayload } from './gift-effects';
 import {
   builtInMicGifts, giftSeenKey, isReceivedKind, micGiftsFrom, receivedColor, receivedLabel, receivedNotice,
   type MicGift, type ReceivedGift, type ReceivedKind,
@@ -57,6 +59,8 @@ export interface GiftRequest {
 
 export interface Gifts {
   openGift(request: GiftRequest): void;
+  /** The gift manager's preview: the effect over the given element, a chosen file shown from its object URL. */
+  previewMicGift(payload: FxPayload, host: HTMLElement, localIcon?: string): void;
   /** Makes the hidden gift window ahead of a first gift. */
   prewarm(): void;
   dispose: Disposer;
@@ -126,7 +130,7 @@ export function setUpGifts(deps: GiftsDeps): Gifts {
     refreshTimer = clock.setTimeout(() => {
       refreshTimer = null;
       const target = window.current();
-      if (target && window.isOpen() && !window.isSending()) window.render(target, true);
+      if (target && window.isOpen() && !window.isSending() && !window.isDragging()) window.render(target, true);
     }, REFRESH_MS);
   };
 
@@ -191,7 +195,7 @@ export function setUpGifts(deps: GiftsDeps): Gifts {
   }));
   store.add(on('gifts-updated', () => void loadMicGifts()));
   store.add(on('wallet-balance', refresh));
-  store.add(on('service-catalog-updated', refresh));
+  store.add(deps.events.on('catalogChanged', refresh));
   if (!state.isToolWindow) store.add(deps.onConnect(() => void loadMicGifts()));
 
   store.add(deps.events.on('openGiftInPage', (target) => void render(fromHandOver(target))));
@@ -226,6 +230,7 @@ export function setUpGifts(deps: GiftsDeps): Gifts {
   return {
     openGift: (request) => void deps.popouts.openGiftWindow(request.kind, request.userId, request.name ?? null, request.tier ?? null, request.code ?? null),
     prewarm: () => void deps.popouts.prewarmGiftWindow(true),
+    previewMicGift: (payload, host, localIcon) => void effects.playMicGiftFx(payload, host, localIcon),
     dispose: () => store.dispose(),
   };
 }

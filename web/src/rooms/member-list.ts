@@ -2,6 +2,7 @@
 // at the top, the user-count and hand chips. Redraws are coalesced and a row is rebuilt only when
 // what it shows has changed.
 import { element, initialOf } from '../messages/element';
+import { patronMiniBadge } from '../tiers/patron-chip';
 import { absoluteUrl } from '../util/urls';
 import { TimerSlot, type Clock } from '../util/clock';
 import {
@@ -20,11 +21,17 @@ export interface MemberSource {
   restriction(code: string, userId: unknown): Restriction | undefined;
   voice(code: string): VoiceView;
   nickname(userId: unknown): string | null;
-  servicesEnabled(): boolean;
   /** The catalogue's crown order and names; null while unknown. */
   crownSortKey(tier: string): number | null;
   crownName(tier: string): string | null;
-  badgeName(tier: string): string | null;
+  /** The crown drawn from the catalogue, null for a crown it does not know. */
+  crownBadge(tier: string): HTMLElement | null;
+  /** The member's shown badge drawn from the catalogue (the services switch included), or null. */
+  shownBadge(member: RoomMember): { mark: HTMLElement; title: string } | null;
+  /** A named icon of the catalogue, or null. */
+  iconBadge(id: string): HTMLElement | null;
+  /** The member's place on the patron leaderboard, or null. */
+  patronRank(userId: unknown): number | null;
   /** The owner chip and the camera chip, which other parts draw. */
   membersChanged(code: string): void;
 }
@@ -49,6 +56,11 @@ export class MemberListView {
     let slot = this.slots.get(code);
     if (!slot) this.slots.set(code, (slot = new TimerSlot(this.clock)));
     slot.start(MEMBER_LIST_DELAY_MS, () => this.render(code));
+  }
+
+  /** Every row of a room is rebuilt at the next redraw (the catalogue that draws them changed). */
+  invalidate(code: string): void {
+    this.caches.get(code)?.keys.clear();
   }
 
   /** Forgets a room: the pending redraw and the row caches. */
@@ -152,18 +164,20 @@ export class MemberListView {
     const color = memberColor(member);
     const badges = element(doc, 'span', { className: 'user-item-badges' });
     const role = roleBadgeOf(member, staff);
-    if (role) badges.append(element(doc, 'span', { className: `role-pin-badge role-pin-${role}`, text: ROLE_ICONS[role], attrs: { title: ROLE_BADGE_LABELS[role] } }));
-    const crown = typeof member.crownSubTier === 'string' && member.crownSubTier ? source.crownName(member.crownSubTier) : null;
-    if (crown) badges.append(element(doc, 'span', { className: 'user-item-crown', text: '👑', attrs: { title: `${crown} Crown` } }));
-    if (source.servicesEnabled()) {
-      const tiers = Array.isArray(member.badgeTiers) ? member.badgeTiers.map(String) : [];
-      const display = Array.isArray(member.badgeDisplay) && member.badgeDisplay.length ? member.badgeDisplay.map(String) : tiers.slice(0, 1);
-      const tier = display.find((entry) => tiers.includes(entry));
-      if (tier) {
-        const title = source.badgeName(tier) ?? tier.charAt(0).toUpperCase() + tier.slice(1);
-        badges.append(element(doc, 'span', { className: 'user-item-sub-badge', text: '★', attrs: { title } }));
-      }
+    if (role) {
+      badges.append(element(doc, 'span', { className: `role-pin-badge role-pin-${role}`, attrs: { title: ROLE_BADGE_LABELS[role] } }, [
+        source.iconBadge(role) ?? ROLE_ICONS[role],
+      ]));
     }
+    const crownTier = typeof member.crownSubTier === 'string' && member.crownSubTier ? member.crownSubTier : null;
+    const crown = crownTier ? source.crownBadge(crownTier) : null;
+    if (crownTier && crown) {
+      badges.append(element(doc, 'span', { className: 'user-item-crown', attrs: { title: `${source.crownName(crownTier) ?? crownTier} Crown` } }, [crown]));
+    }
+    const badge = source.shownBadge(member);
+    if (badge) badges.append(element(doc, 'span', { className: 'user-item-sub-badge', attrs: { title: badge.title } }, [badge.mark]));
+    const patron = patronMiniBadge(doc, member, source.patronRank(member.id));
+    if (patron) badges.append(patron);
     const restricted = restrictionTitle(restriction);
     if (restricted) badges.append(element(doc, 'span', { className: 'restriction-badge', text: '✕', attrs: { title: restricted } }));
     const row = element(doc, 'div', { className: `user-item${member.online === false ? ' offline' : ''}`, attrs: { 'data-user-id': String(member.id) } }, [

@@ -1,6 +1,7 @@
 // A room window's header kept up to date: redrawn with its channel, the owner chip as members
 // arrive, the favourite mark and the sender's name under the input.
 import { shownName, type Channel } from '../net/records';
+import { currentTier } from '../tiers/catalog';
 import { safeColor } from '../util/colors';
 import { ownerName } from './header-rules';
 import { renderFavorite, renderHeader, setChipValue } from './room-header';
@@ -31,11 +32,15 @@ export class RoomHeaderView {
   }
 
   renderSenderName(code: string): void {
-    const el = this.ctx.el(code, 'room-float-sender-name');
-    const user = this.ctx.deps.state.account.currentUser;
+    const { ctx } = this;
+    const el = ctx.el(code, 'room-float-sender-name');
+    const user = ctx.deps.state.account.currentUser;
     if (!el || !user) return;
     el.textContent = shownName(user);
-    el.style.color = safeColor(user.subColor) ?? 'var(--text-muted, #888)';
+    // The own user subscription's colour, while it lasts; the record's colour until it has come.
+    const own = ctx.deps.state.account.subscriptions.user;
+    const color = currentTier(own, ctx.deps.clock.now()) ? safeColor(own?.color) : null;
+    el.style.color = color ?? safeColor(user.subColor) ?? 'var(--text-muted, #888)';
   }
 
   /** `toggleFavoriteRoom`. */

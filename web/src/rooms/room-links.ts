@@ -1,7 +1,7 @@
 // What the room window hands to features that live elsewhere (voice, cameras, owner tools,
 // reports, the user menu). Each does nothing until its feature assigns it.
 import type { Disposer } from '../util/disposable';
-import { emptyVoice, type VoiceView } from './member-order';
+import { emptyVoice, type RoomMember, type VoiceView } from './member-order';
 
 export interface RoomLinks {
   /** The room's voice state as the member list reads it. */
@@ -31,7 +31,10 @@ export interface RoomLinks {
   nickname(userId: unknown): string | null;
   crownSortKey(tier: string): number | null;
   crownName(tier: string): string | null;
-  badgeName(tier: string): string | null;
+  crownBadge(tier: string): HTMLElement | null;
+  shownBadge(member: RoomMember): { mark: HTMLElement; title: string } | null;
+  iconBadge(id: string): HTMLElement | null;
+  patronRank(userId: unknown): number | null;
   userTierAllows(feature: string): boolean;
   roomTierAllowsGames(code: string): boolean;
   /** The room whose music is heard. */
@@ -65,7 +68,10 @@ export function defaultRoomLinks(): RoomLinks {
     nickname: () => null,
     crownSortKey: () => null,
     crownName: () => null,
-    badgeName: () => null,
+    crownBadge: () => null,
+    shownBadge: () => null,
+    iconBadge: () => null,
+    patronRank: () => null,
     userTierAllows: () => false,
     roomTierAllowsGames: () => false,
     setAudibleRoom: nothing,

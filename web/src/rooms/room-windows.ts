@@ -49,10 +49,12 @@ export class RoomWindows {
       restriction: (code, userId) => this.data.restrictionOf(code, userId),
       voice: (code) => links.voiceOf(code),
       nickname: (userId) => links.nickname(userId),
-      servicesEnabled: () => ctx.servicesEnabled(),
       crownSortKey: (tier) => links.crownSortKey(tier),
       crownName: (tier) => links.crownName(tier),
-      badgeName: (tier) => links.badgeName(tier),
+      crownBadge: (tier) => links.crownBadge(tier),
+      shownBadge: (member) => links.shownBadge(member),
+      iconBadge: (id) => links.iconBadge(id),
+      patronRank: (userId) => links.patronRank(userId),
       membersChanged: (code) => this.header.renderOwnerChip(code),
     }, () => state.serverUrl);
     this.sizes = new RoomSizes(ctx);
@@ -221,6 +223,22 @@ export class RoomWindows {
 
   mayShareScreen(code: string): boolean {
     return this.rights.mayShareScreen(code);
+  }
+
+  /** The user's own subscriptions changed: each room's feature controls and sender name follow. */
+  applySubscriptions(): void {
+    for (const code of this.initialized.keys()) {
+      this.rights.applyControls(code);
+      this.header.renderSenderName(code);
+    }
+  }
+
+  /** The catalogue changed: every member row is drawn again with its crowns and badges. */
+  redrawAllMembers(): void {
+    for (const code of this.deps.state.account.rooms.keys()) {
+      this.members.invalidate(code);
+      this.members.schedule(code);
+    }
   }
 
   /** Redraws a room's member list soon (a newer request replaces a pending one). */

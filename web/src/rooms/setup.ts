@@ -67,6 +67,14 @@ export function setUpRooms(setup: RoomSetup): { windows: RoomWindows; dispose: D
   store.add(events.on('closeAllRooms', () => {
     for (const code of [...state.account.rooms.keys()]) void windows.leaveRoom(code);
   }));
+  store.add(events.on('subscriptionsChanged', () => windows.applySubscriptions()));
+  store.add(events.on('catalogChanged', () => {
+    windows.redrawAllMembers();
+    windows.applySubscriptions();
+  }));
+  store.add(events.on('serverSettingsChanged', (key) => {
+    if (key === null || key === 'services_enabled') windows.redrawAllMembers();
+  }));
   store.add(events.on('rankingsChanged', () => {
     for (const code of state.account.rooms.keys()) windows.scheduleMembers(code);
   }));

@@ -51,7 +51,7 @@ export function canRestrictCamera(roles: RoomRoles, user: User | null, targetId:
 const on = (settings: Record<string, unknown>, key: string): boolean => settings[key] !== 0 && settings[key] !== '0';
 
 interface ControlTiers {
-  /** The user's subscription allows a feature (`featureScreenshare`, ...). */
+  /** The user's subscription allows a feature ("screen", "karaoke", "ytmusic"). */
   userTierAllows(feature: string): boolean;
   /** The room owner's tier allows games. */
   roomTierAllowsGames(): boolean;
@@ -89,7 +89,7 @@ export function controlState(settings: Record<string, unknown> | null, own: Rest
   const s = settings ?? {};
   const staff = isAdmin(user) || effectiveLevel(user) >= 30;
   const games = staff || tiers.roomTierAllowsGames();
-  const screenFeature = staff || tiers.userTierAllows('featureScreenshare');
+  const screenFeature = staff || tiers.userTierAllows('screen');
   const mic = on(s, 'mic_enabled') && !own?.voice;
   const roomText = on(s, 'text_enabled');
   const text = roomText && !own?.text;
@@ -103,8 +103,8 @@ export function controlState(settings: Record<string, unknown> | null, own: Rest
     camera: on(s, 'cameras_enabled') && !own?.camera,
     screen: on(s, 'streams_enabled') && screenFeature,
     screenShown: screenFeature,
-    karaoke: on(s, 'youtube_enabled') && (staff || tiers.userTierAllows('featureKaraoke')),
-    music: on(s, 'ytmusic_enabled') && (staff || tiers.userTierAllows('featureYtmusic')),
+    karaoke: on(s, 'youtube_enabled') && (staff || tiers.userTierAllows('karaoke')),
+    music: on(s, 'ytmusic_enabled') && (staff || tiers.userTierAllows('ytmusic')),
     ntt: on(s, 'ntt_enabled') && games,
     trivia: on(s, 'trivia_enabled') && games,
     releaseMic: holdsMic && !mic,

@@ -47,7 +47,7 @@ const VOLUMES: ReadonlyArray<[id: string, label: string, key: string, fallback: 
 ];
 
 /** `initSoundSettings`. */
-export function soundsSection(kit: UserKit, deps: Pick<UserDeps, 'local' | 'playSound'>): HTMLElement {
+export function soundsSection(kit: UserKit, deps: Pick<UserDeps, 'local' | 'playSound' | 'openSoundManager'>): HTMLElement {
   const { doc } = kit;
   const { local } = deps;
   const toggles = [
@@ -76,7 +76,8 @@ export function soundsSection(kit: UserKit, deps: Pick<UserDeps, 'local' | 'play
     });
     return kit.row(choice.label, select);
   });
-  return kit.section('section-sounds', 'Sounds', [...toggles, ...sliders, ...choices]);
+  const manager = kit.button('open-sound-manager-user-btn', 'Sound Manager', () => deps.openSoundManager());
+  return kit.section('section-sounds', 'Sounds', [...toggles, ...sliders, ...choices, manager]);
 }
 
 export type DesktopDeps = Pick<UserDeps, 'local' | 'perfTier' | 'api'>;

@@ -33,7 +33,7 @@ export interface SettingsDeps {
   /** Opens or focuses the settings pop-out. */
   openSettingsWindow(): void;
   appearance: AppearanceParts;
-  user: Omit<UserDeps, 'doc' | 'clock' | 'state'>;
+  user: Omit<UserDeps, 'doc' | 'clock' | 'state' | 'openSoundManager'>;
   /** What the admin panel needs, apart from closing the settings. */
   admin: Omit<AdminDeps, 'closeSettings' | 'events' | 'doc' | 'clock' | 'state'>;
 }
@@ -47,8 +47,8 @@ interface Shown {
 export function setUpSettings(deps: SettingsDeps): Disposer {
   const { doc, state } = deps;
   const store = new DisposableStore();
-  const user: UserDeps = { ...deps.user, doc, clock: deps.clock, state };
   let admin: AdminMount | null = null;
+  const user: UserDeps = { ...deps.user, doc, clock: deps.clock, state, openSoundManager: () => admin?.openSoundManager(true) };
   let shown: Shown | null = null;
 
   /** `closeSettings`: the pop-out closes; elsewhere the view hides. */

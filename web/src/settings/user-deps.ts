@@ -41,6 +41,8 @@ export interface UserDeps {
   perfTier(): Promise<string>;
   playSound(event: string, volumeKey: string): void;
   openEditProfile(): void;
+  /** The sound manager in user mode. */
+  openSoundManager(): void;
   deleteAccount(): void;
   /** The catalogue's badges by id, null until the catalogue has its badge list. */
   badges(): Map<string, BadgeEntry> | null;

@@ -306,11 +306,10 @@ export function setUpShop(deps: ShopDeps): Shop {
       if (!busy && doc.getElementById(MODAL_ID)) render(roomCode, true);
     }, REFRESH_MS);
   };
-  const on = deps.addSocketHandler;
-  for (const event of ['wallet-balance', 'service-catalog-updated', 'my-subscription', 'my-room-subscription', 'my-crown-subscription',
-    'my-room-crown-subscription', 'my-badge-subscriptions', 'my-id-subscriptions', 'my-highlight-subscription'] as const) {
-    store.add(on(event, scheduleRefresh));
-  }
+  store.add(deps.addSocketHandler('wallet-balance', scheduleRefresh));
+  // Both come after the tiers have taken the server's answer (a new catalogue once it has loaded).
+  store.add(deps.events.on('subscriptionsChanged', scheduleRefresh));
+  store.add(deps.events.on('catalogChanged', scheduleRefresh));
   /** `updateServicesMenuItems`: the rooms' "Services" entries follow the setting. */
   store.add(deps.events.on('serverSettingsChanged', () => {
     const on = String(state.connection.serverSettings.services_enabled) === 'true';

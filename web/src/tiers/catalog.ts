@@ -115,6 +115,18 @@ export function tierBadge(doc: Document, serverUrl: string, badge: unknown, scal
   return element(doc, 'span', { className: 'tier-badge-text', text: badge });
 }
 
+/** `iconBadge`: the catalogue's named icon (an image, else its text), else the fallback as text (none when empty). */
+export function iconBadge(doc: Document, catalog: ServiceCatalog, serverUrl: string, id: string, fallback: string): HTMLElement | null {
+  const entry = findTier(catalog, 'icon', id);
+  const badge = typeof entry?.badge === 'string' ? entry.badge : '';
+  if (badge && isImage(badge)) {
+    const scale = typeof entry?.badgeScale === 'number' && entry.badgeScale > 0 ? entry.badgeScale : 1;
+    return element(doc, 'img', { className: 'icon-badge-img', attrs: { src: absoluteUrl(serverUrl, badge) ?? '', alt: '' }, style: { height: `${scale}em` } });
+  }
+  const text = badge || fallback;
+  return text ? element(doc, 'span', { className: 'icon-badge-text', text }) : null;
+}
+
 /** The badge id shown next to a user's name, or null. */
 export function shownBadgeId(user: { badgeTiers?: unknown; badgeDisplay?: unknown } | null | undefined, servicesEnabled: boolean): string | null {
   if (!servicesEnabled || !user || !Array.isArray(user.badgeTiers) || user.badgeTiers.length === 0) return null;

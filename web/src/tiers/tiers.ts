@@ -6,7 +6,7 @@ import type { ApiResult, RequestOptions } from '../net/rest';
 import type { AddSocketHandler } from '../net/socket-events';
 import type { Clock } from '../util/clock';
 import { DisposableStore, type Disposer } from '../util/disposable';
-import { catalogFrom, crownsOf, currentTier, emptyCatalog, findTier, highlightColor, userTierAllows, type ServiceCatalog } from './catalog';
+import { catalogFrom, crownsOf, currentTier, emptyCatalog, findTier, highlightColor, iconBadge, shownBadgeId, tierBadge, userTierAllows, type ServiceCatalog } from './catalog';
 import { crownBadge, crownName, crownSortKey, type CrownTier } from './crowns';
 import { patronPositions, patronsFrom, renderLeaderboard, type Patron } from './leaderboard';
 
@@ -28,6 +28,10 @@ export interface Tiers {
   crownSortKey(tier: unknown): number;
   crownName(tier: unknown): string | null;
   crownBadge(tier: unknown, className?: string): HTMLElement | null;
+  /** The badge drawn next to a user's name in lists, with its title; null when none is shown. */
+  shownBadge(user: { badgeTiers?: unknown; badgeDisplay?: unknown } | null | undefined): { mark: HTMLElement; title: string } | null;
+  /** A named icon of the catalogue, else the fallback (none when empty). */
+  iconBadge(id: string, fallback: string): HTMLElement | null;
   /** The user's own user tier allows a feature; an expired subscription allows nothing. */
   ownTierAllows(feature: string): boolean;
   patronRank(userId: unknown): number | null;
@@ -88,6 +92,7 @@ export function setUpTiers(deps: TiersDeps): Tiers {
     catalog = catalogFrom(result.data);
     applyHighlightColors();
     events.emit('roomsChanged', state.account.channels);
+    events.emit('catalogChanged');
   };
 
   const drawBoard = (): void => {
@@ -121,6 +126,7 @@ export function setUpTiers(deps: TiersDeps): Tiers {
         const user = state.account.currentUser;
         if (user) state.account.currentUser = { ...user, highlightTier: currentTier(subs().highlight, deps.clock.now()) };
       }
+      events.emit('subscriptionsChanged');
     }));
   }
   store.add(on('my-badge-subscriptions', (payload) => {
@@ -133,9 +139,11 @@ export function setUpTiers(deps: TiersDeps): Tiers {
       });
       state.account.currentUser = { ...user, badgeTiers: tiers };
     }
+    events.emit('subscriptionsChanged');
   }));
   store.add(on('my-id-subscriptions', (payload) => {
     subs().ids = Array.isArray(payload) ? payload : [];
+    events.emit('subscriptionsChanged');
   }));
   store.add(on('service-catalog-updated', () => void loadCatalog()));
   store.add(on('user-highlight-updated', (payload) => {
@@ -153,8 +161,9 @@ export function setUpTiers(deps: TiersDeps): Tiers {
     drawBoard();
     void loadRankings();
   }));
-  // The main window shows the rooms directory, whose order follows the crowns.
-  if (!state.isPopout || (state.isToolWindow && state.windowKind === 'rooms')) {
+  // The main window shows the rooms directory, whose order follows the crowns; a room pop-out's
+  // member list draws the crowns and badges.
+  if (!state.isPopout || (state.isToolWindow && state.windowKind === 'rooms') || (!state.isToolWindow && state.windowKind === 'room')) {
     store.add(events.on('currentUserChanged', () => {
       if (catalog.crown.length === 0 && !loading) {
         loading = true;
@@ -172,6 +181,15 @@ export function setUpTiers(deps: TiersDeps): Tiers {
       const crown = findTier(catalog, 'crown', tier);
       return crown ? crownBadge(doc, crown, state.serverUrl, className) : null;
     },
+    shownBadge(user) {
+      const id = shownBadgeId(user, String(state.connection.serverSettings.services_enabled) === 'true');
+      const entry = findTier(catalog, 'badge', id);
+      const mark = entry ? tierBadge(doc, state.serverUrl, entry.badge, entry.badgeScale) : null;
+      if (!id || !mark) return null;
+      const name = typeof entry?.name === 'string' && entry.name ? entry.name : id.charAt(0).toUpperCase() + id.slice(1);
+      return { mark, title: name };
+    },
+    iconBadge: (id, fallback) => iconBadge(doc, catalog, state.serverUrl, id, fallback),
     ownTierAllows: (feature) => userTierAllows(catalog, currentTier(subs().user, deps.clock.now()), feature),
     patronRank: (userId) => positions.get(String(userId)) ?? null,
     loadCatalog,

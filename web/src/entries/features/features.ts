@@ -51,9 +51,9 @@ export function wireFeatures(ctx: FeatureContext): void {
   ctx.teardown.add(requestOnConnect(ctx.realtime, ctx.state, (answer) => void notifications.load(answer)));
   const wallet = wireWallet(ctx);
   wireShop(ctx, tiers, wallet);
-  wireGifts(ctx, tiers);
+  const gifts = wireGifts(ctx, tiers);
   const roles = wireRoles(ctx);
-  wireSettings(ctx, roles, tiers, notifications);
+  wireSettings(ctx, roles, tiers, notifications, gifts);
   wireMembers(ctx, roles, userMenu);
   wireForceUpdates(ctx);
   wireStaffWindows(ctx);

@@ -10,7 +10,7 @@ import { shell } from '../../shell/bridge';
 import { keepVoiceAcrossReconnects, setUpVoice } from '../../voice/voice';
 import { displayNameOf } from '../../app/nicknames';
 import type { Tiers } from '../../tiers/tiers';
-import { findTier, roomTierAllowsGames } from '../../tiers/catalog';
+import { roomTierAllowsGames } from '../../tiers/catalog';
 import type { Composers } from '../../composer/composers';
 import type { FeatureContext } from './context';
 import type { EmojiView } from './emoji';
@@ -118,10 +118,10 @@ export function wireRooms(ctx: FeatureContext, tiers: Tiers, composers: Composer
       nickname: (userId) => displayNameOf(local, userId, '') || null,
       crownSortKey: (tier) => tiers.crownSortKey(tier),
       crownName: (tier) => tiers.crownName(tier),
-      badgeName(tier) {
-        const name = findTier(tiers.catalog(), 'badge', tier)?.name;
-        return typeof name === 'string' && name ? name : null;
-      },
+      crownBadge: (tier) => tiers.crownBadge(tier),
+      shownBadge: (member) => tiers.shownBadge(member),
+      iconBadge: (id) => tiers.iconBadge(id, ''),
+      patronRank: (userId) => tiers.patronRank(userId),
       userTierAllows: (feature) => tiers.ownTierAllows(feature),
       roomTierAllowsGames: (code) => roomTierAllowsGames(tiers.catalog(), state.account.channels.find((c) => c.code === code)?.owner_sub_tier),
       // The staff's tools are set up just below, over the room windows.

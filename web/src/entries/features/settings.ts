@@ -1,6 +1,7 @@
 // The Settings window: the user's own sections and the administrators' server settings.
 import type { NotificationCentre } from '../../notifications/centre';
 import type { OutgoingEvent } from '../../net/socket-events';
+import type { Gifts } from '../../gifts/gifts';
 import type { Roles } from '../../roles/roles';
 import { setUpSettings, type BadgeEntry } from '../../settings/settings';
 import { BUS } from '../../shell/bus';
@@ -11,7 +12,7 @@ import type { FeatureContext } from './context';
 import { staffWindowOpener } from './staff';
 import { appearanceParts } from './theme';
 
-export function wireSettings(ctx: FeatureContext, roles: Roles, tiers: Tiers, notifications: NotificationCentre): void {
+export function wireSettings(ctx: FeatureContext, roles: Roles, tiers: Tiers, notifications: NotificationCentre, gifts: Gifts): void {
   const { realtime, state } = ctx;
   const emit = (...event: OutgoingEvent): void => realtime.emit(...event);
   const addSocketHandler: FeatureContext['realtime']['addSocketHandler'] = (event, handler) => realtime.addSocketHandler(event, handler);
@@ -75,6 +76,7 @@ export function wireSettings(ctx: FeatureContext, roles: Roles, tiers: Tiers, no
       openStaffWindow: staffWindowOpener(ctx),
       rolesSection: () => roles.section(),
       confirm: async (text) => (await ctx.dialog({ title: 'Confirm', text, okLabel: 'OK' })) !== null,
+      previewMicGift: (payload, host, localIcon) => gifts.previewMicGift(payload, host, localIcon),
     },
   }));
 }
