@@ -67,7 +67,9 @@ test('only managers start; a right answer scores and moves on; the hint and the 
   admin.emit('trivia-start', { code: 'lobby', categories: ['general'], questionCount: 10, winScore: 0 });
   await until(() => lastState(demo)?.active === true);
   assert.deepEqual(events(demo, 'trivia-active'), [{ channelCode: 'lobby', active: true }]);
-  assert.equal(lastState(demo).currentQuestion.hint, '', 'no hint at first');
+  // The first state of the game, not the latest: on a busy machine the hint may be out already.
+  const first = events(demo, 'trivia-state').find((st) => st.active === true);
+  assert.equal(first.currentQuestion.hint, '', 'no hint at first');
   await until(() => lastState(demo).currentQuestion.hint === 'P…');
   await until(() => lastState(demo).currentQuestion.question === 'Q2');
   assert.ok(server.roomMessages('lobby').some((m) => m.trivia_announcement && m.content.includes('**Paris**')), 'time up names the answer');
