@@ -12,6 +12,7 @@ import { wireFriends } from './friends';
 import { wireGames } from './games';
 import { wireGifts } from './gifts';
 import { wireHome } from './home';
+import { wireKaraoke } from './karaoke';
 import { wireMembers } from './members';
 import { wireMusic } from './music';
 import { wireProfile } from './profile';
@@ -45,6 +46,7 @@ export function wireFeatures(ctx: FeatureContext): void {
   userMenu = wireUserMenu(ctx, rooms, wireRemote(ctx));
   wireE2E(ctx);
   wireGames(ctx);
+  wireKaraoke(ctx);
   wireDms(ctx, composers, emoji);
   wireDmCall(ctx);
   const notifications = wireNotifications(ctx);
