@@ -45,7 +45,7 @@ export function wireFeatures(ctx: FeatureContext): void {
   const rooms = wireRooms(ctx, tiers, composers, emoji, music);
   userMenu = wireUserMenu(ctx, rooms, wireRemote(ctx));
   wireE2E(ctx);
-  wireGames(ctx);
+  wireGames(ctx, music);
   wireKaraoke(ctx);
   wireDms(ctx, composers, emoji);
   wireDmCall(ctx);
