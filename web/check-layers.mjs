@@ -17,13 +17,13 @@ export const LAYERS = [
   { layer: 'services', folders: ['app', 'session', 'popout', 'chrome', 'messages', 'friends', 'tiers', 'e2e', 'composer', 'emoji', 'notifications'] },
   {
     layer: 'features',
-    folders: ['home', 'dms', 'rooms', 'voice', 'signin', 'update', 'theme', 'wallet', 'admin', 'settings', 'games', 'dmcall', 'profile', 'roles', 'members', 'music', 'remote', 'usermenu', 'shop', 'gifts'],
+    folders: ['home', 'dms', 'rooms', 'voice', 'signin', 'update', 'theme', 'wallet', 'admin', 'settings', 'games', 'dmcall', 'profile', 'roles', 'members', 'music', 'remote', 'usermenu', 'shop', 'gifts', 'karaoke'],
     entries: {
       home: 'home/home.ts', dms: 'dms/dms.ts', rooms: 'rooms/setup.ts', signin: 'signin/signin.ts',
       voice: 'voice/voice.ts', update: 'update/update-gate.ts', theme: 'theme/theme-state.ts',
       wallet: 'wallet/wallet.ts', admin: 'admin/admin.ts', settings: 'settings/settings.ts',
       games: 'games/games.ts', dmcall: 'dmcall/dmcall.ts', profile: 'profile/profile.ts',
-      roles: 'roles/roles.ts', members: 'members/members.ts', music: 'music/music.ts', remote: 'remote/remote.ts', usermenu: 'usermenu/usermenu.ts', shop: 'shop/shop.ts', gifts: 'gifts/gifts.ts',
+      roles: 'roles/roles.ts', members: 'members/members.ts', music: 'music/music.ts', remote: 'remote/remote.ts', usermenu: 'usermenu/usermenu.ts', shop: 'shop/shop.ts', gifts: 'gifts/gifts.ts', karaoke: 'karaoke/karaoke.ts',
     },
   },
   { layer: 'entries', folders: ['entries'] },

@@ -9,3 +9,15 @@ export async function recordingClient(server, who) {
   await new Promise((resolve, reject) => { socket.once('connect', resolve); socket.once('connect_error', reject); });
   return socket;
 }
+
+/** The payloads of one event a client received, in order. */
+export const events = (socket, name) => socket.got.filter(([event]) => event === name).map(([, payload]) => payload);
+
+/** Waits until `probe` gives a truthy value. */
+export async function until(probe, timeoutMs = 10_000) {
+  const deadline = Date.now() + timeoutMs;
+  while (!probe()) {
+    if (Date.now() > deadline) throw new Error(`timed out waiting for ${probe}`);
+    await new Promise((resolve) => setTimeout(resolve, 5));
+  }
+}

@@ -3,7 +3,7 @@
 import assert from 'node:assert/strict';
 import { after, before, beforeEach, test } from 'node:test';
 import { normalizeAnswer, parseBatch } from './features/trivia.mjs';
-import { recordingClient } from './recording-client.mjs';
+import { events, recordingClient, until } from './recording-client.mjs';
 import { startTestServer } from './server.mjs';
 
 let server;
@@ -31,15 +31,7 @@ async function client(who) {
   return socket;
 }
 
-const events = (socket, name) => socket.got.filter(([event]) => event === name).map(([, payload]) => payload);
 const lastState = (socket) => events(socket, 'trivia-state').at(-1);
-async function until(probe, timeoutMs = 10_000) {
-  const deadline = Date.now() + timeoutMs;
-  while (!probe()) {
-    if (Date.now() > deadline) throw new Error(`timed out waiting for ${probe}`);
-    await new Promise((resolve) => setTimeout(resolve, 5));
-  }
-}
 
 test('answers are judged without case, extra spaces or a trailing full stop', () => {
   const cases = [['Paris', 'paris', true], ['  PARIS. ', 'Paris', true], ['city  of light', 'City of Light', true], ['Pari', 'Paris', false], ['Paris!?', 'paris', true]];

@@ -2,7 +2,8 @@
 // a track's clock (playing, position, when) and sends it as the track's sync state; a member who
 // joins voice gets the current track. Searches and replacement videos are answered from made-up
 // results. It also serves the player page `/dj-player.html`, which speaks the window-message
-// protocol over a simulated clock instead of playing a real video.
+// protocol over a simulated clock instead of playing a real video; with `controls=1` (the karaoke
+// window's player) it starts playing once it has answered.
 //
 // Scripting through `state.musicPlayer`: `ver` (the version the page answers with; null: it never
 // answers), `slowMs` (how late it reports a play or pause), `durationSeconds`, `errors` (video id
@@ -38,6 +39,8 @@ window.addEventListener('message', (event) => {
     parentOrigin = event.origin;
     send({ event: 'ready', ver: cfg.ver });
     failIfRefused();
+    // The karaoke window's player has its own controls: it starts by itself.
+    if (query.get('controls') === '1') play();
   } else if (data.cmd === 'play') play();
   else if (data.cmd === 'pause') pause();
   else if (data.cmd === 'seek') { base = Number(data.seconds) || 0; if (startedAt !== null) startedAt = Date.now(); }
@@ -47,7 +50,9 @@ setInterval(() => {
   send({ event: 'time', current: position(), duration: duration() });
   if (startedAt !== null && position() >= duration()) { base = duration(); startedAt = null; send({ event: 'state', state: 0 }); }
 }, 250);
-window.dj = { position, playing: () => startedAt !== null, videoId: () => videoId, commands, reported, userPlay: play, userPause: pause };
+// finish: the video runs to its end at the next tick.
+const finish = () => { base = duration(); if (startedAt !== null) startedAt = Date.now(); };
+window.dj = { position, playing: () => startedAt !== null, videoId: () => videoId, commands, reported, userPlay: play, userPause: pause, finish };
 </script>
 </body></html>`;
 

@@ -8,7 +8,8 @@
 // `hintAfterMs` (default 1 minute), `failLoad` (a start finds no questions), `bank` (category ->
 // questions { question, answers, hint }).
 
-const MANAGER_LEVEL = 50;
+import { clampWhole, later, mayManage, roomGameKit } from './room-games.mjs';
+
 const BOT = { id: 0, username: 'Trivia Bot' };
 const COUNT = { min: 3, max: 200, fallback: 10 };
 const WIN = { min: 0, max: 50, fallback: 0 };
@@ -36,11 +37,6 @@ const BANK = {
 /** Answers compare without case, outer spaces, doubled spaces or trailing punctuation. */
 export function normalizeAnswer(text) {
   return String(text ?? '').toLowerCase().replace(/\s+/g, ' ').trim().replace(/[.!?]+$/, '');
-}
-
-export function clampWhole(value, { min, max, fallback }) {
-  const n = Number(value);
-  return Number.isFinite(n) ? Math.min(max, Math.max(min, Math.trunc(n))) : fallback;
 }
 
 /** One CSV line: fields split at commas outside quotes, doubled quotes inside quotes. */
@@ -91,42 +87,17 @@ function multipart(body, contentType) {
   return parts;
 }
 
-/** A timer that does not keep the test process alive. */
-function later(fn, ms) {
-  const timer = setTimeout(fn, ms);
-  timer.unref?.();
-  return timer;
-}
-
 export default function trivia({ state, reply, userOf, bearer }) {
   state.trivia = { roundMs: 120_000, hintAfterMs: 60_000, failLoad: false, bank: BANK, games: new Map(), batches: new Map() };
   let io = null;
   let nextBatchId = 1;
 
-  const roomOf = (code) => (typeof code === 'string' ? state.rooms.find((room) => !room.is_dm && room.code === code) ?? null : null);
-  const reaches = (room, userId) => !Array.isArray(room.members) || room.members.includes(userId) || room.created_by === userId;
-  const sockets = () => (io ? [...io.of('/').sockets.values()] : []);
-  const toRoom = (room, event, payload) => {
-    for (const socket of sockets()) if (socket.data.user && reaches(room, socket.data.user.id)) socket.emit(event, payload);
-  };
-  const mayManage = (user, room) => !!user && (user.isAdmin === true || Number(user.effectiveLevel ?? 0) >= MANAGER_LEVEL || room.created_by === user.id);
+  const { roomOf, reaches, toRoom, announce: post } = roomGameKit(state, () => io);
   const batchesOf = (code) => {
     if (!state.trivia.batches.has(code)) state.trivia.batches.set(code, []);
     return state.trivia.batches.get(code);
   };
-  const messagesOf = (code) => {
-    if (!state.messages.has(code)) state.messages.set(code, []);
-    return state.messages.get(code);
-  };
-
-  function announce(room, content, type, extra = {}) {
-    const message = {
-      id: state.nextMessageId++, user_id: BOT.id, username: BOT.username, content, created_at: new Date().toISOString(),
-      edited_at: null, reactions: [], trivia_announcement: true, trivia_type: type, ...extra,
-    };
-    messagesOf(room.code).push(message);
-    toRoom(room, 'new-message', { channelCode: room.code, message });
-  }
+  const announce = (room, content, type, extra = {}) => post(room, BOT, content, { trivia_announcement: true, trivia_type: type, ...extra });
 
   function stateOf(code) {
     const game = state.trivia.games.get(code);

@@ -3,53 +3,7 @@
 // within bounds.
 import assert from 'node:assert/strict';
 import { test } from 'node:test';
-import { Window } from 'happy-dom';
-import { setUpGames } from '../../../web/src/games/games.ts';
-import type { User } from '../../../web/src/net/records.ts';
-import { FakeClock } from './support/fake-clock.ts';
-import { windowState } from './support/window.ts';
-
-const CODE = 'quiz';
-
-function setUp({ user = { id: 5, username: 'ann' } as User, dialogAnswer = true as unknown } = {}) {
-  const window = new Window({ url: 'http://127.0.0.1/', width: 1200, height: 900 });
-  const doc = window.document as unknown as Document;
-  doc.body.innerHTML = `<div id="room-float-modal-${CODE}" style="position:fixed;z-index:300"><button id="room-float-tb-trivia-${CODE}">Trivia</button>
-    <div id="room-float-messages-${CODE}"></div></div>`;
-  const clock = new FakeClock();
-  const state = windowState();
-  state.account.currentUser = user;
-  state.account.channels = [{ code: CODE, name: 'Quiz', created_by: 5 }];
-  const sent: Array<[string, unknown]> = [];
-  const handlers = new Map<string, (data: unknown) => void>();
-  const dialogs: unknown[] = [];
-  const games = setUpGames({
-    doc,
-    clock,
-    state,
-    bus: { emit: () => undefined, listen: () => () => undefined },
-    hasBus: () => false,
-    hasWindows: () => false,
-    api: async () => ({ ok: true, status: 200, data: { batches: [] }, error: null, field: null, code: null }),
-    dialog: async (options) => {
-      dialogs.push(options);
-      return dialogAnswer;
-    },
-    listenSocket: (event, handler) => {
-      handlers.set(event, handler);
-      return () => handlers.delete(event);
-    },
-    sendSocket: (event, data) => void sent.push([event, data]),
-    openGameWindow: () => assert.fail('no game windows without the shell'),
-    closeWindowLabelled: () => undefined,
-    closeOwnWindow: () => undefined,
-    wirePin: () => () => undefined,
-    setWindowTitle: () => undefined,
-  });
-  const $ = <T extends HTMLElement = HTMLElement>(id: string) => doc.getElementById(`${id}-${CODE}`) as T;
-  const fire = (event: string, data: Record<string, unknown>) => handlers.get(event)!({ channelCode: CODE, ...data });
-  return { doc, clock, games, sent, fire, $, dialogs };
-}
+import { CODE, setUpGamesPage as setUp } from './support/games-page.ts';
 
 const question = (questionIndex: number, hint = '') => ({ category: 'math', questionIndex, totalQuestions: 4, question: `Q${questionIndex}`, hint });
 

@@ -18,11 +18,16 @@ export function gameKindOfEvent(event: string): GameKind {
 /** The requests each game sends, by kind; a game registers its own list. */
 export type RelayLists = Readonly<Record<GameKind, ReadonlySet<string>>>;
 
+/** The song search a Name That Tune window has its room window send. */
+export const RELAYED_SEARCH = 'music-search';
+
 /**
  * Whether a relayed request goes out: a text event on the game's own list that carries the
- * game's prefix. Anything else (another game's request, a chat or account event) is dropped.
+ * game's prefix, or Name That Tune's song search. Anything else (another game's request, a chat
+ * or account event) is dropped.
  */
 export function relayableEvent(lists: RelayLists, kind: unknown, event: unknown): boolean {
   if (!isGameKind(kind) || typeof event !== 'string') return false;
+  if (kind === 'ntt' && event === RELAYED_SEARCH) return true;
   return event.startsWith(`${kind}-`) && lists[kind].has(event);
 }

@@ -4,7 +4,7 @@
 import { BUS, type WindowBus } from '../shell/bus';
 import type { Clock } from '../util/clock';
 import { DisposableStore, type Disposer } from '../util/disposable';
-import { gameKindOfEvent, isGameKind, relayableEvent, type GameKind } from './bridge-rules';
+import { gameKindOfEvent, isGameKind, RELAYED_SEARCH, relayableEvent, type GameKind } from './bridge-rules';
 
 /** The second hello covers a room window that had not listened yet. */
 export const HELLO_REPEAT_MS = 600;
@@ -28,6 +28,10 @@ export interface GameBridgeDeps {
   toolbarButton(kind: GameKind, code: string): HTMLElement | null;
   closeWindowLabelled(label: string): void;
   closeOwnWindow(): void;
+  /** A game window's song search goes out: the room's results are to be relayed back. */
+  relaySearch?(code: string, data: unknown): void;
+  /** The room's game window said bye: no more results are relayed. */
+  endRelay?(code: string): void;
 }
 
 export class GamePanelBridge {
@@ -68,6 +72,11 @@ export class GamePanelBridge {
     }));
   }
 
+  /** An event the room window forwards to a game window, and that this window takes from no socket. */
+  onForwardedEvent(event: string, handler: GameHandler): void {
+    this.handlers.set(event, handler);
+  }
+
   /** `emitGameEvent`: a game window asks its room window; any other window sends it. */
   emitGameEvent(code: string, event: string, data: unknown): void {
     const own = this.deps.gameWindow;
@@ -102,8 +111,10 @@ export class GamePanelBridge {
     } else if (action === 'bye') {
       this.open[kind].delete(code);
       button?.classList.remove('active');
+      if (kind === 'ntt') this.deps.endRelay?.(code);
     } else if (action === 'emit') {
       if (!relayableEvent(this.relayLists, kind, event)) return;
+      if (event === RELAYED_SEARCH) this.deps.relaySearch?.(code, data);
       this.deps.sendSocket(event as string, data === undefined ? {} : data);
     }
   }

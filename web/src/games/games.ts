@@ -1,5 +1,6 @@
-// The room games of a window: the pop-out bridge they share and Trivia. What the room windows
+// The room games of a window: the pop-out bridge they share, Trivia and Name That Tune. What the room windows
 // give them (toolbar clicks, chat lines, closing rooms) comes in through the functions returned.
+import type { SearchPurposes } from '../app/search-purposes';
 import type { WindowState } from '../app/window-state';
 import type { Message } from '../net/records';
 import type { ApiResult, RequestOptions } from '../net/rest';
@@ -10,6 +11,8 @@ import { DisposableStore, listenDom, type Disposer } from '../util/disposable';
 import { isGameKind, type GameKind } from './bridge-rules';
 import { GamePanelBridge } from './game-bridge';
 import { byeOnUnload, gameWindowTitle, makeGamePopoutChrome } from './game-popout';
+import { NameThatTune } from './ntt';
+import { renderNttAnnouncement } from './ntt-announcement';
 import { Trivia } from './trivia';
 import { renderTriviaAnnouncement } from './trivia-announcement';
 import { canManageTrivia } from './trivia-rights';
@@ -30,6 +33,8 @@ export interface GamesDeps {
   closeOwnWindow(): void;
   wirePin(button: HTMLElement): Disposer;
   setWindowTitle(title: string): void;
+  /** Whose each room's music search results are. */
+  searches: SearchPurposes;
 }
 
 export interface Games {
@@ -45,6 +50,14 @@ export interface Games {
 }
 
 const TOOLBAR_PREFIX = 'room-float-tb-';
+/** The owners of a room's music search results: the overlay panel, or the relay to a game window. */
+const NTT_SEARCH = 'ntt';
+const NTT_RELAY = 'ntt-relay';
+
+const queryOf = (data: unknown): { query: string; offset: number } => {
+  const d = data && typeof data === 'object' ? (data as Record<string, unknown>) : {};
+  return { query: typeof d.query === 'string' ? d.query : '', offset: typeof d.offset === 'number' ? d.offset : 0 };
+};
 
 export function setUpGames(deps: GamesDeps): Games {
   const { doc, clock, state } = deps;
@@ -65,8 +78,11 @@ export function setUpGames(deps: GamesDeps): Games {
     toolbarButton,
     closeWindowLabelled: deps.closeWindowLabelled,
     closeOwnWindow: deps.closeOwnWindow,
+    relaySearch: (code, data) => deps.searches.set(code, { owner: NTT_RELAY, ...queryOf(data) }),
+    endRelay: (code) => deps.searches.drop(code, NTT_RELAY),
   });
   store.add(() => bridge.dispose());
+  store.add(deps.searches.own(NTT_RELAY, (code, payload) => bridge.forwardGameEvent('ntt', code, 'music-search-results', payload)));
 
   const trivia = new Trivia({
     doc,
@@ -84,14 +100,43 @@ export function setUpGames(deps: GamesDeps): Games {
   });
   trivia.register();
   store.add(() => trivia.dispose());
+
+  const ntt = new NameThatTune({
+    doc,
+    clock,
+    bridge,
+    dialog: deps.dialog,
+    currentUser: () => state.account.currentUser ?? null,
+    canManage: (code) => canManageTrivia(state.account.currentUser, channelOf(code)),
+    hasWindows: deps.hasWindows,
+    openGameWindow: (code) => deps.openGameWindow('ntt', code),
+    toolbarButton: (code) => toolbarButton('ntt', code),
+    musicButton: (code) => doc.getElementById(`${TOOLBAR_PREFIX}ytmusic-${code}`) as HTMLButtonElement | null,
+    roomRoot: (code) => doc.getElementById(`room-float-modal-${code}`),
+    gameView: () => doc.getElementById('game-popout-view'),
+    gameChrome: (_panel, header, close) => makeGamePopoutChrome(doc, header, close, deps.wirePin),
+    messageList: (code) => doc.getElementById(`room-float-messages-${code}`),
+    memberColor: () => null,
+    markSearch: (code, query, offset) => {
+      if (!bridge.isGameWindow) deps.searches.set(code, { owner: NTT_SEARCH, query, offset });
+    },
+    dropSearch: (code) => deps.searches.drop(code, NTT_SEARCH),
+  });
+  ntt.register();
+  store.add(() => ntt.dispose());
+  store.add(deps.searches.own(NTT_SEARCH, (_code, payload) => ntt.results(payload)));
   store.add(bridge.listenForGameWindows());
 
-  // The toolbar's Trivia button of any room window of this page.
-  const triviaPrefix = `${TOOLBAR_PREFIX}trivia-`;
+  // The toolbar's game buttons of any room window of this page.
+  const toggles: Array<[string, (code: string) => void]> = [
+    [`${TOOLBAR_PREFIX}trivia-`, (code) => trivia.toggle(code)],
+    [`${TOOLBAR_PREFIX}ntt-`, (code) => ntt.toggle(code)],
+  ];
   store.add(listenDom(doc, 'click', (event) => {
-    const button = (event.target as Element | null)?.closest?.(`[id^="${triviaPrefix}"]`) as HTMLButtonElement | null;
-    if (!button || button.disabled) return;
-    trivia.toggle(button.id.slice(triviaPrefix.length));
+    for (const [prefix, toggle] of toggles) {
+      const button = (event.target as Element | null)?.closest?.(`[id^="${prefix}"]`) as HTMLButtonElement | null;
+      if (button && !button.disabled) toggle(button.id.slice(prefix.length));
+    }
   }));
 
   let started = false;
@@ -101,18 +146,24 @@ export function setUpGames(deps: GamesDeps): Games {
   return {
     toggleTrivia: (code) => trivia.toggle(code),
     gameLine(lineKind, code, message, winner) {
-      if (lineKind !== 'trivia') return;
-      const colors = message.trivia_score_colors;
-      renderTriviaAnnouncement({
+      const mark = lineKind === 'trivia' ? 'trivia' : 'ntt';
+      const colors = message[`${mark}_score_colors`];
+      const winnerId = message[`${mark}_winner_id`];
+      const type = message[`${mark}_type`];
+      const render = lineKind === 'trivia' ? renderTriviaAnnouncement : renderNttAnnouncement;
+      render({
         doc,
         list: doc.getElementById(`room-float-messages-${code}`),
-        winner: message.trivia_winner_id === undefined || message.trivia_winner_id === null ? null : winner(message.trivia_winner_id),
+        winner: winnerId === undefined || winnerId === null ? null : winner(winnerId),
         afterFrames: (fn) => win?.requestAnimationFrame(() => win.requestAnimationFrame(fn)),
       }, typeof message.content === 'string' ? message.content : '',
-      typeof message.trivia_type === 'string' ? message.trivia_type : 'question',
+      typeof type === 'string' ? type : lineKind === 'trivia' ? 'question' : 'win',
       colors && typeof colors === 'object' && !Array.isArray(colors) ? (colors as Record<string, unknown>) : {});
     },
-    roomClosed: (code) => trivia.drop(code),
+    roomClosed: (code) => {
+      trivia.drop(code);
+      ntt.drop(code);
+    },
     startGameWindow() {
       if (!gameWindow || started) return;
       started = true;
@@ -120,6 +171,7 @@ export function setUpGames(deps: GamesDeps): Games {
       deps.setWindowTitle(gameWindowTitle(gameWindow.kind, typeof name === 'string' && name ? name : null));
       store.add(bridge.startGameWindow(() => {
         if (gameWindow.kind === 'trivia') trivia.open(gameWindow.code);
+        else ntt.open(gameWindow.code);
       }));
       state.popoutRendered = true;
     },

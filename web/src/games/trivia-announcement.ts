@@ -16,10 +16,16 @@ export interface AnnouncementTarget {
 
 /** `renderTriviaAnnouncement`: the colours the server sent, else the winner's own. */
 export function renderTriviaAnnouncement(target: AnnouncementTarget, text: string, type: string, colors: Record<string, unknown>): HTMLElement | null {
+  return renderGameAnnouncement(target, { block: 'trivia-announcement-msg', types: TYPES }, text, type, colors);
+}
+
+/** A game's announcement block of its own class, with a type class when the type is known. */
+export function renderGameAnnouncement(target: AnnouncementTarget, style: { block: string; types: ReadonlySet<string> },
+  text: string, type: string, colors: Record<string, unknown>): HTMLElement | null {
   const { doc, list } = target;
   if (!list) return null;
   const given = Object.keys(colors).length > 0 ? colors : target.winner ? { [target.winner.name]: target.winner.color } : {};
-  const block = element(doc, 'div', { className: `trivia-announcement-msg${TYPES.has(type) ? ` ${type}` : ''}` });
+  const block = element(doc, 'div', { className: `${style.block}${style.types.has(type) ? ` ${type}` : ''}` });
   for (const piece of announcementPieces(text, given)) {
     let inner: Node = doc.createTextNode(piece.text);
     if (piece.color) {
@@ -29,6 +35,11 @@ export function renderTriviaAnnouncement(target: AnnouncementTarget, text: strin
     }
     block.append(piece.bold ? element(doc, 'strong', {}, [inner]) : inner);
   }
+  return appendLine(target, list, block);
+}
+
+/** Adds a line to the room's list, keeping the last 120, and scrolls to it after two frames. */
+export function appendLine(target: AnnouncementTarget, list: HTMLElement, block: HTMLElement): HTMLElement {
   list.append(block);
   while (list.children.length > KEPT_LINES) list.firstElementChild?.remove();
   target.afterFrames(() => {

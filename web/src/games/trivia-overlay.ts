@@ -1,6 +1,6 @@
 // The Trivia panel as a floating box over the room window, where there is no game window: centred
 // on the room, above it, kept inside the viewport, dragged by its header.
-import { DisposableStore, listenDom } from '../util/disposable';
+import { DisposableStore, listenDom, type Disposer } from '../util/disposable';
 
 export const OVERLAY_WIDTH = 460;
 export const OVERLAY_HEIGHT = 560;
@@ -53,4 +53,37 @@ export class TriviaOverlay {
   dispose(): void {
     this.listeners.dispose();
   }
+}
+
+/** Where a game's panel goes: the whole game window, or an overlay over the room window. */
+export interface PanelPlace {
+  /** The game window's container; null outside a game window. */
+  gameView: HTMLElement | null;
+  roomRoot: HTMLElement | null;
+  toolbarButton: HTMLElement | null;
+  overlayId: string;
+  /** The game window's chrome for the panel; the disposer undoes it. */
+  chrome(): Disposer;
+}
+
+/** Places a game's panel; the disposer takes it away again. */
+export function mountGamePanel(doc: Document, root: HTMLElement, header: HTMLElement, place: PanelPlace): Disposer {
+  let overlay: TriviaOverlay | null = null;
+  let chrome: Disposer = () => {};
+  const view = place.gameView;
+  if (view) {
+    root.classList.add('trivia-in-popout');
+    view.replaceChildren(root);
+    view.style.display = '';
+    chrome = place.chrome();
+  } else {
+    root.id = place.overlayId;
+    overlay = new TriviaOverlay(doc, root, header, place.roomRoot);
+    place.toolbarButton?.classList.add('active');
+  }
+  return () => {
+    chrome();
+    overlay?.dispose();
+    root.remove();
+  };
 }

@@ -2,7 +2,7 @@
 // window, or the whole game window), the game events it follows, and its chat announcements.
 import type { Disposer } from '../util/disposable';
 import type { GamePanelBridge } from './game-bridge';
-import { TriviaOverlay } from './trivia-overlay';
+import { mountGamePanel } from './trivia-overlay';
 import { TriviaPanel, type TriviaPanelDeps } from './trivia-panel';
 import { readTriviaState, TRIVIA_SENT_EVENTS, type TriviaState } from './trivia-rules';
 
@@ -24,7 +24,6 @@ export interface TriviaDeps extends Omit<TriviaPanelDeps, 'send' | 'close'> {
 
 interface OpenPanel {
   panel: TriviaPanel;
-  overlay: TriviaOverlay | null;
   dispose: Disposer;
 }
 
@@ -94,27 +93,18 @@ export class Trivia {
     const { deps } = this;
     const panel = new TriviaPanel({ ...deps, send: (event, data) => this.send(code, event, data), close: () => this.close(code) }, code, deps.canManage(code));
     const unwire = panel.wire();
-    let overlay: TriviaOverlay | null = null;
-    let chrome: Disposer = () => {};
-    const view = deps.bridge.isGameWindow ? deps.gameView() : null;
-    if (view) {
-      panel.els.root.classList.add('trivia-in-popout');
-      view.replaceChildren(panel.els.root);
-      view.style.display = '';
-      chrome = deps.gameChrome(panel.els.root, panel.els.header, panel.els.close);
-    } else {
-      panel.els.root.id = `room-trivia-overlay-${code}`;
-      overlay = new TriviaOverlay(deps.doc, panel.els.root, panel.els.header, deps.roomRoot(code));
-      deps.toolbarButton(code)?.classList.add('active');
-    }
+    const unmount = mountGamePanel(deps.doc, panel.els.root, panel.els.header, {
+      gameView: deps.bridge.isGameWindow ? deps.gameView() : null,
+      roomRoot: deps.roomRoot(code),
+      toolbarButton: deps.toolbarButton(code),
+      overlayId: `room-trivia-overlay-${code}`,
+      chrome: () => deps.gameChrome(panel.els.root, panel.els.header, panel.els.close),
+    });
     this.panels.set(code, {
       panel,
-      overlay,
       dispose: () => {
-        chrome();
         unwire();
-        overlay?.dispose();
-        panel.els.root.remove();
+        unmount();
       },
     });
     this.send(code, 'trivia-get-state', { code });

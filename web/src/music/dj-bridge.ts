@@ -29,7 +29,12 @@ export interface BridgeDeps {
   origin: string;
   videoId: string;
   wrapper: HTMLElement;
-  frameId: string;
+  frameId?: string;
+  /**
+   * A player the user sees and works (the karaoke window's): the page has its own controls and
+   * fills its holder. Otherwise a hidden, muted player driven by the room's commands.
+   */
+  shown?: boolean;
   ready(bridge: DjPlayerBridge): void;
   /** The page did not answer or is too old; the frame is gone by then. */
   gaveUp(reason: string): void;
@@ -47,6 +52,15 @@ export function serverOrigin(serverUrl: string): string | null {
   }
 }
 
+/** The player page for a video: muted and driven, or with its own controls. */
+export function playerPageUrl(origin: string, videoId: string, controls: boolean): string {
+  const src = new URL(PLAYER_PATH, origin);
+  if (controls) src.searchParams.set('controls', '1');
+  else src.searchParams.set('mute', '1');
+  src.searchParams.set('v', videoId);
+  return src.href;
+}
+
 const finite = (value: unknown): number | null => (typeof value === 'number' && Number.isFinite(value) ? value : null);
 
 export class DjPlayerBridge implements VideoPlayer {
@@ -61,17 +75,20 @@ export class DjPlayerBridge implements VideoPlayer {
 
   constructor(private readonly deps: BridgeDeps) {
     const frame = (this.frame = deps.doc.createElement('iframe'));
-    frame.id = deps.frameId;
-    const src = new URL(PLAYER_PATH, deps.origin);
-    src.searchParams.set('mute', '1');
-    src.searchParams.set('v', deps.videoId);
-    frame.src = src.href;
-    frame.allow = 'autoplay; encrypted-media';
+    if (deps.frameId) frame.id = deps.frameId;
+    frame.src = playerPageUrl(deps.origin, deps.videoId, deps.shown === true);
     frame.style.width = '100%';
-    frame.style.height = '200px';
     frame.style.border = '0';
-    frame.tabIndex = -1;
-    frame.setAttribute('aria-hidden', 'true');
+    if (deps.shown) {
+      frame.allow = 'autoplay; fullscreen; encrypted-media; picture-in-picture';
+      frame.allowFullscreen = true;
+      frame.style.height = '100%';
+    } else {
+      frame.allow = 'autoplay; encrypted-media';
+      frame.style.height = '200px';
+      frame.tabIndex = -1;
+      frame.setAttribute('aria-hidden', 'true');
+    }
     frame.addEventListener('load', () => this.startHello(), { once: true });
     deps.doc.defaultView?.addEventListener('message', this.onMessage);
     deps.wrapper.append(frame);
@@ -114,7 +131,8 @@ export class DjPlayerBridge implements VideoPlayer {
       case 'ready': {
         if (this.isReady) return;
         const ver = finite(data.ver);
-        if (ver === null || ver < 2) {
+        // The room's player drives volume and time; a player the user works needs neither.
+        if (!this.deps.shown && (ver === null || ver < 2)) {
           this.giveUp('is too old (no volume/time support)');
           return;
         }

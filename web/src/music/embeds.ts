@@ -7,11 +7,14 @@ export const AUDIO_WIDGET_BASE = 'https://w.soundcloud.com/player/';
 
 /**
  * The video site's embed page for a video id, autoplaying. No script here can unmute it later,
- * so it starts with sound only where the room is heard.
+ * so the room's player starts with sound only where the room is heard (`muted`); the karaoke
+ * window's player (`muted` null) is the user's own and plays with sound and slim branding.
  */
-export function directEmbedUrl(videoId: string, pageOrigin: string, muted: boolean): string {
+export function directEmbedUrl(videoId: string, pageOrigin: string, muted: boolean | null): string {
   const url = new URL(encodeURIComponent(videoId), VIDEO_EMBED_BASE);
-  const query = { autoplay: '1', mute: muted ? '1' : '0', enablejsapi: '1', origin: pageOrigin, rel: '0' };
+  const query: Record<string, string> = { autoplay: '1', enablejsapi: '1', origin: pageOrigin, rel: '0' };
+  if (muted === null) query.modestbranding = '1';
+  else query.mute = muted ? '1' : '0';
   for (const [key, value] of Object.entries(query)) url.searchParams.set(key, value);
   return url.href;
 }
@@ -39,6 +42,15 @@ function frame(doc: Document, src: string, height: number, allow: string): HTMLI
 
 export function directEmbedFrame(doc: Document, videoId: string, pageOrigin: string, muted: boolean): HTMLIFrameElement {
   const el = frame(doc, directEmbedUrl(videoId, pageOrigin, muted), 200, 'autoplay; clipboard-write; encrypted-media; fullscreen; picture-in-picture');
+  el.loading = 'eager';
+  return el;
+}
+
+/** `directEmbedHtml`: the karaoke window's fallback player, filling its holder. */
+export function karaokeEmbedFrame(doc: Document, videoId: string, pageOrigin: string): HTMLIFrameElement {
+  const el = frame(doc, directEmbedUrl(videoId, pageOrigin, null), 0, 'autoplay; fullscreen; accelerometer; clipboard-write; encrypted-media; gyroscope; picture-in-picture');
+  el.style.height = '100%';
+  el.allowFullscreen = true;
   el.loading = 'eager';
   return el;
 }

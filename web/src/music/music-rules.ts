@@ -20,6 +20,15 @@ export interface SyncState {
 }
 
 const VIDEO_ID = '([A-Za-z0-9_-]{11})';
+const WHOLE_VIDEO_ID = new RegExp(`^${VIDEO_ID}$`);
+
+/** A video id of the site's form: exactly 11 letters, digits, "_" or "-". */
+export function isVideoId(value: unknown): value is string {
+  return typeof value === 'string' && WHOLE_VIDEO_ID.test(value);
+}
+
+/** The video site's watch page of a valid id. */
+export const videoWatchUrl = (videoId: string): string => `https://www.youtube.com/watch?v=${encodeURIComponent(videoId)}`;
 const VIDEO_PATTERNS = [
   new RegExp(`^https?://(?:www\\.|m\\.|music\\.)?youtube\\.com/watch\\?v=${VIDEO_ID}(?![A-Za-z0-9_-])`, 'i'),
   new RegExp(`^https?://youtu\\.be/${VIDEO_ID}(?![A-Za-z0-9_-])`, 'i'),

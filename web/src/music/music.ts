@@ -10,6 +10,9 @@ import { musicWatchUrl, muteToggled, shareKind, storedVolume, VOLUME_KEY } from 
 import { removePicker, searchResultsOf, showPicker } from './search-picker';
 
 export { listenRoomShortcuts } from './room-shortcuts';
+export { DjPlayerBridge, PLAYER_PATH, serverOrigin } from './dj-bridge';
+export { karaokeEmbedFrame } from './embeds';
+export { isVideoId, videoWatchUrl } from './music-rules';
 
 export interface MusicDeps {
   doc: Document;
@@ -29,6 +32,8 @@ export interface MusicDeps {
   notice(message: string, kind: NoticeKind): void;
   memberColor(code: string, userId: number): string | null;
   openMusicPanel(code: string): void;
+  /** Hands search results to the panel that asked for them; false leaves them to the picker. */
+  routeSearchResults?(code: string, payload: Record<string, unknown>): boolean;
 }
 
 const codeOf = (payload: unknown, key = 'channelCode'): string | null => {
@@ -207,7 +212,8 @@ export class MusicPlayers {
     }));
     store.add(on('music-search-results', (payload) => {
       const code = codeOf(payload, 'code');
-      if (code && this.deps.showsRoom(code)) this.showResults(code, payload as Record<string, unknown>);
+      if (!code || this.deps.routeSearchResults?.(code, payload as Record<string, unknown>)) return;
+      if (this.deps.showsRoom(code)) this.showResults(code, payload as Record<string, unknown>);
     }));
     return () => {
       store.dispose();

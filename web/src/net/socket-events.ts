@@ -231,6 +231,11 @@ export interface ServerEvents {
   'trivia-state': unknown;
   'trivia-active': ServerRecord<'channelCode' | 'active'>;
   'room-trivia-batches-updated': ServerRecord<'channelCode'>;
+  'karaoke-search-results': ServerRecord<'code' | 'results' | 'query' | 'offset' | 'hasMore' | 'nextOffset'>;
+  /** Name That Tune's state record, read field by field. */
+  'ntt-state': unknown;
+  'ntt-active': ServerRecord<'channelCode' | 'active' | 'gameMasterId'>;
+  'ntt-round-win': ServerRecord<'channelCode' | 'scores' | 'continuous'>;
   /** The signed-in user's own roles, level and permissions, each field replacing its own. */
   'roles-updated': ServerRecord<'roles' | 'effectiveLevel' | 'permissions'>;
   'member-rooms-changed': ServerRecord<'userId' | 'rooms'>;
@@ -271,6 +276,8 @@ export interface ServerEvents {
 }
 
 type Code = { code: string };
+/** A Name That Tune song as a request carries it. */
+type NttSong = { videoId: string; title: string; channel: string; thumbnail: string };
 /** A subscription gift to a user; the duration is "w1", "w2" or months. */
 type UserGift = { targetUserId: number; tier: string; duration: string | number; channelCode: string | null };
 type NoPayload = undefined;
@@ -458,6 +465,21 @@ export interface ClientEvents {
   'trivia-skip': Code;
   'trivia-end': Code;
   'trivia-get-state': Code;
+  'karaoke-search': { query: string; offset: number; code: string; includeBlocked: true };
+  'ntt-start': NttSong & { code: string; continuous: boolean; timeLimitEnabled: boolean; winScore: number; queue: NttSong[]; genres: string[] };
+  'ntt-pause': Code;
+  'ntt-resume': Code;
+  'ntt-skip': Code;
+  'ntt-end': Code;
+  'ntt-reset-scores': Code;
+  'ntt-get-state': Code;
+  'ntt-set-win-score': { code: string; winScore: number };
+  'ntt-toggle-continuous': { code: string; continuous: boolean };
+  'ntt-toggle-time-limit': { code: string; timeLimitEnabled: boolean };
+  'ntt-play-song': NttSong & { code: string };
+  'ntt-queue-song': NttSong & { code: string };
+  'ntt-dequeue-song': { code: string; index: number };
+  'ntt-manual-approve': { code: string; userId: number; username: string };
   'get-roles': Record<string, never>;
   'create-role': RoleFields;
   'update-role': RoleFields & { roleId: unknown };

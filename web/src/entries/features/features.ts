@@ -12,6 +12,7 @@ import { wireFriends } from './friends';
 import { wireGames } from './games';
 import { wireGifts } from './gifts';
 import { wireHome } from './home';
+import { wireKaraoke } from './karaoke';
 import { wireMembers } from './members';
 import { wireMusic } from './music';
 import { wireProfile } from './profile';
@@ -44,7 +45,8 @@ export function wireFeatures(ctx: FeatureContext): void {
   const rooms = wireRooms(ctx, tiers, composers, emoji, music);
   userMenu = wireUserMenu(ctx, rooms, wireRemote(ctx));
   wireE2E(ctx);
-  wireGames(ctx);
+  wireGames(ctx, music);
+  wireKaraoke(ctx);
   wireDms(ctx, composers, emoji);
   wireDmCall(ctx);
   const notifications = wireNotifications(ctx);

@@ -1,10 +1,11 @@
-// The room games: the game pop-out bridge and Trivia, in room windows and in game windows.
+// The room games: the game pop-out bridge, Trivia and Name That Tune, in room windows and in game windows.
 import { setUpGames } from '../../games/games';
 import type { ClientEvent, ServerEvent } from '../../net/socket-events';
 import { shell } from '../../shell/bridge';
 import type { FeatureContext } from './context';
+import type { RoomMusic } from './music';
 
-export function wireGames(ctx: FeatureContext): void {
+export function wireGames(ctx: FeatureContext, music: Pick<RoomMusic, 'searches'>): void {
   const { doc, clock, state, realtime, events, teardown } = ctx;
   const games = setUpGames({
     doc,
@@ -28,6 +29,7 @@ export function wireGames(ctx: FeatureContext): void {
     },
     wirePin: (button) => ctx.chrome.wirePinButton(button),
     setWindowTitle: ctx.setWindowTitle,
+    searches: music.searches,
   });
   teardown.add(games.dispose);
   teardown.add(events.on('roomGameLine', ({ kind, code, message, winner }) => games.gameLine(kind, code, message, winner)));

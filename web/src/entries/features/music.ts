@@ -1,5 +1,6 @@
 // The shared music player of a window: each shown room's music bar and hidden player, "/play",
 // the room shortcuts, and what the room windows and voice hand it.
+import { SearchPurposes } from '../../app/search-purposes';
 import { listenRoomShortcuts, MusicPlayers } from '../../music/music';
 import type { User } from '../../net/records';
 import type { OutgoingEvent } from '../../net/socket-events';
@@ -19,12 +20,15 @@ export interface RoomMusic {
   setAudibleRoom(code: string | null): void;
   clearRoomMusic(code: string): void;
   attachVoice(voice: MusicVoice): void;
+  /** Whose each room's music search results are. */
+  searches: SearchPurposes;
 }
 
 export function wireMusic(ctx: FeatureContext): RoomMusic {
   const { doc, clock, state, realtime, events } = ctx;
   const popoutRoom = state.isPopout && state.windowKind === 'room' ? state.windowCode : null;
   let voice: MusicVoice | null = null;
+  const searches = new SearchPurposes();
   const players = new MusicPlayers({
     doc,
     clock,
@@ -44,6 +48,7 @@ export function wireMusic(ctx: FeatureContext): RoomMusic {
       return member ? memberNameColor(member) : null;
     },
     openMusicPanel: (code) => void ctx.popouts.openMusicWindow(code),
+    routeSearchResults: (code, payload) => searches.route(code, payload),
   });
   if (typeof window !== 'undefined') (window as unknown as { __velmorinMusic?: MusicPlayers }).__velmorinMusic = players;
   ctx.teardown.add(players.listen());
@@ -61,5 +66,6 @@ export function wireMusic(ctx: FeatureContext): RoomMusic {
     attachVoice: (given) => {
       voice = given;
     },
+    searches,
   };
 }

@@ -1,0 +1,149 @@
+// Name That Tune in the app's windows, against the test server: three members of a room. The
+// host (the room's creator) starts a game from the game window, whose searches and requests go
+// through her room window; the players cannot steer it or award rounds; the host awards a round
+// to a guess the server missed, naming the winner by id. Hostile strings through the game views.
+import assert from 'node:assert/strict';
+import { afterEach, beforeEach, test } from 'node:test';
+import { useServerAndBrowser } from './browser.mjs';
+import { FakeShell } from './fake-shell.mjs';
+import { HOSTILE_STRINGS } from './hostile-strings.mjs';
+import { ensureUser, enterRoom, guard, say } from './room-companions.mjs';
+
+let server;
+let browser;
+useServerAndBrowser({ demo: true }, (s, b) => { server = s; browser = b; });
+
+// Level 30 sees the game; only the room's creator (host) steers it before it runs.
+const MEMBERS = [['host', 80], ['bob', 81], ['carol', 82]];
+let shells = [];
+let nextRoom = 500;
+
+beforeEach(() => {
+  for (const [name, id] of MEMBERS) ensureUser(server, name, id, 30);
+});
+
+afterEach(async () => {
+  server.stopNtt();
+  for (const shell of shells.splice(0)) await shell.close();
+});
+
+function addRoom() {
+  const id = nextRoom++;
+  const room = { id, code: `tune${id}`, name: `Tune ${id}`, topic: '', is_dm: false, is_private: false, created_by: 80, members: MEMBERS.map(([, id]) => id) };
+  server.state.rooms.push(room);
+  return room;
+}
+
+async function openGame(room, code) {
+  await room.click(`#room-float-tb-ntt-${code}`);
+  const game = await guard(await room.shell.waitFor('the game window', () => room.shell.page(`ntt-${code}`)));
+  await game.waitForSelector(`#room-ntt-search-panel-${code}:visible, #room-ntt-game-panel-${code}:visible`);
+  return game;
+}
+
+const clientEvents = (event) => server.log.filter((e) => e.kind === 'socket-event' && e.event === event);
+const resultTitles = (page, code) => page.$$eval(`#room-ntt-search-results-${code} .room-karaoke-item-title`, (els) => els.map((el) => el.textContent));
+
+async function searchInGame(game, code, query) {
+  await game.fill(`#room-ntt-search-input-${code}`, query);
+  await game.press(`#room-ntt-search-input-${code}`, 'Enter');
+  await game.waitForFunction(([c, q]) => document.querySelector(`#room-ntt-search-results-${c} .room-karaoke-item-title`)?.textContent === `${q} 1`, [code, query]);
+}
+
+test('a round approved by the host only: the winner named by id, the scoreboard and the lines everywhere', async () => {
+  const room = addRoom();
+  const { code } = room;
+  const rooms = [];
+  for (const [name] of MEMBERS) rooms.push(await enterRoom(FakeShell, browser, server, shells, name, code));
+  const [hostRoom, bobRoom, carolRoom] = rooms;
+  const game = await openGame(hostRoom, code);
+  assert.equal(await game.title(), `Name That Tune — ${room.name}`);
+  assert.equal(await game.textContent(`#room-ntt-status-${code}`), 'Idle');
+
+  // The search goes out once, through the room window; its results come back to the game window.
+  await searchInGame(game, code, 'hello');
+  assert.deepEqual(clientEvents('music-search').map((e) => e.args[0]), [{ code, query: 'hello', offset: 0 }]);
+  assert.equal(await hostRoom.$('.music-search-picker'), null, 'not the room\'s picker');
+  await game.click(`#room-ntt-search-results-${code} .room-karaoke-item:first-child .ntt-select-btn`);
+  await game.waitForSelector(`#room-ntt-ready-panel-${code}`, { state: 'visible' });
+  await game.click(`#room-ntt-start-btn-${code}`);
+  await game.waitForSelector(`#room-ntt-game-panel-${code}`, { state: 'visible' });
+  await game.waitForFunction((c) => document.getElementById(`room-ntt-status-${c}`).textContent === 'Live', code);
+  assert.equal(await game.textContent(`#room-ntt-game-content-${code} .ntt-song-title`), 'hello 1');
+  assert.equal(await game.textContent(`#room-ntt-scoreboard-${code}`), 'ScoreboardNo scores yet. First correct guess wins the round!');
+  const [start] = clientEvents('ntt-start').map((e) => e.args[0]);
+  assert.deepEqual([start.title, start.continuous, start.timeLimitEnabled, start.winScore, start.queue, start.genres], ['hello 1', false, false, 0, [], []]);
+
+  // The players cannot open the game's controls.
+  for (const page of [bobRoom, carolRoom]) {
+    await page.waitForSelector(`#room-float-tb-ntt-${code}[disabled]`);
+    assert.match(await page.getAttribute(`#room-float-tb-ntt-${code}`, 'title'), /^NTT game in progress/);
+  }
+  // Guesses: a near miss the server does not take; the host awards it.
+  await say(carolRoom, code, 'goodbye');
+  await say(bobRoom, code, 'helo 1');
+  const bobLine = `#room-float-messages-${code} [data-user-id="81"]`;
+  await hostRoom.waitForSelector(`${bobLine} .ntt-approve-btn`);
+  assert.equal(await hostRoom.$$eval(`#room-float-messages-${code} .ntt-approve-btn`, (els) => els.length), 2);
+  for (const page of [bobRoom, carolRoom]) {
+    await page.waitForSelector(bobLine);
+    assert.equal(await page.$(`#room-float-messages-${code} .ntt-approve-btn`), null, 'only the host approves');
+    assert.equal(await page.$eval(`#room-float-messages-${code}`, (el) => el.classList.contains('ntt-gm-active')), false);
+  }
+  await hostRoom.click(`${bobLine} .ntt-approve-btn`);
+  await hostRoom.click('#native-dialog-ok');
+  await game.waitForFunction((c) => document.querySelector(`#room-ntt-scoreboard-${c} .ntt-score-row`)?.textContent === '🥇bob1 pt', code);
+  assert.deepEqual(clientEvents('ntt-manual-approve').map((e) => e.args[0]), [{ code, userId: 81, username: 'bob' }]);
+  // Outside continuous mode the panel goes back to the search for the next song.
+  await game.waitForSelector(`#room-ntt-search-panel-${code}`, { state: 'visible' });
+  for (const page of rooms) {
+    await page.waitForFunction((c) => [...document.querySelectorAll(`#room-float-messages-${c} .ntt-announcement-msg`)].some((el) => el.textContent.includes('bob named it')), code);
+  }
+
+  // The host ends the game: the players' buttons come back.
+  await game.click(`#room-ntt-search-results-${code} .room-karaoke-item:nth-child(2) .ntt-select-btn`);
+  await game.click(`#room-ntt-start-btn-${code}`);
+  await game.waitForFunction((c) => document.querySelector(`#room-ntt-game-content-${c} .ntt-song-title`)?.textContent === 'hello 2', code);
+  await game.click(`#room-ntt-end-btn-${code}`);
+  await game.click('#native-dialog-ok');
+  for (const page of [bobRoom, carolRoom]) await page.waitForSelector(`#room-float-tb-ntt-${code}:not([disabled])`);
+  await game.waitForFunction((c) => document.getElementById(`room-ntt-status-${c}`).textContent === 'Idle', code);
+  await hostRoom.waitForFunction((c) => document.querySelectorAll(`#room-float-messages-${c} .ntt-approve-btn`).length === 0, code);
+  for (const page of [...rooms, game]) assert.deepEqual(page.pwned, []);
+});
+
+test('hostile strings through the Name That Tune views stay text', async () => {
+  const room = addRoom();
+  const { code } = room;
+  const hostRoom = await enterRoom(FakeShell, browser, server, shells, 'host', code);
+  const game = await openGame(hostRoom, code);
+  const hostile = HOSTILE_STRINGS;
+  // Search results relayed to the game window.
+  await searchInGame(game, code, 'x');
+  server.push('music-search-results', {
+    code, query: 'x', offset: 0,
+    results: hostile.map((text) => ({ videoId: 'abcdefghijk', title: text, channel: text, thumbnail: text, duration: text })),
+  });
+  await game.waitForFunction(([c, n]) => document.querySelectorAll(`#room-ntt-search-results-${c} .room-karaoke-item`).length === n, [code, hostile.length]);
+  assert.deepEqual(await resultTitles(game, code), hostile);
+  // States from the server: the current song, the up-next list and the scores.
+  const scores = Object.fromEntries(hostile.map((name, i) => [String(100 + i), { username: name, score: i }]));
+  for (const text of hostile.slice(0, 5)) {
+    server.push('ntt-state', { channelCode: code, active: true, paused: false, currentSong: { title: text, channel: text, thumbnail: text }, scores, queue: hostile.map((t) => ({ title: t, thumbnail: t })) });
+    await game.waitForFunction(([c, t]) => document.querySelector(`#room-ntt-game-content-${c} .ntt-song-title`)?.textContent === t, [code, text]);
+  }
+  assert.deepEqual(await game.$$eval(`#room-ntt-scoreboard-${code} .ntt-score-name`, (els) => els.map((el) => el.textContent)), [...hostile].reverse());
+  assert.deepEqual(await game.$$eval(`#room-ntt-queue-section-${code} .ntt-queue-title`, (els) => els.map((el) => el.textContent)), hostile);
+  // Lines in the room chat: hints in two parts, names coloured only with checked colours.
+  const colors = Object.fromEntries(hostile.map((name) => [name, name]));
+  colors.amp = '#00ff00';
+  for (const text of hostile) server.sendRoomMessageAs(code, 80, `Hint: ${text}`, { ntt_announcement: true, ntt_type: 'hint' });
+  for (const text of [...hostile, 'amp won']) server.sendRoomMessageAs(code, 80, text, { ntt_announcement: true, ntt_type: text, ntt_score_colors: colors });
+  await hostRoom.waitForFunction(([c, n]) => document.querySelectorAll(`#room-float-messages-${c} .ntt-announcement-msg`).length === n, [code, hostile.length * 2 + 1]);
+  assert.deepEqual(await hostRoom.$$eval(`#room-float-messages-${code} .ntt-hint-text`, (els) => els.map((el) => el.textContent)), hostile);
+  const lines = await hostRoom.$$eval(`#room-float-messages-${code} .ntt-announcement-msg:not(.hint)`, (els) => els.map((el) => [el.textContent, el.className]));
+  assert.deepEqual(lines.slice(0, -1).map(([t]) => t), hostile);
+  assert.ok(lines.every(([, cls]) => cls === 'ntt-announcement-msg'), 'an unknown type adds no class');
+  assert.equal(await hostRoom.$eval(`#room-float-messages-${code} .ntt-announcement-msg:last-child span`, (el) => el.style.color), 'rgb(0, 255, 0)');
+  assert.deepEqual([...hostRoom.pwned, ...game.pwned], []);
+});

@@ -1,0 +1,283 @@
+// Name That Tune for the rooms of this window: the game's records and running flags, each room's
+// panel (an overlay in the room window, or the whole game window), the toolbar buttons while a
+// game runs, and the approve buttons with which the game master awards a round by hand.
+import type { User } from '../net/records';
+import type { NativeDialogOptions } from '../ui/native-dialog';
+import type { Clock, TimerHandle } from '../util/clock';
+import { DisposableStore, listenDom, type Disposer } from '../util/disposable';
+import type { GamePanelBridge } from './game-bridge';
+import { channelCodeOf } from './game-bridge';
+import { approvalOf, canApproveNtt, canControlNtt, NTT_SENT_EVENTS, readNttState, readScores, type GameRole, type NttState } from './ntt-rules';
+import { NttPanel } from './ntt-panel';
+import { element } from '../messages/element';
+import { mountGamePanel } from './trivia-overlay';
+
+export const APPROVE_DELAY_MS = 80;
+const LOCKED_TITLE = 'NTT game in progress — only the Game Master, kapitan, or moderators can access controls';
+
+export interface NttDeps {
+  doc: Document;
+  clock: Clock;
+  bridge: GamePanelBridge;
+  dialog(options: NativeDialogOptions): Promise<unknown>;
+  currentUser(): User | null;
+  /** `canManageTrivia` for the room. */
+  canManage(code: string): boolean;
+  hasWindows(): boolean;
+  openGameWindow(code: string): void;
+  toolbarButton(code: string): HTMLElement | null;
+  musicButton(code: string): HTMLButtonElement | null;
+  roomRoot(code: string): HTMLElement | null;
+  gameView(): HTMLElement | null;
+  gameChrome(panel: HTMLElement, header: HTMLElement, close: HTMLElement): Disposer;
+  messageList(code: string): HTMLElement | null;
+  memberColor(code: string, userId: string): string | null;
+  /** A search of the room's overlay panel: the room's results are the panel's. */
+  markSearch(code: string, query: string, offset: number): void;
+  dropSearch(code: string): void;
+}
+
+interface OpenPanel {
+  panel: NttPanel;
+  dispose: Disposer;
+}
+
+export class NameThatTune {
+  /** `nttRecords`. */
+  readonly records = new Map<string, NttState>();
+  /** `nttActive` and `nttGameMaster`, as the server said in "ntt-active". */
+  readonly roles = new Map<string, GameRole>();
+  private readonly panels = new Map<string, OpenPanel>();
+  private readonly approveTimers = new Map<string, TimerHandle>();
+  private readonly watchers = new Map<string, MutationObserver>();
+  private readonly store = new DisposableStore();
+
+  constructor(private readonly deps: NttDeps) {}
+
+  private role(code: string): GameRole {
+    return this.roles.get(code) ?? { active: false, gameMasterId: null };
+  }
+
+  canControl(code: string): boolean {
+    return canControlNtt(this.deps.currentUser(), this.deps.canManage(code), this.role(code));
+  }
+
+  canApprove(code: string): boolean {
+    return canApproveNtt(this.deps.currentUser(), this.deps.canManage(code), this.role(code));
+  }
+
+  register(): void {
+    const { bridge } = this.deps;
+    bridge.declareRequests('ntt', NTT_SENT_EVENTS);
+    bridge.setRunningFlag('ntt', (code) => {
+      const role = this.role(code);
+      return role.active ? { event: 'ntt-active', data: { channelCode: code, active: true, gameMasterId: role.gameMasterId } } : null;
+    });
+    const on = (event: string, handler: (code: string, data: Record<string, unknown>) => void): void =>
+      bridge.onGameEvent(event, (data) => {
+        const code = channelCodeOf(data);
+        if (code) handler(code, data as Record<string, unknown>);
+      });
+    on('ntt-state', (code, data) => this.stateArrived(code, readNttState(data)));
+    on('ntt-active', (code, data) => this.activeArrived(code, data.active === true, data.gameMasterId));
+    on('ntt-round-win', (code, data) => {
+      const record = this.records.get(code);
+      const scores = readScores(data.scores);
+      if (record) record.scores = scores;
+      const open = this.panels.get(code);
+      if (!open) return;
+      open.panel.renderScores(scores);
+      if (data.continuous !== true) open.panel.show('search');
+    });
+    // In a game window the room window relays the song search's results.
+    bridge.onForwardedEvent('music-search-results', (data) => this.results(data));
+    this.store.add(listenDom(this.deps.doc, 'click', (event) => {
+      const button = (event.target as Element | null)?.closest?.('.ntt-approve-btn') as HTMLElement | null;
+      if (button) void this.approve(button);
+    }));
+  }
+
+  /** Song search results for the room's panel. */
+  results(data: unknown): void {
+    const payload = data && typeof data === 'object' ? (data as Record<string, unknown>) : null;
+    const code = typeof payload?.code === 'string' ? payload.code : null;
+    if (payload && code) this.panels.get(code)?.panel.results(payload);
+  }
+
+  private stateArrived(code: string, state: NttState): void {
+    this.records.set(code, state);
+    this.scheduleApprove(code);
+    const panel = this.panels.get(code)?.panel;
+    if (!panel) return;
+    if (state.active) {
+      panel.render(state);
+      panel.show('game');
+      panel.setStatus(state.paused ? 'Paused' : 'Live');
+    } else {
+      panel.show('search');
+      panel.setStatus('Idle');
+    }
+  }
+
+  private activeArrived(code: string, active: boolean, gameMasterId: unknown): void {
+    this.roles.set(code, { active, gameMasterId: active ? gameMasterId : null });
+    const music = this.deps.musicButton(code);
+    if (music && !this.deps.bridge.isGameWindow) music.disabled = active;
+    const button = this.deps.toolbarButton(code) as HTMLButtonElement | null;
+    if (button && !this.deps.bridge.isGameWindow) {
+      const locked = active && !this.canControl(code);
+      button.disabled = locked;
+      button.title = locked ? LOCKED_TITLE : '';
+    }
+    this.scheduleApprove(code);
+    const open = this.panels.get(code);
+    if (!open || this.records.get(code)?.active) return;
+    if (!active) {
+      open.panel.show('search');
+      open.panel.setStatus('Idle');
+    } else if (this.canControl(code)) {
+      open.panel.show('locked');
+      if (this.deps.canManage(code)) this.send(code, 'ntt-get-state', { code });
+    } else {
+      this.close(code);
+    }
+  }
+
+  private send(code: string, event: string, data: Record<string, unknown>): void {
+    this.deps.bridge.emitGameEvent(code, event, data);
+  }
+
+  /** `toggleNameThatTune`. */
+  toggle(code: string): void {
+    if (this.role(code).active && !this.canControl(code)) return;
+    if (this.deps.hasWindows() && !this.deps.bridge.isGameWindow) {
+      this.deps.openGameWindow(code);
+      return;
+    }
+    if (this.panels.has(code)) this.close(code);
+    else this.open(code);
+  }
+
+  /** `openNameThatTune`: once per room. */
+  open(code: string): void {
+    const { deps } = this;
+    if (this.panels.has(code)) return;
+    const view = deps.bridge.isGameWindow ? deps.gameView() : null;
+    if (!view && !deps.roomRoot(code)) return;
+    const panel = new NttPanel({
+      doc: deps.doc,
+      dialog: deps.dialog,
+      send: (event, data) => this.send(code, event, data),
+      searching: (query, offset) => deps.markSearch(code, query, offset),
+      memberColor: (userId) => deps.memberColor(code, userId),
+      close: () => this.close(code),
+      setTimeout: (fn, ms) => deps.clock.setTimeout(fn, ms),
+    }, code);
+    const unwire = panel.wire();
+    const unmount = mountGamePanel(deps.doc, panel.els.root, panel.els.header, {
+      gameView: view,
+      roomRoot: deps.roomRoot(code),
+      toolbarButton: deps.toolbarButton(code),
+      overlayId: `room-ntt-overlay-${code}`,
+      chrome: () => deps.gameChrome(panel.els.root, panel.els.header, panel.els.close),
+    });
+    this.panels.set(code, {
+      panel,
+      dispose: () => {
+        unwire();
+        unmount();
+      },
+    });
+    const record = this.records.get(code);
+    if (record?.active) this.stateArrived(code, record);
+    else {
+      panel.show('search');
+      panel.els.search.input.focus();
+    }
+    this.send(code, 'ntt-get-state', { code });
+    if (this.role(code).active && !record?.active) panel.show('locked');
+  }
+
+  /** `closeNameThatTune`. */
+  close(code: string): void {
+    if (this.deps.bridge.isGameWindow) {
+      this.deps.bridge.closeGamePopout();
+      return;
+    }
+    this.deps.bridge.closeGameWindow('ntt', code);
+    this.drop(code);
+  }
+
+  drop(code: string): void {
+    this.panels.get(code)?.dispose();
+    this.panels.delete(code);
+    this.deps.toolbarButton(code)?.classList.remove('active');
+    this.deps.dropSearch(code);
+  }
+
+  /** The approve buttons come a moment after the last state or flag; a burst adds them once. */
+  private scheduleApprove(code: string): void {
+    const { clock } = this.deps;
+    const timer = this.approveTimers.get(code);
+    if (timer !== undefined) clock.clearTimeout(timer);
+    this.approveTimers.set(code, clock.setTimeout(() => {
+      this.approveTimers.delete(code);
+      this.applyApprove(code);
+    }, APPROVE_DELAY_MS));
+  }
+
+  private applyApprove(code: string): void {
+    const list = this.deps.bridge.isGameWindow ? null : this.deps.messageList(code);
+    if (!list) return;
+    const allowed = this.canApprove(code);
+    list.classList.toggle('ntt-gm-active', allowed);
+    if (!allowed) {
+      this.watchers.get(code)?.disconnect();
+      this.watchers.delete(code);
+      for (const button of list.querySelectorAll('.ntt-approve-btn')) button.remove();
+      return;
+    }
+    this.addApproveButtons(list);
+    // Guesses typed after the last state get their button too.
+    if (!this.watchers.has(code) && typeof MutationObserver !== 'undefined') {
+      const watcher = new MutationObserver(() => this.addApproveButtons(list));
+      watcher.observe(list, { childList: true });
+      this.watchers.set(code, watcher);
+    }
+  }
+
+  private addApproveButtons(list: HTMLElement): void {
+    const { doc } = this.deps;
+    for (const row of list.querySelectorAll<HTMLElement>('[data-msg-id]')) {
+      const userId = row.dataset.userId ?? '';
+      if (row.classList.contains('system-message') || row.querySelector('.ntt-approve-btn') || userId === '' || userId === '0') continue;
+      const name = row.querySelector('.message-author')?.textContent ?? '';
+      row.append(element(doc, 'button', {
+        className: 'ntt-approve-btn', text: '✓',
+        attrs: { type: 'button', title: 'Mark as correct answer (NTT)', 'data-user-id': userId, 'data-username': name },
+      }));
+    }
+  }
+
+  private async approve(button: HTMLElement): Promise<void> {
+    const list = button.closest<HTMLElement>('[id^="room-float-messages-"]');
+    const code = list?.id.slice('room-float-messages-'.length);
+    if (!code || !this.canApprove(code)) return;
+    const name = button.dataset.username ?? '';
+    const request = approvalOf(code, button.dataset.userId, name);
+    if (!request) return;
+    const yes = await this.deps.dialog({
+      title: 'Award Point',
+      text: `Award a point to ${name || 'this player'}?\n\nThis will mark their message as the correct NTT answer for the current round.`,
+      okLabel: 'Award',
+    });
+    if (yes === true && this.canApprove(code)) this.send(code, 'ntt-manual-approve', request);
+  }
+
+  dispose(): void {
+    for (const code of [...this.panels.keys()]) this.drop(code);
+    for (const watcher of this.watchers.values()) watcher.disconnect();
+    for (const timer of this.approveTimers.values()) this.deps.clock.clearTimeout(timer);
+    this.store.dispose();
+  }
+}

@@ -1,0 +1,60 @@
+// Karaoke: the room toolbar's button opens the room's karaoke window, and that window's page
+// shows the karaoke view. Search results come from the server; the queue and the player stay in
+// the window.
+import type { Clock } from '../util/clock';
+import { DisposableStore, listenDom, type Disposer } from '../util/disposable';
+import { KaraokeWindow, type KaraokeWindowDeps } from './karaoke-window';
+import { WatchWindows, type WatchDeps } from './watch-window';
+
+export interface KaraokeDeps extends Omit<KaraokeWindowDeps, 'view' | 'code' | 'watch' | 'clock' | 'doc'> {
+  doc: Document;
+  clock: Clock;
+  /** This page's karaoke room, when it is a karaoke window. */
+  windowCode: string | null;
+  roomName(code: string): string | null;
+  setWindowTitle(title: string): void;
+  openKaraokeWindow(code: string): void;
+  watchDeps: WatchDeps;
+}
+
+export interface Karaoke {
+  /** The karaoke window's view, once: after the first room list. */
+  startKaraokeWindow(): void;
+  /** "karaoke-search-results": only for the view of its room. */
+  results(payload: unknown): void;
+  dispose: Disposer;
+}
+
+const TOOLBAR_PREFIX = 'room-float-tb-karaoke-';
+
+export function setUpKaraoke(deps: KaraokeDeps): Karaoke {
+  const { doc } = deps;
+  const store = new DisposableStore();
+  const watch = new WatchWindows(deps.watchDeps);
+  let view: KaraokeWindow | null = null;
+
+  store.add(listenDom(doc, 'click', (event) => {
+    const button = (event.target as Element | null)?.closest?.(`[id^="${TOOLBAR_PREFIX}"]`) as HTMLButtonElement | null;
+    if (button && !button.disabled) deps.openKaraokeWindow(button.id.slice(TOOLBAR_PREFIX.length));
+  }));
+
+  return {
+    startKaraokeWindow() {
+      const code = deps.windowCode;
+      const root = doc.getElementById('karaoke-popout-view');
+      if (view || !code || !root) return;
+      const name = deps.roomName(code);
+      deps.setWindowTitle(name ? `Karaoke — ${name}` : 'Karaoke');
+      view = new KaraokeWindow({ ...deps, doc, view: root, code, watch });
+      root.style.display = 'flex';
+      store.add(view.start());
+      const win = doc.defaultView;
+      if (win) store.add(listenDom(win, 'beforeunload', () => watch.close()));
+    },
+    results(payload) {
+      const record = payload && typeof payload === 'object' ? (payload as Record<string, unknown>) : null;
+      if (view && record && record.code === deps.windowCode) view.renderResults(record);
+    },
+    dispose: () => store.dispose(),
+  };
+}
