@@ -1,7 +1,8 @@
 // The room staff's tools in headless Chromium against the test server: Room Options changing a
 // switch that a member's room window applies at once, the lists with hostile names and their
 // undo, the greeter (refused when too long, then shown to a member entering), and an invitation to
-// a private room accepted by the invited user through the invitation pop-out.
+// a private room accepted by the invited user through the invitation pop-out; and rooms opened from
+// the bell floating as panels in the main window.
 import assert from 'node:assert/strict';
 import { afterEach, beforeEach, test } from 'node:test';
 import { useServerAndBrowser } from './browser.mjs';
@@ -154,4 +155,85 @@ test('an invitation to a private room: the invited user accepts in the invitatio
   await invited.waitFor('the pop-out to close', () => !invited.windows.has(popout));
   assert.ok(room.members.includes(member.id));
   await owner.waitForFunction(() => [...document.querySelectorAll('.notice, .toast, [role="status"]')].some((el) => el.textContent.includes('joined #')));
+});
+
+test('a room named by a notification floats in the main window: cascade, drag, resize, a chip with an unread dot, and the closed-panel cache', async () => {
+  const rooms = Array.from({ length: 7 }, () => addRoom());
+  const notes = new Map(rooms.map((room) => [room.code, server.notify(user('owner').id, { type: 'mention', title: `In ${room.name}`, message: 'hi', data: { channelId: room.id } })]));
+  const shell = await shellOf('owner');
+  const main = await shell.open('main', '/index.html', { session: shell.session });
+  // Wide enough that the panels, at the bottom right, leave the home screen's bell uncovered.
+  await main.setViewportSize({ width: 2200, height: 900 });
+  await main.waitForSelector('#home-screen', { state: 'visible' });
+  const panel = (room) => `#room-float-modal-${room.code}`;
+  const style = (room) => main.$eval(panel(room), (el) => {
+    const box = el.getBoundingClientRect();
+    return { right: el.style.right, bottom: el.style.bottom, left: box.left, top: box.top, width: box.width, height: box.height, z: Number(el.style.zIndex) };
+  });
+  const openFromBell = async (room) => {
+    await main.click('#home-notif-btn');
+    await main.click(`#notification-list .nc-item[data-id="${notes.get(room.code).id}"]`);
+    await main.waitForSelector(panel(room), { state: 'visible' });
+  };
+
+  const [first, second] = rooms;
+  await openFromBell(first);
+  await openFromBell(second);
+  assert.deepEqual([...shell.windows.keys()], ['main'], 'no pop-out: the main window shows the rooms');
+  assert.equal(await main.$eval(panel(first), (el) => el.classList.contains('standalone')), false);
+  assert.deepEqual([(await style(first)).right, (await style(first)).bottom, (await style(second)).right, (await style(second)).bottom], ['24px', '24px', '48px', '48px']);
+  assert.ok((await style(second)).z > (await style(first)).z, 'the newer panel is on top');
+
+  // A held press on the header drags; dragged far left, 60 px of the panel stay in the window.
+  const name = await main.locator(`#room-float-name-${second.code}`).boundingBox();
+  await main.mouse.move(name.x + 5, name.y + 5);
+  await main.mouse.down();
+  await main.waitForFunction((sel) => document.querySelector(sel).classList.contains('dragging'), panel(second));
+  await main.mouse.move(name.x - 5000, name.y + 40, { steps: 4 });
+  await main.mouse.up();
+  let placed = await style(second);
+  assert.equal(placed.left, 60 - placed.width);
+  assert.equal(await main.$eval(panel(second), (el) => el.classList.contains('dragging')), false);
+
+  // Resizing the first from its left edge stops at 460 px and keeps its right edge.
+  const before = await style(first);
+  const edge = await main.locator(`#room-float-resize-left-${first.code}`).boundingBox();
+  await main.mouse.move(edge.x + 2, edge.y + 100);
+  await main.mouse.down();
+  await main.mouse.move(edge.x + 1000, edge.y + 100, { steps: 3 });
+  await main.mouse.up();
+  placed = await style(first);
+  assert.equal(placed.width, 460);
+  assert.equal(placed.left + placed.width, before.left + before.width);
+
+  // Both minimised: chips stacked 74 px apart; a message to a minimised room lights its dot.
+  for (const room of [first, second]) await main.click(`#room-float-minimize-btn-${room.code}`);
+  assert.deepEqual([(await style(first)).bottom, (await style(second)).bottom], ['24px', '98px']);
+  const said = server.sendRoomMessageAs(first.code, user('member').id, 'while you were away');
+  await main.waitForFunction((sel) => document.querySelector(sel)?.textContent === '1', `#room-float-unread-dot-${first.code}`);
+  await main.click(`#room-float-name-${first.code}`);
+  await main.waitForFunction((sel) => !document.querySelector(sel).classList.contains('room-float-minimized'), panel(first));
+  assert.equal(await main.isVisible(`#room-float-unread-dot-${first.code}`), false);
+  await shell.waitFor('the read mark', () => sent('owner', 'mark-read').some((m) => m.code === first.code && String(m.messageId) === String(said.id)));
+
+  // Closed, the panel is hidden and kept: reopened, it is the same frame with its messages.
+  await main.$eval(panel(first), (el) => { el.dataset.kept = 'yes'; });
+  await main.click(`#room-float-close-btn-${first.code}`);
+  await main.waitForSelector(panel(first), { state: 'hidden' });
+  assert.equal(await main.locator(panel(first)).count(), 1);
+  await openFromBell(first);
+  assert.equal(await main.getAttribute(panel(first), 'data-kept'), 'yes');
+  await main.waitForFunction((sel) => document.querySelector(sel)?.textContent.includes('while you were away'), `#room-float-messages-${first.code}`);
+
+  // Seven rooms closed in turn, the topmost first: the first closed is evicted, the other six stay
+  // hidden in the page.
+  for (const room of rooms.slice(2)) await openFromBell(room);
+  const order = [...rooms.slice(2).reverse(), first, second];
+  for (const room of order) {
+    await main.click(`#room-float-close-btn-${room.code}`);
+    await main.waitForSelector(panel(room), { state: 'hidden' });
+  }
+  assert.equal(await main.locator(panel(order[0])).count(), 0, 'the oldest closed panel is evicted');
+  for (const room of order.slice(1)) assert.equal(await main.locator(panel(room)).count(), 1);
+  await openFromBell(order[0]);
 });
