@@ -115,17 +115,22 @@ test('a member sees no Room Options; a greeter that is too long stays in the edi
   await owner.keyboard.insertText('Welcome ');
   await owner.click('#greeter-modal .greeter-insert-name');
   await owner.keyboard.insertText(` ${HOSTILE}`);
+  // The emoji picker opens in the dialog; a pick goes where the editor's caret was.
+  await owner.click('#greeter-modal .greeter-emoji');
+  await owner.fill('#greeter-modal .greeter-emoji-picker .emoji-search-input', 'hello');
+  await owner.click('#greeter-modal .greeter-emoji-picker .emoji-grid .emoji-item');
+  await owner.waitForFunction(() => document.querySelector('#greeter-modal .greeter-editor')?.textContent.endsWith('\u{1F44B}'));
   await owner.waitForFunction(() => document.querySelector('#greeter-modal .greeter-preview .greeter-text')?.textContent.startsWith('Welcome Owner'));
   await owner.click('#greeter-modal .greeter-save');
   await owner.waitForSelector('#greeter-modal', { state: 'detached' });
   const [payload] = sent('owner', 'update-channel-greeter-settings');
   assert.equal(payload.channelId, room.id);
   assert.equal(payload.greeter_enabled, true);
-  assert.equal(payload.greeter_config.segments.map((s) => s.text).join(''), `Welcome {{username}} ${HOSTILE}`);
+  assert.equal(payload.greeter_config.segments.map((s) => s.text).join(''), `Welcome {{username}} ${HOSTILE}\u{1F44B}`);
 
   const member = await openRoom('member', room.code);
   await member.waitForSelector(`#room-float-messages-${room.code} .greeter-announcement`);
-  assert.equal(await member.textContent(`#room-float-messages-${room.code} .greeter-text`), `Welcome Member ${HOSTILE}`);
+  assert.equal(await member.textContent(`#room-float-messages-${room.code} .greeter-text`), `Welcome Member ${HOSTILE}\u{1F44B}`);
   assert.equal(await member.isVisible(`#room-float-tb-owner-${room.code}`), false);
   assert.deepEqual([...owner.pwned, ...member.pwned], []);
 });

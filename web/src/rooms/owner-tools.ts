@@ -40,7 +40,8 @@ export interface OwnerToolsSetup {
   closeWindow(): void;
   /** The user's room subscription as it allows renaming; none until the tiers tell. */
   renameAllowance?(code: string): RenameAllowance | null;
-  openEmoji?(anchor: HTMLElement, insert: (text: string) => void): void;
+  /** Shows or hides the room emoji picker in the given element. */
+  toggleEmoji?(picker: HTMLElement, insert: (text: string) => void): void;
 }
 
 export interface OwnerTools {
@@ -178,7 +179,7 @@ export function setUpOwnerTools(setup: OwnerToolsSetup): OwnerTools {
         user: () => state.account.currentUser,
         save: saveGreeter,
         imageUrl,
-        openEmoji: setup.openEmoji,
+        toggleEmoji: setup.toggleEmoji,
         uploadImage: async (file) => {
           const form = new FormData();
           form.append('image', file, file.name);

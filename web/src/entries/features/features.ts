@@ -45,7 +45,7 @@ export function wireFeatures(ctx: FeatureContext): void {
   userMenu = wireUserMenu(ctx, rooms, wireRemote(ctx));
   wireE2E(ctx);
   wireGames(ctx);
-  wireDms(ctx, composers, emoji);
+  wireDms(ctx, composers, emoji.view);
   wireDmCall(ctx);
   const notifications = wireNotifications(ctx);
   ctx.teardown.add(requestOnConnect(ctx.realtime, ctx.state, (answer) => void notifications.load(answer)));
