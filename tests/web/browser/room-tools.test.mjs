@@ -62,6 +62,8 @@ test('an owner switches text chat off in Room Options and a member\'s window app
     bans: [{ user_id: 77, username: HOSTILE, banned_by_name: 'Owner', created_at: '2026-01-05T12:00:00Z', reason: HOSTILE }],
     kicks: [],
   });
+  // A room tier that allows renaming, in the catalogue the windows load.
+  server.state.services.room = [{ id: 'named', name: 'grand', canRename: true, roomNameCharLimit: 60, active: true }];
   const owner = await openRoom('owner', room.code);
   const member = await openRoom('member', room.code);
   const input = `#room-float-input-${room.code}`;
@@ -81,6 +83,22 @@ test('an owner switches text chat off in Room Options and a member\'s window app
   assert.equal(saved.text_enabled, 0);
   assert.equal(saved.voice_enabled, 1);
   assert.equal(saved.room_category, 'adult');
+
+  // A room subscription whose tier allows renaming: the creator renames the room, and the
+  // member's window shows the new name as text.
+  server.state.grantSubscription(user('owner').id, 'room', 'named', 30);
+  await owner.click('.room-options-tab[data-tab="Avatar"]');
+  await owner.click('.room-options-tab[data-tab="Settings"]');
+  await owner.waitForSelector(`#room-opts-rename-input-${room.code}`);
+  assert.equal(await owner.textContent('#room-options-settings-panel .room-opts-rename .room-opts-heading'), 'Rename Room Grand');
+  assert.equal(await owner.getAttribute(`#room-opts-rename-input-${room.code}`, 'maxlength'), '60');
+  await owner.click(`#room-opts-rename-btn-${room.code}`);
+  assert.equal(await owner.textContent(`#room-opts-rename-status-${room.code}`), 'Enter a name first.');
+  const renamed = `Renamed ${HOSTILE}`;
+  await owner.fill(`#room-opts-rename-input-${room.code}`, renamed);
+  await owner.press(`#room-opts-rename-input-${room.code}`, 'Enter');
+  await member.waitForFunction(([sel, name]) => document.querySelector(sel)?.textContent === name, [`#room-float-name-${room.code}`, renamed]);
+  assert.deepEqual(sent('owner', 'rename-channel'), [{ code: room.code, name: renamed }]);
 
   await owner.click('.room-options-tab[data-tab="Banned"]');
   await owner.waitForSelector('#room-options-banned-list .room-options-row');

@@ -6,6 +6,7 @@ import { Window } from 'happy-dom';
 import {
   categoryOf, cropEncoding, listRow, logLabel, logRow, nextLogOffset, ROOM_SWITCHES, settingsPayload, startSelection, undoEvent, fitScale,
 } from '../../../web/src/rooms/options/options-rules.ts';
+import { renderRoomSettingsPanel } from '../../../web/src/rooms/options/settings-panel.ts';
 import {
   counterOf, normalizeColor, readGreeterConfig, runsFromEditor, runsToNodes, saveRefusal, savedConfig, splitOnName, type GreeterRun,
 } from '../../../web/src/rooms/owner/greeter-rules.ts';
@@ -261,4 +262,35 @@ test('closed panels: beyond six, the oldest not shown again are evicted', () => 
   close('h');
   assert.deepEqual(evicted, ['a'], 'a panel shown again is not evicted');
   assert.deepEqual(cache, ['d', 'e', 'f', 'g', 'c', 'h']);
+});
+
+test('the rename section shows only to the creator of a room that is not a sub-room, with a subscription that allows it', () => {
+  const window = new Window();
+  const doc = window.document as unknown as Document;
+  const allowance = { tierName: 'grand', limit: 60, color: null };
+  const cases: Array<[string, { creator: boolean; parent: unknown; allowance: typeof allowance | null }, boolean]> = [
+    ['creator with a tier that renames', { creator: true, parent: null, allowance }, true],
+    ['creator of a sub-room', { creator: true, parent: 7, allowance }, false],
+    ['creator without the tier', { creator: true, parent: null, allowance: null }, false],
+    ['staff who did not create the room', { creator: false, parent: null, allowance }, false],
+  ];
+  for (const [name, given, shown] of cases) {
+    const panel = doc.createElement('div');
+    renderRoomSettingsPanel({
+      doc,
+      clock: { setTimeout: () => 0 } as never,
+      channel: () => ({ code: 'r1', name: 'Old name', parent_channel_id: given.parent }) as never,
+      settings: () => ({}),
+      rights: () => ({ creator: given.creator }) as never,
+      renameAllowance: () => given.allowance,
+      emit: () => undefined,
+    } as never, 'r1', panel);
+    const input = panel.querySelector('#room-opts-rename-input-r1');
+    assert.equal(input !== null, shown, name);
+    if (input) {
+      assert.equal(input.getAttribute('maxlength'), '60');
+      assert.equal(panel.querySelector('.room-opts-rename .room-opts-heading')?.textContent, 'Rename Room Grand');
+      assert.equal((panel.querySelector('.room-opts-tier') as HTMLElement | null)?.style.color, '#888');
+    }
+  }
 });

@@ -6,7 +6,7 @@ import type { ApiResult, RequestOptions } from '../net/rest';
 import type { AddSocketHandler } from '../net/socket-events';
 import type { Clock } from '../util/clock';
 import { DisposableStore, type Disposer } from '../util/disposable';
-import { catalogFrom, crownsOf, currentTier, emptyCatalog, findTier, highlightColor, userTierAllows, type ServiceCatalog } from './catalog';
+import { catalogFrom, crownsOf, currentTier, emptyCatalog, findTier, highlightColor, roomRenameAllowance, userTierAllows, type RenameAllowance, type ServiceCatalog } from './catalog';
 import { crownBadge, crownName, crownSortKey, type CrownTier } from './crowns';
 import { patronPositions, patronsFrom, renderLeaderboard, type Patron } from './leaderboard';
 
@@ -30,6 +30,8 @@ export interface Tiers {
   crownBadge(tier: unknown, className?: string): HTMLElement | null;
   /** The user's own user tier allows a feature; an expired subscription allows nothing. */
   ownTierAllows(feature: string): boolean;
+  /** What the user's own room subscription allows in renaming a room. */
+  renameAllowance(): RenameAllowance | null;
   patronRank(userId: unknown): number | null;
   loadCatalog(): Promise<void>;
   dispose: Disposer;
@@ -153,8 +155,9 @@ export function setUpTiers(deps: TiersDeps): Tiers {
     drawBoard();
     void loadRankings();
   }));
-  // The main window shows the rooms directory, whose order follows the crowns.
-  if (!state.isPopout || (state.isToolWindow && state.windowKind === 'rooms')) {
+  // The main window shows the rooms directory, whose order follows the crowns; a room window
+  // reads its room tiers (games, and renaming in Room Options).
+  if (!state.isPopout || (state.isToolWindow && state.windowKind === 'rooms') || state.windowKind === 'room') {
     store.add(events.on('currentUserChanged', () => {
       if (catalog.crown.length === 0 && !loading) {
         loading = true;
@@ -173,6 +176,7 @@ export function setUpTiers(deps: TiersDeps): Tiers {
       return crown ? crownBadge(doc, crown, state.serverUrl, className) : null;
     },
     ownTierAllows: (feature) => userTierAllows(catalog, currentTier(subs().user, deps.clock.now()), feature),
+    renameAllowance: () => roomRenameAllowance(catalog, subs().room, deps.clock.now()),
     patronRank: (userId) => positions.get(String(userId)) ?? null,
     loadCatalog,
     dispose: () => store.dispose(),

@@ -154,6 +154,7 @@ export function wireRooms(ctx: FeatureContext, tiers: Tiers, composers: Composer
     setWindowTitle: ctx.setWindowTitle,
     closeWindow: () => ctx.windowAction('close'),
     toggleEmoji: (picker, insert) => emoji.togglePicker(picker, insert),
+    renameAllowance: () => tiers.renameAllowance(),
   });
   teardown.add(tools.dispose);
   teardown.add(keepVoiceAcrossReconnects({ state, clock, realtime, events, sessions: voice.voices.sessions(), focusTarget: window }));
