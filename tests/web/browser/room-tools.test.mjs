@@ -111,6 +111,14 @@ test('an owner switches text chat off in Room Options and a member\'s window app
   await owner.click('.room-options-tab[data-tab="Logs"]');
   await owner.waitForSelector('#room-options-logs-list .room-options-log');
   assert.match(await owner.textContent('#room-options-logs-list .room-options-log'), /^Owner unbanned <img/);
+
+  // A disable that carries the room's list redraws the open Disabled tab, names as text.
+  await owner.click('.room-options-tab[data-tab="Disabled"]');
+  await owner.waitForFunction(() => document.querySelector('#room-options-disabled-list')?.textContent === 'No disabled users');
+  server.io.emit('room:user_disabled', { channelCode: room.code, userId: 99, disabledList: [{ user_id: 99, username: HOSTILE, disabled_by_name: HOSTILE, reason: 'noise' }] });
+  await owner.waitForSelector('#room-options-disabled-list .room-options-row');
+  assert.equal(await owner.textContent('#room-options-disabled-list .room-options-row-name'), HOSTILE);
+  assert.match(await owner.textContent('#room-options-disabled-list .room-options-row-by'), /^By <img/);
   assert.deepEqual([...owner.pwned, ...member.pwned], []);
 });
 

@@ -108,6 +108,12 @@ export function setUpOwnerTools(setup: OwnerToolsSetup): OwnerTools {
   const store = new DisposableStore();
   store.add(realtime.addSocketHandler('room-options-data', (payload) => options.applyData(payload)));
   store.add(realtime.addSocketHandler('room-logs-data', (payload) => options.applyLogs(payload)));
+  // A disable or re-enable that carries the room's new list redraws an open Disabled tab.
+  for (const event of ['room:user_disabled', 'room:user_enabled'] as const) {
+    store.add(realtime.addSocketHandler(event, (payload) => {
+      if (Array.isArray(payload?.disabledList)) options.applyData({ channelCode: payload.channelCode, disabled: payload.disabledList });
+    }));
+  }
   store.add(realtime.addSocketHandler('channel-greeter-settings-updated', (payload) => {
     const channel = state.account.channels.find((entry) => sameId(entry.id, payload?.channelId));
     if (!channel) return;
