@@ -14,7 +14,7 @@ import { invitationText, readInvitation, responseNotice, strictId } from '../../
 import { ownerToolRights } from '../../../web/src/rooms/owner/owner-rights.ts';
 import { staffVisibility, type RoomRoles } from '../../../web/src/rooms/staff-rules.ts';
 import {
-  chipAnchor, clampDrag, closeIntoCache, freeCascadeOffset, panelAnchor, resizedRect, resizedSidebar, type ResizeEdge,
+  chipAnchor, clampDrag, closeIntoCache, fittedSize, freeCascadeOffset, panelAnchor, resizedRect, resizedSidebar, type ResizeEdge,
 } from '../../../web/src/rooms/float/panel-rules.ts';
 import type { User } from '../../../web/src/net/records.ts';
 
@@ -221,6 +221,18 @@ test('a dragged panel keeps 60 px inside the window', () => {
   for (const [name, left, top, expected] of cases) assert.deepEqual(clampDrag(left, top, panel, win), expected, name);
 });
 
+test('a panel shown in a window smaller than itself shrinks to fit beside its cascade place', () => {
+  const panel = { width: 716, height: 672 };
+  const cases: Array<[string, number, { width: number; height: number }, { width: number; height: number }]> = [
+    ['a large window leaves it alone', 0, { width: 1600, height: 900 }, panel],
+    ['the main window', 0, { width: 384, height: 488 }, { width: 336, height: 440 }],
+    ['the main window, second place', 24, { width: 384, height: 488 }, { width: 312, height: 416 }],
+    ['only the height is short', 0, { width: 1600, height: 600 }, { width: 716, height: 552 }],
+    ['a window smaller than the gaps', 0, { width: 30, height: 30 }, { width: 0, height: 0 }],
+  ];
+  for (const [name, offset, win, expected] of cases) assert.deepEqual(fittedSize(panel, offset, win), expected, name);
+});
+
 test('resizing keeps the size within its bounds and the opposite edge in place', () => {
   const start = { left: 300, top: 200, width: 600, height: 500 };
   const win = { width: 1200, height: 800 };
@@ -234,9 +246,9 @@ test('resizing keeps the size within its bounds and the opposite edge in place',
     ['se', 20, 30, { left: 300, top: 200, width: 620, height: 530 }],
   ];
   for (const [edge, dx, dy, expected] of cases) assert.deepEqual(resizedRect(edge, start, dx, dy, win), expected, `${edge} ${dx},${dy}`);
-  // A window smaller than the panel's minimum: the minimum wins.
-  assert.deepEqual(resizedRect('right', start, 100, 0, { width: 400, height: 300 }), { ...start, width: 460 });
-  assert.deepEqual(resizedRect('bottom', start, 0, 10, { width: 400, height: 300 }), { ...start, height: 340 });
+  // A window smaller than the panel's minimum: the window wins.
+  assert.deepEqual(resizedRect('right', start, 100, 0, { width: 400, height: 300 }), { ...start, width: 360 });
+  assert.deepEqual(resizedRect('bottom', start, 0, 10, { width: 400, height: 300 }), { ...start, height: 260 });
   assert.equal(resizedSidebar(260, -100), 360);
   assert.equal(resizedSidebar(260, -500), 400);
   assert.equal(resizedSidebar(260, 500), 160);
