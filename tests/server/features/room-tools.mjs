@@ -113,7 +113,7 @@ export default function roomTools({ state, reply, bearer, userOf, shownNameOf })
     socket.on('unkick-user', undo('kicks', 'unkick_user', pardon));
     socket.on('room-disable-user', (payload) => {
       if (payload?.remove === true) {
-        return undo('disabled', 'room_enable_user', (room, userId) => io.emit('room:user_enabled', { channelCode: room.code, userId }))(payload);
+        return undo('disabled', 'room_enable_user', (room, userId) => io.emit('room:user_enabled', { channelCode: room.code, userId, disabledList: listsOf(room.code).disabled }))(payload);
       }
       const room = roomOf(payload?.channelCode);
       const target = state.users.find((user) => user.id === payload?.userId);
@@ -122,7 +122,7 @@ export default function roomTools({ state, reply, bearer, userOf, shownNameOf })
       const entries = listsOf(room.code).disabled;
       if (!entries.some((entry) => entry.user_id === target.id)) entries.push({ user_id: target.id, username: shownNameOf(target), reason: payload.reason.trim() });
       log(room, me(), 'room_disable_user', shownNameOf(target));
-      io.emit('room:user_disabled', { channelCode: room.code, userId: target.id });
+      io.emit('room:user_disabled', { channelCode: room.code, userId: target.id, disabledList: entries });
     });
 
     socket.on('set-channel-topic', (payload) => {

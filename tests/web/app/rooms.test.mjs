@@ -1,5 +1,6 @@
 // A room in the real shell against the test chat server: opened from the rooms directory, the
-// room's own pop-out enters the room, sends a message and receives one, and leaves on close.
+// room's own pop-out enters the room, sends a message and receives one, and leaves on close; opened
+// from a notification, the room floats as a panel in the main window and drags.
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import { openRoomFromDirectory, signedInMain, startApp, waitFor } from './harness.mjs';
@@ -53,4 +54,36 @@ test('a room opened from the rooms directory: its pop-out enters, sends and rece
   await waitFor('the leave', () => socketEvents('leave-room-modal').length === 1);
   await waitFor('the window gone', () => !app.xWindow('Lobby'));
   assert.deepEqual(server.roomPresence('lobby'), []);
+});
+
+test('a room named by a notification floats as a panel in the main window, and a held press on its header drags it', async () => {
+  const note = server.notify(1, { type: 'mention', title: 'Mentioned in Music', message: 'hi', data: { channelId: 2 } });
+  await main.evaluate(`document.getElementById('home-notif-btn').click()`);
+  const entry = `#notification-list .nc-item[data-id="${note.id}"]`;
+  await main.waitFor('the entry', () => main.evaluate(`!!document.querySelector(${JSON.stringify(entry)})`));
+  await main.evaluate(`document.querySelector(${JSON.stringify(entry)}).click()`);
+  await main.waitFor('the panel shown', () => main.evaluate(`(() => {
+    const root = document.getElementById('room-float-modal-music');
+    return !!root && getComputedStyle(root).display === 'flex' && !root.classList.contains('standalone');
+  })()`), { timeout: 30_000 });
+  assert.equal(app.xWindow('Music'), null, 'no window of its own');
+
+  // Real pointer input through the page: press on the room's name, hold until the drag begins, move.
+  const at = await main.evaluate(`(() => {
+    const name = document.getElementById('room-float-name-music').getBoundingClientRect();
+    const root = document.getElementById('room-float-modal-music').getBoundingClientRect();
+    return { x: Math.round(name.left + 5), y: Math.round(name.top + 5), left: root.left, top: root.top };
+  })()`);
+  const mouse = (type, x, y) => main.client.Input.dispatchMouseEvent({ type, x, y, button: 'left', buttons: type === 'mouseReleased' ? 0 : 1, clickCount: 1 });
+  await mouse('mousePressed', at.x, at.y);
+  await main.waitFor('the drag begun', () => main.evaluate(`document.getElementById('room-float-modal-music').classList.contains('dragging')`));
+  for (const step of [10, 40, 80]) await mouse('mouseMoved', at.x - step, at.y + step / 2);
+  await mouse('mouseReleased', at.x - 80, at.y + 40);
+  const moved = await main.evaluate(`(() => {
+    const root = document.getElementById('room-float-modal-music').getBoundingClientRect();
+    return { left: root.left, top: root.top };
+  })()`);
+  assert.deepEqual(moved, { left: at.left - 80, top: at.top + 40 });
+  await main.evaluate(`document.getElementById('room-float-close-btn-music').click()`);
+  await waitFor('the leave', () => socketEvents('leave-room-modal').some((e) => e.args[0]?.code === 'music'));
 });

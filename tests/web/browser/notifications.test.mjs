@@ -32,7 +32,7 @@ async function signedInMain(shell, label = 'main') {
   return main;
 }
 
-test('the server\'s notifications and the page\'s notices share the list; a click opens the room it names', async () => {
+test('the server\'s notifications and the page\'s notices share the list; a click opens the room it names in the main window', async () => {
   await withFakeShell(browser, server, {}, async (shell) => {
     const main = await signedInMain(shell);
     await shell.waitFor('the main socket', () => socketsOfDemo().length === 1);
@@ -49,7 +49,9 @@ test('the server\'s notifications and the page\'s notices share the list; a clic
     assert.deepEqual(await entries(main), [{ title: 'Mentioned in Music', message: '<b>@demo</b> hi', unread: true }]);
 
     await main.click('#notification-list .nc-item');
-    await shell.waitFor('the room window', () => shell.page('room-music'));
+    // The main window shows the room itself, floating over the home screen.
+    await main.waitForSelector('#room-float-modal-music', { state: 'visible' });
+    assert.deepEqual([...shell.windows.keys()], ['main']);
     assert.equal(await main.isVisible('#notification-center-modal.is-open'), false);
     assert.deepEqual(sent('mark-notification-read').map((e) => e.args[0]), [{ id: mention.id }]);
     await main.waitForFunction(() => document.getElementById('home-notif-badge')?.style.display === 'none');

@@ -1,7 +1,8 @@
 // The room staff's tools in headless Chromium against the test server: Room Options changing a
 // switch that a member's room window applies at once, the lists with hostile names and their
 // undo, the greeter (refused when too long, then shown to a member entering), and an invitation to
-// a private room accepted by the invited user through the invitation pop-out.
+// a private room accepted by the invited user through the invitation pop-out; and rooms opened from
+// the bell floating as panels in the main window.
 import assert from 'node:assert/strict';
 import { afterEach, beforeEach, test } from 'node:test';
 import { useServerAndBrowser } from './browser.mjs';
@@ -61,6 +62,8 @@ test('an owner switches text chat off in Room Options and a member\'s window app
     bans: [{ user_id: 77, username: HOSTILE, banned_by_name: 'Owner', created_at: '2026-01-05T12:00:00Z', reason: HOSTILE }],
     kicks: [],
   });
+  // A room tier that allows renaming, in the catalogue the windows load.
+  server.state.services.room = [{ id: 'named', name: 'grand', canRename: true, roomNameCharLimit: 60, active: true }];
   const owner = await openRoom('owner', room.code);
   const member = await openRoom('member', room.code);
   const input = `#room-float-input-${room.code}`;
@@ -81,6 +84,22 @@ test('an owner switches text chat off in Room Options and a member\'s window app
   assert.equal(saved.voice_enabled, 1);
   assert.equal(saved.room_category, 'adult');
 
+  // A room subscription whose tier allows renaming: the creator renames the room, and the
+  // member's window shows the new name as text.
+  server.state.grantSubscription(user('owner').id, 'room', 'named', 30);
+  await owner.click('.room-options-tab[data-tab="Avatar"]');
+  await owner.click('.room-options-tab[data-tab="Settings"]');
+  await owner.waitForSelector(`#room-opts-rename-input-${room.code}`);
+  assert.equal(await owner.textContent('#room-options-settings-panel .room-opts-rename .room-opts-heading'), 'Rename Room Grand');
+  assert.equal(await owner.getAttribute(`#room-opts-rename-input-${room.code}`, 'maxlength'), '60');
+  await owner.click(`#room-opts-rename-btn-${room.code}`);
+  assert.equal(await owner.textContent(`#room-opts-rename-status-${room.code}`), 'Enter a name first.');
+  const renamed = `Renamed ${HOSTILE}`;
+  await owner.fill(`#room-opts-rename-input-${room.code}`, renamed);
+  await owner.press(`#room-opts-rename-input-${room.code}`, 'Enter');
+  await member.waitForFunction(([sel, name]) => document.querySelector(sel)?.textContent === name, [`#room-float-name-${room.code}`, renamed]);
+  assert.deepEqual(sent('owner', 'rename-channel'), [{ code: room.code, name: renamed }]);
+
   await owner.click('.room-options-tab[data-tab="Banned"]');
   await owner.waitForSelector('#room-options-banned-list .room-options-row');
   assert.equal(await owner.textContent('#room-options-banned-list .room-options-row-name'), HOSTILE);
@@ -92,6 +111,14 @@ test('an owner switches text chat off in Room Options and a member\'s window app
   await owner.click('.room-options-tab[data-tab="Logs"]');
   await owner.waitForSelector('#room-options-logs-list .room-options-log');
   assert.match(await owner.textContent('#room-options-logs-list .room-options-log'), /^Owner unbanned <img/);
+
+  // A disable that carries the room's list redraws the open Disabled tab, names as text.
+  await owner.click('.room-options-tab[data-tab="Disabled"]');
+  await owner.waitForFunction(() => document.querySelector('#room-options-disabled-list')?.textContent === 'No disabled users');
+  server.io.emit('room:user_disabled', { channelCode: room.code, userId: 99, disabledList: [{ user_id: 99, username: HOSTILE, disabled_by_name: HOSTILE, reason: 'noise' }] });
+  await owner.waitForSelector('#room-options-disabled-list .room-options-row');
+  assert.equal(await owner.textContent('#room-options-disabled-list .room-options-row-name'), HOSTILE);
+  assert.match(await owner.textContent('#room-options-disabled-list .room-options-row-by'), /^By <img/);
   assert.deepEqual([...owner.pwned, ...member.pwned], []);
 });
 
@@ -114,17 +141,22 @@ test('a member sees no Room Options; a greeter that is too long stays in the edi
   await owner.keyboard.insertText('Welcome ');
   await owner.click('#greeter-modal .greeter-insert-name');
   await owner.keyboard.insertText(` ${HOSTILE}`);
+  // The emoji picker opens in the dialog; a pick goes where the editor's caret was.
+  await owner.click('#greeter-modal .greeter-emoji');
+  await owner.fill('#greeter-modal .greeter-emoji-picker .emoji-search-input', 'hello');
+  await owner.click('#greeter-modal .greeter-emoji-picker .emoji-grid .emoji-item');
+  await owner.waitForFunction(() => document.querySelector('#greeter-modal .greeter-editor')?.textContent.endsWith('\u{1F44B}'));
   await owner.waitForFunction(() => document.querySelector('#greeter-modal .greeter-preview .greeter-text')?.textContent.startsWith('Welcome Owner'));
   await owner.click('#greeter-modal .greeter-save');
   await owner.waitForSelector('#greeter-modal', { state: 'detached' });
   const [payload] = sent('owner', 'update-channel-greeter-settings');
   assert.equal(payload.channelId, room.id);
   assert.equal(payload.greeter_enabled, true);
-  assert.equal(payload.greeter_config.segments.map((s) => s.text).join(''), `Welcome {{username}} ${HOSTILE}`);
+  assert.equal(payload.greeter_config.segments.map((s) => s.text).join(''), `Welcome {{username}} ${HOSTILE}\u{1F44B}`);
 
   const member = await openRoom('member', room.code);
   await member.waitForSelector(`#room-float-messages-${room.code} .greeter-announcement`);
-  assert.equal(await member.textContent(`#room-float-messages-${room.code} .greeter-text`), `Welcome Member ${HOSTILE}`);
+  assert.equal(await member.textContent(`#room-float-messages-${room.code} .greeter-text`), `Welcome Member ${HOSTILE}\u{1F44B}`);
   assert.equal(await member.isVisible(`#room-float-tb-owner-${room.code}`), false);
   assert.deepEqual([...owner.pwned, ...member.pwned], []);
 });
@@ -156,4 +188,85 @@ test('an invitation to a private room: the invited user accepts in the invitatio
   await invited.waitFor('the pop-out to close', () => !invited.windows.has(popout));
   assert.ok(room.members.includes(member.id));
   await owner.waitForFunction(() => [...document.querySelectorAll('.notice, .toast, [role="status"]')].some((el) => el.textContent.includes('joined #')));
+});
+
+test('a room named by a notification floats in the main window: cascade, drag, resize, a chip with an unread dot, and the closed-panel cache', async () => {
+  const rooms = Array.from({ length: 7 }, () => addRoom());
+  const notes = new Map(rooms.map((room) => [room.code, server.notify(user('owner').id, { type: 'mention', title: `In ${room.name}`, message: 'hi', data: { channelId: room.id } })]));
+  const shell = await shellOf('owner');
+  const main = await shell.open('main', '/index.html', { session: shell.session });
+  // Wide enough that the panels, at the bottom right, leave the home screen's bell uncovered.
+  await main.setViewportSize({ width: 2200, height: 900 });
+  await main.waitForSelector('#home-screen', { state: 'visible' });
+  const panel = (room) => `#room-float-modal-${room.code}`;
+  const style = (room) => main.$eval(panel(room), (el) => {
+    const box = el.getBoundingClientRect();
+    return { right: el.style.right, bottom: el.style.bottom, left: box.left, top: box.top, width: box.width, height: box.height, z: Number(el.style.zIndex) };
+  });
+  const openFromBell = async (room) => {
+    await main.click('#home-notif-btn');
+    await main.click(`#notification-list .nc-item[data-id="${notes.get(room.code).id}"]`);
+    await main.waitForSelector(panel(room), { state: 'visible' });
+  };
+
+  const [first, second] = rooms;
+  await openFromBell(first);
+  await openFromBell(second);
+  assert.deepEqual([...shell.windows.keys()], ['main'], 'no pop-out: the main window shows the rooms');
+  assert.equal(await main.$eval(panel(first), (el) => el.classList.contains('standalone')), false);
+  assert.deepEqual([(await style(first)).right, (await style(first)).bottom, (await style(second)).right, (await style(second)).bottom], ['24px', '24px', '48px', '48px']);
+  assert.ok((await style(second)).z > (await style(first)).z, 'the newer panel is on top');
+
+  // A held press on the header drags; dragged far left, 60 px of the panel stay in the window.
+  const name = await main.locator(`#room-float-name-${second.code}`).boundingBox();
+  await main.mouse.move(name.x + 5, name.y + 5);
+  await main.mouse.down();
+  await main.waitForFunction((sel) => document.querySelector(sel).classList.contains('dragging'), panel(second));
+  await main.mouse.move(name.x - 5000, name.y + 40, { steps: 4 });
+  await main.mouse.up();
+  let placed = await style(second);
+  assert.equal(placed.left, 60 - placed.width);
+  assert.equal(await main.$eval(panel(second), (el) => el.classList.contains('dragging')), false);
+
+  // Resizing the first from its left edge stops at 460 px and keeps its right edge.
+  const before = await style(first);
+  const edge = await main.locator(`#room-float-resize-left-${first.code}`).boundingBox();
+  await main.mouse.move(edge.x + 2, edge.y + 100);
+  await main.mouse.down();
+  await main.mouse.move(edge.x + 1000, edge.y + 100, { steps: 3 });
+  await main.mouse.up();
+  placed = await style(first);
+  assert.equal(placed.width, 460);
+  assert.equal(placed.left + placed.width, before.left + before.width);
+
+  // Both minimised: chips stacked 74 px apart; a message to a minimised room lights its dot.
+  for (const room of [first, second]) await main.click(`#room-float-minimize-btn-${room.code}`);
+  assert.deepEqual([(await style(first)).bottom, (await style(second)).bottom], ['24px', '98px']);
+  const said = server.sendRoomMessageAs(first.code, user('member').id, 'while you were away');
+  await main.waitForFunction((sel) => document.querySelector(sel)?.textContent === '1', `#room-float-unread-dot-${first.code}`);
+  await main.click(`#room-float-name-${first.code}`);
+  await main.waitForFunction((sel) => !document.querySelector(sel).classList.contains('room-float-minimized'), panel(first));
+  assert.equal(await main.isVisible(`#room-float-unread-dot-${first.code}`), false);
+  await shell.waitFor('the read mark', () => sent('owner', 'mark-read').some((m) => m.code === first.code && String(m.messageId) === String(said.id)));
+
+  // Closed, the panel is hidden and kept: reopened, it is the same frame with its messages.
+  await main.$eval(panel(first), (el) => { el.dataset.kept = 'yes'; });
+  await main.click(`#room-float-close-btn-${first.code}`);
+  await main.waitForSelector(panel(first), { state: 'hidden' });
+  assert.equal(await main.locator(panel(first)).count(), 1);
+  await openFromBell(first);
+  assert.equal(await main.getAttribute(panel(first), 'data-kept'), 'yes');
+  await main.waitForFunction((sel) => document.querySelector(sel)?.textContent.includes('while you were away'), `#room-float-messages-${first.code}`);
+
+  // Seven rooms closed in turn, the topmost first: the first closed is evicted, the other six stay
+  // hidden in the page.
+  for (const room of rooms.slice(2)) await openFromBell(room);
+  const order = [...rooms.slice(2).reverse(), first, second];
+  for (const room of order) {
+    await main.click(`#room-float-close-btn-${room.code}`);
+    await main.waitForSelector(panel(room), { state: 'hidden' });
+  }
+  assert.equal(await main.locator(panel(order[0])).count(), 0, 'the oldest closed panel is evicted');
+  for (const room of order.slice(1)) assert.equal(await main.locator(panel(room)).count(), 1);
+  await openFromBell(order[0]);
 });

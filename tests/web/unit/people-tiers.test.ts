@@ -4,7 +4,7 @@ import assert from 'node:assert/strict';
 import { test } from 'node:test';
 import { Window } from 'happy-dom';
 import {
-  badgeHeight, catalogFrom, currentTier, findTier, highlightColor, iconBadge, roomNameLimit, roomTierAllowsGames, roomTierCanRename, shownBadgeId, tierBadge,
+  badgeHeight, catalogFrom, currentTier, findTier, highlightColor, iconBadge, roomNameLimit, roomRenameAllowance, roomTierAllowsGames, roomTierCanRename, shownBadgeId, tierBadge,
   userTierAllows,
 } from '../../../web/src/tiers/catalog.ts';
 import { activeCrowns, crownSortKey } from '../../../web/src/tiers/crowns.ts';
@@ -47,6 +47,22 @@ test('entitlements: only a feature switched on, by the tier of a current subscri
   assert.equal(userTierAllows(catalog, currentTier({ tier: 'gold', expires_at: now - 1 }, now), 'karaoke'), false);
   assert.deepEqual([roomTierAllowsGames(catalog, 'big'), roomTierAllowsGames(catalog, 'small'), roomTierCanRename(catalog, 'big')], [true, false, true]);
   assert.deepEqual([roomNameLimit(catalog, 'big'), roomNameLimit(catalog, 'small'), roomNameLimit(catalog, null)], [80, 50, 50]);
+});
+
+test('renaming a room: a current room subscription whose tier allows it, with the tier\'s name, limit and colour', () => {
+  const now = Date.parse('2026-03-01T00:00:00Z');
+  const named = catalogFrom({ room: [{ id: 'big', name: 'Grand', canRename: true, roomNameCharLimit: 80 }, { id: 'bare', canRename: true }, { id: 'small' }] });
+  const cases: Array<[string, unknown, unknown]> = [
+    ['named tier with colour', { tier: 'big', color: '#ff00aa' }, { tierName: 'Grand', limit: 80, color: '#ff00aa' }],
+    ['tier without name or limit', { tier: 'bare', color: '' }, { tierName: 'bare', limit: 50, color: null }],
+    ['tier that cannot rename', { tier: 'small' }, null],
+    ['unknown tier', { tier: 'gone' }, null],
+    ['expired subscription', { tier: 'big', expires_at: now - 1 }, null],
+    ['no subscription', null, null],
+  ];
+  for (const [name, subscription, expected] of cases) {
+    assert.deepEqual(roomRenameAllowance(named, subscription as never, now), expected, name);
+  }
 });
 
 test('crowns: the last active crown first, inactive and missing crowns with no crown', () => {

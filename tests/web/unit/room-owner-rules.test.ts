@@ -6,6 +6,7 @@ import { Window } from 'happy-dom';
 import {
   categoryOf, cropEncoding, listRow, logLabel, logRow, nextLogOffset, ROOM_SWITCHES, settingsPayload, startSelection, undoEvent, fitScale,
 } from '../../../web/src/rooms/options/options-rules.ts';
+import { renderRoomSettingsPanel } from '../../../web/src/rooms/options/settings-panel.ts';
 import {
   counterOf, normalizeColor, readGreeterConfig, runsFromEditor, runsToNodes, saveRefusal, savedConfig, splitOnName, type GreeterRun,
 } from '../../../web/src/rooms/owner/greeter-rules.ts';
@@ -13,7 +14,7 @@ import { invitationText, readInvitation, responseNotice, strictId } from '../../
 import { ownerToolRights } from '../../../web/src/rooms/owner/owner-rights.ts';
 import { staffVisibility, type RoomRoles } from '../../../web/src/rooms/staff-rules.ts';
 import {
-  chipAnchor, clampDrag, closeIntoCache, freeCascadeOffset, panelAnchor, resizedRect, resizedSidebar, type ResizeEdge,
+  chipAnchor, clampDrag, closeIntoCache, fittedSize, freeCascadeOffset, panelAnchor, resizedRect, resizedSidebar, type ResizeEdge,
 } from '../../../web/src/rooms/float/panel-rules.ts';
 import type { User } from '../../../web/src/net/records.ts';
 
@@ -220,6 +221,18 @@ test('a dragged panel keeps 60 px inside the window', () => {
   for (const [name, left, top, expected] of cases) assert.deepEqual(clampDrag(left, top, panel, win), expected, name);
 });
 
+test('a panel shown in a window smaller than itself shrinks to fit beside its cascade place', () => {
+  const panel = { width: 716, height: 672 };
+  const cases: Array<[string, number, { width: number; height: number }, { width: number; height: number }]> = [
+    ['a large window leaves it alone', 0, { width: 1600, height: 900 }, panel],
+    ['the main window', 0, { width: 384, height: 488 }, { width: 336, height: 440 }],
+    ['the main window, second place', 24, { width: 384, height: 488 }, { width: 312, height: 416 }],
+    ['only the height is short', 0, { width: 1600, height: 600 }, { width: 716, height: 552 }],
+    ['a window smaller than the gaps', 0, { width: 30, height: 30 }, { width: 0, height: 0 }],
+  ];
+  for (const [name, offset, win, expected] of cases) assert.deepEqual(fittedSize(panel, offset, win), expected, name);
+});
+
 test('resizing keeps the size within its bounds and the opposite edge in place', () => {
   const start = { left: 300, top: 200, width: 600, height: 500 };
   const win = { width: 1200, height: 800 };
@@ -233,9 +246,9 @@ test('resizing keeps the size within its bounds and the opposite edge in place',
     ['se', 20, 30, { left: 300, top: 200, width: 620, height: 530 }],
   ];
   for (const [edge, dx, dy, expected] of cases) assert.deepEqual(resizedRect(edge, start, dx, dy, win), expected, `${edge} ${dx},${dy}`);
-  // A window smaller than the panel's minimum: the minimum wins.
-  assert.deepEqual(resizedRect('right', start, 100, 0, { width: 400, height: 300 }), { ...start, width: 460 });
-  assert.deepEqual(resizedRect('bottom', start, 0, 10, { width: 400, height: 300 }), { ...start, height: 340 });
+  // A window smaller than the panel's minimum: the window wins.
+  assert.deepEqual(resizedRect('right', start, 100, 0, { width: 400, height: 300 }), { ...start, width: 360 });
+  assert.deepEqual(resizedRect('bottom', start, 0, 10, { width: 400, height: 300 }), { ...start, height: 260 });
   assert.equal(resizedSidebar(260, -100), 360);
   assert.equal(resizedSidebar(260, -500), 400);
   assert.equal(resizedSidebar(260, 500), 160);
@@ -261,4 +274,35 @@ test('closed panels: beyond six, the oldest not shown again are evicted', () => 
   close('h');
   assert.deepEqual(evicted, ['a'], 'a panel shown again is not evicted');
   assert.deepEqual(cache, ['d', 'e', 'f', 'g', 'c', 'h']);
+});
+
+test('the rename section shows only to the creator of a room that is not a sub-room, with a subscription that allows it', () => {
+  const window = new Window();
+  const doc = window.document as unknown as Document;
+  const allowance = { tierName: 'grand', limit: 60, color: null };
+  const cases: Array<[string, { creator: boolean; parent: unknown; allowance: typeof allowance | null }, boolean]> = [
+    ['creator with a tier that renames', { creator: true, parent: null, allowance }, true],
+    ['creator of a sub-room', { creator: true, parent: 7, allowance }, false],
+    ['creator without the tier', { creator: true, parent: null, allowance: null }, false],
+    ['staff who did not create the room', { creator: false, parent: null, allowance }, false],
+  ];
+  for (const [name, given, shown] of cases) {
+    const panel = doc.createElement('div');
+    renderRoomSettingsPanel({
+      doc,
+      clock: { setTimeout: () => 0 } as never,
+      channel: () => ({ code: 'r1', name: 'Old name', parent_channel_id: given.parent }) as never,
+      settings: () => ({}),
+      rights: () => ({ creator: given.creator }) as never,
+      renameAllowance: () => given.allowance,
+      emit: () => undefined,
+    } as never, 'r1', panel);
+    const input = panel.querySelector('#room-opts-rename-input-r1');
+    assert.equal(input !== null, shown, name);
+    if (input) {
+      assert.equal(input.getAttribute('maxlength'), '60');
+      assert.equal(panel.querySelector('.room-opts-rename .room-opts-heading')?.textContent, 'Rename Room Grand');
+      assert.equal((panel.querySelector('.room-opts-tier') as HTMLElement | null)?.style.color, '#888');
+    }
+  }
 });

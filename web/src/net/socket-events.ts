@@ -120,8 +120,8 @@ export interface ServerEvents {
   'room:settings_updated': ServerRecord<'channelCode' | 'settings'>;
   'room:sub_updated': ServerRecord<'channelCode' | 'owner_sub_color' | 'owner_sub_tier' | 'owner_crown_color' | 'owner_crown_tier'>;
   'room:enforcer-updated': ServerRecord<'channelCode' | 'enforcers' | 'seniorEnforcers'>;
-  'room:user_disabled': ServerRecord<'channelCode' | 'userId'>;
-  'room:user_enabled': ServerRecord<'channelCode' | 'userId'>;
+  'room:user_disabled': ServerRecord<'channelCode' | 'userId' | 'disabledList'>;
+  'room:user_enabled': ServerRecord<'channelCode' | 'userId' | 'disabledList'>;
   'room:user-restriction-updated': ServerRecord<'channelCode' | 'userId' | 'type' | 'disabled'>;
   'user-typing': ServerRecord<'channelCode' | 'username'>;
   'room-options-data': ServerRecord<'channelCode' | 'settings' | 'disabled' | 'bans' | 'kicks'>;

@@ -40,7 +40,8 @@ export interface OwnerToolsSetup {
   closeWindow(): void;
   /** The user's room subscription as it allows renaming; none until the tiers tell. */
   renameAllowance?(code: string): RenameAllowance | null;
-  openEmoji?(anchor: HTMLElement, insert: (text: string) => void): void;
+  /** Shows or hides the room emoji picker in the given element. */
+  toggleEmoji?(picker: HTMLElement, insert: (text: string) => void): void;
 }
 
 export interface OwnerTools {
@@ -107,6 +108,12 @@ export function setUpOwnerTools(setup: OwnerToolsSetup): OwnerTools {
   const store = new DisposableStore();
   store.add(realtime.addSocketHandler('room-options-data', (payload) => options.applyData(payload)));
   store.add(realtime.addSocketHandler('room-logs-data', (payload) => options.applyLogs(payload)));
+  // A disable or re-enable that carries the room's new list redraws an open Disabled tab.
+  for (const event of ['room:user_disabled', 'room:user_enabled'] as const) {
+    store.add(realtime.addSocketHandler(event, (payload) => {
+      if (Array.isArray(payload?.disabledList)) options.applyData({ channelCode: payload.channelCode, disabled: payload.disabledList });
+    }));
+  }
   store.add(realtime.addSocketHandler('channel-greeter-settings-updated', (payload) => {
     const channel = state.account.channels.find((entry) => sameId(entry.id, payload?.channelId));
     if (!channel) return;
@@ -178,7 +185,7 @@ export function setUpOwnerTools(setup: OwnerToolsSetup): OwnerTools {
         user: () => state.account.currentUser,
         save: saveGreeter,
         imageUrl,
-        openEmoji: setup.openEmoji,
+        toggleEmoji: setup.toggleEmoji,
         uploadImage: async (file) => {
           const form = new FormData();
           form.append('image', file, file.name);

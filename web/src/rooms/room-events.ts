@@ -85,12 +85,7 @@ export class RoomEvents {
       const name = ctx.el(code, 'room-float-name');
       if (name && state.account.rooms.get(code)?.visible) name.textContent = p.name || 'Room';
     }));
-    on('channel-avatar-changed', (payload) => forRoom(payload, 'code', (code, p) => {
-      const channel = ctx.channelOf(code);
-      if (!channel) return;
-      channel.avatar = typeof p.avatar === 'string' ? p.avatar : null;
-      header.refresh(channel, code);
-    }));
+    on('channel-avatar-changed', (payload) => forRoom(payload, 'code', (code, p) => header.setAvatar(code, typeof p.avatar === 'string' ? p.avatar : null)));
     on('channel-deleted', (payload) => {
       const code = typeof payload === 'string' ? payload : (payload as { code?: unknown } | null)?.code;
       if (typeof code !== 'string' || code === '') return;

@@ -22,6 +22,15 @@ export class RoomHeaderView {
     this.sizes.show(code);
   }
 
+  /** `setRoomAvatar`: the room's record, its window's header and the room lists. */
+  setAvatar(code: string, url: string | null): void {
+    const channel = this.ctx.channelOf(code);
+    if (!channel) return;
+    channel.avatar = url;
+    this.refresh(channel, code);
+    this.ctx.deps.events.emit('roomsChanged', this.ctx.deps.state.account.channels);
+  }
+
   /** `renderOwnerChip`. */
   renderOwnerChip(code: string): void {
     const { ctx } = this;

@@ -293,11 +293,7 @@ export class RoomWindows {
 
   /** `setRoomAvatar`: the room's record, its window's header and the room lists. */
   setRoomAvatar(code: string, url: string | null): void {
-    const channel = this.ctx.channelOf(code);
-    if (!channel) return;
-    channel.avatar = url;
-    this.header.refresh(channel, code);
-    this.deps.events.emit('roomsChanged', this.deps.state.account.channels);
+    this.header.setAvatar(code, url);
   }
 
   /** Sign-out: every room window goes at once, with its voice, its wiring and its chat. */

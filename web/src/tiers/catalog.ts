@@ -72,6 +72,26 @@ export function roomNameLimit(catalog: ServiceCatalog, tierId: unknown): number 
   return Number.isFinite(limit) && limit > 0 ? limit : 50;
 }
 
+/** What the user's own room subscription allows in renaming a room; null when it allows none. */
+export interface RenameAllowance {
+  tierName: string;
+  limit: number;
+  color: string | null;
+}
+
+/** Renaming needs a current room subscription whose tier has `canRename`; an expired one allows nothing. */
+export function roomRenameAllowance(catalog: ServiceCatalog, subscription: Subscription | null | undefined, now: number): RenameAllowance | null {
+  const tierId = currentTier(subscription, now);
+  if (tierId === null || !roomTierCanRename(catalog, tierId)) return null;
+  const name = findTier(catalog, 'room', tierId)?.name;
+  const color = subscription?.color;
+  return {
+    tierName: typeof name === 'string' && name !== '' ? name : tierId,
+    limit: roomNameLimit(catalog, tierId),
+    color: typeof color === 'string' && color !== '' ? color : null,
+  };
+}
+
 export function crownsOf(catalog: ServiceCatalog): CrownTier[] {
   return activeCrowns(catalog.crown);
 }

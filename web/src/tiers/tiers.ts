@@ -6,7 +6,7 @@ import type { ApiResult, RequestOptions } from '../net/rest';
 import type { AddSocketHandler } from '../net/socket-events';
 import type { Clock } from '../util/clock';
 import { DisposableStore, type Disposer } from '../util/disposable';
-import { catalogFrom, crownsOf, currentTier, emptyCatalog, findTier, highlightColor, iconBadge, shownBadgeId, tierBadge, userTierAllows, type ServiceCatalog } from './catalog';
+import { catalogFrom, crownsOf, currentTier, emptyCatalog, findTier, highlightColor, iconBadge, roomRenameAllowance, shownBadgeId, tierBadge, userTierAllows, type RenameAllowance, type ServiceCatalog } from './catalog';
 import { crownBadge, crownName, crownSortKey, type CrownTier } from './crowns';
 import { patronPositions, patronsFrom, renderLeaderboard, type Patron } from './leaderboard';
 
@@ -34,6 +34,8 @@ export interface Tiers {
   iconBadge(id: string, fallback: string): HTMLElement | null;
   /** The user's own user tier allows a feature; an expired subscription allows nothing. */
   ownTierAllows(feature: string): boolean;
+  /** What the user's own room subscription allows in renaming a room. */
+  renameAllowance(): RenameAllowance | null;
   patronRank(userId: unknown): number | null;
   loadCatalog(): Promise<void>;
   dispose: Disposer;
@@ -161,9 +163,9 @@ export function setUpTiers(deps: TiersDeps): Tiers {
     drawBoard();
     void loadRankings();
   }));
-  // The main window shows the rooms directory, whose order follows the crowns; a room pop-out's
-  // member list draws the crowns and badges.
-  if (!state.isPopout || (state.isToolWindow && state.windowKind === 'rooms') || (!state.isToolWindow && state.windowKind === 'room')) {
+  // The main window shows the rooms directory, whose order follows the crowns; a room window
+  // draws crowns and badges in its member list and reads its room tiers (games, renaming).
+  if (!state.isPopout || (state.isToolWindow && state.windowKind === 'rooms') || state.windowKind === 'room') {
     store.add(events.on('currentUserChanged', () => {
       if (catalog.crown.length === 0 && !loading) {
         loading = true;
@@ -191,6 +193,7 @@ export function setUpTiers(deps: TiersDeps): Tiers {
     },
     iconBadge: (id, fallback) => iconBadge(doc, catalog, state.serverUrl, id, fallback),
     ownTierAllows: (feature) => userTierAllows(catalog, currentTier(subs().user, deps.clock.now()), feature),
+    renameAllowance: () => roomRenameAllowance(catalog, subs().room, deps.clock.now()),
     patronRank: (userId) => positions.get(String(userId)) ?? null,
     loadCatalog,
     dispose: () => store.dispose(),

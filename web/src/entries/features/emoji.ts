@@ -15,7 +15,13 @@ export interface EmojiView {
   emojiShortcodes: ReadonlyMap<string, string>;
 }
 
-export function wireEmoji(ctx: FeatureContext, composers: Composers): () => EmojiView {
+export interface EmojiFeature {
+  view(): EmojiView;
+  /** The room picker in a dialog of its own: shown or hidden; a pick goes to `insert`. */
+  togglePicker(picker: HTMLElement, insert: (text: string) => void): void;
+}
+
+export function wireEmoji(ctx: FeatureContext, composers: Composers): EmojiFeature {
   const { doc, realtime, state } = ctx;
   const store = new EmojiStore({
     doc,
@@ -66,5 +72,8 @@ export function wireEmoji(ctx: FeatureContext, composers: Composers): () => Emoj
     }
     return () => listeners.dispose();
   };
-  return () => ({ customEmojis: store.customEmojis, emojiShortcodes: EMOJI_SHORTCODES });
+  return {
+    view: () => ({ customEmojis: store.customEmojis, emojiShortcodes: EMOJI_SHORTCODES }),
+    togglePicker: (picker, insert) => toggleEmojiPicker(picker, 'room', { store, storage: ctx.local, srcOf, insert }),
+  };
 }

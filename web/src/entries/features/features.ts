@@ -47,7 +47,7 @@ export function wireFeatures(ctx: FeatureContext): void {
   wireE2E(ctx);
   wireGames(ctx, music);
   wireKaraoke(ctx);
-  wireDms(ctx, composers, emoji);
+  wireDms(ctx, composers, emoji.view);
   wireDmCall(ctx);
   const notifications = wireNotifications(ctx);
   ctx.teardown.add(requestOnConnect(ctx.realtime, ctx.state, (answer) => void notifications.load(answer)));

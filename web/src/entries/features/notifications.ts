@@ -44,8 +44,9 @@ function openTarget(ctx: FeatureContext, item: NotificationItem): void {
     storeConnectionsTab(ctx.local, 'reports');
     void ctx.popouts.openConnections();
   } else if (target?.kind === 'room') {
-    // Only a room this user has in the list; another id only marks the entry read.
+    // Only a room this user has in the list; another id only marks the entry read. The main
+    // window shows the room itself, as a panel floating over the home screen.
     const channel = ctx.state.account.channels.find((c) => String(c.id) === target.channelId);
-    if (channel) void ctx.popouts.openRoomWindow(channel);
+    if (channel) ctx.events.emit('openRoomInPage', channel.code);
   }
 }

@@ -13,7 +13,7 @@ import type { Tiers } from '../../tiers/tiers';
 import { roomTierAllowsGames } from '../../tiers/catalog';
 import type { Composers } from '../../composer/composers';
 import type { FeatureContext } from './context';
-import type { EmojiView } from './emoji';
+import type { EmojiFeature } from './emoji';
 import type { RoomMusic } from './music';
 import type { RoomPort } from '../../usermenu/usermenu';
 
@@ -30,7 +30,7 @@ export interface RoomsForMenu {
   }): void;
 }
 
-export function wireRooms(ctx: FeatureContext, tiers: Tiers, composers: Composers, emoji: () => EmojiView, music: RoomMusic): RoomsForMenu {
+export function wireRooms(ctx: FeatureContext, tiers: Tiers, composers: Composers, emoji: EmojiFeature, music: RoomMusic): RoomsForMenu {
   const { doc, clock, state, realtime, events, local, teardown } = ctx;
   const roomChat = startRoomChat({
     doc,
@@ -48,7 +48,7 @@ export function wireRooms(ctx: FeatureContext, tiers: Tiers, composers: Composer
     viewExtras: () => ({
       displayNameOf: (userId: unknown, fallback: string) => displayNameOf(local, userId, fallback),
       chatFontStacks: composers.fonts.fontStacks,
-      ...emoji(),
+      ...emoji.view(),
     }),
     composerOf: (code) => composers.roomEditors.get(code) ?? null,
     editComposers: () => composers,
@@ -153,6 +153,8 @@ export function wireRooms(ctx: FeatureContext, tiers: Tiers, composers: Composer
     openRoomWindow: (channel) => ctx.popouts.openRoomWindow(channel),
     setWindowTitle: ctx.setWindowTitle,
     closeWindow: () => ctx.windowAction('close'),
+    toggleEmoji: (picker, insert) => emoji.togglePicker(picker, insert),
+    renameAllowance: () => tiers.renameAllowance(),
   });
   teardown.add(tools.dispose);
   teardown.add(keepVoiceAcrossReconnects({ state, clock, realtime, events, sessions: voice.voices.sessions(), focusTarget: window }));

@@ -5,7 +5,7 @@ import { movedBeyond, PressHold } from '../../chrome/hold';
 import type { Clock } from '../../util/clock';
 import { DisposableStore, listenDom, type Disposer } from '../../util/disposable';
 import {
-  chipAnchor, clampDrag, closeIntoCache, freeCascadeOffset, panelAnchor, RESIZE_EDGES, resizedRect, resizedSidebar, SIDEBAR_DEFAULT,
+  chipAnchor, clampDrag, closeIntoCache, fittedSize, freeCascadeOffset, panelAnchor, RESIZE_EDGES, resizedRect, resizedSidebar, SIDEBAR_DEFAULT,
   type Anchor, type Rect, type ResizeEdge,
 } from './panel-rules';
 
@@ -47,10 +47,18 @@ export class FloatPanels {
     return offset;
   }
 
-  /** Shown or restored: the panel sits at its cascade place. */
+  /** Shown or restored: the panel sits at its cascade place, inside the window. */
   place(code: string): void {
     const root = this.deps.root(code);
-    if (root) anchorAt(root, panelAnchor(this.offsetOf(code)));
+    if (!root) return;
+    const offset = this.offsetOf(code);
+    anchorAt(root, panelAnchor(offset));
+    const view = this.deps.doc.defaultView;
+    if (!view) return;
+    const { width, height } = root.getBoundingClientRect();
+    const fit = fittedSize({ width, height }, offset, { width: view.innerWidth, height: view.innerHeight });
+    if (fit.width < width) root.style.width = `${fit.width}px`;
+    if (fit.height < height) root.style.height = `${fit.height}px`;
   }
 
   /** Minimised: the chip docks at the bottom right, stacked by its cascade place. */

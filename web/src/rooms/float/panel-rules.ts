@@ -47,11 +47,18 @@ export function clampDrag(left: number, top: number, panel: Size, win: Size): { 
 }
 
 /**
- * A range whose upper bound fell below its lower one: the minimum wins, so a panel in a small
- * window keeps a usable size and the window's own edge hides the rest.
+ * A range whose upper bound fell below its lower one: the window wins over the panel's minimum.
+ * The main window is smaller than a panel's minimum size, and a panel cut by its edge would hide
+ * its header or its input; a smaller panel keeps every part reachable.
  */
 function clamp(value: number, low: number, high: number): number {
-  return Math.max(low, Math.min(value, high));
+  return Math.min(Math.max(value, low), high);
+}
+
+/** The panel's size at its cascade place, shrunk where the window is smaller; never grown. */
+export function fittedSize(size: Size, offset: number, win: Size): Size {
+  const room = (extent: number): number => Math.max(0, extent - 2 * EDGE_GAP - offset);
+  return { width: Math.min(size.width, room(win.width)), height: Math.min(size.height, room(win.height)) };
 }
 
 export type ResizeEdge = 'left' | 'right' | 'top' | 'bottom' | 'nw' | 'ne' | 'sw' | 'se';

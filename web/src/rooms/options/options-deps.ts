@@ -1,14 +1,10 @@
 // What the Room Options window takes from its page.
 import type { Channel } from '../../net/records';
 import type { Clock } from '../../util/clock';
+import type { RenameAllowance } from '../../tiers/catalog';
 import type { OwnerToolRights } from '../owner/owner-rights';
 
-/** The user's room subscription as it allows renaming; null when it does not. */
-export interface RenameAllowance {
-  tierName: string;
-  limit: number;
-  color: string | null;
-}
+export type { RenameAllowance };
 
 export type Upload = { url: string } | { error: string };
 

@@ -18,7 +18,8 @@ export interface GreeterDeps {
   save(channelId: unknown, enabled: boolean, config: GreeterConfig): Promise<string | null>;
   uploadImage(file: File): Promise<Upload>;
   imageUrl(url: unknown): string | null;
-  openEmoji?(anchor: HTMLElement, insert: (text: string) => void): void;
+  /** Shows or hides the room emoji picker in the given element. */
+  toggleEmoji?(picker: HTMLElement, insert: (text: string) => void): void;
 }
 
 const HINT_BEFORE = 'Sent to everyone in the room when someone joins. Select any letter, word, or phrase below and use the toolbar to color it, bold it, italicize it, or underline it — mix as many styles as you like in one message. Use ';
@@ -114,11 +115,15 @@ export function openGreeterEditor(deps: GreeterDeps, code: string): void {
     if (selection && selection.rangeCount > 0 && editor.contains(selection.anchorNode)) saved = selection.getRangeAt(0).cloneRange();
   };
   const restore = (): void => {
+    // Focusing the editor again (after the emoji search or the colour picker had the focus)
+    // puts its caret at the start and remembers that: the range saved before wins.
+    const range = saved;
     editor.focus();
     const selection = view?.getSelection();
-    if (saved && selection) {
+    if (range && selection) {
       selection.removeAllRanges();
-      selection.addRange(saved);
+      selection.addRange(range);
+      saved = range;
     }
   };
   const command = (name: string, value?: string): void => {
@@ -168,8 +173,11 @@ export function openGreeterEditor(deps: GreeterDeps, code: string): void {
     changed();
   };
   const insertName = tool('greeter-insert-name', 'Insert Name', 'Insert the joining user\u2019s name', () => insert(NAME_TOKEN));
-  const emoji = tool('greeter-emoji', 'Emoji', 'Emoji', () => deps.openEmoji?.(emoji, insert));
-  if (!deps.openEmoji) emoji.style.display = 'none';
+  // The picker sits in the dialog; a pick goes to the editor's saved selection.
+  const emojiPicker = element(doc, 'div', { className: 'room-float-emoji-picker greeter-emoji-picker', attrs: { hidden: '' } });
+  emojiPicker.style.display = 'none';
+  const emoji = tool('greeter-emoji', 'Emoji', 'Emoji', () => deps.toggleEmoji?.(emojiPicker, insert));
+  if (!deps.toggleEmoji) emoji.style.display = 'none';
 
   const onSelection = (): void => {
     if (!editor.isConnected) {
@@ -228,7 +236,7 @@ export function openGreeterEditor(deps: GreeterDeps, code: string): void {
     element(doc, 'p', { className: 'greeter-hint' }, [HINT_BEFORE, element(doc, 'code', { text: NAME_TOKEN }), HINT_AFTER]),
     element(doc, 'div', { className: 'greeter-toolbar' }, [...styleButtons, ...swatches, defaultColor, picker]),
     editor,
-    element(doc, 'div', { className: 'greeter-editor-actions' }, [insertName, emoji, counter]),
+    element(doc, 'div', { className: 'greeter-editor-actions' }, [insertName, emoji, counter, emojiPicker]),
     element(doc, 'div', { className: 'greeter-image-section' }, [
       attach, element(doc, 'span', { className: 'greeter-image-hint', text: 'PNG, JPEG or GIF' }), fileInput, imagePreview,
     ]),
