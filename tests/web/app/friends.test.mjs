@@ -40,9 +40,8 @@ test('a friend coming online raises one toast window, which closes by itself and
     nina.once('connect', resolve);
     nina.once('connect_error', reject);
   });
-  await waitFor('the toast window', () => windowsTitled('Notification').length === 1);
-  const [target] = await toastTargets();
-  assert.match(target.url, /toast\.html\?.*name=Nina.*kind=online/);
+  // The toast's page is reached as soon as it is there: it lives only a few seconds.
+  const target = await waitFor('the toast\'s page', async () => (await toastTargets())[0]);
   const client = await CDP({ host: '127.0.0.1', port: app.port, target });
   app.clients.push(client);
   const { result } = await client.Runtime.evaluate({
@@ -55,6 +54,8 @@ test('a friend coming online raises one toast window, which closes by itself and
     returnByValue: true,
   });
   assert.match(result.value, /not allowed on window toast-|no bridge/);
+  assert.match(target.url, /toast\.html\?.*name=Nina.*kind=online/);
+  await waitFor('the toast window', () => windowsTitled('Notification').length === 1);
   assert.equal(await main.evaluate(`document.querySelector('#friends-list-online .friend-item[data-uid="10"]') !== null`), true);
   // It stays alone until it closes by itself, five seconds after showing.
   let most = 0;
