@@ -87,6 +87,9 @@ WebViewWindow::WebViewWindow(Shell& shell, const WindowDefinition& definition, Q
     if (app_page) {
         // The app's own pages play their chimes and call tones without waiting for a click.
         page->settings()->setAttribute(QWebEngineSettings::PlaybackRequiresUserGesture, false);
+        // Without it the engine refuses every screen capture before asking; the access rules
+        // still decide each one.
+        page->settings()->setAttribute(QWebEngineSettings::ScreenCaptureEnabled, true);
         bridge_ = new PageBridge(shell_, *this);
         attach_channel(page);
         // A new document starts a new channel: answers still on their way to the old one, and the

@@ -1,0 +1,81 @@
+// An encrypted DM in the real shell: the app's user signs in with the password (whose wrap secret
+// sets up the keys in the web engine's own storage), a partner in headless Chromium writes first,
+// the app pops the DM out and reads it, and the partner reads the app's answer. The server holds
+// only envelopes.
+import { test, before, after } from 'node:test';
+import assert from 'node:assert/strict';
+import { pbkdf2Sync } from 'node:crypto';
+import { signedInMain, startApp, waitFor } from './harness.mjs';
+import { startTestServer } from '../../server/server.mjs';
+import { distDir, launchBrowser } from '../browser/browser.mjs';
+import { FakeShell } from '../browser/fake-shell.mjs';
+
+const CODE = 'dm:e2e#1';
+const ENVELOPE = /^\{"v":2,"iv":"[A-Za-z0-9+/=]+","ct":"[A-Za-z0-9+/=]+"\}$/;
+
+let server;
+let browser;
+let app;
+let partner;
+
+before(async () => {
+  server = await startTestServer({ demo: true, distDir });
+  server.state.users.push({ id: 10, username: 'nina', displayName: 'Nina', password: 'nina12345', email: 'nina@example.com', avatar: null, status: 'online', isAdmin: false, roles: [], permissions: [] });
+  // Both accounts ask for encrypted DMs.
+  for (const user of server.state.users) if (user.id === 1 || user.id === 10) user.differentCountryLogin = true;
+  server.createDm(1, 10, { code: CODE });
+  browser = await launchBrowser();
+});
+
+after(async () => {
+  await partner?.close();
+  await app?.stop();
+  await browser?.close();
+  await server?.close();
+});
+
+const published = (userId) => server.publicKeyOf(userId);
+
+test('an encrypted DM pops out in the app and reads on both sides, while the server holds only envelopes', async () => {
+  app = await startApp();
+  await signedInMain(app, server.url);
+  await waitFor('the app\'s public key', () => published(1), { timeout: 60_000 });
+
+  // The partner's app: signed in with the wrap secret a password sign-in leaves, and the DM open.
+  partner = await new FakeShell(browser, { baseUrl: server.url }).start();
+  partner.context.setDefaultTimeout(60_000);
+  const nina = server.state.users.find((u) => u.id === 10);
+  const wrap = pbkdf2Sync('nina12345', 'jorvo-p5p-lockmesh-k4', 210_000, 32, 'sha256').toString('hex');
+  const ninaMain = await partner.open('main', '/index.html', { session: { token: server.issueToken(10), user: server.publicUser(nina), wrap } });
+  await ninaMain.evaluate(() => window.__velmorinBoot);
+  await waitFor('the partner\'s public key', () => published(10), { timeout: 60_000 });
+  const ninaDm = await partner.open('dm-e2e', `/index.html?popout=dm&code=${encodeURIComponent(CODE)}`);
+  await ninaDm.waitForFunction((c) => document.getElementById(`dm-float-modal-${c}`)?.style.display === 'flex', CODE);
+  await ninaDm.evaluate((c) => document.getElementById(`dm-float-input-${c}`).focus(), CODE);
+  await ninaDm.keyboard.insertText('meet at the old mill');
+  await ninaDm.keyboard.press('Enter');
+
+  // Its first message pops the DM out in the app, which decrypts it there.
+  const dm = await app.page((url) => url.includes(`popout=dm&code=${encodeURIComponent(CODE)}`));
+  const ids = JSON.stringify({ root: `dm-float-modal-${CODE}`, list: `dm-float-messages-${CODE}`, input: `dm-float-input-${CODE}`, send: `dm-float-send-btn-${CODE}` });
+  await dm.waitFor('the DM window', () => dm.evaluate(`document.getElementById(${ids}.root)?.style.display === 'flex'`), { timeout: 30_000 });
+  await dm.waitFor('the partner\'s message, decrypted', () => dm.evaluate(`document.getElementById(${ids}.list).textContent.includes('meet at the old mill')`), { timeout: 30_000 });
+
+  await dm.evaluate(`(() => {
+    const ids = ${ids};
+    const input = document.getElementById(ids.input);
+    input.textContent = 'see you at noon';
+    input.dispatchEvent(new Event('input', { bubbles: true }));
+    document.getElementById(ids.send).click();
+  })()`);
+  await ninaDm.waitForFunction((c) => document.getElementById(`dm-float-messages-${c}`).textContent.includes('see you at noon'), CODE);
+  const stored = server.dmMessages(CODE);
+  assert.equal(stored.length, 2);
+  for (const message of stored) assert.match(message.content, ENVELOPE);
+  // The app's own bubble shows its text once the server's echo confirms it.
+  const ownId = JSON.stringify(String(stored.find((m) => m.user_id === 1).id));
+  await dm.waitFor('the confirmed own bubble', () => dm.evaluate(`[...document.getElementById(${ids}.list).children]
+    .some((el) => el.dataset.msgId === ${ownId} && el.classList.contains('dm-float-msg-wrap-own') && el.textContent.includes('see you at noon'))`));
+  const everything = JSON.stringify(server.log);
+  for (const secret of ['meet at the old mill', 'see you at noon']) assert.equal(everything.includes(secret), false, `the server saw ${secret}`);
+});
