@@ -17,6 +17,7 @@ import gifts from './gifts.mjs';
 import home from './home.mjs';
 import members from './members.mjs';
 import music from './music.mjs';
+import musicPlaylists from './music-playlists.mjs';
 import notifications from './notifications.mjs';
 import moderation from './moderation.mjs';
 import profiles from './profiles.mjs';
@@ -33,4 +34,4 @@ import trivia from './trivia.mjs';
 import voice from './voice.mjs';
 import wallet from './wallet.mjs';
 
-export const features = [home, roomChat, rooms, roomTools, dms, dmCall, e2e, voice, streams, music, wallet, settings, staff, trivia, friends, profiles, roles, members, adminUpdates, composer, emoji, notifications, remoteControl, moderation, shop, gifts, accountSettings, adminContent, adminBans];
+export const features = [home, roomChat, rooms, roomTools, dms, dmCall, e2e, voice, streams, music, musicPlaylists, wallet, settings, staff, trivia, friends, profiles, roles, members, adminUpdates, composer, emoji, notifications, remoteControl, moderation, shop, gifts, accountSettings, adminContent, adminBans];

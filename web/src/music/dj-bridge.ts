@@ -35,6 +35,11 @@ export interface BridgeDeps {
   gaveUp(reason: string): void;
   state(code: number): void;
   error(code: number): void;
+  /**
+   * The music window's private DJ form: the page loads without a video and is told what to load,
+   * its frame sits out of sight, and any version answers.
+   */
+  dj?: boolean;
 }
 
 /** The server's origin of a chat server URL, or null when it has none. */
@@ -63,13 +68,22 @@ export class DjPlayerBridge implements VideoPlayer {
     const frame = (this.frame = deps.doc.createElement('iframe'));
     frame.id = deps.frameId;
     const src = new URL(PLAYER_PATH, deps.origin);
-    src.searchParams.set('mute', '1');
-    src.searchParams.set('v', deps.videoId);
+    if (!deps.dj) {
+      src.searchParams.set('mute', '1');
+      src.searchParams.set('v', deps.videoId);
+    }
     frame.src = src.href;
     frame.allow = 'autoplay; encrypted-media';
-    frame.style.width = '100%';
-    frame.style.height = '200px';
-    frame.style.border = '0';
+    if (deps.dj) {
+      Object.assign(frame.style, {
+        position: 'fixed', left: '0', bottom: '0', width: '200px', height: '200px', border: '0',
+        background: 'transparent', zIndex: '-1', pointerEvents: 'none', opacity: '0',
+      });
+    } else {
+      frame.style.width = '100%';
+      frame.style.height = '200px';
+      frame.style.border = '0';
+    }
     frame.tabIndex = -1;
     frame.setAttribute('aria-hidden', 'true');
     frame.addEventListener('load', () => this.startHello(), { once: true });
@@ -114,7 +128,7 @@ export class DjPlayerBridge implements VideoPlayer {
       case 'ready': {
         if (this.isReady) return;
         const ver = finite(data.ver);
-        if (ver === null || ver < 2) {
+        if (!this.deps.dj && (ver === null || ver < 2)) {
           this.giveUp('is too old (no volume/time support)');
           return;
         }
@@ -156,6 +170,10 @@ export class DjPlayerBridge implements VideoPlayer {
 
   pause(): void {
     this.command('pause');
+  }
+
+  stop(): void {
+    this.command('stop');
   }
 
   seekTo(seconds: number): void {

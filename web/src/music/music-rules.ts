@@ -11,6 +11,9 @@ export const UP_NEXT_MAX = 54;
 
 export type Platform = 'youtube' | 'soundcloud';
 
+/** Whom a room's next "music-search-results" belong to. */
+export type SearchPurpose = 'panel' | 'karaoke' | 'ntt';
+
 /** The server's position of a track. */
 export interface SyncState {
   isPlaying?: boolean;

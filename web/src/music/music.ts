@@ -4,12 +4,24 @@ import type { User } from '../net/records';
 import type { AckAnswer, AddSocketHandler, Emit } from '../net/socket-events';
 import type { NoticeKind } from '../ui/notices';
 import type { Clock } from '../util/clock';
+import { effectiveLevel } from '../session/permissions';
 import { DisposableStore, listenDom, type Disposer } from '../util/disposable';
 import { MusicRoom, syncStateOf, type Track } from './music-room';
-import { musicWatchUrl, muteToggled, shareKind, storedVolume, VOLUME_KEY } from './music-rules';
+import { musicWatchUrl, muteToggled, shareKind, storedVolume, VOLUME_KEY, type SearchPurpose } from './music-rules';
+export type { SearchPurpose } from './music-rules';
 import { removePicker, searchResultsOf, showPicker } from './search-picker';
 
 export { listenRoomShortcuts } from './room-shortcuts';
+export { PanelRoom, type PanelState } from './panel-room';
+export { MusicWindow } from './music-window';
+export { mount as mountPlaylists, type PlaylistController, type PlaylistHost } from './playlists';
+export { toTrack, videoIdOf } from './panel-rules';
+
+/** Who may open the music panel: an administrator, level 30 or more, or a tier with the feature. */
+export function mayOpenMusicPanel(user: User | null | undefined, tierAllows: boolean): boolean {
+  if (!user) return false;
+  return user.isAdmin === true || effectiveLevel(user) >= 30 || tierAllows;
+}
 
 export interface MusicDeps {
   doc: Document;
@@ -29,7 +41,12 @@ export interface MusicDeps {
   notice(message: string, kind: NoticeKind): void;
   memberColor(code: string, userId: number): string | null;
   openMusicPanel(code: string): void;
+  /** The room's music changed: the music panel's copy is refreshed. */
+  changed?(code: string): void;
+  /** Search results the music panel asked for. */
+  panelResults?(code: string, payload: Record<string, unknown>): void;
 }
+
 
 const codeOf = (payload: unknown, key = 'channelCode'): string | null => {
   const value = payload && typeof payload === 'object' ? (payload as Record<string, unknown>)[key] : undefined;
@@ -42,6 +59,8 @@ export class MusicPlayers {
   private readonly rooms = new Map<string, MusicRoom>();
   private readonly wired = new Map<string, Disposer>();
   private audibleRoom: string | null = null;
+  /** `searchPurpose`, per room. */
+  readonly searchPurpose = new Map<string, SearchPurpose>();
 
   constructor(private readonly deps: MusicDeps) {}
 
@@ -119,6 +138,7 @@ export class MusicPlayers {
       // The volume holds for this page only.
     }
     room.applyVolume();
+    this.deps.changed?.(code);
   }
 
   toggleMusicMute(code: string): void {
@@ -191,23 +211,34 @@ export class MusicPlayers {
       if (room) {
         room.start(payload as Track);
         removePicker(this.body(room.code));
+        this.deps.changed?.(room.code);
       }
     }));
     store.add(on('music-queue-update', (payload) => {
       const room = this.roomFor(payload);
       const upNext = payload?.upNext;
-      if (room) room.setQueue(tracksOf(payload?.queue), upNext && typeof upNext === 'object' ? (upNext as Track) : null);
+      if (!room) return;
+      room.setQueue(tracksOf(payload?.queue), upNext && typeof upNext === 'object' ? (upNext as Track) : null);
+      this.deps.changed?.(room.code);
     }));
-    store.add(on('music-stopped', (payload) => this.roomFor(payload)?.clear()));
+    store.add(on('music-stopped', (payload) => {
+      const room = this.roomFor(payload);
+      room?.clear();
+      if (room) this.deps.changed?.(room.code);
+    }));
     store.add(on('music-control', (payload) => {
-      this.roomFor(payload)?.control(payload?.action, payload?.username, syncStateOf(payload?.syncState));
+      const room = this.roomFor(payload);
+      room?.control(payload?.action, payload?.username, syncStateOf(payload?.syncState));
+      if (room) this.deps.changed?.(room.code);
     }));
     store.add(on('music-seek', (payload) => {
       if (payload && typeof payload === 'object') this.roomFor(payload)?.seek(payload as Record<string, unknown>);
     }));
     store.add(on('music-search-results', (payload) => {
       const code = codeOf(payload, 'code');
-      if (code && this.deps.showsRoom(code)) this.showResults(code, payload as Record<string, unknown>);
+      if (!code || !this.deps.showsRoom(code)) return;
+      if (this.searchPurpose.get(code) === 'panel') this.deps.panelResults?.(code, payload as Record<string, unknown>);
+      else this.showResults(code, payload as Record<string, unknown>);
     }));
     return () => {
       store.dispose();
