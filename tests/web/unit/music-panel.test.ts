@@ -238,3 +238,45 @@ test('the panel\'s skip and stop keep the music bar\'s rights; adds take only re
   assert.equal(published.length, 1);
   assert.deepEqual(shareableTracks([{ url: 'javascript:x', title: 'a' }, { url: 'https://a.test/1' }, 'x', null]), [{ url: 'https://a.test/1', title: '' }]);
 });
+
+test('reordering by the grip: under 3 px nothing is sent; a real move sends the new order of track indexes', async () => {
+  const { enableTrackDrag } = await import('../../../web/src/music/playlist-drag.ts');
+  const win = new Window();
+  const doc = win.document as unknown as Document;
+  const list = doc.createElement('div');
+  const rows = [0, 1, 2].map((index) => {
+    const row = doc.createElement('div');
+    row.className = 'mpl-track';
+    row.dataset.index = String(index);
+    const grip = doc.createElement('span');
+    grip.className = 'mpl-grip';
+    row.append(grip);
+    // Rows 20 px high, one under another, wherever they are in the list.
+    row.getBoundingClientRect = () => {
+      const at = [...list.children].indexOf(row);
+      return { top: at * 20, height: 20, bottom: at * 20 + 20, left: 0, right: 100, width: 100, x: 0, y: at * 20, toJSON: () => ({}) } as DOMRect;
+    };
+    list.append(row);
+    return row;
+  });
+  doc.body.append(list);
+  const orders: number[][] = [];
+  enableTrackDrag(list, (order) => orders.push(order));
+  const pointer = (target: Element, type: string, clientY: number): void => {
+    target.dispatchEvent(new win.PointerEvent(type, { bubbles: true, button: 0, clientY, pointerId: 1 }) as unknown as Event);
+  };
+  const grip0 = rows[0]!.querySelector('.mpl-grip')!;
+  pointer(grip0, 'pointerdown', 10);
+  pointer(grip0, 'pointermove', 12);
+  pointer(grip0, 'pointerup', 12);
+  assert.deepEqual(orders, [], 'a 2 px drag is no drag');
+  pointer(grip0, 'pointerdown', 10);
+  pointer(grip0, 'pointermove', 55);
+  pointer(grip0, 'pointerup', 55);
+  assert.deepEqual(orders, [[1, 2, 0]]);
+  const grip2 = rows[2]!.querySelector('.mpl-grip')!;
+  pointer(grip2, 'pointerdown', 5);
+  pointer(grip2, 'pointermove', 5.5);
+  pointer(grip2, 'pointerup', 5.5);
+  assert.equal(orders.length, 1);
+});
