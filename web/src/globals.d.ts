@@ -17,5 +17,9 @@ interface Window {
   togglePassword?: (id: string, button?: HTMLElement | null) => void;
   DmCall?: unknown;
   ZarnChatE2E?: import('./e2e/client').ZarnChatE2EClass;
-  QNMusicPlaylists?: Record<string, unknown>;
+  QNMusicPlaylists?: {
+    mount(host: import('./music/playlists').PlaylistHost): import('./music/playlists').PlaylistController | null;
+    videoIdOf(track: unknown): string;
+    toTrack(record: unknown): import('./music/panel-rules').PlaylistTrack | null;
+  };
 }

@@ -18,6 +18,7 @@ import home from './home.mjs';
 import karaoke from './karaoke.mjs';
 import members from './members.mjs';
 import music from './music.mjs';
+import musicPlaylists from './music-playlists.mjs';
 import nameThatTune from './name-that-tune.mjs';
 import notifications from './notifications.mjs';
 import moderation from './moderation.mjs';
@@ -35,4 +36,4 @@ import trivia from './trivia.mjs';
 import voice from './voice.mjs';
 import wallet from './wallet.mjs';
 
-export const features = [home, roomChat, rooms, roomTools, dms, dmCall, e2e, voice, streams, music, wallet, settings, staff, trivia, friends, profiles, roles, members, adminUpdates, composer, emoji, notifications, remoteControl, moderation, shop, gifts, accountSettings, adminContent, adminBans, karaoke, nameThatTune];
+export const features = [home, roomChat, rooms, roomTools, dms, dmCall, e2e, voice, streams, music, musicPlaylists, wallet, settings, staff, trivia, friends, profiles, roles, members, adminUpdates, composer, emoji, notifications, remoteControl, moderation, shop, gifts, accountSettings, adminContent, adminBans, karaoke, nameThatTune];

@@ -8,6 +8,7 @@
 // Scripting through `state.musicPlayer`: `ver` (the version the page answers with; null: it never
 // answers), `slowMs` (how late it reports a play or pause), `durationSeconds`, `errors` (video id
 // -> error code it reports). `state.musicAlternatives`: the video ids `dj-alternatives` answers.
+// `state.musicSearch(query, offset)`, when set, gives the search results instead of made-up ones.
 // Tests read `musicState(code)` and act as a member's panel with `musicSeek` and `musicControl`.
 import { createHash } from 'node:crypto';
 
@@ -61,6 +62,7 @@ export default function music({ state }) {
   state.music = new Map();
   state.musicPlayer = { ver: 2, slowMs: 0, durationSeconds: 600, errors: {} };
   state.musicAlternatives = [];
+  state.musicSearch = null;
   let io = null;
   let nextTrack = 1;
 
@@ -132,6 +134,20 @@ export default function music({ state }) {
       room.queue.push(track);
       toVoice(code, 'music-queue-update', queuePayload(code, room));
     });
+    // A playlist added to the room queue: each track as if shared one after another.
+    socket.on('music-share-tracks', (payload) => {
+      const code = codeOf(payload);
+      if (!code || !inVoice(code, socket) || !Array.isArray(payload?.tracks)) return;
+      const room = roomOf(code);
+      const tracks = payload.tracks.filter((t) => typeof t?.url === 'string').map((t) => ({
+        trackId: `track-${nextTrack++}`, userId: me().id, username: me().displayName || me().username,
+        url: t.url, title: typeof t.title === 'string' && t.title ? t.title : titleOf(t.url),
+      }));
+      if (tracks.length === 0) return;
+      if (!room.active) start(code, tracks.shift());
+      room.queue.push(...tracks);
+      toVoice(code, 'music-queue-update', queuePayload(code, room));
+    });
     socket.on('music-control', (payload) => {
       const code = codeOf(payload);
       const room = code ? roomOf(code) : null;
@@ -162,7 +178,7 @@ export default function music({ state }) {
       const query = typeof payload?.query === 'string' ? payload.query : '';
       const offset = Number.isInteger(payload?.offset) ? payload.offset : 0;
       if (!code || !query) return;
-      const results = [0, 1, 2].map((i) => ({
+      const results = state.musicSearch?.(query, offset) ?? [0, 1, 2].map((i) => ({
         videoId: videoIdOf(`${query}#${offset + i}`), title: `${query} ${offset + i + 1}`, channel: `Channel ${offset + i + 1}`, thumbnail: '',
       }));
       socket.emit('music-search-results', { code, results, query, offset });

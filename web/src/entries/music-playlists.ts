@@ -1,2 +1,4 @@
-// Music playlists. The window global is what the application script looks for.
-window.QNMusicPlaylists = {};
+// Music playlists, a script of its own. The window global is what the music panel mounts.
+import { mountPlaylists, toTrack, videoIdOf } from '../music/music';
+
+window.QNMusicPlaylists = { mount: mountPlaylists, videoIdOf, toTrack };

@@ -40,6 +40,11 @@ export interface BridgeDeps {
   gaveUp(reason: string): void;
   state(code: number): void;
   error(code: number): void;
+  /**
+   * The music window's private DJ form: the page loads without a video and is told what to load,
+   * its frame sits out of sight, and any version answers.
+   */
+  dj?: boolean;
 }
 
 /** The server's origin of a chat server URL, or null when it has none. */
@@ -76,16 +81,25 @@ export class DjPlayerBridge implements VideoPlayer {
   constructor(private readonly deps: BridgeDeps) {
     const frame = (this.frame = deps.doc.createElement('iframe'));
     if (deps.frameId) frame.id = deps.frameId;
-    frame.src = playerPageUrl(deps.origin, deps.videoId, deps.shown === true);
-    frame.style.width = '100%';
+    // The DJ form loads without a video and is told what to load.
+    frame.src = deps.dj ? new URL(PLAYER_PATH, deps.origin).href : playerPageUrl(deps.origin, deps.videoId, deps.shown === true);
     frame.style.border = '0';
     if (deps.shown) {
       frame.allow = 'autoplay; fullscreen; encrypted-media; picture-in-picture';
       frame.allowFullscreen = true;
+      frame.style.width = '100%';
       frame.style.height = '100%';
     } else {
       frame.allow = 'autoplay; encrypted-media';
-      frame.style.height = '200px';
+      if (deps.dj) {
+        Object.assign(frame.style, {
+          position: 'fixed', left: '0', bottom: '0', width: '200px', height: '200px',
+          background: 'transparent', zIndex: '-1', pointerEvents: 'none', opacity: '0',
+        });
+      } else {
+        frame.style.width = '100%';
+        frame.style.height = '200px';
+      }
       frame.tabIndex = -1;
       frame.setAttribute('aria-hidden', 'true');
     }
@@ -131,8 +145,8 @@ export class DjPlayerBridge implements VideoPlayer {
       case 'ready': {
         if (this.isReady) return;
         const ver = finite(data.ver);
-        // The room's player drives volume and time; a player the user works needs neither.
-        if (!this.deps.shown && (ver === null || ver < 2)) {
+        // The room's player drives volume and time; a player the user works, or the DJ booth's, needs neither.
+        if (!this.deps.shown && !this.deps.dj && (ver === null || ver < 2)) {
           this.giveUp('is too old (no volume/time support)');
           return;
         }
@@ -174,6 +188,10 @@ export class DjPlayerBridge implements VideoPlayer {
 
   pause(): void {
     this.command('pause');
+  }
+
+  stop(): void {
+    this.command('stop');
   }
 
   seekTo(seconds: number): void {

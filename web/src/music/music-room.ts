@@ -70,6 +70,8 @@ export class MusicRoom {
   altResync = false;
   volume: number;
   prevVolume: number | null = null;
+  /** The music window's DJ plays: the shared music stays silent meanwhile. */
+  silenced = false;
   /** The video that plays now: the track's, or a replacement. */
   private videoId: string | null = null;
 
@@ -305,9 +307,9 @@ export class MusicRoom {
     if (this.active && this.mayControl()) this.deps.emit('music-stop', { code: this.code });
   }
 
-  /** The room's volume on its player: 0 (muted) unless the room is heard. */
+  /** The room's volume on its player: 0 (muted) unless the room is heard and no DJ plays. */
   applyVolume(): void {
-    const volume = this.deps.audible() ? this.volume : 0;
+    const volume = this.deps.audible() && !this.silenced ? this.volume : 0;
     this.bar.setMuted(this.volume === 0);
     const player = this.ytPlayer;
     if (!player) return;

@@ -11,6 +11,7 @@ export const UP_NEXT_MAX = 54;
 
 export type Platform = 'youtube' | 'soundcloud';
 
+
 /** The server's position of a track. */
 export interface SyncState {
   isPlaying?: boolean;

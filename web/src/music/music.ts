@@ -4,6 +4,7 @@ import type { User } from '../net/records';
 import type { AckAnswer, AddSocketHandler, Emit } from '../net/socket-events';
 import type { NoticeKind } from '../ui/notices';
 import type { Clock } from '../util/clock';
+import { effectiveLevel } from '../session/permissions';
 import { DisposableStore, listenDom, type Disposer } from '../util/disposable';
 import { MusicRoom, syncStateOf, type Track } from './music-room';
 import { musicWatchUrl, muteToggled, shareKind, storedVolume, VOLUME_KEY } from './music-rules';
@@ -13,6 +14,16 @@ export { listenRoomShortcuts } from './room-shortcuts';
 export { DjPlayerBridge, PLAYER_PATH, serverOrigin } from './dj-bridge';
 export { karaokeEmbedFrame } from './embeds';
 export { isVideoId, videoWatchUrl } from './music-rules';
+export { PANEL_SEARCH_OWNER, PanelRoom, type PanelState } from './panel-room';
+export { MusicWindow } from './music-window';
+export { mount as mountPlaylists, type PlaylistController, type PlaylistHost } from './playlists';
+export { toTrack, videoIdOf } from './panel-rules';
+
+/** Who may open the music panel: an administrator, level 30 or more, or a tier with the feature. */
+export function mayOpenMusicPanel(user: User | null | undefined, tierAllows: boolean): boolean {
+  if (!user) return false;
+  return user.isAdmin === true || effectiveLevel(user) >= 30 || tierAllows;
+}
 
 export interface MusicDeps {
   doc: Document;
@@ -34,6 +45,8 @@ export interface MusicDeps {
   openMusicPanel(code: string): void;
   /** Hands search results to the panel that asked for them; false leaves them to the picker. */
   routeSearchResults?(code: string, payload: Record<string, unknown>): boolean;
+  /** The room's music changed: the music panel's copy is refreshed. */
+  changed?(code: string): void;
 }
 
 const codeOf = (payload: unknown, key = 'channelCode'): string | null => {
@@ -124,6 +137,7 @@ export class MusicPlayers {
       // The volume holds for this page only.
     }
     room.applyVolume();
+    this.deps.changed?.(code);
   }
 
   toggleMusicMute(code: string): void {
@@ -196,16 +210,25 @@ export class MusicPlayers {
       if (room) {
         room.start(payload as Track);
         removePicker(this.body(room.code));
+        this.deps.changed?.(room.code);
       }
     }));
     store.add(on('music-queue-update', (payload) => {
       const room = this.roomFor(payload);
       const upNext = payload?.upNext;
-      if (room) room.setQueue(tracksOf(payload?.queue), upNext && typeof upNext === 'object' ? (upNext as Track) : null);
+      if (!room) return;
+      room.setQueue(tracksOf(payload?.queue), upNext && typeof upNext === 'object' ? (upNext as Track) : null);
+      this.deps.changed?.(room.code);
     }));
-    store.add(on('music-stopped', (payload) => this.roomFor(payload)?.clear()));
+    store.add(on('music-stopped', (payload) => {
+      const room = this.roomFor(payload);
+      room?.clear();
+      if (room) this.deps.changed?.(room.code);
+    }));
     store.add(on('music-control', (payload) => {
-      this.roomFor(payload)?.control(payload?.action, payload?.username, syncStateOf(payload?.syncState));
+      const room = this.roomFor(payload);
+      room?.control(payload?.action, payload?.username, syncStateOf(payload?.syncState));
+      if (room) this.deps.changed?.(room.code);
     }));
     store.add(on('music-seek', (payload) => {
       if (payload && typeof payload === 'object') this.roomFor(payload)?.seek(payload as Record<string, unknown>);

@@ -457,6 +457,7 @@ export interface ClientEvents {
   'music-control': { code: string; action: 'play' | 'pause'; positionSeconds: number; durationSeconds: number } | { code: string; action: 'next' };
   'music-finished': { code: string; trackId: string; positionSeconds: number; durationSeconds: number; isSkip?: true };
   'music-stop': Code;
+  'music-share-tracks': { code: string; tracks: Array<{ url: string; title: string }>; name: string };
   'dj-alternatives': { title: string; artist: string; exclude: string };
 
   'trivia-start': { code: string; categories: string[]; questionCount: number; winScore: number };

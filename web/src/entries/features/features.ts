@@ -41,7 +41,7 @@ export function wireFeatures(ctx: FeatureContext): void {
   wireProfile(ctx, tiers, (userId, name) => userMenu?.setLocalNickname(userId, name) ?? Promise.resolve());
   const composers = wireComposer(ctx);
   const emoji = wireEmoji(ctx, composers);
-  const music = wireMusic(ctx);
+  const music = wireMusic(ctx, tiers);
   const rooms = wireRooms(ctx, tiers, composers, emoji, music);
   userMenu = wireUserMenu(ctx, rooms, wireRemote(ctx));
   wireE2E(ctx);

@@ -1,11 +1,17 @@
 // The shared music player of a window: each shown room's music bar and hidden player, "/play",
 // the room shortcuts, and what the room windows and voice hand it.
 import { SearchPurposes } from '../../app/search-purposes';
-import { listenRoomShortcuts, MusicPlayers } from '../../music/music';
+import { listenRoomShortcuts, mayOpenMusicPanel, MusicPlayers, PANEL_SEARCH_OWNER, PanelRoom } from '../../music/music';
 import type { User } from '../../net/records';
 import type { OutgoingEvent } from '../../net/socket-events';
+import { popoutLabel } from '../../popout/kinds';
 import { memberNameColor } from '../../rooms/chat/member-color';
+import { shell } from '../../shell/bridge';
+import { BUS } from '../../shell/bus';
+import type { Tiers } from '../../tiers/tiers';
+import { listenDom } from '../../util/disposable';
 import type { FeatureContext } from './context';
+import { wireMusicWindow } from './music-window';
 
 /** What music takes of the room's voice, once it is set up. */
 export interface MusicVoice {
@@ -24,11 +30,17 @@ export interface RoomMusic {
   searches: SearchPurposes;
 }
 
-export function wireMusic(ctx: FeatureContext): RoomMusic {
+export function wireMusic(ctx: FeatureContext, tiers: Pick<Tiers, 'ownTierAllows'>): RoomMusic {
   const { doc, clock, state, realtime, events } = ctx;
   const popoutRoom = state.isPopout && state.windowKind === 'room' ? state.windowCode : null;
+  const musicWindow = state.windowKind === 'music';
   let voice: MusicVoice | null = null;
   const searches = new SearchPurposes();
+  let panels: PanelRoom | null = null;
+  /** `openMusicPanel`: for those the feature is open to. */
+  const openMusicPanel = (code: string): void => {
+    if (mayOpenMusicPanel(state.account.currentUser, tiers.ownTierAllows('featureYtmusic'))) void ctx.popouts.openMusicWindow(code);
+  };
   const players = new MusicPlayers({
     doc,
     clock,
@@ -47,9 +59,45 @@ export function wireMusic(ctx: FeatureContext): RoomMusic {
       const member = voice?.roster(code).find((u) => Number(u.id) === userId);
       return member ? memberNameColor(member) : null;
     },
-    openMusicPanel: (code) => void ctx.popouts.openMusicWindow(code),
+    openMusicPanel,
     routeSearchResults: (code, payload) => searches.route(code, payload),
+    changed: (code) => panels?.publish(code),
   });
+  if (musicWindow) {
+    wireMusicWindow(ctx);
+  } else {
+    // Results of a search the music panel made go to its window.
+    ctx.teardown.add(searches.own(PANEL_SEARCH_OWNER, (code, payload) => {
+      const results = Array.isArray(payload.results) ? payload.results : [];
+      const offset = typeof payload.offset === 'number' ? payload.offset : 0;
+      ctx.bus.emit(BUS.musicPanelResults, { code, results, query: typeof payload.query === 'string' ? payload.query : '', offset });
+    }));
+    panels = new PanelRoom({
+      players,
+      searches,
+      emit: (...event: OutgoingEvent) => realtime.emit(...event),
+      connected: () => realtime.connected,
+      showsVisibleRoom: (code) => state.account.rooms.get(code)?.visible === true && doc.getElementById(`room-float-modal-${code}`) !== null,
+      listenActions: (handler) => ctx.bus.listen(BUS.musicPanelAction, handler),
+      publish: (panelState) => {
+        if (shell.hasBus()) ctx.bus.emit(BUS.musicPanelState, panelState);
+      },
+      queueButton: (code) => doc.getElementById(`room-float-music-queue-btn-${code}`),
+    });
+    ctx.teardown.add(panels.listen());
+    // `closeMusicPanel`: the room window let its room go, and its music window goes too.
+    ctx.teardown.add(events.on('roomWindowClosed', (code) => {
+      // Only the window that served the panel: the main window also lets go of a popped-out room.
+      if (!panels?.isConnected(code)) return;
+      panels.forget(code);
+      void shell.lookupWindow(popoutLabel('music', code)).then((win) => win?.close()).catch(() => undefined);
+    }));
+    const prefix = 'room-float-tb-ytmusic-';
+    ctx.teardown.add(listenDom(doc, 'click', (event) => {
+      const button = (event.target as Element | null)?.closest?.(`[id^="${prefix}"]`) as HTMLButtonElement | null;
+      if (button && !button.disabled) openMusicPanel(button.id.slice(prefix.length));
+    }));
+  }
   if (typeof window !== 'undefined') (window as unknown as { __velmorinMusic?: MusicPlayers }).__velmorinMusic = players;
   ctx.teardown.add(players.listen());
   ctx.teardown.add(events.on('leaveVoice', ({ code }) => players.clearRoomMusic(code)));

@@ -1,0 +1,41 @@
+// `enableTrackDrag`: a track row moves by its grip. The drag starts after 3 px; on release a
+// changed order of the rows' track indexes is handed on, an unchanged one is not.
+const START_PX = 3;
+
+export function enableTrackDrag(list: HTMLElement, reordered: (order: number[]) => void): void {
+  const orderOf = (): number[] => [...list.querySelectorAll<HTMLElement>('.mpl-track')].map((row) => Number(row.dataset.index));
+  list.addEventListener('pointerdown', (event) => {
+    const grip = (event.target as Element | null)?.closest?.('.mpl-grip');
+    const row = grip?.closest<HTMLElement>('.mpl-track');
+    if (!grip || !row || event.button !== 0) return;
+    event.preventDefault();
+    const before = orderOf();
+    let startY = event.clientY;
+    let dragging = false;
+    (grip as HTMLElement).setPointerCapture?.(event.pointerId);
+    row.classList.add('is-dragging');
+    const move = (e: PointerEvent): void => {
+      if (!dragging && Math.abs(e.clientY - startY) < START_PX) return;
+      dragging = true;
+      const others = [...list.querySelectorAll<HTMLElement>('.mpl-track')].filter((r) => r !== row);
+      const below = others.find((r) => {
+        const box = r.getBoundingClientRect();
+        return box.top + box.height / 2 > e.clientY;
+      });
+      if (below) list.insertBefore(row, below);
+      else list.append(row);
+      startY = e.clientY;
+    };
+    const end = (): void => {
+      grip.removeEventListener('pointermove', move as EventListener);
+      grip.removeEventListener('pointerup', end);
+      grip.removeEventListener('pointercancel', end);
+      row.classList.remove('is-dragging');
+      const after = orderOf();
+      if (dragging && after.some((index, i) => index !== before[i])) reordered(after);
+    };
+    grip.addEventListener('pointermove', move as EventListener);
+    grip.addEventListener('pointerup', end);
+    grip.addEventListener('pointercancel', end);
+  });
+}

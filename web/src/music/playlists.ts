@@ -1,0 +1,412 @@
+// `QNMusicPlaylists`: the user's playlists inside a room's music panel. The views take the
+// panel's results list while shown and hand it back; playing is the host's business.
+import { element } from '../messages/element';
+import { DisposableStore, listenDom } from '../util/disposable';
+import { enableTrackDrag } from './playlist-drag';
+import { button, cover, openDeleteSheet, openNameDialog, openSaveSheet, openSheetOf, type SheetHost } from './playlist-sheets';
+import { PlaylistApi, type Playlist, type PlaylistChange, type PlaylistSummary } from './playlists-api';
+import { leftOutText, playlistAge, pluralCount, shuffledCopy, thumbnailUrl, toTrack, type PlaylistTrack } from './panel-rules';
+import { spinner, thumb } from './panel-view';
+
+export interface PlaylistHost {
+  panel: HTMLElement;
+  code: string;
+  apiBase: string;
+  token(): string | null;
+  isDJ(): boolean;
+  defaultName(): string;
+  restore(): void;
+  getQueue(dj: boolean): unknown[];
+  play(tracks: PlaylistTrack[], mode: 'play' | 'queue', name: string): number;
+}
+
+export interface PlaylistController {
+  open(): void;
+  close(restore?: boolean): void;
+  refresh(): void;
+  saveTracks(tracks: unknown[], title?: string): void;
+}
+
+type FlashKind = 'info' | 'success' | 'error';
+
+const PLAYLIST_STYLE = `
+.mpl-bar, .mpl-actions, .mpl-row, .mpl-track, .mpl-pick-row, .mpl-sheet-row, .mpl-sheet-actions { display: flex; align-items: center; gap: 6px; }
+.mpl-bar { margin: 6px 0; } .mpl-bar-title { flex: 1; font-weight: 600; overflow: hidden; text-overflow: ellipsis; white-space: nowrap; }
+.mpl-actions { flex-wrap: wrap; margin-bottom: 6px; }
+.mpl-row, .mpl-track { padding: 4px 0; cursor: pointer; } .mpl-row-info, .mpl-track-info { display: flex; flex-direction: column; flex: 1; min-width: 0; }
+.mpl-row-meta, .mpl-track-artist, .mpl-sheet-sub, .mpl-pick-count { font-size: 12px; opacity: 0.7; }
+.mpl-btn, .mpl-play, .mpl-remove, .mpl-save-one { background: none; border: 0; color: inherit; cursor: pointer; border-radius: 6px; padding: 3px 8px; }
+.mpl-btn:disabled, .mpl-play:disabled { opacity: 0.5; cursor: default; }
+.mpl-btn.is-on, .mpl-btn--primary { background: var(--accent); color: #fff; } .mpl-btn--danger, .mpl-replace.is-danger { background: #c0392b; color: #fff; }
+.mpl-grip { cursor: grab; touch-action: none; } .mpl-track.is-dragging { opacity: 0.6; }
+.mpl-cover { width: 40px; height: 40px; border-radius: 6px; overflow: hidden; display: inline-flex; align-items: center; justify-content: center; background: rgba(255,255,255,0.06); }
+.mpl-cover--grid { display: grid; grid-template-columns: 1fr 1fr; } .mpl-cover-img, .mpl-track-thumb { width: 100%; height: 100%; object-fit: cover; }
+.mpl-track-thumb { width: 48px; height: 27px; border-radius: 4px; }
+.mpl-sheet { position: fixed; inset: 0; z-index: 20; background: rgba(0,0,0,0.5); display: flex; align-items: center; justify-content: center; }
+.mpl-sheet-card { background: var(--bg-secondary, #222); border-radius: 10px; padding: 12px; width: min(92vw, 360px); max-height: 80vh; overflow: auto; }
+.mpl-sheet-head { display: flex; justify-content: space-between; font-weight: 600; margin-bottom: 6px; }
+.mpl-name-input { flex: 1; min-width: 0; padding: 6px 8px; border-radius: 6px; border: 1px solid rgba(255,255,255,0.15); background: transparent; color: inherit; }
+.mpl-flash { position: fixed; left: 12px; right: 12px; bottom: 12px; z-index: 30; padding: 8px 10px; border-radius: 8px; background: #333; color: #fff; }
+.mpl-flash[data-type="success"] { background: #2e7d32; } .mpl-flash[data-type="error"] { background: #c0392b; }
+.mpl-empty, .mpl-error { padding: 12px 0; opacity: 0.8; }
+`;
+const quoted = (name: string): string => `“${name}”`;
+
+export function mount(host: PlaylistHost): PlaylistController | null {
+  const { panel, code } = host;
+  if (!panel) return null;
+  const carried = (panel as HTMLElement & { mplController?: PlaylistController }).mplController;
+  if (carried) return carried;
+  const doc = panel.ownerDocument;
+  const win = doc.defaultView!;
+  const api = new PlaylistApi({ serverUrl: () => host.apiBase, token: () => host.token(), fetch: (...args) => win.fetch(...args) });
+  const byId = (id: string): HTMLElement | null => doc.getElementById(`${id}-${code}`);
+  const results = (): HTMLElement | null => byId('rfm-panel-queue');
+  const label = (): HTMLElement | null => byId('rfm-panel-results-label');
+  const store = new DisposableStore();
+  let cache: PlaylistSummary[] | null = null;
+  let detail: Playlist | null = null;
+  let savedLabel: string | null = null;
+  let flashTimer: number | null = null;
+  let playlistsBtn: HTMLButtonElement | null = null;
+
+  if (!doc.getElementById('mpl-style')) {
+    const style = element(doc, 'style', { id: 'mpl-style', text: PLAYLIST_STYLE });
+    doc.head.append(style);
+  }
+  const view = (): string | undefined => panel.dataset.mplView;
+  const flash = (text: string, kind: FlashKind = 'info'): void => {
+    let el = panel.querySelector<HTMLElement>('.mpl-flash');
+    if (!el) {
+      el = element(doc, 'div', { className: 'mpl-flash', attrs: { role: 'status' } });
+      panel.append(el);
+    }
+    el.textContent = text;
+    el.dataset.type = kind;
+    el.hidden = false;
+    if (flashTimer !== null) win.clearTimeout(flashTimer);
+    flashTimer = win.setTimeout(() => { el!.hidden = true; }, kind === 'error' ? 3600 : 2400);
+  };
+  const failed = (error: unknown): false => {
+    flash(error instanceof Error ? error.message : String(error), 'error');
+    return false;
+  };
+  const loadList = async (): Promise<PlaylistSummary[]> => (cache = await api.list());
+
+  const enter = (name: 'list' | 'detail'): void => {
+    if (!view()) savedLabel = label()?.textContent ?? null;
+    panel.dataset.mplView = name;
+    playlistsBtn?.classList.add('is-on');
+    const l = label();
+    if (l) l.textContent = 'Playlists';
+  };
+  const leave = (restore: boolean): void => {
+    if (!view()) return;
+    delete panel.dataset.mplView;
+    detail = null;
+    playlistsBtn?.classList.remove('is-on');
+    openSheetOf()?.close();
+    if (!restore) return;
+    const l = label();
+    if (l) l.textContent = savedLabel ?? 'Trending now';
+    results()?.replaceChildren();
+    host.restore();
+  };
+
+  const playTracks = (tracks: PlaylistTrack[], mode: 'play' | 'queue', name: string): void => {
+    if (tracks.length === 0) {
+      flash('That playlist is empty', 'error');
+      return;
+    }
+    const dj = host.isDJ();
+    const n = host.play(tracks, mode, name);
+    if (dj && n === 0) flash('DJ mode plays YouTube tracks only — none in this playlist', 'error');
+    else if (dj && mode === 'play') flash(name ? `Playing ${quoted(name)} · ${pluralCount(n, 'track')}` : `Playing · ${pluralCount(n, 'track')}`, 'success');
+    else if (dj) flash(`Added ${pluralCount(n, 'track')} to Up next`, 'success');
+    else flash(`Adding ${pluralCount(n, 'track')} to the room queue`, 'success');
+  };
+
+  const bar = (children: Node[]): HTMLElement => element(doc, 'div', { className: 'mpl-bar' }, children);
+
+  // List view.
+  const renderList = (): void => {
+    const box = results();
+    if (!box || view() !== 'list') return;
+    const create = button(doc, 'mpl-btn mpl-new', 'New');
+    create.addEventListener('click', () => openNameDialog(sheetHost, 'New playlist', 'Create', null, createPlaylist));
+    const closeBtn = button(doc, 'mpl-btn mpl-close', '✕', 'Back to songs');
+    closeBtn.addEventListener('click', () => leave(true));
+    const head = bar([element(doc, 'span', { className: 'mpl-bar-title', text: cache ? pluralCount(cache.length, 'playlist') : 'Your playlists' }), create, closeBtn]);
+    if (!cache) {
+      box.replaceChildren(head, spinner(doc));
+      return;
+    }
+    if (cache.length === 0) {
+      box.replaceChildren(head, element(doc, 'div', { className: 'mpl-empty' }, [
+        element(doc, 'div', { text: 'No playlists yet.' }),
+        element(doc, 'div', {}, ['Hit ', element(doc, 'b', { text: 'Save' }), ' on Up next to keep this queue, or the bookmark on any song.']),
+      ]));
+      return;
+    }
+    const dj = host.isDJ();
+    box.replaceChildren(head, ...cache.map((p) => {
+      const age = playlistAge(p.updatedAt, Date.now());
+      const play = button(doc, 'mpl-play', '▶', dj ? 'Play now' : 'Add all to the room queue');
+      play.disabled = p.count === 0;
+      play.addEventListener('click', (event) => {
+        event.stopPropagation();
+        api.get(p.id).then((full) => playTracks(full.tracks, 'play', full.name), failed);
+      });
+      const row = element(doc, 'div', { className: 'mpl-row', attrs: { tabindex: '0', 'data-id': String(p.id) } }, [
+        cover(doc, p.covers),
+        element(doc, 'div', { className: 'mpl-row-info' }, [
+          element(doc, 'span', { className: 'mpl-row-name', text: p.name }),
+          element(doc, 'span', { className: 'mpl-row-meta', text: `${pluralCount(p.count, 'track')}${age ? ` · ${age}` : ''}` }),
+        ]),
+        play,
+      ]);
+      row.addEventListener('click', () => void openDetail(p.id));
+      row.addEventListener('keydown', (event) => {
+        if (event.key === 'Enter') void openDetail(p.id);
+      });
+      return row;
+    }));
+  };
+  const openList = async (): Promise<void> => {
+    enter('list');
+    renderList();
+    try {
+      await loadList();
+    } catch (error) {
+      if (view() === 'list') results()?.replaceChildren(element(doc, 'div', { className: 'mpl-error', text: (error as Error).message }));
+      return;
+    }
+    renderList();
+  };
+
+  // Detail view.
+  const renderDetail = (): void => {
+    const box = results();
+    const p = detail;
+    if (!box || !p || view() !== 'detail') return;
+    const dj = host.isDJ();
+    const back = button(doc, 'mpl-btn mpl-back', '←', 'All playlists');
+    back.addEventListener('click', () => void openList());
+    const name = element(doc, 'span', { className: 'mpl-bar-title mpl-detail-name', text: p.name, attrs: { title: 'Click to rename' } });
+    const rename = (): void => void openNameDialog(sheetHost, 'Rename playlist', 'Rename', p.name, (n) => update(p.id, { name: n }));
+    name.addEventListener('click', rename);
+    const empty = p.tracks.length === 0;
+    const act = (cls: string, text: string, disabled: boolean, fn: () => void, title?: string): HTMLButtonElement => {
+      const b = button(doc, `mpl-btn ${cls}`, text, title);
+      b.disabled = disabled;
+      b.addEventListener('click', fn);
+      return b;
+    };
+    const actions = element(doc, 'div', { className: 'mpl-actions' }, [
+      act('mpl-play-all', dj ? 'Play' : 'Add to room', empty, () => playTracks(p.tracks, 'play', p.name)),
+      act('mpl-shuffle', 'Shuffle', p.tracks.length < 2, () => playTracks(shuffledCopy(p.tracks), 'play', p.name)),
+      dj ? act('mpl-upnext', 'Up next', empty, () => playTracks(p.tracks, 'queue', p.name)) : null,
+      act('mpl-add-queue', 'Add queue', false, () => {
+        const queue = host.getQueue(host.isDJ()).map(toTrack).filter((t): t is PlaylistTrack => t !== null);
+        if (queue.length === 0) flash('The queue is empty', 'error');
+        else void save({ mode: 'append', playlist: { id: p.id, name: p.name, count: p.tracks.length, covers: [], updatedAt: null } }, queue);
+      }, 'Add the current queue to this playlist'),
+      act('mpl-rename', '✎', false, rename, 'Rename'),
+      act('mpl-delete-btn', '🗑', false, () => void openDeleteSheet(sheetHost, { name: p.name, count: p.tracks.length }, () => deletePlaylist(p)), 'Delete playlist'),
+    ].filter((b): b is HTMLButtonElement => b !== null));
+    const list = element(doc, 'div', { className: 'mpl-tracks' });
+    if (empty) {
+      list.append(element(doc, 'div', { className: 'mpl-empty' }, [
+        element(doc, 'div', { text: 'This playlist is empty.' }),
+        element(doc, 'div', {}, ['Use the bookmark on a song, or ', element(doc, 'b', { text: 'Add queue' }), '.']),
+      ]));
+    }
+    p.tracks.forEach((track, index) => {
+      const play = button(doc, 'mpl-play', '▶', dj ? 'Play from here' : 'Add to the room queue');
+      play.addEventListener('click', () => {
+        if (host.isDJ()) playTracks(p.tracks.slice(index), 'play', p.name);
+        else playTracks([track], 'queue', p.name);
+      });
+      const remove = button(doc, 'mpl-remove', '✕', 'Remove from playlist');
+      remove.addEventListener('click', () => void update(p.id, { tracks: p.tracks.filter((_, i) => i !== index) }));
+      list.append(element(doc, 'div', { className: 'mpl-track', attrs: { 'data-index': String(index) } }, [
+        element(doc, 'span', { className: 'mpl-grip', text: '⠿', attrs: { title: 'Drag to reorder' } }),
+        element(doc, 'span', { className: 'mpl-track-pos', text: String(index + 1) }),
+        thumb(doc, thumbnailUrl(track), 'mpl-track-thumb'),
+        element(doc, 'div', { className: 'mpl-track-info' }, [
+          element(doc, 'span', { className: 'mpl-track-title', text: track.title }),
+          track.artist ? element(doc, 'span', { className: 'mpl-track-artist', text: track.artist }) : null,
+        ]),
+        play,
+        remove,
+      ]));
+    });
+    enableTrackDrag(list, (order) => {
+      if (detail === p) void update(p.id, { tracks: order.map((i) => p.tracks[i]!) });
+    });
+    box.replaceChildren(bar([back, name, element(doc, 'span', { className: 'mpl-bar-count', text: pluralCount(p.tracks.length, 'track') })]), actions, list);
+  };
+  const openDetail = async (id: number): Promise<void> => {
+    enter('detail');
+    detail = null;
+    results()?.replaceChildren(spinner(doc));
+    try {
+      const p = await api.get(id);
+      if (view() !== 'detail') return;
+      detail = p;
+      renderDetail();
+    } catch (error) {
+      failed(error);
+      void openList();
+    }
+  };
+
+  const rerender = (): void => {
+    if (view() === 'list') void openList();
+    else renderDetail();
+  };
+  const taken = (p: Playlist): void => {
+    if (detail && detail.id === p.id) detail = p;
+  };
+  /** `updatePlaylist`. */
+  const update = async (id: number, change: PlaylistChange): Promise<boolean> => {
+    try {
+      const { playlist, leftOut } = await api.update(id, change);
+      taken(playlist);
+      if (leftOut) flash(leftOutText(leftOut), 'info');
+      cache = null;
+      rerender();
+      return true;
+    } catch (error) {
+      return failed(error);
+    }
+  };
+  /** `createPlaylist`: an answer without the playlist fails here, no detail opens. */
+  const createPlaylist = async (name: string): Promise<boolean> => {
+    try {
+      const { playlist } = await api.create(name, []);
+      cache = null;
+      flash(`Created ${quoted(playlist.name)}`, 'success');
+      void openDetail(playlist.id);
+      return true;
+    } catch (error) {
+      return failed(error);
+    }
+  };
+  const deletePlaylist = async (p: Playlist): Promise<boolean> => {
+    try {
+      await api.remove(p.id);
+      flash(`Deleted ${quoted(p.name)}`, 'success');
+      cache = cache?.filter((c) => c.id !== p.id) ?? null;
+      void openList();
+      return true;
+    } catch (error) {
+      return failed(error);
+    }
+  };
+  /** `saveTracksTo`: new and replacing lists keep 500; what did not fit is said. */
+  const save: SheetHost['save'] = async (target, tracks) => {
+    try {
+      let text: string;
+      let leftOut: number;
+      if (target.mode === 'new') {
+        const done = await api.create(target.name, tracks);
+        leftOut = done.leftOut;
+        text = `Saved ${quoted(done.playlist.name)} · ${pluralCount(done.playlist.tracks.length, 'track')}`;
+      } else if (target.mode === 'replace') {
+        const done = await api.update(target.playlist.id, { tracks });
+        taken(done.playlist);
+        leftOut = done.leftOut;
+        text = `Replaced ${quoted(done.playlist.name)} · ${pluralCount(done.playlist.tracks.length, 'track')}`;
+      } else {
+        const done = await api.update(target.playlist.id, { append: tracks });
+        taken(done.playlist);
+        leftOut = done.leftOut;
+        text = `Added ${pluralCount(tracks.length - leftOut, 'track')} to ${quoted(done.playlist.name)}`;
+      }
+      cache = null;
+      flash(leftOut ? `${text} · ${leftOutText(leftOut)}` : text, 'success');
+      rerender();
+      return true;
+    } catch (error) {
+      return failed(error);
+    }
+  };
+  const sheetHost: SheetHost = {
+    doc, panel, defaultName: host.defaultName, cachedList: () => cache, loadList, save, schedule: (fn, ms) => void win.setTimeout(fn, ms),
+  };
+  const saveTracks = (records: unknown[], title = 'Save to playlist'): void => {
+    openSaveSheet(sheetHost, records.map(toTrack).filter((t): t is PlaylistTrack => t !== null), title);
+  };
+
+  // The Up next header's two buttons.
+  const head = byId('mp-upnext-wrap')?.querySelector('.mp-upnext-head');
+  if (head && !head.querySelector('.mpl-save-queue')) {
+    const saveQueue = button(doc, 'mpl-btn mpl-save-queue', 'Save', 'Save Up next (with the current song) as a playlist');
+    saveQueue.addEventListener('click', () => {
+      const queue = host.getQueue(host.isDJ());
+      if (queue.length === 0) flash('Nothing to save yet — queue some songs first', 'error');
+      else saveTracks(queue, 'Save queue');
+    });
+    playlistsBtn = button(doc, 'mpl-btn mpl-open', 'Playlists', 'Your playlists');
+    playlistsBtn.addEventListener('click', () => (view() ? leave(true) : void openList()));
+    head.append(saveQueue, playlistsBtn);
+  }
+
+  // A bookmark on every search result with an id.
+  const bookmark = (): void => {
+    const box = results();
+    if (!box || view()) return;
+    for (const row of box.querySelectorAll<HTMLElement>('.rfm-panel-result-item')) {
+      const add = row.querySelector<HTMLElement>('.rfm-result-add');
+      if (!add?.dataset.videoId || row.querySelector('.mpl-save-one')) continue;
+      const mark = button(doc, 'mpl-save-one', '🔖', 'Save to a playlist');
+      mark.setAttribute('aria-label', 'Save to a playlist');
+      mark.addEventListener('click', () => saveTracks([{
+        videoId: add.dataset.videoId,
+        title: row.querySelector('.rfm-result-title')?.textContent ?? '',
+        channel: row.querySelector('.rfm-result-channel')?.textContent ?? '',
+      }], 'Save song'));
+      add.before(mark);
+    }
+  };
+  const box = results();
+  if (box) {
+    const observer = new win.MutationObserver(bookmark);
+    observer.observe(box, { childList: true });
+    store.add(() => observer.disconnect());
+  }
+  bookmark();
+  // The host's search takes the panel back; a tab re-renders; Escape closes a sheet first.
+  const leaveForSearch = (): void => leave(false);
+  for (const id of ['rfm-panel-search-btn', 'rfm-panel-search-clear']) {
+    const el = byId(id);
+    if (el) store.add(listenDom(el, 'click', leaveForSearch));
+  }
+  const input = byId('rfm-panel-search-input');
+  if (input) {
+    store.add(listenDom(input, 'input', leaveForSearch));
+    store.add(listenDom(input, 'keydown', (event) => {
+      if ((event as KeyboardEvent).key === 'Enter') leaveForSearch();
+    }));
+  }
+  store.add(listenDom(panel, 'click', (event) => {
+    if (view() && (event.target as Element | null)?.closest?.('.rfm-tab')) win.setTimeout(rerender, 0);
+  }));
+  store.add(listenDom(doc, 'keydown', (event) => {
+    if ((event as KeyboardEvent).key === 'Escape') openSheetOf()?.close();
+  }));
+
+  const controller: PlaylistController = {
+    open: () => void openList(),
+    close: (restore = false) => leave(restore),
+    refresh() {
+      cache = null;
+      if (view() === 'list') void openList();
+      else if (view() === 'detail' && detail && !openSheetOf()) void openDetail(detail.id);
+    },
+    saveTracks,
+  };
+  (panel as HTMLElement & { mplController?: PlaylistController }).mplController = controller;
+  return controller;
+}
