@@ -136,7 +136,10 @@ export async function startApp({ closeStdout = false, env = {}, home: givenHome 
     },
 
     async stop() {
-      for (const client of app.clients) await client.close().catch(() => {});
+      // A DevTools connection to a starved app may never finish closing: each gets a few seconds,
+      // and the app is killed after them either way.
+      const bounded = (promise) => Promise.race([promise.catch(() => {}), new Promise((resolve) => setTimeout(resolve, 5000).unref())]);
+      await Promise.all(app.clients.map((client) => bounded(client.close())));
       if (running) {
         child.kill('SIGKILL');
         await exited;
