@@ -68,6 +68,16 @@ test('a room named by a notification floats as a panel in the main window, and a
   })()`), { timeout: 30_000 });
   assert.equal(app.xWindow('Music'), null, 'no window of its own');
 
+  // The panel may still be settling into its place (its entrance, the fit to the window): the drag
+  // is measured from where it rests.
+  let last = null;
+  await main.waitFor('the panel at rest', async () => {
+    const now = await main.evaluate(`JSON.stringify(document.getElementById('room-float-modal-music').getBoundingClientRect())`);
+    const still = now === last;
+    last = now;
+    if (!still) await new Promise((resolve) => setTimeout(resolve, 150));
+    return still;
+  });
   // Real pointer input through the page: press on the room's name, hold until the drag begins, move.
   const at = await main.evaluate(`(() => {
     const name = document.getElementById('room-float-name-music').getBoundingClientRect();
