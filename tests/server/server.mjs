@@ -170,12 +170,24 @@ async function serveStatic(distDir, pathname, req, res) {
   if (file !== distDir && !file.startsWith(distDir + path.sep)) return false;
   const info = await stat(file).catch(() => null);
   if (!info?.isFile()) return false;
-  res.writeHead(200, {
-    'Content-Type': CONTENT_TYPES[path.extname(file).toLowerCase()] ?? 'application/octet-stream',
-    'Content-Length': info.size,
-    'Cache-Control': 'no-store',
+  // Asked again every time (so tests still see each request), but a file that has not changed is
+  // not sent again: the browser then reuses its compiled scripts.
+  const etag = `"${info.size.toString(16)}-${Math.floor(info.mtimeMs).toString(16)}"`;
+  const headers = {
+    'Cache-Control': 'no-cache',
+    ETag: etag,
     // The app's pages come from their own origin and load the server's fonts across origins.
     'Access-Control-Allow-Origin': '*',
+  };
+  if (req.headers['if-none-match'] === etag) {
+    res.writeHead(304, headers);
+    res.end();
+    return true;
+  }
+  res.writeHead(200, {
+    ...headers,
+    'Content-Type': CONTENT_TYPES[path.extname(file).toLowerCase()] ?? 'application/octet-stream',
+    'Content-Length': info.size,
   });
   if (req.method === 'HEAD') res.end();
   else createReadStream(file).pipe(res);

@@ -15,21 +15,34 @@ export const CHROMIUM_ARGS = [
   '--disable-background-networking', '--disable-component-update', '--disable-sync',
 ];
 
+// Chromium keeps only the last --disable-features, so the launcher's own list is repeated here.
+const LAUNCHER_DISABLED_FEATURES = [
+  'AvoidUnnecessaryBeforeUnloadCheckSync', 'DestroyProfileOnBrowserClose', 'HttpsUpgrades',
+  'HttpsFirstBalancedModeAutoEnable', 'LensOverlay', 'MediaRouter', 'PaintHolding',
+  'SuppressFullscreenFromUnfocusedView', 'ThirdPartyStoragePartitioning', 'AvoidCorsURLLoaderRestartOnRedirect',
+  'OptimizationHints', 'NetworkTimeServiceQuerying', 'AimEnabled', 'PreconnectToSearch',
+];
+// Every browser context opens a hidden window whose omnibox pop-up page would load in a renderer
+// of its own: ~3 CPU-seconds per context, which the tests never look at.
+const OMNIBOX_PAGES = ['WebUIOmniboxPopup', 'WebUIOmniboxFullPopup', 'WebUIOmniboxAimPopup'];
+// WebRTC host candidates as plain loopback addresses rather than mDNS names.
+const DISABLED_FEATURES = [...LAUNCHER_DISABLED_FEATURES, ...OMNIBOX_PAGES, 'WebRtcHideLocalIpsWithMdns'];
+
 /**
- * Fake microphone and camera, granted without asking, sound without a gesture, and host
- * candidates as plain loopback addresses; `toneFile` (a WAV) replaces the fake microphone's beep.
+ * Fake microphone and camera, granted without asking, and sound without a gesture; `toneFile`
+ * (a WAV) replaces the fake microphone's beep.
  */
 export function mediaArgs(toneFile = null) {
   return [
     '--use-fake-device-for-media-stream', '--use-fake-ui-for-media-stream', '--autoplay-policy=no-user-gesture-required',
-    '--disable-features=WebRtcHideLocalIpsWithMdns',
     ...(toneFile ? [`--use-file-for-fake-audio-capture=${toneFile}`] : []),
   ];
 }
 
 /** Each launch gets a fresh temporary profile (user-data-dir) that playwright removes on close. */
 export function launchBrowser(extraArgs = []) {
-  return chromium.launch({ executablePath: '/usr/bin/chromium', headless: true, args: [...CHROMIUM_ARGS, ...extraArgs] });
+  const args = [...CHROMIUM_ARGS, ...extraArgs, `--disable-features=${DISABLED_FEATURES.join(',')}`];
+  return chromium.launch({ executablePath: '/usr/bin/chromium', headless: true, args });
 }
 
 /** True for URLs on this machine; the tests never let a page reach anything else. */
