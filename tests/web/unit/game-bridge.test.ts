@@ -138,13 +138,19 @@ test('a game window asks over the bus, hears its own room\'s events, says hello 
   h.fireSocket('trivia-state', { channelCode: 'R' });
   assert.deepEqual(seen, [], 'a game window takes nothing from its own socket');
 
+  // The panel asks for the state as it renders: the hello must be out first, or the room window
+  // could have the answer before it knows this window.
   let rendered = 0;
-  h.bridge.startGameWindow(() => rendered++);
+  h.bridge.startGameWindow(() => {
+    rendered++;
+    h.bridge.emitGameEvent('R', 'trivia-get-state', { code: 'R' });
+  });
   assert.equal(rendered, 1);
   const hello = ['game-panel-action', { code: 'R', kind: 'trivia', action: 'hello' }];
-  assert.deepEqual(h.busSent, [hello]);
+  const ask = ['game-panel-action', { code: 'R', kind: 'trivia', action: 'emit', event: 'trivia-get-state', data: { code: 'R' } }];
+  assert.deepEqual(h.busSent, [hello, ask]);
   await h.clock.advance(HELLO_REPEAT_MS);
-  assert.deepEqual(h.busSent, [hello, hello]);
+  assert.deepEqual(h.busSent, [hello, ask, hello]);
 
   h.bridge.emitGameEvent('R', 'trivia-pause', { code: 'R' });
   assert.deepEqual(h.busSent.at(-1), ['game-panel-action', { code: 'R', kind: 'trivia', action: 'emit', event: 'trivia-pause', data: { code: 'R' } }]);

@@ -133,8 +133,10 @@ export class GamePanelBridge {
   }
 
   /**
-   * In a game window: events from the room window reach their handlers; `render` draws the
-   * panel, and the hello follows at once and again a moment later.
+   * In a game window: events from the room window reach their handlers; the hello goes out at once
+   * and again a moment later, and `render` draws the panel. The hello comes first: the room window
+   * forwards replies only to a window that said hello, and the panel's first request for the state
+   * must not be answered before it did.
    */
   startGameWindow(render: () => void): Disposer {
     const own = this.deps.gameWindow;
@@ -146,11 +148,11 @@ export class GamePanelBridge {
         this.handlers.get(p.event)?.(p.data);
       }));
     }
-    render();
     const hello = (): void => {
       if (this.deps.hasBus()) this.deps.bus.emit(BUS.gamePanelAction, { code: own.code, kind: own.kind, action: 'hello' });
     };
     hello();
+    render();
     const timer = this.deps.clock.setTimeout(hello, HELLO_REPEAT_MS);
     store.add(() => this.deps.clock.clearTimeout(timer));
     return () => store.dispose();

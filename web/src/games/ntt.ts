@@ -4,32 +4,25 @@
 import type { User } from '../net/records';
 import type { NativeDialogOptions } from '../ui/native-dialog';
 import type { Clock, TimerHandle } from '../util/clock';
-import { DisposableStore, listenDom, type Disposer } from '../util/disposable';
-import type { GamePanelBridge } from './game-bridge';
+import { DisposableStore, listenDom } from '../util/disposable';
 import { channelCodeOf } from './game-bridge';
 import { approvalOf, canApproveNtt, canControlNtt, NTT_SENT_EVENTS, readNttState, readScores, type GameRole, type NttState } from './ntt-rules';
 import { NttPanel } from './ntt-panel';
 import { element } from '../messages/element';
-import { mountGamePanel } from './trivia-overlay';
+import { GamePanels, type GamePanelsDeps } from './game-panels';
 
 export const APPROVE_DELAY_MS = 80;
 const LOCKED_TITLE = 'NTT game in progress — only the Game Master, kapitan, or moderators can access controls';
 
-export interface NttDeps {
-  doc: Document;
+export interface NttDeps extends GamePanelsDeps {
   clock: Clock;
-  bridge: GamePanelBridge;
   dialog(options: NativeDialogOptions): Promise<unknown>;
   currentUser(): User | null;
   /** `canManageTrivia` for the room. */
   canManage(code: string): boolean;
   hasWindows(): boolean;
   openGameWindow(code: string): void;
-  toolbarButton(code: string): HTMLElement | null;
   musicButton(code: string): HTMLButtonElement | null;
-  roomRoot(code: string): HTMLElement | null;
-  gameView(): HTMLElement | null;
-  gameChrome(panel: HTMLElement, header: HTMLElement, close: HTMLElement): Disposer;
   messageList(code: string): HTMLElement | null;
   memberColor(code: string, userId: string): string | null;
   /** A search of the room's overlay panel: the room's results are the panel's. */
@@ -37,22 +30,19 @@ export interface NttDeps {
   dropSearch(code: string): void;
 }
 
-interface OpenPanel {
-  panel: NttPanel;
-  dispose: Disposer;
-}
-
 export class NameThatTune {
   /** `nttRecords`. */
   readonly records = new Map<string, NttState>();
   /** `nttActive` and `nttGameMaster`, as the server said in "ntt-active". */
   readonly roles = new Map<string, GameRole>();
-  private readonly panels = new Map<string, OpenPanel>();
+  private readonly panels: GamePanels<NttPanel>;
   private readonly approveTimers = new Map<string, TimerHandle>();
   private readonly watchers = new Map<string, MutationObserver>();
   private readonly store = new DisposableStore();
 
-  constructor(private readonly deps: NttDeps) {}
+  constructor(private readonly deps: NttDeps) {
+    this.panels = new GamePanels('ntt', deps, (code) => deps.dropSearch(code));
+  }
 
   private role(code: string): GameRole {
     return this.roles.get(code) ?? { active: false, gameMasterId: null };
@@ -84,10 +74,10 @@ export class NameThatTune {
       const record = this.records.get(code);
       const scores = readScores(data.scores);
       if (record) record.scores = scores;
-      const open = this.panels.get(code);
-      if (!open) return;
-      open.panel.renderScores(scores);
-      if (data.continuous !== true) open.panel.show('search');
+      const panel = this.panels.get(code);
+      if (!panel) return;
+      panel.renderScores(scores);
+      if (data.continuous !== true) panel.show('search');
     });
     // In a game window the room window relays the song search's results.
     bridge.onForwardedEvent('music-search-results', (data) => this.results(data));
@@ -101,13 +91,13 @@ export class NameThatTune {
   results(data: unknown): void {
     const payload = data && typeof data === 'object' ? (data as Record<string, unknown>) : null;
     const code = typeof payload?.code === 'string' ? payload.code : null;
-    if (payload && code) this.panels.get(code)?.panel.results(payload);
+    if (payload && code) this.panels.get(code)?.results(payload);
   }
 
   private stateArrived(code: string, state: NttState): void {
     this.records.set(code, state);
     this.scheduleApprove(code);
-    const panel = this.panels.get(code)?.panel;
+    const panel = this.panels.get(code);
     if (!panel) return;
     if (state.active) {
       panel.render(state);
@@ -130,13 +120,13 @@ export class NameThatTune {
       button.title = locked ? LOCKED_TITLE : '';
     }
     this.scheduleApprove(code);
-    const open = this.panels.get(code);
-    if (!open || this.records.get(code)?.active) return;
+    const panel = this.panels.get(code);
+    if (!panel || this.records.get(code)?.active) return;
     if (!active) {
-      open.panel.show('search');
-      open.panel.setStatus('Idle');
+      panel.show('search');
+      panel.setStatus('Idle');
     } else if (this.canControl(code)) {
-      open.panel.show('locked');
+      panel.show('locked');
       if (this.deps.canManage(code)) this.send(code, 'ntt-get-state', { code });
     } else {
       this.close(code);
@@ -162,8 +152,7 @@ export class NameThatTune {
   open(code: string): void {
     const { deps } = this;
     if (this.panels.has(code)) return;
-    const view = deps.bridge.isGameWindow ? deps.gameView() : null;
-    if (!view && !deps.roomRoot(code)) return;
+    if (!this.panels.view() && !deps.roomRoot(code)) return;
     const panel = new NttPanel({
       doc: deps.doc,
       dialog: deps.dialog,
@@ -173,21 +162,7 @@ export class NameThatTune {
       close: () => this.close(code),
       setTimeout: (fn, ms) => deps.clock.setTimeout(fn, ms),
     }, code);
-    const unwire = panel.wire();
-    const unmount = mountGamePanel(deps.doc, panel.els.root, panel.els.header, {
-      gameView: view,
-      roomRoot: deps.roomRoot(code),
-      toolbarButton: deps.toolbarButton(code),
-      overlayId: `room-ntt-overlay-${code}`,
-      chrome: () => deps.gameChrome(panel.els.root, panel.els.header, panel.els.close),
-    });
-    this.panels.set(code, {
-      panel,
-      dispose: () => {
-        unwire();
-        unmount();
-      },
-    });
+    this.panels.mount(code, panel);
     const record = this.records.get(code);
     if (record?.active) this.stateArrived(code, record);
     else {
@@ -200,19 +175,11 @@ export class NameThatTune {
 
   /** `closeNameThatTune`. */
   close(code: string): void {
-    if (this.deps.bridge.isGameWindow) {
-      this.deps.bridge.closeGamePopout();
-      return;
-    }
-    this.deps.bridge.closeGameWindow('ntt', code);
-    this.drop(code);
+    this.panels.close(code);
   }
 
   drop(code: string): void {
-    this.panels.get(code)?.dispose();
-    this.panels.delete(code);
-    this.deps.toolbarButton(code)?.classList.remove('active');
-    this.deps.dropSearch(code);
+    this.panels.drop(code);
   }
 
   /** The approve buttons come a moment after the last state or flag; a burst adds them once. */
@@ -275,7 +242,7 @@ export class NameThatTune {
   }
 
   dispose(): void {
-    for (const code of [...this.panels.keys()]) this.drop(code);
+    this.panels.dispose();
     for (const watcher of this.watchers.values()) watcher.disconnect();
     for (const timer of this.approveTimers.values()) this.deps.clock.clearTimeout(timer);
     this.store.dispose();
