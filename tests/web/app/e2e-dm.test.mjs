@@ -36,8 +36,7 @@ after(async () => {
 
 const published = (userId) => server.publicKeyOf(userId);
 
-// Known fault: the file sometimes passes and then never ends (something in its teardown hangs).
-test('an encrypted DM pops out in the app and reads on both sides, while the server holds only envelopes', { skip: 'the file may hang after passing until its teardown is mended' }, async () => {
+test('an encrypted DM pops out in the app and reads on both sides, while the server holds only envelopes', async () => {
   app = await startApp();
   await signedInMain(app, server.url);
   await waitFor('the app\'s public key', () => published(1), { timeout: 60_000 });

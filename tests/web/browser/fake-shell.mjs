@@ -115,7 +115,11 @@ export class FakeShell {
   }
 
   async close() {
-    await this.context?.close();
+    if (!this.context) return;
+    // Closing a context whose pages still hold key databases open can hang; pages closed one by
+    // one first never did.
+    for (const page of this.context.pages()) await page.close().catch(() => {});
+    await this.context.close();
   }
 
   /**
