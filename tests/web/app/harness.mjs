@@ -62,11 +62,9 @@ export async function startApp({ closeStdout = false, env = {}, home: givenHome 
     ...env,
   };
   // `exec >&-` closes standard output before the app starts.
-  // A process group of its own, so that stopping it also ends the web engine's helper processes:
-  // one left behind keeps the standard error pipe open, and the test file would never end.
   const child = closeStdout
-    ? spawn('/bin/sh', ['-c', 'exec "$0" >&-', appBinary], { env: childEnv, stdio: ['ignore', 'inherit', 'pipe'], detached: true })
-    : spawn(appBinary, [], { env: childEnv, stdio: ['ignore', 'ignore', 'pipe'], detached: true });
+    ? spawn('/bin/sh', ['-c', 'exec "$0" >&-', appBinary], { env: childEnv, stdio: ['ignore', 'inherit', 'pipe'] })
+    : spawn(appBinary, [], { env: childEnv, stdio: ['ignore', 'ignore', 'pipe'] });
   let stderr = '';
   child.stderr.on('data', (chunk) => { stderr += chunk; });
   const exited = new Promise((resolve) => child.on('exit', (code, signal) => resolve({ code, signal })));
@@ -142,13 +140,10 @@ export async function startApp({ closeStdout = false, env = {}, home: givenHome 
       // and the app is killed after them either way.
       const bounded = (promise) => Promise.race([promise.catch(() => {}), new Promise((resolve) => setTimeout(resolve, 5000).unref())]);
       await Promise.all(app.clients.map((client) => bounded(client.close())));
-      try {
-        process.kill(-child.pid, 'SIGKILL');
-      } catch {
-        // The group is gone already.
+      if (running) {
+        child.kill('SIGKILL');
+        await exited;
       }
-      await exited;
-      child.stderr.destroy();
       if (!givenHome) rmSync(home, { recursive: true, force: true });
     },
   };
