@@ -116,10 +116,11 @@ export class FakeShell {
 
   async close() {
     if (!this.context) return;
-    // Closing a context whose pages still hold key databases open can hang; pages closed one by
-    // one first never did.
-    for (const page of this.context.pages()) await page.close().catch(() => {});
-    await this.context.close();
+    // Closing a page while it navigates (a sign-out reloads it), or a context around such a page,
+    // can hang in the browser. Each close gets a few seconds; what is left goes with the browser.
+    const settled = (promise, ms) => Promise.race([promise.catch(() => {}), new Promise((resolve) => setTimeout(resolve, ms).unref())]);
+    for (const page of this.context.pages()) await settled(page.close(), 5_000);
+    await settled(this.context.close(), 10_000);
   }
 
   /**
