@@ -238,6 +238,14 @@ test('a room named by a notification floats in the main window: cascade, drag, r
   placed = await style(first);
   assert.equal(placed.width, 460);
   assert.equal(placed.left + placed.width, before.left + before.width);
+  // That narrow, the member list leaves the chat its width: a drawer the voice tab opens and closes.
+  await main.waitForFunction((sel) => document.querySelector(sel).classList.contains('room-float-narrow'), panel(first));
+  const sidebar = `#room-float-sidebar-${first.code}`;
+  assert.equal(await main.isVisible(sidebar), false);
+  await main.click(`#room-float-voice-tab-${first.code}`);
+  assert.equal(await main.isVisible(sidebar), true);
+  await main.click(`#room-float-voice-tab-${first.code}`);
+  assert.equal(await main.isVisible(sidebar), false);
 
   // Both minimised: chips stacked 74 px apart; a message to a minimised room lights its dot.
   for (const room of [first, second]) await main.click(`#room-float-minimize-btn-${room.code}`);

@@ -36,9 +36,9 @@ export function buildRoomWindow(doc: Document, code: string, options: BuildOptio
   root.classList.add('room-float-modal');
   if (options.standalone) root.classList.add('standalone');
   for (const el of root.querySelectorAll<HTMLElement>(`[id^="${ID_PREFIX}"]`)) el.id = `${el.id}-${code}`;
-  const sidebar = root.querySelector('.room-float-sidebar');
+  // The sidebar and its voice tab sit beside the chat, inside the content.
   const content = root.querySelector('.room-float-content');
-  if (sidebar && content) content.append(sidebar);
+  for (const part of root.querySelectorAll('.room-float-voice-tab, .room-float-sidebar')) content?.append(part);
   for (const item of root.querySelectorAll<HTMLElement>('.room-menu-services-item')) item.style.display = options.servicesEnabled ? '' : 'none';
   for (const button of root.querySelectorAll<HTMLElement>('.room-float-btn-messenger')) button.style.display = options.isMac ? '' : 'none';
   doc.body.append(root);

@@ -230,8 +230,9 @@ export class VoicePanel {
     click('room-float-sb-mute-btn', () => this.toggleSpeaker(code));
     click('room-float-sb-settings', () => this.deps.settings.toggle(code, this.el('room-float-sb-settings', code)));
     click('room-float-voice-tab', () => {
-      const sidebar = this.el('room-float-sidebar', code);
-      if (sidebar) sidebar.style.display = sidebar.style.display === 'none' ? '' : 'none';
+      const tab = this.el('room-float-voice-tab', code);
+      const open = this.el('room-float-sidebar', code)?.classList.toggle('room-float-sidebar-open') ?? false;
+      tab?.setAttribute('aria-pressed', String(open));
     });
     const toggle = this.el('room-float-sb-vol-toggle', code);
     const popup = this.el('room-float-sb-vol-container', code);

@@ -5,7 +5,7 @@ import { movedBeyond, PressHold } from '../../chrome/hold';
 import type { Clock } from '../../util/clock';
 import { DisposableStore, listenDom, type Disposer } from '../../util/disposable';
 import {
-  chipAnchor, clampDrag, closeIntoCache, fittedSize, freeCascadeOffset, panelAnchor, RESIZE_EDGES, resizedRect, resizedSidebar, SIDEBAR_DEFAULT,
+  chipAnchor, clampDrag, closeIntoCache, fittedSize, freeCascadeOffset, isNarrowPanel, panelAnchor, RESIZE_EDGES, resizedRect, resizedSidebar, SIDEBAR_DEFAULT,
   type Anchor, type Rect, type ResizeEdge,
 } from './panel-rules';
 
@@ -166,8 +166,12 @@ export class FloatPanels {
       if ((event.target as Element | null)?.closest('button')) return;
       this.deps.restore(code);
     }));
+    // In a window as small as the main one, the sidebar becomes a drawer the voice tab opens.
+    const narrow = new view.ResizeObserver(() => root.classList.toggle('room-float-narrow', isNarrowPanel(root.offsetWidth)));
+    narrow.observe(root);
     return () => {
       hold.cancel();
+      narrow.disconnect();
       listeners.dispose();
     };
   }

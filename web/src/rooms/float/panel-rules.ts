@@ -14,6 +14,13 @@ export const SIDEBAR_MIN = 160;
 export const SIDEBAR_MAX = 400;
 export const SIDEBAR_DEFAULT = 260;
 export const KEPT_CLOSED = 6;
+/** Narrower than this, the chat and the sidebar no longer fit side by side. */
+export const NARROW_WIDTH = 540;
+
+/** Whether a panel of this width shows its sidebar as a drawer over the chat. */
+export function isNarrowPanel(width: number): boolean {
+  return width > 0 && width < NARROW_WIDTH;
+}
 
 /** The smallest multiple of the step that no other room holds. */
 export function freeCascadeOffset(taken: Iterable<number>): number {
