@@ -15,6 +15,9 @@ export interface GamePanelsDeps {
   gameView(): HTMLElement | null;
   /** Drag regions, pin and resize for the game window's panel; the disposer undoes them. */
   gameChrome(panel: HTMLElement, header: HTMLElement, close: HTMLElement): Disposer;
+  /** Pop-outs can be opened (the app shell is there). */
+  hasWindows(): boolean;
+  openGameWindow(code: string): void;
 }
 
 export interface MountablePanel {
@@ -63,6 +66,17 @@ export class GamePanels<P extends MountablePanel> {
         unmount();
       },
     });
+  }
+
+  /** The game window where there are windows, else the room's overlay opened or closed. */
+  toggle(code: string, open: (code: string) => void): void {
+    const { deps } = this;
+    if (deps.hasWindows() && !deps.bridge.isGameWindow) {
+      deps.openGameWindow(code);
+      return;
+    }
+    if (this.has(code)) this.close(code);
+    else open(code);
   }
 
   /** A game window closes itself; a room window closes the room's game window and its overlay. */

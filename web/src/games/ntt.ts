@@ -20,8 +20,6 @@ export interface NttDeps extends GamePanelsDeps {
   currentUser(): User | null;
   /** `canManageTrivia` for the room. */
   canManage(code: string): boolean;
-  hasWindows(): boolean;
-  openGameWindow(code: string): void;
   musicButton(code: string): HTMLButtonElement | null;
   messageList(code: string): HTMLElement | null;
   memberColor(code: string, userId: string): string | null;
@@ -140,12 +138,7 @@ export class NameThatTune {
   /** `toggleNameThatTune`. */
   toggle(code: string): void {
     if (this.role(code).active && !this.canControl(code)) return;
-    if (this.deps.hasWindows() && !this.deps.bridge.isGameWindow) {
-      this.deps.openGameWindow(code);
-      return;
-    }
-    if (this.panels.has(code)) this.close(code);
-    else this.open(code);
+    this.panels.toggle(code, (room) => this.open(room));
   }
 
   /** `openNameThatTune`: once per room. */

@@ -5,9 +5,6 @@ import { TriviaPanel, type TriviaPanelDeps } from './trivia-panel';
 import { readTriviaState, TRIVIA_SENT_EVENTS, type TriviaState } from './trivia-rules';
 
 export interface TriviaDeps extends Omit<TriviaPanelDeps, 'send' | 'close'>, GamePanelsDeps {
-  /** Pop-outs can be opened (the app shell is there). */
-  hasWindows(): boolean;
-  openGameWindow(code: string): void;
   /** The rights check for steering the game and managing batches. */
   canManage(code: string): boolean;
 }
@@ -66,12 +63,7 @@ export class Trivia {
 
   /** `toggleTrivia`: the game window where there are windows, else the overlay. */
   toggle(code: string): void {
-    if (this.deps.hasWindows() && !this.deps.bridge.isGameWindow) {
-      this.deps.openGameWindow(code);
-      return;
-    }
-    if (this.panels.has(code)) this.close(code);
-    else this.open(code);
+    this.panels.toggle(code, (room) => this.open(room));
   }
 
   /** `openTrivia`: once per room. */
