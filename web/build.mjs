@@ -192,7 +192,6 @@ await Promise.all([
     bundle: true,
     format: 'iife',
     target: 'es2020',
-    charset: 'utf8',
     minifyWhitespace: true,
     minifySyntax: true,
     define,

@@ -13,6 +13,12 @@ export const distDir = path.resolve(process.env.VELMORIN_DIST || path.join(repoD
 export const CHROMIUM_ARGS = [
   '--headless', '--no-sandbox', '--disable-gpu', '--no-first-run',
   '--disable-background-networking', '--disable-component-update', '--disable-sync',
+  // Pages reach only this machine: everything else goes to a proxy that is not there (loopback
+  // addresses always bypass a proxy), without intercepting requests, which would turn the cache off.
+  '--proxy-server=http://127.0.0.1:9',
+  // Source positions come with the bytecode. Otherwise the first request a script makes while its
+  // top level runs has DevTools record the initiator's stack, which parses the whole bundle again.
+  '--js-flags=--no-enable-lazy-source-positions',
 ];
 
 // Chromium keeps only the last --disable-features, so the launcher's own list is repeated here.
@@ -45,20 +51,13 @@ export function launchBrowser(extraArgs = []) {
   return chromium.launch({ executablePath: '/usr/bin/chromium', headless: true, args });
 }
 
-/** True for URLs on this machine; the tests never let a page reach anything else. */
-export function isLoopbackUrl(url) {
-  const { hostname, protocol } = new URL(url);
-  if (protocol === 'data:' || protocol === 'blob:' || protocol === 'about:') return true;
-  return hostname === '127.0.0.1' || hostname === 'localhost' || hostname === '[::1]';
-}
-
 /**
- * A browser context whose pages reach only loopback addresses (other requests fail as a
- * network error would) and whose local storage names `serverUrl` as the chat server.
+ * A browser context whose pages reach only loopback addresses (the browser's proxy fails every
+ * other request as a network error would) and whose local storage names `serverUrl` as the chat
+ * server.
  */
 export async function newLoopbackContext(browser, { serverUrl } = {}) {
   const context = await browser.newContext();
-  await context.route((url) => !isLoopbackUrl(url.href), (route) => route.abort('addressunreachable'));
   if (serverUrl) {
     await context.addInitScript((url) => {
       if (!localStorage.getItem('velmorin_server_url')) localStorage.setItem('velmorin_server_url', url);

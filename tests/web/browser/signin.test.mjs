@@ -276,7 +276,7 @@ test('switching the server: approved by an administrator with a code; the check\
 
       await signIn(page, 'demo', 'demo1234');
       await page.waitForSelector('#home-screen', { state: 'visible' });
-      assert.equal(other.log.filter((e) => e.path === '/api/auth/login').length, 1);
+      assert.equal(other.log.filter((e) => e.method === 'POST' && e.path === '/api/auth/login').length, 1);
       await shell.waitFor('the connection to the new server', () => other.log.some((e) => e.kind === 'socket-connect'));
       assert.equal(connects().length, 0);
     });

@@ -63,7 +63,7 @@ export function renderWhisperTag(message: Message, options: MessageViewOptions):
   return element(doc, 'span', { className: 'whisper-tag' }, ['\u{1F92B}', own ? ' Whisper to ' : ' Whisper from ', name]);
 }
 
-const AWAY = /^(⏳|💤|🕐)\s+.+\s+(?:will be right back|is away from keyboard|will be back soon)$/u;
+const AWAY = /^(\u{23F3}|\u{1F4A4}|\u{1F550})\s+.+\s+(?:will be right back|is away from keyboard|will be back soon)$/u;
 
 /** The leading sign of a line the away commands post, else null. */
 export function awayStatusEmoji(text: unknown): string | null {
