@@ -19,9 +19,15 @@ const modules = path.join(webDir, 'node_modules');
 
 /** Scripts under js/, each one bundle from src/entries/<name>.ts. */
 const scriptEntries = [
-  'native', 'dm-call', 'e2e', 'music-playlists', 'theme', 'theme-init',
+  'dm-call', 'e2e', 'music-playlists', 'theme', 'theme-init',
   'status-theme-switcher', 'dark-theme-policy', 'password-toggle',
 ];
+
+/**
+ * The application script, js/native.js, a module: what it imports on demand (the features past
+ * the sign-in card) and the code both parts share become scripts of their own beside it.
+ */
+const applicationEntry = 'native';
 
 /** Style sheets under css/, each from styles/<name>.css. */
 const styleEntries = ['style', 'native', 'voice', 'music', 'webfonts'];
@@ -185,17 +191,31 @@ async function writeToastPage() {
   await writeFile(path.join(outdir, 'toast.html'), withPolicy(filled, 'toast'));
 }
 
+// Plain ASCII output: the engine keeps an ASCII script as one-byte text, half the memory, and
+// reads it without decoding.
+const scriptOptions = {
+  outdir,
+  bundle: true,
+  target: 'es2020',
+  charset: 'ascii',
+  minifyWhitespace: true,
+  minifySyntax: true,
+  define,
+  logLevel: 'warning',
+};
+
 await Promise.all([
   build({
+    ...scriptOptions,
     entryPoints: scriptEntries.map((name) => ({ in: path.join(webDir, 'src/entries', `${name}.ts`), out: `js/${name}` })),
-    outdir,
-    bundle: true,
     format: 'iife',
-    target: 'es2020',
-    minifyWhitespace: true,
-    minifySyntax: true,
-    define,
-    logLevel: 'warning',
+  }),
+  build({
+    ...scriptOptions,
+    entryPoints: [{ in: path.join(webDir, 'src/entries', `${applicationEntry}.ts`), out: `js/${applicationEntry}` }],
+    format: 'esm',
+    splitting: true,
+    chunkNames: 'js/[name]-[hash]',
   }),
   build({
     entryPoints: styleEntries.map((name) => ({ in: path.join(webDir, 'styles', `${name}.css`), out: `css/${name}` })),

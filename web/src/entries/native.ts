@@ -47,7 +47,6 @@ import { localStore, sessionStore } from '../util/storage';
 import { openServerPage } from '../session/server-pages';
 import { copyText } from '../ui/clipboard';
 import type { BrowserOpeners } from '../shell/open-browser';
-import { wireFeatures } from './features/features';
 
 const builtInServerUrl = __VELMORIN_BUILT_IN_SERVER_URL__;
 const clock = systemClock;
@@ -229,7 +228,13 @@ const serverPage = (path: string): void => void openServerPage({
   notice: (message, kind) => notices.post(message, kind),
 }, path);
 
-wireFeatures({
+/**
+ * Everything past the sign-in card, in a script of its own: it loads beside start-up rather than
+ * before the first screen, and is wired before the session starts.
+ */
+let featuresReady: Promise<void> = Promise.resolve();
+
+const loadFeatures = (): Promise<void> => import('./features/features').then(({ wireFeatures }) => wireFeatures({
   doc: document,
   notices,
   clock,
@@ -258,7 +263,7 @@ wireFeatures({
   appVersion: () => shell.appVersion(),
   showUpdateAvailable: (info) => updateView.showAvailable(info),
   deleteAccount: () => void session.deleteAccount(),
-});
+}));
 
 /** The sign-in screen talks to the current server without the session's token. */
 const signInApi = (method: string, path: string, options: RequestOptions = {}) => apiRequest(rest, method, path, { auth: false, ...options });
@@ -271,7 +276,12 @@ const signIn = new SignInScreen({
   clock,
   api: signInApi,
   notices,
-  session,
+  session: {
+    acquireLoginLock: (username) => session.acquireLoginLock(username),
+    // A sign-in quicker than the features' script waits for them before the session starts.
+    storeSession: (answer, password) => featuresReady.then(() => session.storeSession(answer, password)),
+    enterHome: (user) => session.enterHome(user),
+  },
   history: loginHistory,
   keychain,
   terms,
@@ -373,6 +383,7 @@ async function startMainWindow(booted: (state: BootState) => void): Promise<void
   await serverUrlReady;
   const outcome = await runUpdateGate(versionDeps);
   await revealed;
+  await featuresReady;
   booted(bootState());
   if (outcome === 'blocked') return;
   startClient();
@@ -384,6 +395,7 @@ async function startPopout(booted: (state: BootState) => void): Promise<void> {
   // The realtime client loads while the session is handed over, rather than after it.
   void loadSocketLibrary();
   await serverUrlReady;
+  await featuresReady;
   booted(bootState());
   await session.requestSessionFromMain();
   startClient();
@@ -395,6 +407,7 @@ if (isStrayWindow(shell.currentLabel(), state)) {
   teardown.dispose();
   shell.windowAction('close');
 } else {
+  featuresReady = loadFeatures();
   wireWindow();
   window.__velmorinBoot = new Promise<BootState>((resolve) => {
     const started = isMain ? startMainWindow(resolve) : startPopout(resolve);
