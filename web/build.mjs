@@ -165,9 +165,17 @@ function withPolicy(html, kind) {
   return html.replace(anchor, (found) => `${found}\n<meta http-equiv="Content-Security-Policy" content="${policy}">`);
 }
 
-async function writeAppPage() {
+/**
+ * The page, with the scripts the application script imports named ahead of it, so that they load
+ * beside it rather than after it.
+ */
+async function writeAppPage(applicationScript) {
   const page = await readFile(path.join(webDir, 'pages/index.html'), 'utf8');
-  await writeFile(path.join(outdir, 'index.html'), withPolicy(page, 'app'));
+  const tag = `<script src="js/${applicationEntry}.js" type="module"></script>`;
+  if (!page.includes(tag)) throw new Error(`pages/index.html lacks ${tag}`);
+  const shared = applicationScript.imports.filter((entry) => entry.kind === 'import-statement').map((entry) => entry.path);
+  const preloads = shared.map((file) => `<link rel="modulepreload" href="${path.relative(outdir, file)}">\n`).join('');
+  await writeFile(path.join(outdir, 'index.html'), withPolicy(page.replace(tag, () => preloads + tag), 'app'));
 }
 
 // The toast page stands alone: its small script is inlined rather than shipped as a document.
@@ -216,7 +224,8 @@ await Promise.all([
     format: 'esm',
     splitting: true,
     chunkNames: 'js/[name]-[hash]',
-  }),
+    metafile: true,
+  }).then(({ metafile }) => writeAppPage(metafile.outputs[path.relative(process.cwd(), path.join(outdir, `js/${applicationEntry}.js`))])),
   build({
     entryPoints: styleEntries.map((name) => ({ in: path.join(webDir, 'styles', `${name}.css`), out: `css/${name}` })),
     outdir,
@@ -231,7 +240,6 @@ await Promise.all([
     // A sheet the engine would partly drop (a broken @import line) is a failed build, not a warning.
     if (result.warnings.length) throw new Error(`the style sheets have ${result.warnings.length} warning(s)`);
   }),
-  writeAppPage(),
   writeToastPage(),
   copy(path.join(modules, 'socket.io-client/dist/socket.io.min.js'), 'js/socket.io.min.js'),
   ...Object.entries(vision).map(([to, from]) => copy(path.join(modules, from), to)),
