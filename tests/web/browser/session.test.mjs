@@ -170,7 +170,9 @@ describe('with a fake shell', () => {
       const logout = httpCalls('/api/auth/logout')[0];
       const cleanupEmit = shell.calls.find((c) => c.kind === 'emit' && c.name === 'app-quit-cleanup');
       const release = shell.calls.find((c) => c.name === 'release_login_lock');
-      assert.ok(cleanupEmit.at <= logout.at && logout.at <= release.at);
+      // The clean-up event and the logout travel on two channels, so each is only compared with
+      // the release, which waits for the logout's answer.
+      assert.ok(cleanupEmit.at <= release.at && logout.at <= release.at);
       // The server may hear of the disconnect after the shell hears of the release (two channels),
       // so only its place after the logout is compared.
       await shell.waitFor('the main socket to close', () => server.log.some((e) => e.kind === 'socket-disconnect' && e.id === connects()[0].id));
