@@ -392,13 +392,12 @@ async function startMainWindow(booted: (state: BootState) => void): Promise<void
 
 async function startPopout(booted: (state: BootState) => void): Promise<void> {
   startBlankDeadline();
-  // The realtime client and the session arrive while the features load, rather than after them.
+  // The realtime client loads while the session is handed over, rather than after it.
   void loadSocketLibrary();
-  const handedOver = session.requestSessionFromMain();
   await serverUrlReady;
   await featuresReady;
   booted(bootState());
-  await handedOver;
+  await session.requestSessionFromMain();
   startClient();
 }
 
