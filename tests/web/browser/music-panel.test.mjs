@@ -198,6 +198,8 @@ test('the queue saved as a playlist plays back into the room queue for everyone'
   assert.equal(await panel.getAttribute('.mpl-row .mpl-play', 'title'), 'Add all to the room queue');
   await panel.click('.mpl-row .mpl-play');
   assert.equal(await flash(panel), 'Adding 2 tracks to the room queue');
+  // The flash and the server's log are two channels: the request may land a little later.
+  await w.alice.shell.waitFor('the playlist shared', () => sent('music-share-tracks').length > 0);
   assert.deepEqual(sent('music-share-tracks').map((e) => e.args[0].name), ['Panel Room mix']);
   for (const page of w.rooms) {
     await page.waitForFunction((c) => document.getElementById(`room-float-music-label-${c}`).textContent === 'top hits 2'
