@@ -22,13 +22,25 @@ const notices = (page) => page.$$eval('#notice-stack .notice', (items) => items.
 const sessionOf = (page) => page.evaluate(() => ({
   token: sessionStorage.getItem('jorvo_token'),
   user: JSON.parse(sessionStorage.getItem('jorvo_user') ?? 'null'),
-  wrap: sessionStorage.getItem('jorvo_e2e_wrap'),
 }));
 
 const withShell = (commands, run) => withFakeShell(browser, server, commands, run);
 
+// The key set-up clears the wrap secret once it has used it, so the page records what was stored.
+const recordWrapSecret = {
+  fn: () => {
+    const setItem = Storage.prototype.setItem;
+    window.__wrapSecrets = [];
+    Storage.prototype.setItem = function (key, value) {
+      if (key === 'jorvo_e2e_wrap') window.__wrapSecrets.push(String(value));
+      return setItem.call(this, key, value);
+    };
+  },
+};
+const storedWrapSecrets = (page) => page.evaluate(() => window.__wrapSecrets);
+
 async function signInScreen(shell) {
-  const page = await shell.open('main', '/index.html');
+  const page = await shell.open('main', '/index.html', { init: recordWrapSecret });
   await page.evaluate(() => window.__velmorinBoot);
   await page.waitForSelector('#login-form', { state: 'visible' });
   return page;
@@ -57,7 +69,8 @@ test('signing in takes the lock, keeps the session and its wrap secret, says wel
     const session = await sessionOf(page);
     assert.equal(server.state.tokens.get(session.token), 1);
     assert.equal(session.user.username, 'demo');
-    assert.match(session.wrap, /^[0-9a-f]{64}$/);
+    const [wrap] = await storedWrapSecrets(page);
+    assert.match(wrap, /^[0-9a-f]{64}$/);
     assert.deepEqual(await page.evaluate(() => JSON.parse(localStorage.getItem('velmorin_login_history'))), ['demo']);
     const sync = shell.calls.find((c) => c.kind === 'emit' && c.name === 'velmorin-session-sync');
     assert.deepEqual(sync.args.payload, { token: session.token, user: session.user });
@@ -84,7 +97,8 @@ test('an account signed in in another instance is refused and nothing is kept', 
     assert.deepEqual(await notices(page), [['error', 'This account is already signed in in another Velmorin Native window.']]);
     await new Promise((resolve) => setTimeout(resolve, 800));
     assert.equal(await page.isVisible('#home-screen'), false);
-    assert.deepEqual(await sessionOf(page), { token: null, user: null, wrap: null });
+    assert.deepEqual(await sessionOf(page), { token: null, user: null });
+    assert.deepEqual(await storedWrapSecrets(page), []);
     assert.equal(await page.evaluate(() => localStorage.getItem('velmorin_login_history')), null);
     assert.equal(connects().length, 0);
     assert.equal(shell.calls.some((c) => c.kind === 'emit' && c.name === 'velmorin-session-sync'), false);
@@ -109,7 +123,8 @@ test('a second factor: a wrong code is said under the field, a backup code signs
     await page.waitForSelector('#home-screen', { state: 'visible' });
     assert.equal((await sessionOf(page)).user.username, 'secure');
     assert.deepEqual(server.state.users.find((u) => u.username === 'secure').backupCodes, []);
-    assert.match((await sessionOf(page)).wrap, /^[0-9a-f]{64}$/, 'the password typed before the code unlocks the key backup');
+    const [wrap] = await storedWrapSecrets(page);
+    assert.match(wrap, /^[0-9a-f]{64}$/, 'the password typed before the code unlocks the key backup');
   });
 });
 
@@ -249,6 +264,8 @@ test('switching the server: approved by an administrator with a code; the check\
       await page.waitForSelector('#admin-gate-overlay', { state: 'visible' });
       assert.equal(await page.textContent('#admin-gate-current-host'), server.url.replace('http://', ''));
       assert.equal(await page.textContent('#admin-gate-target-url'), other.url);
+      // The gate puts the caret in its name field a moment after it shows; typing starts after that.
+      await page.waitForFunction(() => document.activeElement?.id === 'admin-gate-username');
 
       await page.fill('#admin-gate-username', 'demo');
       await page.fill('#admin-gate-password', 'demo1234');
