@@ -2,7 +2,8 @@ import assert from 'node:assert/strict';
 import { test } from 'node:test';
 import { apiRequest, failureText, type RestContext } from '../../../web/src/net/rest.ts';
 import { popoutBlankDeadline } from '../../../web/src/boot/blank-deadline.ts';
-import { FakeClock } from './support/fake-clock.ts';
+import { afterFirstFrame } from '../../../web/src/boot/first-frame.ts';
+import { FakeClock, settle } from './support/fake-clock.ts';
 
 function restWith(respond: (url: string, init: RequestInit) => Promise<Response>, token: string | null = 'tok') {
   const requests: Array<{ url: string; init: RequestInit }> = [];
@@ -74,6 +75,32 @@ test('a blank pop-out closes itself 20 s after load, unless it rendered or is hi
       assert.equal(closed, false);
       await clock.advance(1);
       assert.equal(closed, closes);
+    });
+  }
+});
+
+test('work kept for after the first frame waits for two frames, or for the cap when none is drawn', async (t) => {
+  const cases: Array<[string, number, number]> = [
+    // frames drawn, clock advanced (ms), settles
+    ['two frames', 2, 0],
+    ['one frame only', 1, 300],
+    ['a hidden window draws none', 0, 300],
+  ];
+  for (const [name, frames, waits] of cases) {
+    await t.test(name, async () => {
+      const clock = new FakeClock();
+      const queued: Array<() => void> = [];
+      let settled = false;
+      void afterFirstFrame({ requestAnimationFrame: (cb) => queued.push(cb) }, clock).then(() => { settled = true; });
+      for (let i = 0; i < frames; i++) queued.shift()?.();
+      await settle();
+      assert.equal(settled, waits === 0);
+      await clock.advance(299);
+      await settle();
+      assert.equal(settled, waits === 0);
+      await clock.advance(1);
+      await settle();
+      assert.equal(settled, true);
     });
   }
 });

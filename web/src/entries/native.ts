@@ -2,6 +2,7 @@
 // chat server it talks to, then starts the main window's or the pop-out's sequence.
 import type { BootState } from '../boot/boot-state';
 import { popoutBlankDeadline } from '../boot/blank-deadline';
+import { afterFirstFrame } from '../boot/first-frame';
 import { readPageQuery } from '../boot/page-query';
 import { setUpPerfMode } from '../boot/perf-mode';
 import { clientPlatformOf } from '../boot/platform';
@@ -229,10 +230,12 @@ const serverPage = (path: string): void => void openServerPage({
 }, path);
 
 /**
- * Everything past the sign-in card, in a script of its own: it loads beside start-up rather than
- * before the first screen, and is wired before the session starts.
+ * Everything past the sign-in card, in a script of its own: it loads once `startFeatures` is
+ * called (a pop-out at once, the main window once its first screen is on show), and is wired
+ * before the session starts.
  */
-let featuresReady: Promise<void> = Promise.resolve();
+let startFeatures: () => void = () => undefined;
+const featuresReady: Promise<void> = new Promise<void>((resolve) => { startFeatures = resolve; }).then(() => loadFeatures());
 
 const loadFeatures = (): Promise<void> => import('./features/features').then(({ wireFeatures }) => wireFeatures({
   doc: document,
@@ -383,6 +386,9 @@ async function startMainWindow(booted: (state: BootState) => void): Promise<void
   await serverUrlReady;
   const outcome = await runUpdateGate(versionDeps);
   await revealed;
+  // The features' script would hold up the window's first picture: it runs once that is out.
+  await afterFirstFrame(window, clock);
+  startFeatures();
   await featuresReady;
   booted(bootState());
   if (outcome === 'blocked') return;
@@ -407,7 +413,7 @@ if (isStrayWindow(shell.currentLabel(), state)) {
   teardown.dispose();
   shell.windowAction('close');
 } else {
-  featuresReady = loadFeatures();
+  if (!isMain) startFeatures();
   wireWindow();
   window.__velmorinBoot = new Promise<BootState>((resolve) => {
     const started = isMain ? startMainWindow(resolve) : startPopout(resolve);
