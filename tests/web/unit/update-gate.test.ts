@@ -114,6 +114,21 @@ test('the gate passes, blocks or offers as the answer says, and reveals the wind
   }
 });
 
+test('the server is asked while the shell looks up the installed version, which still decides', async () => {
+  const clock = new FakeClock();
+  let installed: (version: string) => void = () => {};
+  let asked = 0;
+  const { deps, view } = gateDeps(clock, async () => { asked += 1; return { minVersion: '4.3.10' }; }, {
+    appVersion: () => new Promise((resolve) => { installed = resolve; }),
+  });
+  const outcome = runUpdateGate(deps);
+  await settle();
+  assert.equal(asked, 1);
+  assert.deepEqual(view.calls, ['checking']);
+  installed('4.3.12');
+  assert.equal(await outcome, 'passed');
+});
+
 test('a version check slower than 8 s is aborted and the gate passes silently', async () => {
   const clock = new FakeClock();
   const { deps, view } = gateDeps(clock, (signal) => new Promise((_resolve, reject) => {

@@ -44,23 +44,21 @@ export async function runUpdateGate(deps: GateDeps): Promise<'passed' | 'blocked
   const stopTimer = (): void => {
     if (timer !== null) clock.clearTimeout(timer);
   };
-  let version: string;
-  try {
-    version = await deps.appVersion();
-  } catch {
-    version = deps.fallbackVersion;
-  }
+  // The server and the shell are asked at once: neither answer waits for the other.
+  const fetched = deps.fetchVersion(abort?.signal).then(
+    (info) => ({ ok: true as const, info }),
+    (err: unknown) => ({ ok: false as const, err }),
+  );
+  const version = await deps.appVersion().catch(() => deps.fallbackVersion);
   state.installedVersion = version || deps.fallbackVersion;
-  let info: VersionInfo | null;
-  try {
-    info = await deps.fetchVersion(abort?.signal);
-  } catch (err) {
-    console.warn('[update] version check failed; passing the gate', err);
-    stopTimer();
+  const answer = await fetched;
+  stopTimer();
+  if (!answer.ok) {
+    console.warn('[update] version check failed; passing the gate', answer.err);
     view.leave();
     return 'passed';
   }
-  stopTimer();
+  const { info } = answer;
   const decision = gateDecision(info, state.installedVersion);
   if (decision.kind === 'blocked') {
     view.showRequired(info!, state.installedVersion);
