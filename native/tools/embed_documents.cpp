@@ -10,12 +10,15 @@
 #include <QCryptographicHash>
 
 #include <algorithm>
+#include <atomic>
+#include <exception>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <iostream>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace fs = std::filesystem;
@@ -71,6 +74,37 @@ std::string incbin(const std::string& symbol, const fs::path& file) {
     return "    \".globl " + symbol + "\\n.hidden " + symbol + "\\n.balign 16\\n" + symbol + ":\\n.incbin \\\"" + path + "\\\"\\n" + symbol + "_end:\\n\"\n";
 }
 
+struct Compressed {
+    std::string content;
+    std::string compressed;
+    std::exception_ptr error;
+};
+
+// Brotli at its best quality takes ~25 s for each of the largest files: they are compressed side by
+// side, one file per thread, so the build waits for the slowest file rather than for their sum.
+std::vector<Compressed> compress_all(const std::vector<fs::path>& files) {
+    std::vector<Compressed> results(files.size());
+    std::atomic<std::size_t> next{0};
+    auto work = [&] {
+        for (std::size_t i = next++; i < files.size(); i = next++) {
+            try {
+                results[i].content = read_file(files[i]);
+                results[i].compressed = brotli(results[i].content);
+            } catch (...) {
+                results[i].error = std::current_exception();
+            }
+        }
+    };
+    const std::size_t count = std::clamp<std::size_t>(std::thread::hardware_concurrency(), 1, files.size());
+    std::vector<std::thread> workers;
+    for (std::size_t i = 1; i < count; ++i) workers.emplace_back(work);
+    work();
+    for (auto& worker : workers) worker.join();
+    for (const auto& result : results)
+        if (result.error) std::rethrow_exception(result.error);
+    return results;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) try {
@@ -92,12 +126,13 @@ int main(int argc, char** argv) try {
     std::ostringstream asm_part, table;
     asm_part << "asm(\".section .rodata\\n\"\n";
     asm_part << incbin("velmorin_default_icon", icon);
+    const std::vector<Compressed> compressed_files = compress_all(files);
     std::size_t index = 0;
     for (const auto& file : files) {
         const std::string key = "/" + fs::relative(file, dist).generic_string();
-        const std::string content = read_file(file);
+        const std::string& content = compressed_files[index].content;
+        const std::string& compressed = compressed_files[index].compressed;
         const fs::path stored = out_dir / "documents" / (std::to_string(index) + ".br");
-        const std::string compressed = brotli(content);
         write_if_changed(stored, compressed);
         const std::string sym = "velmorin_document_" + std::to_string(index);
         asm_part << incbin(sym, stored);
