@@ -144,7 +144,8 @@ TEST_F(FakeOpen, OpenAccessibilitySettingsAnswersNullAndStartsNothing) {
 }
 
 TEST_F(FakeOpen, ADetachedChildIsReapedAndStartsWithDefaultSignals) {
-    write_file(bin + "/report", "#!/bin/sh\ngrep -E '^Sig(Ign|Blk)' /proc/$$/status > \"" + (dir / "signals") + "\"\n");
+    // grep reads its own status: the shell, while it waits for a child, blocks signals of its own.
+    write_file(bin + "/report", "#!/bin/sh\nexec grep -E '^Sig(Ign|Blk)' /proc/self/status > \"" + (dir / "signals") + "\"\n");
     fs::permissions(bin + "/report", fs::perms::owner_all);
     ScopedEnv path("PATH", bin + ":/usr/bin:/bin");
     struct sigaction ignore {};
