@@ -9,6 +9,7 @@ import { isEncrypted, keyDatabaseName, verificationCode } from '../../../web/src
 import { ZarnChatE2E, type E2EOptions } from '../../../web/src/e2e/client.ts';
 import { deriveWrapSecret } from '../../../web/src/session/wrap-secret.ts';
 import { KeyServer } from './support/key-server.ts';
+import { tampered } from './support/tamper.ts';
 
 const WAIT = 60;
 const SECRET = 'ab'.repeat(32);
@@ -96,8 +97,7 @@ test('what one partner encrypts the other decrypts: texts and bytes; a wrong ver
 
   const version3 = JSON.stringify({ ...JSON.parse(envelope), v: 3 });
   assert.equal(await bob.client.decrypt(version3, 1, annKey), null);
-  const tampered = JSON.stringify({ ...JSON.parse(envelope), ct: `A${JSON.parse(envelope).ct.slice(1)}` });
-  assert.equal(await bob.client.decrypt(tampered, 1, annKey), null);
+  assert.equal(await bob.client.decrypt(tampered(envelope), 1, annKey), null);
 
   const image = new Uint8Array([137, 80, 78, 71, 1, 2, 3]);
   const sealed = await ann.client.encryptBytes(image, 2, bobKey);

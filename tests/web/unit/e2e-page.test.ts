@@ -10,6 +10,7 @@ import { NO_KEY_TEXT, NOT_READY_TEXT, PageE2E, WAITING_TEXT, type PageE2EDeps } 
 import { deriveWrapSecret } from '../../../web/src/session/wrap-secret.ts';
 import type { Channel, Message } from '../../../web/src/net/records.ts';
 import { KeyServer } from './support/key-server.ts';
+import { tampered } from './support/tamper.ts';
 
 const PASSWORD = 'ann-password';
 const SECRET = await deriveWrapSecret(PASSWORD);
@@ -121,7 +122,7 @@ test('incoming envelopes are decrypted in place; a bad one or one without the pa
   const messages: Message[] = [
     { id: 2, user_id: 2, content: good },
     { id: 3, user_id: 2, content: 'plain words' },
-    { id: 4, user_id: 2, content: JSON.stringify({ ...JSON.parse(good), ct: `B${JSON.parse(good).ct.slice(1)}` }) },
+    { id: 4, user_id: 2, content: tampered(good) },
   ];
   await w.page.decryptIncoming(messages, DM);
   assert.deepEqual(messages.map((m) => [m.content, m._e2e]), [['hello ann', true], ['plain words', undefined], ['[Encrypted — unable to decrypt]', true]]);
