@@ -40,6 +40,20 @@ test('the shell default is used only without a stored override', async (t) => {
   }
 });
 
+test('with an override stored the shell is still asked, but its answer is not waited for', async () => {
+  let asked = 0;
+  const url = await resolveServerUrl({
+    storage: storageWith('https://mine.example/'),
+    builtInServerUrl: BUILT_IN,
+    askDefault: () => {
+      asked += 1;
+      return new Promise(() => {});
+    },
+  });
+  assert.equal(url, 'https://mine.example');
+  assert.equal(asked, 1);
+});
+
 test('without a shell nothing is asked', async () => {
   assert.equal(await resolveServerUrl({ storage: null, builtInServerUrl: `${BUILT_IN}/`, askDefault: null }), BUILT_IN);
 });

@@ -31,11 +31,24 @@ interface ServerUrlSources {
 
 /**
  * Settles with the final `serverUrl`: the shell's non-empty answer replaces the URL at load
- * unless an override is stored by the time it arrives. A failed call leaves the URL at load.
+ * unless an override is stored by the time it arrives. A failed call leaves the URL at load. With
+ * an override stored already, it settles at once with it.
  */
 export async function resolveServerUrl({ storage, builtInServerUrl, askDefault }: ServerUrlSources): Promise<string> {
-  const atLoad = initialServerUrl(storedServerUrl(storage), builtInServerUrl);
+  const stored = storedServerUrl(storage);
+  const atLoad = initialServerUrl(stored, builtInServerUrl);
   if (!askDefault) return atLoad;
+  if (stored !== null) {
+    // The stored override wins over any answer: the shell is still asked, but the start (and the
+    // version check that needs the URL) does not wait for the bridge, which answers only once the
+    // page has loaded.
+    try {
+      askDefault().catch(() => undefined);
+    } catch {
+      // Ignored like a refused call.
+    }
+    return atLoad;
+  }
   let answer: unknown;
   try {
     answer = await askDefault();
