@@ -21,17 +21,17 @@ let cycled;
 try {
   await sleep(SETTLE_MS);
   steps.push({ name: 'main window alone', mem: memory(app) });
-  const step = async (name, open) => {
+  const step = async (name, kind, open) => {
     const opened = await open();
     await sleep(SETTLE_MS);
-    steps.push({ name, mem: memory(app) });
+    steps.push({ name, kind, mem: memory(app) });
     return opened;
   };
-  const rooms = await step('+ rooms directory', () => openByClick(app, scene, main, 'rooms'));
-  const connections = await step('+ My Connections', () => openByClick(app, scene, main, 'connections'));
-  for (const code of ROOMS) await step(`+ room ${code}`, () => openByClick(app, scene, rooms.page, 'room', code));
+  const rooms = await step('+ rooms directory', 'rooms', () => openByClick(app, scene, main, 'rooms'));
+  const connections = await step('+ My Connections', 'connections', () => openByClick(app, scene, main, 'connections'));
+  for (const code of ROOMS) await step(`+ room ${code}`, 'room', () => openByClick(app, scene, rooms.page, 'room', code));
   const dms = scene.dms.slice(0, 2);
-  for (const { code, partner } of dms) await step(`+ DM with ${partner}`, () => openByClick(app, scene, connections.page, 'dm', code));
+  for (const { code, partner } of dms) await step(`+ DM with ${partner}`, 'dm', () => openByClick(app, scene, connections.page, 'dm', code));
 
   // Traffic: each partner in turn writes in a room and in its DM.
   const before = cpuSeconds(app);
@@ -70,15 +70,25 @@ const cols = (m) => `${mib(m.browser).padStart(9)}${mib(m.renderers).padStart(11
 const diff = (a, b) => Object.fromEntries(Object.keys(a).map((k) => [k, a[k] - b[k]]));
 const per = (m, n) => Object.fromEntries(Object.keys(m).map((k) => [k, m[k] / n]));
 console.log('Memory of the app\'s processes: PSS of their own pages (anonymous and shared memory, not library files)');
-console.log(`MiB${'browser'.padStart(26)}${'renderers'.padStart(11)}${'other'.padStart(8)}${'total'.padStart(9)}`);
-for (const { name, mem } of steps) console.log(`${name.padEnd(20)}${cols(mem)}`);
+console.log(`MiB${'browser'.padStart(26)}${'renderers'.padStart(11)}${'other'.padStart(8)}${'total'.padStart(9)}${'added'.padStart(8)}`);
+steps.forEach(({ name, mem }, i) => {
+  const added = i ? mib(mem.total - steps[i - 1].mem.total).padStart(8) : '';
+  console.log(`${name.padEnd(20)}${cols(mem)}${added}`);
+});
 const alone = steps[0].mem;
 const all = steps.at(-1).mem;
 const n = steps.length - 1;
 console.log('');
 console.log(`${'per pop-out (all 6)'.padEnd(20)}${cols(per(diff(all, alone), n))}`);
-// The rooms and DMs, once the first pop-outs have paid what is paid once.
-console.log(`${'steady (last 4)'.padEnd(20)}${cols(per(diff(all, steps[2].mem), n - 2))}`);
+// A window whose kind is open already: what every further room or DM costs, without what the first
+// of its kind starts once (a voice room joins voice, which starts the audio service and the
+// renderer's media stack).
+const again = steps.map((s, i) => ({ ...s, i })).filter((s, i) => i > 0 && steps.slice(1, i).some((o) => o.kind === s.kind));
+const sumOf = (list) => list.reduce((sum, { i }) => {
+  const d = diff(steps[i].mem, steps[i - 1].mem);
+  return Object.fromEntries(Object.keys(d).map((k) => [k, (sum[k] ?? 0) + d[k]]));
+}, {});
+console.log(`${'2nd of a kind'.padEnd(20)}${cols(per(sumOf(again), again.length))}   (${again.map((s) => s.name.slice(2)).join(', ')})`);
 console.log(`${'ratio'.padEnd(20)}${(all.total / alone.total).toFixed(2).padStart(37)}`);
 console.log('');
 console.log(`${'all closed'.padEnd(20)}${cols(afterClose)}`);
