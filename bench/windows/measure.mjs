@@ -68,11 +68,14 @@ try {
 
 const cols = (m) => `${mib(m.browser).padStart(9)}${mib(m.renderers).padStart(11)}${mib(m.other).padStart(8)}${mib(m.total).padStart(9)}`;
 const diff = (a, b) => Object.fromEntries(Object.keys(a).map((k) => [k, a[k] - b[k]]));
+const plus = (a, b) => Object.fromEntries(Object.keys(a).map((k) => [k, a[k] + b[k]]));
 const per = (m, n) => Object.fromEntries(Object.keys(m).map((k) => [k, m[k] / n]));
 console.log('Memory of the app\'s processes: PSS of their own pages (anonymous and shared memory, not library files)');
 console.log(`MiB${'browser'.padStart(26)}${'renderers'.padStart(11)}${'other'.padStart(8)}${'total'.padStart(9)}${'added'.padStart(8)}`);
+/** What opening step `i`'s window added. */
+const addedBy = (i) => diff(steps[i].mem, steps[i - 1].mem);
 steps.forEach(({ name, mem }, i) => {
-  const added = i ? mib(mem.total - steps[i - 1].mem.total).padStart(8) : '';
+  const added = i ? mib(addedBy(i).total).padStart(8) : '';
   console.log(`${name.padEnd(20)}${cols(mem)}${added}`);
 });
 const alone = steps[0].mem;
@@ -83,12 +86,9 @@ console.log(`${'per pop-out (all 6)'.padEnd(20)}${cols(per(diff(all, alone), n))
 // A window whose kind is open already: what every further room or DM costs, without what the first
 // of its kind starts once (a voice room joins voice, which starts the audio service and the
 // renderer's media stack).
-const again = steps.map((s, i) => ({ ...s, i })).filter((s, i) => i > 0 && steps.slice(1, i).some((o) => o.kind === s.kind));
-const sumOf = (list) => list.reduce((sum, { i }) => {
-  const d = diff(steps[i].mem, steps[i - 1].mem);
-  return Object.fromEntries(Object.keys(d).map((k) => [k, (sum[k] ?? 0) + d[k]]));
-}, {});
-console.log(`${'2nd of a kind'.padEnd(20)}${cols(per(sumOf(again), again.length))}   (${again.map((s) => s.name.slice(2)).join(', ')})`);
+const again = steps.map((s, i) => i).filter((i) => i > 0 && steps.slice(1, i).some((o) => o.kind === steps[i].kind));
+const againSum = again.map(addedBy).reduce(plus);
+console.log(`${'2nd of a kind'.padEnd(20)}${cols(per(againSum, again.length))}   (${again.map((i) => steps[i].name.slice(2)).join(', ')})`);
 console.log(`${'ratio'.padEnd(20)}${(all.total / alone.total).toFixed(2).padStart(37)}`);
 console.log('');
 console.log(`${'all closed'.padEnd(20)}${cols(afterClose)}`);

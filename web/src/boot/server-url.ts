@@ -40,8 +40,8 @@ export async function resolveServerUrl({ storage, builtInServerUrl, askDefault }
   if (!askDefault) return atLoad;
   if (stored !== null) {
     // The stored override wins over any answer: the shell is still asked, but the start (and the
-    // version check that needs the URL) does not wait for the bridge, which answers only once the
-    // page has loaded.
+    // version check that needs the URL) does not wait for its answer, which reaches the page only
+    // after the page's load.
     try {
       askDefault().catch(() => undefined);
     } catch {
