@@ -1,22 +1,23 @@
 // The HTTP client over libcurl's easy interface.
 
-#include <curl/curl.h>
-
 #include <algorithm>
 #include <cctype>
 #include <exception>
 #include <memory>
-#include <mutex>
 
+#include "platform/curl_library.h"
 #include "platform/http_client.h"
 
 namespace velmorin::platform {
 namespace {
 
+// The library, once get() has loaded it.
+const CurlLibrary& curl() { return *curl_library().value(); }
+
 struct CurlDeleter {
-    void operator()(CURL* curl) const { curl_easy_cleanup(curl); }
-    void operator()(CURLU* url) const { curl_url_cleanup(url); }
-    void operator()(char* text) const { curl_free(text); }
+    void operator()(CURL* handle) const { curl().easy_cleanup(handle); }
+    void operator()(CURLU* url) const { curl().url_cleanup(url); }
+    void operator()(char* text) const { curl().free(text); }
 };
 using CurlHandle = std::unique_ptr<CURL, CurlDeleter>;
 using CurlUrl = std::unique_ptr<CURLU, CurlDeleter>;
@@ -47,7 +48,7 @@ bool has_control_character(std::string_view text) {
 
 std::optional<std::string> url_text(CURLU* handle) {
     char* text = nullptr;
-    if (curl_url_get(handle, CURLUPART_URL, &text, 0) != CURLUE_OK) return std::nullopt;
+    if (curl().url_get(handle, CURLUPART_URL, &text, 0) != CURLUE_OK) return std::nullopt;
     CurlText owned(text);
     return std::string(text);
 }
@@ -55,19 +56,19 @@ std::optional<std::string> url_text(CURLU* handle) {
 // The URL in the form libcurl requests it, or none when it cannot make a request of it. A NUL
 // would end the text libcurl reads early: it would request another URL than the one checked.
 std::optional<std::string> normalised_url(const std::string& url) {
-    CurlUrl handle(curl_url());
+    CurlUrl handle(curl().url());
     if (has_control_character(url) || !handle ||
-        curl_url_set(handle.get(), CURLUPART_URL, url.c_str(), CURLU_URLENCODE) != CURLUE_OK)
+        curl().url_set(handle.get(), CURLUPART_URL, url.c_str(), CURLU_URLENCODE) != CURLUE_OK)
         return std::nullopt;
     return url_text(handle.get());
 }
 
 // A redirect's target: `location` taken relative to `from`, normalised; none when it is no URL.
 std::optional<std::string> redirect_target(const std::string& from, std::string_view location) {
-    CurlUrl handle(curl_url());
+    CurlUrl handle(curl().url());
     const std::string text(location);
-    if (has_control_character(location) || !handle || curl_url_set(handle.get(), CURLUPART_URL, from.c_str(), 0) != CURLUE_OK ||
-        curl_url_set(handle.get(), CURLUPART_URL, text.c_str(), CURLU_URLENCODE | CURLU_NON_SUPPORT_SCHEME) != CURLUE_OK)
+    if (has_control_character(location) || !handle || curl().url_set(handle.get(), CURLUPART_URL, from.c_str(), 0) != CURLUE_OK ||
+        curl().url_set(handle.get(), CURLUPART_URL, text.c_str(), CURLU_URLENCODE | CURLU_NON_SUPPORT_SCHEME) != CURLUE_OK)
         return std::nullopt;
     return url_text(handle.get());
 }
@@ -95,10 +96,10 @@ public:
         if (head_delivered_) return true;
         head_delivered_ = true;
         HttpHead head;
-        curl_easy_getinfo(curl_, CURLINFO_RESPONSE_CODE, &head.status);
+        curl().easy_getinfo(curl_, CURLINFO_RESPONSE_CODE, &head.status);
         head.content_type = content_type_;
         curl_off_t length = -1;
-        if (curl_easy_getinfo(curl_, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length) == CURLE_OK && length >= 0)
+        if (curl().easy_getinfo(curl_, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length) == CURLE_OK && length >= 0)
             head.content_length = std::uint64_t(length);
         head.url = effective_url();
         head_url_ = head.url;
@@ -107,7 +108,7 @@ public:
 
     std::string effective_url() const {
         char* url = nullptr;
-        curl_easy_getinfo(curl_, CURLINFO_EFFECTIVE_URL, &url);
+        curl().easy_getinfo(curl_, CURLINFO_EFFECTIVE_URL, &url);
         return url ? url : "";
     }
 
@@ -179,23 +180,20 @@ private:
 
 class CurlHttpClient final : public HttpClient {
 public:
-    CurlHttpClient() {
-        static std::once_flag initialised;
-        std::call_once(initialised, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
-    }
-
     std::optional<HttpFailure> get(const std::string& url, const HttpOptions& options, const HeadHandler& on_head,
                                    const ChunkHandler& on_chunk) override {
+        if (auto library = curl_library(); !library)
+            return HttpFailure{HttpFailureKind::Builder, url, http_failure_text(HttpFailureKind::Builder, url) + " (" + library.error() + ")"};
         auto normalised = normalised_url(url);
-        CurlHandle curl(curl_easy_init());
-        if (!normalised || !curl || (options.allow_url && !options.allow_url(*normalised)))
+        CurlHandle handle(curl().easy_init());
+        if (!normalised || !handle || (options.allow_url && !options.allow_url(*normalised)))
             return failure(HttpFailureKind::Builder, "");
         // Redirects are followed here rather than by libcurl, so that each target is checked
         // before anything is sent to it.
         std::string current = std::move(*normalised);
         for (long redirects = 0;; ++redirects) {
-            Transfer transfer(curl.get(), on_head, on_chunk);
-            const CURLcode code = perform(curl.get(), current, options, transfer);
+            Transfer transfer(handle.get(), on_head, on_chunk);
+            const CURLcode code = perform(handle.get(), current, options, transfer);
             if (!transfer.redirect()) return outcome(code, transfer);
             if (redirects == kMaxRedirects) return failure(HttpFailureKind::Redirect, current);
             auto target = redirect_target(current, *transfer.redirect());
@@ -212,20 +210,20 @@ private:
     }
 
     static CURLcode perform(CURL* c, const std::string& url, const HttpOptions& options, Transfer& transfer) {
-        curl_easy_setopt(c, CURLOPT_URL, url.c_str());
-        curl_easy_setopt(c, CURLOPT_PROTOCOLS_STR, "http,https");
-        curl_easy_setopt(c, CURLOPT_FOLLOWLOCATION, 0L);
-        curl_easy_setopt(c, CURLOPT_NOSIGNAL, 1L);  // called from worker threads
-        curl_easy_setopt(c, CURLOPT_BUFFERSIZE, kReadSize);
+        curl().easy_setopt(c, CURLOPT_URL, url.c_str());
+        curl().easy_setopt(c, CURLOPT_PROTOCOLS_STR, "http,https");
+        curl().easy_setopt(c, CURLOPT_FOLLOWLOCATION, 0L);
+        curl().easy_setopt(c, CURLOPT_NOSIGNAL, 1L);  // called from worker threads
+        curl().easy_setopt(c, CURLOPT_BUFFERSIZE, kReadSize);
         if (options.low_speed) {
-            curl_easy_setopt(c, CURLOPT_LOW_SPEED_LIMIT, options.low_speed->bytes_per_second);
-            curl_easy_setopt(c, CURLOPT_LOW_SPEED_TIME, options.low_speed->seconds);
+            curl().easy_setopt(c, CURLOPT_LOW_SPEED_LIMIT, options.low_speed->bytes_per_second);
+            curl().easy_setopt(c, CURLOPT_LOW_SPEED_TIME, options.low_speed->seconds);
         }
-        curl_easy_setopt(c, CURLOPT_HEADERFUNCTION, &Transfer::header_callback);
-        curl_easy_setopt(c, CURLOPT_HEADERDATA, &transfer);
-        curl_easy_setopt(c, CURLOPT_WRITEFUNCTION, &Transfer::write_callback);
-        curl_easy_setopt(c, CURLOPT_WRITEDATA, &transfer);
-        return curl_easy_perform(c);
+        curl().easy_setopt(c, CURLOPT_HEADERFUNCTION, &Transfer::header_callback);
+        curl().easy_setopt(c, CURLOPT_HEADERDATA, &transfer);
+        curl().easy_setopt(c, CURLOPT_WRITEFUNCTION, &Transfer::write_callback);
+        curl().easy_setopt(c, CURLOPT_WRITEDATA, &transfer);
+        return curl().easy_perform(c);
     }
 
     // What a request that ended at a final response (or at none) answers.

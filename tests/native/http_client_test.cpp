@@ -8,6 +8,7 @@
 #include <condition_variable>
 #include <mutex>
 
+#include "platform/curl_library.h"
 #include "platform/http_client.h"
 #include "support/loopback_http_server.h"
 
@@ -249,6 +250,22 @@ TEST(HttpClient, ATransferThatStallsBelowTheLowSpeedIsStopped) {
     ASSERT_TRUE(seen.failure);
     EXPECT_EQ(seen.failure->text, "error decoding response body for url (" + server.url("/stalled") + ")");
     EXPECT_EQ(seen.body, "some");
+}
+
+// libcurl is loaded on the first request: a library that is missing, or is not libcurl, is an
+// error that names it, not a crash.
+TEST(CurlLibrary, ALibraryThatCannotServeIsAnErrorNamingIt) {
+    auto missing = platform::load_curl_library("libvelmorin-no-such-library.so.1");
+    ASSERT_FALSE(missing);
+    EXPECT_NE(missing.error().find("libvelmorin-no-such-library.so.1"), std::string::npos) << missing.error();
+
+    auto other = platform::load_curl_library("libm.so.6");
+    ASSERT_FALSE(other);
+    EXPECT_NE(other.error().find("curl_global_init"), std::string::npos) << other.error();
+
+    auto real = platform::curl_library();
+    ASSERT_TRUE(real) << real.error();
+    EXPECT_EQ(real.value(), platform::curl_library().value());
 }
 
 }  // namespace
