@@ -30,7 +30,7 @@ const scriptEntries = [
 const applicationEntry = 'native';
 
 /** Style sheets under css/, each from styles/<name>.css. */
-const styleEntries = ['style', 'native', 'voice', 'music', 'webfonts'];
+const styleEntries = ['style', 'views', 'native', 'voice', 'music', 'webfonts'];
 
 /** fonts/<name> ← file inside node_modules. */
 /**

@@ -43,7 +43,7 @@ TEST(EmbeddedDocuments, TheLayoutHasThePagesScriptsAndStyles) {
     for (const char* key : {"/index.html", "/toast.html", "/js/native.js", "/js/dm-call.js", "/js/e2e.js",
                             "/js/music-playlists.js", "/js/theme.js", "/js/theme-init.js",
                             "/js/status-theme-switcher.js", "/js/dark-theme-policy.js", "/js/password-toggle.js",
-                            "/js/socket.io.min.js", "/css/style.css", "/css/native.css", "/css/voice.css",
+                            "/js/socket.io.min.js", "/css/style.css", "/css/views.css", "/css/native.css", "/css/voice.css",
                             "/css/music.css", "/images/ZARN.png"})
         EXPECT_NE(find_document(embedded_documents(), key), nullptr) << key;
 }

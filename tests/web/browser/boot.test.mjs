@@ -10,7 +10,7 @@ const SCRIPTS = [
   'theme-init', 'dark-theme-policy', 'e2e', 'theme', 'status-theme-switcher', 'password-toggle',
   'dm-call', 'music-playlists', 'native',
 ].map((name) => `/js/${name}.js`);
-const STYLES = ['style', 'voice', 'music', 'native', 'webfonts'].map((name) => `/css/${name}.css`);
+const STYLES = ['style', 'views', 'voice', 'music', 'native', 'webfonts'].map((name) => `/css/${name}.css`);
 
 let server;
 let browser;
@@ -57,7 +57,11 @@ function installFakeShell({ defaultServerUrl, storedServerUrl }) {
     invoke(command, args) {
       window.__shellCalls.push({ command, args: args ?? null });
       if (command === 'default_server_url') return Promise.resolve(defaultServerUrl);
-      if (command === 'show_main_window') return Promise.resolve(null);
+      if (command === 'show_main_window') {
+        // The first screen is drawn without the views' style sheet, which loads once it is on show.
+        window.__viewsWhenShown = !!document.querySelector('link[href="css/views.css"]');
+        return Promise.resolve(null);
+      }
       return Promise.reject(`Command ${command} not found`);
     },
     app: { getVersion: () => Promise.resolve('4.4.0') },
@@ -102,6 +106,43 @@ describe('without the shell', () => {
       assert.equal(await page.isVisible('#auth-screen'), false);
       assert.equal(loads.has('/css/voice.css'), false);
       assert.equal(loads.get('/css/native.css'), 200);
+      // A pop-out's view is drawn with the views' sheet from its first paint: the head asks for it.
+      assert.equal(await page.evaluate(() => document.querySelector('link[href="css/views.css"]')?.parentElement === document.head), true);
+      assert.equal(loads.get('/css/views.css'), 200);
+      assert.deepEqual(errors, []);
+    } finally {
+      await context.close();
+    }
+  });
+
+  test('the main window draws its first screen without the views\' style sheet, which changes nothing of it', async () => {
+    const { context, page, errors } = await openPage('/index.html', (url) => {
+      localStorage.setItem('velmorin_server_url', url);
+    }, server.url);
+    try {
+      // Loaded by the end of the boot (the window asks for it only once shown: see the fake
+      // shell's cases), before css/style in the cascade.
+      assert.deepEqual(
+        await page.evaluate(() => [...document.querySelectorAll('link[rel="stylesheet"]')].map((l) => l.getAttribute('href')).slice(0, 2)),
+        ['css/views.css', 'css/style.css'],
+      );
+      // Every element of the first screens, and which of the page's elements have a box, with the
+      // views' sheet and without it.
+      const look = () => page.evaluate(() => {
+        const screens = [...document.querySelectorAll('#update-gate-screen, #update-gate-screen *, #auth-screen, #auth-screen *')];
+        const styles = [document.documentElement, document.body, ...screens].map((el) => {
+          const style = getComputedStyle(el);
+          return `${el.tagName}#${el.id}.${el.className}: ${[...style].map((name) => `${name}=${style.getPropertyValue(name)}`).join(';')}`;
+        });
+        const boxed = [...document.body.querySelectorAll('*')].filter((el) => el.getClientRects().length > 0).map((el) => el.id || el.className);
+        return { styles, boxed };
+      });
+      const withViews = await look();
+      await page.evaluate(() => { document.querySelector('link[href="css/views.css"]').sheet.disabled = true; });
+      const without = await look();
+      assert.ok(withViews.boxed.includes('auth-screen'));
+      assert.deepEqual(without.boxed, withViews.boxed);
+      for (const [i, style] of withViews.styles.entries()) assert.equal(without.styles[i], style);
       assert.deepEqual(errors, []);
     } finally {
       await context.close();
@@ -229,6 +270,7 @@ describe('with a fake shell bridge', () => {
         assert.equal(boot.serverUrl, expected());
         const calls = await page.evaluate(() => window.__shellCalls.map((c) => c.command));
         assert.deepEqual(calls, ['default_server_url', 'os_perf_tier', 'show_main_window']);
+        assert.equal(await page.evaluate(() => window.__viewsWhenShown), false);
         assert.equal(await page.isVisible('#auth-screen'), true);
         assert.equal(await page.textContent('#auth-version'), 'v4.4.0');
         assert.deepEqual(errors, []);

@@ -19,6 +19,28 @@ function addRoomStyles(doc: Document): void {
   }
 }
 
+/**
+ * Loads css/views (everything past the sign-in card) where the cascade expects it, before
+ * css/style, once per page; resolves when it has loaded or failed. Inserted while the head is
+ * parsed, it holds the first paint back like the sheets written in the page.
+ */
+export function addViewStyles(doc: Document): Promise<void> {
+  let link = doc.querySelector<HTMLLinkElement>('link[rel="stylesheet"][href="css/views.css"]');
+  if (!link) {
+    link = doc.createElement('link');
+    link.rel = 'stylesheet';
+    link.href = 'css/views.css';
+    doc.head.insertBefore(link, doc.querySelector('link[rel="stylesheet"][href="css/style.css"]'));
+  } else if (link.sheet) {
+    return Promise.resolve();
+  }
+  const added = link;
+  return new Promise((resolve) => {
+    added.addEventListener('load', () => resolve(), { once: true });
+    added.addEventListener('error', () => resolve(), { once: true });
+  });
+}
+
 /** The web fonts load for print media, so they never block the first paint; then they apply. */
 function switchFontsToAllMedia(doc: Document): void {
   const link = doc.querySelector<HTMLLinkElement>('link[href="css/webfonts.css"][media="print"]');
@@ -29,7 +51,11 @@ function switchFontsToAllMedia(doc: Document): void {
 }
 
 export function setUpHead(doc: Document, win: Window): void {
-  if (needsRoomStyles(new URLSearchParams(win.location.search).get('popout'))) addRoomStyles(doc);
+  const popout = new URLSearchParams(win.location.search).get('popout');
+  // A pop-out shows a view at once; the main window's first screen is the sign-in card, which
+  // css/style alone draws, so it loads the views once that is on show.
+  if (popout) void addViewStyles(doc);
+  if (needsRoomStyles(popout)) addRoomStyles(doc);
   switchFontsToAllMedia(doc);
   win.__liteMode = true;
 }

@@ -3,6 +3,7 @@
 import type { BootState } from '../boot/boot-state';
 import { popoutBlankDeadline } from '../boot/blank-deadline';
 import { afterFirstFrame } from '../boot/first-frame';
+import { addViewStyles } from '../boot/head';
 import { readPageQuery } from '../boot/page-query';
 import { setUpPerfMode } from '../boot/perf-mode';
 import { clientPlatformOf } from '../boot/platform';
@@ -237,7 +238,8 @@ const serverPage = (path: string): void => void openServerPage({
 let startFeatures: () => void = () => undefined;
 const featuresReady: Promise<void> = new Promise<void>((resolve) => { startFeatures = resolve; }).then(() => loadFeatures());
 
-const loadFeatures = (): Promise<void> => import('./features/features').then(({ wireFeatures }) => wireFeatures({
+// Their views' style sheet comes with them: nothing past the sign-in card shows before it has loaded.
+const loadFeatures = (): Promise<void> => Promise.all([import('./features/features'), addViewStyles(document)]).then(([{ wireFeatures }]) => wireFeatures({
   doc: document,
   notices,
   clock,

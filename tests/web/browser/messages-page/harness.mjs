@@ -14,6 +14,7 @@ const repoDir = path.resolve(here, '../../../..');
 
 const PAGE = `<!DOCTYPE html>
 <html lang="en"><head><meta charset="utf-8"><title>Messages</title>
+<link rel="stylesheet" href="/css/views.css">
 <link rel="stylesheet" href="/css/style.css">
 </head><body>
 <div id="view"></div>
@@ -66,7 +67,8 @@ export async function startMessagesPage() {
   const script = await bundleEntry(path.join(here, 'entry.ts'));
   const styles = {
     '/css/style.css': await readFile(path.join(repoDir, 'web/styles/style.css')),
-    // style.css pulls its parts in with @import, resolved against /css/.
+    '/css/views.css': await readFile(path.join(repoDir, 'web/styles/views.css')),
+    // views.css pulls the parts in with @import, resolved against /css/.
     '/css/parts/messages.css': await readFile(path.join(repoDir, 'web/styles/parts/messages.css')),
     '/css/parts/dm.css': await readFile(path.join(repoDir, 'web/styles/parts/dm.css')),
   };

@@ -12,6 +12,7 @@ const repoDir = path.resolve(here, '../../../..');
 
 const PAGE = `<!DOCTYPE html>
 <html lang="en" data-theme="dark"><head><meta charset="utf-8"><title>Room chat</title>
+<link rel="stylesheet" href="/css/views.css">
 <link rel="stylesheet" href="/css/style.css">
 </head><body>
 <div class="room-float-modal" style="display:flex;flex-direction:column;height:100vh">
@@ -34,8 +35,11 @@ const PAGE = `<!DOCTYPE html>
 /** Starts the page's server on 127.0.0.1; `pageUrl(params)` is the page with its query. */
 export async function startRoomChatPage() {
   const script = await bundleEntry(path.join(here, 'entry.ts'));
-  const styles = { '/css/style.css': await readFile(path.join(repoDir, 'web/styles/style.css')) };
-  // style.css pulls its parts in with @import, resolved against /css/.
+  const styles = {
+    '/css/style.css': await readFile(path.join(repoDir, 'web/styles/style.css')),
+    '/css/views.css': await readFile(path.join(repoDir, 'web/styles/views.css')),
+  };
+  // views.css pulls the parts in with @import, resolved against /css/.
   for (const name of await readdir(path.join(repoDir, 'web/styles/parts'))) {
     styles[`/css/parts/${name}`] = await readFile(path.join(repoDir, 'web/styles/parts', name));
   }
