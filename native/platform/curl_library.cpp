@@ -16,7 +16,7 @@ bool look_up(void* handle, const char* symbol, Function& function) {
 }  // namespace
 
 Result<CurlLibrary> load_curl_library(const char* name) {
-    // Never closed: the library stays for the rest of the process, as a linked one would.
+    // Once it serves, never closed: it stays for the rest of the process, as a linked one would.
     void* handle = ::dlopen(name, RTLD_NOW | RTLD_LOCAL);
     if (!handle) {
         const char* reason = ::dlerror();
@@ -38,7 +38,10 @@ Result<CurlLibrary> load_curl_library(const char* name) {
     need("curl_url_get", library.url_get);
     need("curl_url_cleanup", library.url_cleanup);
     need("curl_free", library.free);
-    if (missing) return make_error(std::string("the HTTP library ") + name + " has no " + missing + " (too old)");
+    if (missing) {
+        ::dlclose(handle);
+        return make_error(std::string("the HTTP library ") + name + " has no " + missing);
+    }
     return library;
 }
 
