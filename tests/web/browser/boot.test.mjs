@@ -127,7 +127,10 @@ describe('without the shell', () => {
         ['css/views.css', 'css/style.css'],
       );
       // Every element of the first screens, and which of the page's elements have a box, with the
-      // views' sheet and without it.
+      // views' sheet and without it: once the server's status is in, with every animation held
+      // where it is.
+      await page.waitForSelector('#server-status-dot.online');
+      await page.evaluate(() => { for (const animation of document.getAnimations()) animation.pause(); });
       const look = () => page.evaluate(() => {
         const screens = [...document.querySelectorAll('#update-gate-screen, #update-gate-screen *, #auth-screen, #auth-screen *')];
         const styles = [document.documentElement, document.body, ...screens].map((el) => {

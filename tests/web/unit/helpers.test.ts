@@ -5,7 +5,8 @@ import { nameColorOf, roleTextEffectClass, safeColor } from '../../../web/src/ut
 import { clientPlatformOf } from '../../../web/src/boot/platform.ts';
 import { perfModeFor, setUpPerfMode } from '../../../web/src/boot/perf-mode.ts';
 import { readPageQuery } from '../../../web/src/boot/page-query.ts';
-import { needsRoomStyles } from '../../../web/src/boot/head.ts';
+import { Window } from 'happy-dom';
+import { addViewStyles, needsRoomStyles } from '../../../web/src/boot/head.ts';
 import { tabSessionId, uuidFromBytes } from '../../../web/src/net/tab-id.ts';
 import { memoryStorage } from './support/memory-storage.ts';
 
@@ -131,6 +132,20 @@ test('the page query gives its defaults', () => {
 test('voice and music styles load only where a room can show', () => {
   const kinds: Array<[string | null, boolean]> = [[null, true], ['', true], ['room', true], ['dm', true], ['viewers', true], ['wallet', false], ['music', false]];
   for (const [kind, expected] of kinds) assert.equal(needsRoomStyles(kind), expected, String(kind));
+});
+
+test('the views\' style sheet is added once, ahead of css/style, and every caller hears when it has settled', async () => {
+  const window = new Window({ url: 'http://127.0.0.1:9/', settings: { disableCSSFileLoading: true } });
+  const doc = window.document as unknown as Document;
+  doc.head.innerHTML = '<link rel="stylesheet" href="css/style.css"><link rel="stylesheet" href="css/native.css">';
+  // The head's script and the application script each ask, before it has loaded.
+  await Promise.all([addViewStyles(doc), addViewStyles(doc)]);
+  const sheets = () => [...doc.head.querySelectorAll('link')].map((link) => link.getAttribute('href'));
+  assert.deepEqual(sheets(), ['css/views.css', 'css/style.css', 'css/native.css']);
+  // A caller after it has settled (loaded or failed) is not left waiting.
+  await addViewStyles(doc);
+  assert.deepEqual(sheets(), ['css/views.css', 'css/style.css', 'css/native.css']);
+  await window.happyDOM.close();
 });
 
 test('tab session ids are v4 UUIDs kept for the window', () => {

@@ -22,7 +22,9 @@ function addRoomStyles(doc: Document): void {
 /**
  * Loads css/views (everything past the sign-in card) where the cascade expects it, before
  * css/style, once per page; resolves when it has loaded or failed. Inserted while the head is
- * parsed, it holds the first paint back like the sheets written in the page.
+ * parsed, it holds the first paint back like the sheets written in the page. Whether it has
+ * settled is kept on the link itself, which both the head's script and the application script
+ * (bundles of their own) ask.
  */
 export function addViewStyles(doc: Document): Promise<void> {
   let link = doc.querySelector<HTMLLinkElement>('link[rel="stylesheet"][href="css/views.css"]');
@@ -30,14 +32,16 @@ export function addViewStyles(doc: Document): Promise<void> {
     link = doc.createElement('link');
     link.rel = 'stylesheet';
     link.href = 'css/views.css';
+    const settle = (): void => { link?.setAttribute('data-settled', ''); };
+    link.addEventListener('load', settle, { once: true });
+    link.addEventListener('error', settle, { once: true });
     doc.head.insertBefore(link, doc.querySelector('link[rel="stylesheet"][href="css/style.css"]'));
-  } else if (link.sheet) {
-    return Promise.resolve();
   }
-  const added = link;
+  if (link.hasAttribute('data-settled')) return Promise.resolve();
+  const pending = link;
   return new Promise((resolve) => {
-    added.addEventListener('load', () => resolve(), { once: true });
-    added.addEventListener('error', () => resolve(), { once: true });
+    pending.addEventListener('load', () => resolve(), { once: true });
+    pending.addEventListener('error', () => resolve(), { once: true });
   });
 }
 
