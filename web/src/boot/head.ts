@@ -8,15 +8,30 @@ export function needsRoomStyles(kind: string | null): boolean {
   return !kind || ROOM_VIEW_KINDS.has(kind);
 }
 
-/** Inserts the voice and music style sheets before css/native, where the cascade expects them. */
+const sheetLink = (name: string): string => `link[rel="stylesheet"][href="css/${name}.css"]`;
+
+/** Calls `settled` once the link has loaded or failed. */
+function onSettled(link: HTMLLinkElement, settled: () => void): void {
+  link.addEventListener('load', () => settled(), { once: true });
+  link.addEventListener('error', () => settled(), { once: true });
+}
+
+/**
+ * Inserts css/<name> before css/<before>, where the cascade expects it; `settled` is listening
+ * before the link is in the page, which may settle it at once.
+ */
+function insertSheet(doc: Document, name: string, before: string, settled?: (link: HTMLLinkElement) => void): HTMLLinkElement {
+  const link = doc.createElement('link');
+  link.rel = 'stylesheet';
+  link.href = `css/${name}.css`;
+  if (settled) onSettled(link, () => settled(link));
+  doc.head.insertBefore(link, doc.querySelector(sheetLink(before)));
+  return link;
+}
+
+/** The voice and music style sheets, before css/native. */
 function addRoomStyles(doc: Document): void {
-  const before = doc.querySelector('link[rel="stylesheet"][href="css/native.css"]');
-  for (const name of ['voice', 'music']) {
-    const link = doc.createElement('link');
-    link.rel = 'stylesheet';
-    link.href = `css/${name}.css`;
-    doc.head.insertBefore(link, before);
-  }
+  for (const name of ['voice', 'music']) insertSheet(doc, name, 'native');
 }
 
 /**
@@ -27,22 +42,11 @@ function addRoomStyles(doc: Document): void {
  * (bundles of their own) ask.
  */
 export function addViewStyles(doc: Document): Promise<void> {
-  let link = doc.querySelector<HTMLLinkElement>('link[rel="stylesheet"][href="css/views.css"]');
-  if (!link) {
-    link = doc.createElement('link');
-    link.rel = 'stylesheet';
-    link.href = 'css/views.css';
-    const settle = (): void => { link?.setAttribute('data-settled', ''); };
-    link.addEventListener('load', settle, { once: true });
-    link.addEventListener('error', settle, { once: true });
-    doc.head.insertBefore(link, doc.querySelector('link[rel="stylesheet"][href="css/style.css"]'));
-  }
+  let link = doc.querySelector<HTMLLinkElement>(sheetLink('views'));
+  link ??= insertSheet(doc, 'views', 'style', (inserted) => inserted.setAttribute('data-settled', ''));
   if (link.hasAttribute('data-settled')) return Promise.resolve();
   const pending = link;
-  return new Promise((resolve) => {
-    pending.addEventListener('load', () => resolve(), { once: true });
-    pending.addEventListener('error', () => resolve(), { once: true });
-  });
+  return new Promise((resolve) => onSettled(pending, resolve));
 }
 
 /** The web fonts load for print media, so they never block the first paint; then they apply. */
