@@ -1,0 +1,53 @@
+// Presses a control the way a user does: with trusted mouse input at the centre of what is visible
+// of it. Fails when the control has no size or another element covers that point, so a button that
+// is laid out away or hidden under an overlay cannot pass a test that a user could not.
+
+/**
+ * Runs in the page: scrolls the element into view and answers its visible centre, or the reason a
+ * user could not press it. Kept as a string so both Playwright and a DevTools client can run it.
+ */
+export function locateScript(selector) {
+  return `(() => {
+    const el = document.querySelector(${JSON.stringify(selector)});
+    if (!el) return { error: 'no element matches' };
+    el.scrollIntoView({ block: 'nearest', inline: 'nearest' });
+    const box = el.getBoundingClientRect();
+    const left = Math.max(box.left, 0);
+    const top = Math.max(box.top, 0);
+    const right = Math.min(box.right, innerWidth);
+    const bottom = Math.min(box.bottom, innerHeight);
+    if (box.width < 1 || box.height < 1) return { error: 'it has no size (' + box.width + 'x' + box.height + ')' };
+    if (right - left < 1 || bottom - top < 1) return { error: 'it is outside the window' };
+    const x = (left + right) / 2;
+    const y = (top + bottom) / 2;
+    const hit = document.elementFromPoint(x, y);
+    if (!hit || (hit !== el && !el.contains(hit))) {
+      const name = hit ? hit.tagName.toLowerCase() + (hit.id ? '#' + hit.id : '') + (hit.className && typeof hit.className === 'string' ? '.' + hit.className.trim().split(/\\s+/).join('.') : '') : 'nothing';
+      return { error: 'another element is on top of it: ' + name };
+    }
+    if (el.disabled) return { error: 'it is disabled' };
+    return { x, y };
+  })()`;
+}
+
+function refuse(selector, found) {
+  return new Error(`cannot press ${selector}: ${found.error}`);
+}
+
+/** Playwright: a trusted click at the visible centre of `selector`. */
+export async function press(page, selector, { button = 'left', clickCount = 1 } = {}) {
+  const found = await page.evaluate(locateScript(selector));
+  if (found.error) throw refuse(selector, found);
+  await page.mouse.click(found.x, found.y, { button, clickCount });
+}
+
+/** The same for a page of the real app, driven by a DevTools client (`page.client`, `page.evaluate`). */
+export async function pressInApp(page, selector, { button = 'left', clickCount = 1 } = {}) {
+  const found = await page.evaluate(locateScript(selector));
+  if (found.error) throw refuse(selector, found);
+  const { Input } = page.client;
+  const at = { x: found.x, y: found.y, button, clickCount };
+  await Input.dispatchMouseEvent({ type: 'mouseMoved', x: at.x, y: at.y });
+  await Input.dispatchMouseEvent({ type: 'mousePressed', ...at, buttons: button === 'left' ? 1 : 2 });
+  await Input.dispatchMouseEvent({ type: 'mouseReleased', ...at, buttons: 0 });
+}
