@@ -71,7 +71,9 @@ export default function home({ state, reply, bearer, userOf, scripted }) {
     io = server;
     const me = () => socket.data.user;
     socket.on('get-channels', () => socket.emit('channels-list', channelsOf(me())));
-    socket.on('get-friends', () => socket.emit('friends-list', { friends: listOf(state.friends, me().id) }));
+    // Each entry says whether that user is online now, as the chat server's list does.
+    const online = (id) => socketsOf(id).length > 0 && userBy(id)?.status !== 'invisible';
+    socket.on('get-friends', () => socket.emit('friends-list', { friends: listOf(state.friends, me().id).map((f) => ({ ...f, isOnline: online(f.friend_id) })) }));
     socket.on('create-channel', (payload) => {
       const user = me();
       const name = typeof payload?.name === 'string' ? payload.name.trim() : '';

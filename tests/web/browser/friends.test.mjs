@@ -3,6 +3,7 @@
 // a blocked user's messages hidden and shown again; the search showing only the newest answer.
 import assert from 'node:assert/strict';
 import { beforeEach, test } from 'node:test';
+import { press } from '../support/press.mjs';
 import { bubbles, freshDm, signedIn, useDmServer, userWithDm } from './dm-pages.mjs';
 
 let server;
@@ -52,9 +53,18 @@ test('a request sent from Add Friend is accepted on the home card, then removed 
     await nina.main.waitForFunction(() => document.querySelector('#friends-requests-list .friend-pending-sent'));
     assert.deepEqual(await labels(nina.main, 'friends-requests-list'), ['Outgoing — 1']);
 
-    await demo.main.click('#friends-requests-list .friend-accept-btn');
+    await press(demo.main, '#friends-requests-list .friend-accept-btn');
     await demo.main.waitForFunction(() => document.getElementById('home-friend-count').textContent === '· 1 friend');
     await nina.main.waitForFunction(() => document.getElementById('home-friend-count').textContent === '· 1 friend');
+    // Demo came online after nina's window had its online list and was no friend then: nina's
+    // windows learn demo's presence from the friends list they ask for on the acceptance.
+    await nina.main.click('#friends-tab-friends');
+    await nina.main.waitForSelector('#friends-list-online .friend-item[data-uid="1"] .friend-status-dot.online');
+    assert.deepEqual(await labels(nina.main, 'friends-list-online'), ['Online — 2']);
+    assert.equal(await nina.main.textContent('#home-stat-online'), '1');
+    assert.equal(await nina.main.isVisible('#friends-list-offline'), false);
+    await search.waitForFunction(() => document.querySelector('.add-friend-result[data-uid="1"] .add-friend-btn')?.textContent === 'Friends');
+    assert.equal(await search.isDisabled('.add-friend-result[data-uid="1"] .add-friend-btn'), true);
     await demo.main.click('#friends-tab-friends');
     assert.deepEqual(await labels(demo.main, 'friends-list-online'), ['Online — 2']);
     assert.deepEqual(await rows(demo.main, 'friends-list-online'), ['Demo User', 'Nina']);
@@ -72,6 +82,31 @@ test('a request sent from Add Friend is accepted on the home card, then removed 
     await nina.shell.close();
     await demo.shell.close();
   }
+});
+
+test('a request accepted after its sender left: the sender is listed offline, not as the stale online list had it', async () => {
+  // Demo's online list, from its connect, has nina in it.
+  const nina = await signedIn('nina');
+  const demo = await signedIn('demo');
+  try {
+    const search = await addFriendWindow(nina);
+    await search.fill('#add-friend-search-input', 'dem');
+    await search.waitForSelector('.add-friend-result[data-uid="1"] .state-add');
+    await press(search, '.add-friend-result[data-uid="1"] .state-add');
+    await demo.main.waitForFunction(() => document.getElementById('friends-pending-badge').textContent === '1');
+  } finally {
+    await nina.shell.close();
+  }
+  // Nina was no friend when she left: demo heard nothing of it.
+  await demo.shell.waitFor('nina gone', () => ![...server.io.of('/').sockets.values()].some((s) => s.data.user?.id === 10));
+  await press(demo.main, '#friends-tab-requests');
+  await press(demo.main, '#friends-requests-list .friend-accept-btn');
+  await demo.main.waitForFunction(() => document.getElementById('home-friend-count').textContent === '· 1 friend');
+  await press(demo.main, '#friends-tab-friends');
+  await demo.main.waitForSelector('#friends-list-offline .friend-item[data-uid="10"] .friend-status-dot.offline');
+  assert.deepEqual(await labels(demo.main, 'friends-list-online'), ['Online — 1']);
+  assert.equal(await demo.main.textContent('#home-stat-online'), '0');
+  await demo.shell.close();
 });
 
 test('a friend coming online, changing status and going offline reaches the other side', async () => {

@@ -5,7 +5,7 @@ import { test } from 'node:test';
 import { Window } from 'happy-dom';
 import { FriendToasts, ToastQueue, ToastSlots, toastPosition, toastQuery, toastsOf } from '../../../web/src/friends/friend-toasts.ts';
 import {
-  friendCountText, friendDot, friendsFrom, idsFrom, isFriendOnline, panelModel, toId, unreadBadgeText, withAccepted, withRequest, without, withStatus,
+  friendCountText, friendDot, friendsFrom, idsFrom, isFriendOnline, panelModel, presenceOf, toId, unreadBadgeText, withAccepted, withRequest, without, withStatus,
   type FriendEntry,
 } from '../../../web/src/friends/friends-rules.ts';
 import { applyHiddenUsers } from '../../../web/src/friends/hiding.ts';
@@ -54,6 +54,14 @@ test('online: by the online set when there is one, else the entry\'s flag; invis
     assert.equal(isFriendOnline(f, new Set(ids)), online, name);
     assert.equal(friendDot(f, isFriendOnline(f, new Set(ids))), dot, name);
   }
+});
+
+test('presence a payload carries: its flag, else none, so that the window asks', () => {
+  const cases: Array<[unknown, boolean | null]> = [
+    [{ isOnline: true }, true], [{ isOnline: false, online: true }, false], [{ online: false }, false],
+    [{ isOnline: 'yes' }, null], [{ friendId: 4, username: 'ann' }, null], [null, null], ['online', null],
+  ];
+  for (const [payload, expected] of cases) assert.equal(presenceOf(payload), expected, JSON.stringify(payload));
 });
 
 test('panel groups in the list\'s order, with the counters\' texts', () => {

@@ -65,6 +65,8 @@ export class AddFriendView {
   private asked: number[] = [];
   private timer: TimerHandle | null = null;
   private root: HTMLElement | null = null;
+  /** Each shown result's button, redrawn by user id when the relationship changes. */
+  private placers = new Map<number, (relationship: Relationship) => void>();
 
   constructor(private readonly deps: AddFriendDeps) {}
 
@@ -141,6 +143,7 @@ export class AddFriendView {
   }
 
   private showEmpty(icon: string, text: string): void {
+    this.placers.clear();
     this.part('add-friend-results-list')?.replaceChildren();
     const empty = this.part('add-friend-empty');
     if (empty) {
@@ -172,8 +175,14 @@ export class AddFriendView {
     this.asked = [];
   }
 
+  /** The friends list changed (an answer, an acceptance, a removal): every shown button follows it. */
+  refreshStates(): void {
+    for (const [id, place] of this.placers) place(this.deps.relationshipOf(id));
+  }
+
   renderResults(users: unknown[]): void {
     const { doc } = this.deps;
+    this.placers.clear();
     const rows = users.flatMap((raw) => {
       const user = raw as { id?: unknown; username?: unknown; display_name?: unknown; avatar?: unknown } | null;
       const id = toId(user?.id);
@@ -190,7 +199,10 @@ export class AddFriendView {
     const avatar = avatarBox(doc, 'add-friend-avatar', this.deps.serverUrl(), user.avatar, initialOf(name, '?'));
     avatar.style.setProperty('--friend-color', nameColorOf(user));
     const holder = element(doc, 'div', { className: 'add-friend-action' });
+    let shown: Relationship | null = null;
     const place = (relationship: Relationship): void => {
+      if (relationship === shown) return;
+      shown = relationship;
       const view = BUTTONS[relationship];
       const btn = element(doc, 'button', { className: `add-friend-btn ${view.className}`, text: view.text, attrs: { type: 'button' } });
       if (!view.request) btn.disabled = true;
@@ -204,6 +216,7 @@ export class AddFriendView {
       holder.replaceChildren(btn);
     };
     place(this.deps.relationshipOf(id));
+    this.placers.set(id, place);
     return element(doc, 'div', { className: 'add-friend-result', attrs: { 'data-uid': String(id) } }, [
       avatar,
       element(doc, 'span', { className: 'add-friend-name', text: name, style: { color: nameColorOf(user) } }),

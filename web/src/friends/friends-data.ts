@@ -23,9 +23,14 @@ export function relationshipOf(friends: readonly unknown[], userId: unknown): Re
   return 'none';
 }
 
+/** Tool windows other than Add Friend keep no friends list and never ask for one. */
+export function asksForFriends(state: Pick<WindowState, 'isToolWindow' | 'windowKind'>): boolean {
+  return !state.isToolWindow || state.windowKind === 'addfriend';
+}
+
 /** The friends, blocked and ignored lists, asked for on every connect of a window that shows them. */
 export function requestFriendsOnConnect(realtime: Pick<RealtimeClient, 'onConnect' | 'emit'>, state: WindowState): Disposer {
-  if (state.isToolWindow && state.windowKind !== 'addfriend') return () => {};
+  if (!asksForFriends(state)) return () => {};
   return realtime.onConnect(() => {
     realtime.emit('get-friends');
     realtime.emit('get-blocked-users');

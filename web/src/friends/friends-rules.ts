@@ -55,6 +55,14 @@ export function friendName(friend: { display_name?: unknown; username?: unknown 
   return textOr(friend?.display_name, textOr(friend?.username, fallback));
 }
 
+/** Presence carried by a payload (`isOnline` or `online`), or null when it carries none. */
+export function presenceOf(payload: unknown): boolean | null {
+  if (!payload || typeof payload !== 'object') return null;
+  const { isOnline, online } = payload as { isOnline?: unknown; online?: unknown };
+  if (typeof isOnline === 'boolean') return isOnline;
+  return typeof online === 'boolean' ? online : null;
+}
+
 /** In the online set when there is one, else by the entry's own flag; invisible is always offline. */
 export function isFriendOnline(friend: FriendEntry, onlineIds: ReadonlySet<number>): boolean {
   if (friend.userStatus === 'invisible') return false;

@@ -13,9 +13,9 @@ import type { Clock } from '../util/clock';
 import { DisposableStore, type Disposer } from '../util/disposable';
 import { AddFriendView } from './add-friend';
 import type { FriendToasts } from './friend-toasts';
-import { relationshipOf } from './friends-data';
+import { asksForFriends, relationshipOf } from './friends-data';
 import { bindFriendsPanel, renderFriends } from './friends-panel';
-import { friendEntryFrom, friendsFrom, idsFrom, toId, withAccepted, withRequest, without, withStatus, type FriendEntry } from './friends-rules';
+import { friendEntryFrom, friendsFrom, idsFrom, presenceOf, toId, withAccepted, withRequest, without, withStatus, type FriendEntry } from './friends-rules';
 import { applyHiddenUsers } from './hiding';
 
 export interface FriendsDeps {
@@ -59,6 +59,9 @@ export function setUpFriends(deps: FriendsDeps): Friends {
   const isMain = !state.isPopout;
   const isAddFriendWindow = state.isToolWindow && state.windowKind === 'addfriend';
   let firstList = true;
+  /** New friends whose presence this window asked the server for with the friends list. */
+  const presenceAsked = new Set<number>();
+  let addFriendView: AddFriendView | null = null;
 
   const unreadWith = (userId: number): unknown => {
     const dm = account().channels.find((c: Channel) => c.is_dm && toId(c.dm_target?.id) === userId);
@@ -84,7 +87,12 @@ export function setUpFriends(deps: FriendsDeps): Friends {
   /** The friends list changed: the panel, the DM windows' buttons and locks. */
   const relationshipsChanged = (): void => {
     render();
+    addFriendView?.refreshStates();
     events.emit('relationshipsChanged');
+  };
+  const setOnline = (id: number, online: boolean): void => {
+    if (online) account().onlineIds.add(id);
+    else account().onlineIds.delete(id);
   };
   const presenceChanged = (): void => {
     render();
@@ -94,7 +102,16 @@ export function setUpFriends(deps: FriendsDeps): Friends {
   const on = deps.addSocketHandler;
   store.add(on('friends-list', (payload) => {
     setFriends(friendsFrom(payload));
+    // The list's own flag is the presence of a friend made since this window's online list came.
+    let presence = false;
+    for (const friend of friends()) {
+      if (!presenceAsked.has(friend.friend_id) || typeof friend.isOnline !== 'boolean') continue;
+      presenceAsked.delete(friend.friend_id);
+      setOnline(friend.friend_id, friend.isOnline);
+      presence = true;
+    }
     relationshipsChanged();
+    if (presence) events.emit('presenceChanged');
     if (isMain && firstList) {
       firstList = false;
       deps.fitMainWindow();
@@ -109,8 +126,8 @@ export function setUpFriends(deps: FriendsDeps): Friends {
     const id = toId(payload?.userId);
     if (!account().presenceKnown || id === null) return;
     const online = payload?.online === true;
-    if (online) account().onlineIds.add(id);
-    else account().onlineIds.delete(id);
+    presenceAsked.delete(id);
+    setOnline(id, online);
     const friend = friends().find((f) => f.friend_id === id)
       ?? friendEntryFrom({ friend_id: id, username: payload?.username, display_name: payload?.display_name, avatar: payload?.avatar });
     if (friend) deps.toasts?.queue.add(online ? 'online' : 'offline', friend);
@@ -135,9 +152,19 @@ export function setUpFriends(deps: FriendsDeps): Friends {
     setFriends(withRequest(friends(), toId(payload?.friendId), payload ?? {}, 'sent'));
     relationshipsChanged();
   }));
+  // The acceptance names no presence, and a user who was no friend sent none of theirs: this
+  // window's online list may be stale for them. The friends list carries it.
   store.add(on('friend-request-accepted', (payload) => {
-    setFriends(withAccepted(friends(), toId(payload?.friendId), payload ?? {}));
+    const id = toId(payload?.friendId);
+    setFriends(withAccepted(friends(), id, payload ?? {}));
+    const online = presenceOf(payload);
+    if (id !== null && online !== null) setOnline(id, online);
+    else if (id !== null && asksForFriends(state) && deps.connected()) {
+      presenceAsked.add(id);
+      deps.emit('get-friends');
+    }
     relationshipsChanged();
+    if (online !== null) events.emit('presenceChanged');
   }));
   store.add(on('friend-removed', (payload) => {
     setFriends(without(friends(), toId(payload?.friendId)));
@@ -195,6 +222,7 @@ export function setUpFriends(deps: FriendsDeps): Friends {
   store.add(events.on('currentUserChanged', render));
   store.add(events.on('signedOut', () => {
     firstList = true;
+    presenceAsked.clear();
   }));
   if (isMain) {
     store.add(bindFriendsPanel({
@@ -214,18 +242,25 @@ export function setUpFriends(deps: FriendsDeps): Friends {
   }
 
   if (isAddFriendWindow) {
-    const view = new AddFriendView({
+    const view = (addFriendView = new AddFriendView({
       doc,
       clock: deps.clock,
       serverUrl: () => state.serverUrl,
       relationshipOf: (id) => relationshipOf(friends(), id),
       hasSocket: deps.hasSocket,
       connected: deps.connected,
-      emit: (...request) => deps.emit(...request),
+      emit: (...request) => {
+        deps.emit(...request);
+        // A cancel is not answered to the sender: the entry goes here, as on the home card.
+        if (request[0] === 'cancel-friend-request') {
+          setFriends(without(friends(), request[1].targetUserId));
+          relationshipsChanged();
+        }
+      },
       search: (query) => deps.emit('search-users', { query }),
       close: () => deps.windowAction('close'),
       minimize: () => deps.windowAction('minimize'),
-    });
+    }));
     store.add(view.bind());
     store.add(on('user-search-results', (payload) => view.answered(payload?.users)));
     store.add(deps.onConnect(() => view.forgetSearches()));
