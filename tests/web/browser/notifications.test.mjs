@@ -4,6 +4,7 @@
 import assert from 'node:assert/strict';
 import { beforeEach, test } from 'node:test';
 import { useServerAndBrowser } from './browser.mjs';
+import { press } from '../support/press.mjs';
 import { withFakeShell } from './fake-shell.mjs';
 
 let server;
@@ -42,19 +43,48 @@ test('the server\'s notifications and the page\'s notices share the list; a clic
     // A notice of the server's own becomes a local entry: counted, titled by its kind.
     socketsOfDemo()[0].emit('error-msg', 'That did not work');
     await main.waitForFunction(() => document.getElementById('home-notif-badge')?.textContent === '2');
-    await main.click('#home-notif-btn');
+    const asked = sent('get-notifications').length;
+    await press(main, '#home-notif-btn');
     await main.waitForSelector('#notification-center-modal.is-open');
-    // Opening the panel loads the server's list again, which drops the page's notices.
-    await main.waitForFunction(() => document.querySelectorAll('#notification-list .nc-item').length === 1);
-    assert.deepEqual(await entries(main), [{ title: 'Mentioned in Music', message: '<b>@demo</b> hi', unread: true }]);
+    // Opening the panel loads the server's list again; the page's notice stays where it was.
+    await shell.waitFor('the list asked for', () => sent('get-notifications').length > asked);
+    // Sent after the answer on the same connection: once it shows, the answer was applied.
+    server.notify(1, { type: 'system', title: 'Later', message: '' });
+    await main.waitForFunction(() => document.getElementById('home-notif-badge')?.textContent === '3');
+    assert.deepEqual(await entries(main), [
+      { title: 'Later', message: '', unread: true },
+      { title: 'Error', message: 'That did not work', unread: true },
+      { title: 'Mentioned in Music', message: '<b>@demo</b> hi', unread: true },
+    ]);
 
-    await main.click('#notification-list .nc-item');
+    await press(main, '#notification-list .nc-item[data-id="' + mention.id + '"]');
     // The main window shows the room itself, floating over the home screen.
     await main.waitForSelector('#room-float-modal-music', { state: 'visible' });
     assert.deepEqual([...shell.windows.keys()], ['main']);
     assert.equal(await main.isVisible('#notification-center-modal.is-open'), false);
     assert.deepEqual(sent('mark-notification-read').map((e) => e.args[0]), [{ id: mention.id }]);
-    await main.waitForFunction(() => document.getElementById('home-notif-badge')?.style.display === 'none');
+    await main.waitForFunction(() => document.getElementById('home-notif-badge')?.textContent === '2');
+  });
+});
+
+test('the bell counts what the panel lists: notices with no server notification are listed, not "No notifications yet"', async () => {
+  await withFakeShell(browser, server, {}, async (shell) => {
+    const main = await signedInMain(shell);
+    await shell.waitFor('the main socket', () => socketsOfDemo().length === 1);
+    for (const text of ['First refusal', 'Second refusal']) socketsOfDemo()[0].emit('error-msg', text);
+    await main.waitForFunction(() => document.getElementById('home-notif-badge')?.textContent === '2');
+    // The connect's list answer may come after them: it keeps them too.
+    server.dropSockets({ mode: 'transport' });
+    await shell.waitFor('the reconnect', () => socketsOfDemo().length === 1 && sent('get-notifications').length >= 2);
+    const asked = sent('get-notifications').length;
+    await press(main, '#home-notif-btn');
+    await shell.waitFor('the panel\'s list asked for', () => sent('get-notifications').length > asked);
+    server.notify(1, { type: 'system', title: 'Later', message: '' });
+    await main.waitForFunction(() => [...document.querySelectorAll('#notification-list .nc-item-title')].some((t) => t.textContent === 'Later'));
+    const shown = await entries(main);
+    assert.deepEqual(shown.filter((e) => e.title === 'Error').map((e) => e.message), ['Second refusal', 'First refusal']);
+    assert.equal(await main.$('#notification-list .nc-empty'), null);
+    assert.equal(await main.textContent('#home-notif-badge'), String(shown.filter((e) => e.unread).length));
   });
 });
 

@@ -33,6 +33,23 @@ test('local notices: titles by kind, local ids, never sent to the server', () =>
   assert.equal(list.unread, 1);
 });
 
+test('the server\'s list keeps the page\'s notices in place by time, so the badge counts what the panel lists', () => {
+  let now = Date.parse('2026-01-01T12:00:00Z');
+  const list = new NotificationList(() => now);
+  const at = (id: number, time: string): NotificationItem => ({ ...item(id), createdAt: time });
+  list.post('Connection lost', 'warning');
+  now += 60_000;
+  list.post('Back online', 'success');
+  list.add(at(4, '2026-01-01T11:00:00Z'));
+  list.replace([at(9, '2026-01-01T12:00:30Z'), at(8, '2026-01-01T09:00:00Z'), { ...at(6, ''), createdAt: '' }]);
+  assert.deepEqual(list.items.map((i) => i.id), ['local-2', 9, 'local-1', 8, 6]);
+  assert.equal(list.unread, list.items.length);
+  list.replace([]);
+  assert.deepEqual(list.items.map((i) => i.id), ['local-2', 'local-1']);
+  list.reset();
+  assert.equal(list.unread, 0);
+});
+
 test('reading, dismissing and clearing ask the server once; its own "clear" is not answered', () => {
   const list = new NotificationList(() => 0);
   list.add(item(1));

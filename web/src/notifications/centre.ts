@@ -63,6 +63,12 @@ export class NotificationCentre {
     this.changed();
   }
 
+  /** A logout empties the list, and the badge with it. */
+  reset(): void {
+    this.list.reset();
+    this.changed();
+  }
+
   private request(outgoing: Outgoing | null): void {
     if (outgoing) this.deps.send(outgoing);
     this.changed();

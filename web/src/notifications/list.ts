@@ -79,10 +79,22 @@ export class NotificationList {
     return item;
   }
 
-  /** The server's list replaces everything, the page's notices included; duplicates kept once. */
+  /**
+   * The server's list replaces its own entries; the page's notices stay, by time among them, so
+   * that what the badge counted is what the panel lists. Duplicates are kept once.
+   */
   replace(items: readonly NotificationItem[]): void {
     const seen = new Set<string>();
-    this.entries = items.filter((item) => item.type !== 'dm' && !seen.has(String(item.id)) && seen.add(String(item.id))).slice(0, LIST_MAX);
+    const server = items.filter((item) => item.type !== 'dm' && !item.local && !seen.has(String(item.id)) && seen.add(String(item.id)));
+    const local = this.entries.filter((item) => item.local);
+    const at = (item: NotificationItem): number => Date.parse(item.createdAt) || 0;
+    // Both lists are newest first: merged without reordering either.
+    const merged: NotificationItem[] = [];
+    while (server.length || local.length) {
+      const takeLocal = !server.length || (local.length > 0 && at(local[0]!) >= at(server[0]!));
+      merged.push((takeLocal ? local : server).shift()!);
+    }
+    this.entries = merged.slice(0, LIST_MAX);
   }
 
   /** `markNotificationRead`: the request to send, when a server entry turned read. */

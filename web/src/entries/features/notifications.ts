@@ -33,7 +33,7 @@ export function wireNotifications(ctx: FeatureContext): NotificationCentre {
     if (fresh.length) seen = fresh[fresh.length - 1]!.id;
   }));
   ctx.teardown.add(centre.listen());
-  ctx.teardown.add(ctx.events.on('signedOut', () => centre.list.reset()));
+  ctx.teardown.add(ctx.events.on('signedOut', () => centre.reset()));
   return centre;
 }
 
