@@ -3,13 +3,22 @@
 // request, the relay of WebRTC signalling by user id (adding `from` and the room's `code`), and
 // GET /api/ice-servers.
 //
+// The microphone passes as the service's server passes it, through "mic-owner-changed": a free
+// microphone goes to the earliest armed snatcher, else to the head of the hand queue; an armed
+// snatch takes a held microphone `snatchAfterMs` after it was armed.
+//
 // Scripting through `state.voiceScript`: `refuse` (request names answered { ok: false }),
-// `unanswered` (request names never acknowledged), `iceServers` (the answer of
-// GET /api/ice-servers: a value, a Reply or a function). Tests also force events through the api:
-// dropping a client mid-call, a forged signal, a bitrate, a snatch hand-over.
+// `unanswered` (request names never acknowledged), `answerAfterMs` (request name -> delay of its
+// acknowledgement), `snatchAfterMs`, `iceServers` (the answer of GET /api/ice-servers: a value, a
+// Reply or a function). Tests also force events through the api: dropping a client mid-call, a
+// forged signal, a bitrate, a hand-over, a forged owner event.
+
+const SNATCH_AFTER_MS = 2000;
 
 export default function voice({ state, record, userOf, publicUser, bearer, reply, scripted }) {
-  state.voiceScript = { refuse: new Set(), unanswered: new Set(), iceServers: { iceServers: [] } };
+  state.voiceScript = { refuse: new Set(), unanswered: new Set(), answerAfterMs: new Map(), snatchAfterMs: SNATCH_AFTER_MS, iceServers: { iceServers: [] } };
+  /** `${code} ${userId}` -> the timer of an armed snatch. */
+  const snatchTimers = new Map();
   /** code -> { members: [{ userId, socketId, joinedAt }], owner, queue: [{ userId, username, at }], jump: Map(userId -> at), bitrate } */
   state.voice = new Map();
   let io = null;
@@ -63,9 +72,11 @@ export default function voice({ state, record, userOf, publicUser, bearer, reply
     toVoice(code, 'voice-user-left', { code, user: publicUser(userBy(userId)) });
     v.jump.delete(userId);
     if (!keepHand) v.queue = v.queue.filter((e) => e.userId !== userId);
+    disarm(code, userId);
     if (v.owner === userId) {
       v.owner = null;
       toRoom(code, 'mic-owner-update', { channelCode: code, micOwnerId: null });
+      if (passFreeMic(code)) return;
     }
     announce(code);
   }
@@ -73,11 +84,49 @@ export default function voice({ state, record, userOf, publicUser, bearer, reply
   function handOver(code, userId) {
     const v = voiceOf(code);
     v.owner = userId;
-    v.jump.delete(userId);
+    disarm(code, userId);
+    const hadHand = v.queue.some((e) => e.userId === userId);
     v.queue = v.queue.filter((e) => e.userId !== userId);
     toVoice(code, 'mic-owner-changed', { code, newOwner: userId });
+    toRoom(code, 'mic-owner-update', { channelCode: code, micOwnerId: userId });
     jumpState(code);
+    if (hadHand) handsUpdate(code);
     announce(code);
+  }
+
+  function disarm(code, userId) {
+    voiceOf(code).jump.delete(userId);
+    clearTimeout(snatchTimers.get(`${code} ${userId}`));
+    snatchTimers.delete(`${code} ${userId}`);
+  }
+
+  /** A free microphone goes to the earliest armed snatcher, else to the first raised hand in voice. */
+  function passFreeMic(code) {
+    const v = voiceOf(code);
+    if (v.owner !== null) return false;
+    const armed = [...v.jump.entries()].filter(([id]) => memberOf(code, id)).sort((a, b) => a[1] - b[1])[0]?.[0];
+    const next = armed ?? v.queue.find((e) => memberOf(code, e.userId))?.userId;
+    if (next === undefined) return false;
+    handOver(code, next);
+    return true;
+  }
+
+  /** An armed snatch takes the microphone once the server allows it. */
+  function armSnatch(code, userId) {
+    clearTimeout(snatchTimers.get(`${code} ${userId}`));
+    snatchTimers.set(`${code} ${userId}`, setTimeout(() => {
+      snatchTimers.delete(`${code} ${userId}`);
+      const v = voiceOf(code);
+      if (!v.jump.has(userId) || !memberOf(code, userId) || v.owner === userId) return;
+      handOver(code, userId);
+    }, state.voiceScript.snatchAfterMs));
+  }
+
+  /** The microphone was freed by its owner: the next in line gets it, or everybody hears it is free. */
+  function freed(code) {
+    toVoice(code, 'mic-ownership-released', { code });
+    toRoom(code, 'mic-owner-update', { channelCode: code, micOwnerId: null });
+    if (!passFreeMic(code)) announce(code);
   }
 
   function connection(socket, server) {
@@ -93,7 +142,11 @@ export default function voice({ state, record, userOf, publicUser, bearer, reply
       if (state.voiceScript.refuse.has(event)) return answer({ ok: false, error: `${event} refused` });
       const code = codeOf(payload);
       if (!code) return answer({ ok: false, error: 'No room' });
-      answer(handler(code, payload) ?? { ok: true });
+      const result = handler(code, payload) ?? { ok: true };
+      const wait = state.voiceScript.answerAfterMs.get(event);
+      if (wait === undefined) return answer(result);
+      record({ kind: 'late-answer', event, userId: me().id, afterMs: wait });
+      setTimeout(() => answer(result), wait);
     });
 
     socket.on('voice-join', (payload) => {
@@ -133,9 +186,7 @@ export default function voice({ state, record, userOf, publicUser, bearer, reply
       const v = code ? voiceOf(code) : null;
       if (!v || v.owner !== me().id) return;
       v.owner = null;
-      toVoice(code, 'mic-ownership-released', { code });
-      toRoom(code, 'mic-owner-update', { channelCode: code, micOwnerId: null });
-      announce(code);
+      freed(code);
     });
     request('raise-hand', (code) => {
       const v = voiceOf(code);
@@ -144,6 +195,7 @@ export default function voice({ state, record, userOf, publicUser, bearer, reply
       if (!v.queue.some((e) => e.userId === me().id)) v.queue.push({ userId: me().id, username: me().username, at: Date.now() });
       toVoice(code, 'hand-raised', { code, userId: me().id });
       handsUpdate(code);
+      setTimeout(() => passFreeMic(code));
       return { ok: true };
     });
     request('lower-hand', (code) => {
@@ -164,12 +216,16 @@ export default function voice({ state, record, userOf, publicUser, bearer, reply
     });
     request('jump_activate', (code) => {
       if (!inVoice(code)) return { ok: false, error: 'Not in voice' };
-      voiceOf(code).jump.set(me().id, Date.now());
+      const v = voiceOf(code);
+      if (v.owner === me().id) return { ok: false, error: 'You hold the mic' };
+      if (!v.jump.has(me().id)) v.jump.set(me().id, Date.now());
       jumpState(code);
+      if (v.owner === null) setTimeout(() => passFreeMic(code));
+      else armSnatch(code, me().id);
       return { ok: true };
     });
     request('jump_deactivate', (code) => {
-      voiceOf(code).jump.delete(me().id);
+      disarm(code, me().id);
       jumpState(code);
       return { ok: true };
     });
@@ -177,9 +233,7 @@ export default function voice({ state, record, userOf, publicUser, bearer, reply
       const v = voiceOf(code);
       if (v.owner !== me().id) return { ok: false, error: 'You do not hold the mic' };
       v.owner = null;
-      toVoice(code, 'mic-ownership-released', { code });
-      toRoom(code, 'mic-owner-update', { channelCode: code, micOwnerId: null });
-      announce(code);
+      setTimeout(() => freed(code));
       return { ok: true };
     });
     // Signalling: forwarded by user id to the target's voice socket, with the sender and the room.
@@ -245,6 +299,11 @@ export default function voice({ state, record, userOf, publicUser, bearer, reply
     },
     /** Hands the microphone to a user, as a snatch does. */
     handMicTo: (code, userId) => handOver(code, userId),
+    /** A forged owner event: tells the room's voice that `userId` holds the microphone, changing nothing. */
+    forgeOwnerChanged(code, userId) {
+      record({ kind: 'forged-owner', code, userId });
+      toVoice(code, 'mic-owner-changed', { code, newOwner: userId });
+    },
   };
 
   return { connection, routes, api };

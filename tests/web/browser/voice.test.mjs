@@ -6,6 +6,7 @@ import { after, afterEach, before, beforeEach, test } from 'node:test';
 import { startTestServer } from '../../server/server.mjs';
 import { distDir, launchBrowser, mediaArgs } from './browser.mjs';
 import { FakeShell } from './fake-shell.mjs';
+import { press } from '../support/press.mjs';
 import { HEARD, levelOnceSilent, openInVoice, receivedLevel, SILENT, toneWav, waitConnected, waitHeard } from './voice-support.mjs';
 
 let server;
@@ -33,6 +34,8 @@ beforeEach(() => {
   }
   server.state.voiceScript.refuse.clear();
   server.state.voiceScript.unanswered.clear();
+  server.state.voiceScript.answerAfterMs.clear();
+  server.state.voiceScript.snatchAfterMs = 2000;
 });
 
 afterEach(async () => {
@@ -111,25 +114,35 @@ test('three members connect, and only the mic owner is heard, and not while mute
   assert.ok(await levelOnceSilent(carol, code, ids.alice) < SILENT, 'the former owner is heard');
 });
 
-test('hands and snatch from the panel: the server\'s queue, and the microphone handed to the armed member', async () => {
+test('hands and snatch from the panel: the server hands the armed member the microphone, and a freed one goes to the first raised hand', async () => {
   const { room, alice, bob, carol } = await threeInVoice();
   const code = room.code;
+  server.state.voiceScript.snatchAfterMs = 3000;
   await lock(alice, code);
   await waitHeard(bob, code, ids.alice);
-  await bob.click(`#room-float-sb-raise-${code}`);
+  await press(bob, `#room-float-sb-raise-${code}`);
   await bob.waitForFunction((c) => document.getElementById(`room-float-sb-raise-${c}`).textContent === '✋ LOWER', code);
   assert.deepEqual(server.voiceState(code).queue, [ids.bob]);
   await alice.waitForFunction((c) => document.querySelector(`#room-float-hand-count-${c} .room-float-chip-value`)?.textContent === '1', code);
 
-  await carol.click(`#room-float-sb-jump-${code}`);
+  await press(carol, `#room-float-sb-jump-${code}`);
   await carol.waitForFunction((c) => document.getElementById(`room-float-sb-jump-${c}`).textContent === '⚡ ACTIVATED', code);
   assert.equal(await carol.textContent(`#room-float-sb-lock-${code}`), '🎙️ SNATCHING');
   assert.deepEqual(server.voiceState(code).jump, [ids.carol]);
-  server.handMicTo(code, ids.carol);
+  // The server passes the microphone by itself once it allows the snatch.
   await waitHeard(bob, code, ids.carol);
   assert.ok(await levelOnceSilent(bob, code, ids.alice) < SILENT, 'the owner who lost the mic is still heard');
   await alice.waitForFunction((c) => document.getElementById(`room-float-sb-lock-${c}`).textContent === 'MIC USED', code);
+  await carol.waitForFunction((c) => document.getElementById(`room-float-sb-lock-${c}`).textContent === '🎙️ USED', code);
   assert.equal(await carol.textContent(`#room-float-sb-jump-${code}`), 'Release Mic');
+  assert.deepEqual(server.voiceState(code).jump, []);
+
+  // Carol lets go: the first raised hand takes the microphone.
+  await press(carol, `#room-float-sb-jump-${code}`);
+  await waitHeard(alice, code, ids.bob);
+  await bob.waitForFunction((c) => document.getElementById(`room-float-sb-raise-${c}`).textContent === '🎤 HAS MIC', code);
+  assert.deepEqual(server.voiceState(code), { members: [ids.alice, ids.bob, ids.carol], owner: ids.bob, queue: [], jump: [] });
+  assert.ok(await levelOnceSilent(alice, code, ids.carol) < SILENT, 'the member who let go is still heard');
 });
 
 test('a late joiner hears the owner through its own offer, without renegotiation', async () => {

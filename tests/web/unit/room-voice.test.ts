@@ -1,6 +1,6 @@
 // The room voice session against a fake socket and fake capture: the optimistic claim and its
-// rollback, the requests' 8 s time-out (snatch included), the owner events, hands, mute, leaving,
-// and events of other rooms.
+// rollback, slow requests settled by the server's word, hand-overs nobody asked for, the owner
+// events, hands, mute, leaving, a failed join, and events of other rooms.
 import assert from 'node:assert/strict';
 import { test } from 'node:test';
 import { RoomSocket } from '../../../web/src/net/room-socket.ts';
@@ -96,27 +96,92 @@ test('a claim opens the gate at once and a refusal restores the previous owner a
   voice.leave({});
 });
 
-test('a claim the server never answers is rolled back after 8 s', async () => {
-  const { voice, clock, gateOpen } = await joined();
-  voice.claimMicOwnership();
-  await clock.advance(7999);
-  assert.equal(gateOpen(), true);
-  await clock.advance(1);
-  assert.equal(voice.isMicOwner(), false);
-  assert.equal(gateOpen(), false);
-  voice.leave({});
+test('a claim the server leaves unanswered waits past 8 s, and the server\'s next owner word settles it', async (t) => {
+  const cases: Array<[string, (raw: FakeSocket) => void, boolean]> = [
+    ['an owner event naming somebody else', (raw) => raw.fire('mic-owner-change', { code: CODE, micOwnerId: 9 }), false],
+    ['the microphone released', (raw) => raw.fire('mic-ownership-released', { code: CODE }), false],
+    ['an owner event naming the claimant', (raw) => raw.fire('mic-owner-change', { code: CODE, micOwnerId: ME }), true],
+  ];
+  for (const [name, word, kept] of cases) {
+    await t.test(name, async () => {
+      const { voice, raw, clock, gateOpen } = await joined();
+      let redraws = 0;
+      voice.onRequestsChanged = () => redraws++;
+      voice.claimMicOwnership();
+      await clock.advance(8000);
+      assert.equal(voice.requests.slow(), true);
+      assert.equal(redraws, 1);
+      assert.equal(voice.isMicOwner(), true, 'a silence is not a refusal');
+      word(raw);
+      assert.equal(voice.requests.slow(), false);
+      assert.equal(voice.isMicOwner(), kept);
+      assert.equal(gateOpen(), kept);
+      // The answer, however late, still counts: a refusal closes what was kept.
+      raw.ack('mic-claim-ownership')({ ok: false });
+      await settle();
+      assert.equal(gateOpen(), false);
+      voice.leave({});
+    });
+  }
 });
 
-test('snatch requests are refused after 8 s without an answer, undoing the local change', async (t) => {
-  const cases: Array<['jumpActivate' | 'jumpDeactivate', boolean]> = [['jumpActivate', false], ['jumpDeactivate', true]];
-  for (const [method, armedAfter] of cases) {
-    await t.test(method, async () => {
-      const { voice, clock } = await joined();
+test('snatch requests wait for their answer however late; past 8 s the server\'s snatch list settles the own arm', async (t) => {
+  const cases: Array<['jumpActivate' | 'jumpDeactivate', number[], boolean]> = [
+    ['jumpActivate', [ME, 3], true],
+    ['jumpActivate', [3], false],
+    ['jumpDeactivate', [], false],
+    ['jumpDeactivate', [ME], true],
+  ];
+  for (const [method, listed, armedAfter] of cases) {
+    await t.test(`${method}, the server lists ${JSON.stringify(listed)}`, async () => {
+      const { voice, raw, clock } = await joined();
       if (method === 'jumpDeactivate') voice.jumpUsers.add(ME);
-      const outcome = voice[method]().then(() => 'resolved', (err: Error) => err.message);
+      let outcome: string | null = null;
+      void voice[method]().then(() => (outcome = 'resolved'), (err: Error) => (outcome = err.message));
       await clock.advance(8000);
-      assert.equal(await outcome, 'No response from server');
+      assert.equal(outcome, null, 'no time-out answers for the server');
+      assert.equal(voice.requests.slow(), true);
+      raw.fire('jump-state-updated', { channelCode: CODE, jumpUsers: listed });
       assert.equal(voice.isJumpActivated(), armedAfter);
+      assert.equal(voice.requests.slow(), false);
+      raw.ack(method === 'jumpActivate' ? 'jump_activate' : 'jump_deactivate')({ ok: true });
+      await settle();
+      assert.equal(outcome, 'resolved');
+      voice.leave({});
+    });
+  }
+});
+
+test('a hand-over is taken only by a member who asked and still wants it; any other is given back with the gate shut', async (t) => {
+  const cases: Array<[string, (voice: RoomVoice, raw: FakeSocket) => void, boolean]> = [
+    ['nothing asked', () => undefined, false],
+    ['a raised hand', (voice) => voice.raiseHand(), true],
+    ['a hand raised, then lowered', (voice) => {
+      voice.raiseHand();
+      voice.lowerHand();
+    }, false],
+    ['an armed snatch', (voice) => void voice.jumpActivate(), true],
+    ['a snatch armed, then cancelled', (voice) => {
+      void voice.jumpActivate();
+      void voice.jumpDeactivate().catch(() => undefined);
+    }, false],
+    ['a snatch armed, its late refusal already in', (voice, raw) => {
+      void voice.jumpActivate().catch(() => undefined);
+      raw.ack('jump_activate')({ ok: false });
+    }, false],
+    ['owner by an earlier forged "mic-owner-change", mic shut', (_voice, raw) => raw.fire('mic-owner-change', { code: CODE, micOwnerId: ME }), false],
+  ];
+  for (const [name, before, opens] of cases) {
+    await t.test(name, async () => {
+      const { voice, raw, sent, gateOpen } = await joined();
+      before(voice, raw);
+      await settle();
+      raw.fire('mic-owner-changed', { code: CODE, newOwner: ME });
+      assert.equal(gateOpen(), opens);
+      assert.equal(voice.isMicOwner(), opens);
+      assert.deepEqual(sent('mic-release-ownership'), opens ? [] : [{ code: CODE }]);
+      assert.deepEqual(sent('voice-speaking').filter((p) => (p as { speaking: boolean }).speaking), opens ? [{ code: CODE, speaking: true }] : []);
+      if (opens) assert.equal(voice.isJumpActivated() || voice.isHandRaised, false, 'the wish is spent');
       voice.leave({});
     });
   }
@@ -141,6 +206,7 @@ test('handed the mic by snatch: owner with an open gate and "voice-speaking" tru
   for (const muted of [false, true]) {
     await t.test(muted ? 'muted' : 'not muted', async () => {
       const { voice, raw, sent, gateOpen } = await joined({ muted });
+      void voice.jumpActivate();
       raw.fire('mic-owner-changed', { code: CODE, newOwner: ME });
       assert.equal(voice.isMicOwner(), true);
       assert.equal(gateOpen(), !muted);
@@ -155,6 +221,7 @@ test('handed the mic by snatch: owner with an open gate and "voice-speaking" tru
 
 test('mute closes an owner\'s gate and is stored for the room', async () => {
   const { voice, raw, storage, gateOpen } = await joined();
+  voice.raiseHand();
   raw.fire('mic-owner-changed', { code: CODE, newOwner: ME });
   assert.equal(gateOpen(), true);
   assert.equal(voice.toggleMute(), true);
@@ -204,4 +271,54 @@ test('leaving: "voice-leave" with keepHand, a silent leave sends nothing and wai
   assert.equal(quiet.voice._pendingReconnect, true);
   quiet.voice.dispose();
   assert.equal(quiet.raw.count(), 0, 'the room socket\'s handlers are gone');
+});
+
+test('a join without a microphone makes no audio context, keeps the reason, and a join that fails later closes the one it made', async (t) => {
+  const cases: Array<[string, boolean, number]> = [
+    ['no microphone', false, 0],
+    ['the context cannot take the capture', true, 1],
+  ];
+  for (const [name, captures, made] of cases) {
+    await t.test(name, async () => {
+      const clock = new FakeClock();
+      const raw = new FakeSocket('http://127.0.0.1:1', socketOptions('t', 's'));
+      raw.connected = true;
+      const contexts: Array<{ state: string }> = [];
+      const voice = new RoomVoice({
+        socket: new RoomSocket(raw as unknown as RealtimeSocket, CODE),
+        clock,
+        doc: new EventTarget() as unknown as Document,
+        storage: memoryStorage(),
+        ice: new IceServerCache({ clock, hasToken: () => false, get: async () => ({ ok: false, status: 0, data: null }) }),
+        media: () => ({
+          getUserMedia: async () => {
+            if (!captures) throw Object.assign(new Error('Requested device not found'), { name: 'NotFoundError' });
+            return new FakeStream([new FakeTrack()]);
+          },
+        }) as unknown as MediaDevices,
+        createAudioContext: () => {
+          const ctx = {
+            state: 'running',
+            addEventListener: () => undefined,
+            createOscillator: () => { throw new Error('no graph'); },
+            createGain: () => ({ gain: { value: 1 } }),
+            createMediaStreamSource: () => { throw new Error('cannot take the capture'); },
+            close: async () => { ctx.state = 'closed'; },
+          };
+          contexts.push(ctx);
+          return ctx as unknown as AudioContext;
+        },
+        createConnection: () => {
+          throw new Error('no peers in these tests');
+        },
+      });
+      voice.localUserId = ME;
+      assert.equal(await voice.join(CODE), false);
+      assert.equal(contexts.length, made);
+      assert.ok(contexts.every((c) => c.state === 'closed'), 'an audio context outlived the failed join');
+      assert.equal((voice.joinError as Error).message, captures ? 'cannot take the capture' : 'Requested device not found');
+      assert.deepEqual(raw.sent.filter(([event]) => event === 'voice-join'), []);
+      voice.dispose();
+    });
+  }
 });

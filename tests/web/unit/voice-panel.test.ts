@@ -31,6 +31,8 @@ class FakeVoice {
   getUserAudioLevel() { return 50; }
   getMicLevel() { return 0; }
   toggleMute() { this.isMuted = !this.isMuted; return this.isMuted; }
+  waiting = false;
+  requests = { slow: () => this.waiting };
 }
 
 function setUp({ voiceEnabled = 1 as unknown } = {}) {
@@ -49,7 +51,7 @@ function setUp({ voiceEnabled = 1 as unknown } = {}) {
   const clock = new FakeClock();
   const local = memoryStorage();
   const voice = new FakeVoice();
-  const world = { roster: null as VoiceRoster | null, lowered: 0 };
+  const world = { roster: null as VoiceRoster | null, lowered: 0, failure: null as unknown };
   const voices = new Map([[CODE, voice as unknown as RoomVoice]]);
   const settings = new DeviceSettings({ doc, local, media: () => null, voice: () => null });
   const panel = new VoicePanel({
@@ -63,6 +65,8 @@ function setUp({ voiceEnabled = 1 as unknown } = {}) {
     currentUser: () => ({ id: ME, username: 'me' }),
     lowerHandOnMain: () => { world.lowered++; },
     refreshVoice: () => undefined,
+    openMicGift: () => undefined,
+    joinFailure: () => world.failure,
     settings,
   });
   const unwire = panel.wire(CODE);
@@ -168,4 +172,27 @@ test('the meters: one interval for the page, 20 bars lit by the owner\'s level, 
   assert.equal(el<HTMLElement>('room-float-sb-mic-level').style.display, 'flex');
   panel.stopMeters();
   assert.equal(clock.pending, 0);
+});
+
+test('a room whose voice could not start says why on its panel and its grey buttons; a slow request says it waits', () => {
+  const { panel, voice, world, el, doc } = setUp();
+  const note = () => doc.getElementById(`room-float-voice-note-${CODE}`);
+  assert.equal(note(), null);
+  voice.inVoice = false;
+  world.failure = Object.assign(new Error('Requested device not found'), { name: 'NotFoundError' });
+  panel.render(CODE);
+  assert.equal(note()!.textContent, 'No microphone found');
+  assert.equal(note()!.hidden, false);
+  for (const id of ['room-float-sb-lock', 'room-float-sb-raise', 'room-float-sb-jump']) {
+    assert.equal(el(id).disabled, true);
+    assert.equal(el(id).title, 'No microphone found');
+  }
+  voice.inVoice = true;
+  world.failure = null;
+  panel.render(CODE);
+  assert.equal(note()!.hidden, true);
+  assert.notEqual(el('room-float-sb-lock').title, 'No microphone found');
+  voice.waiting = true;
+  panel.render(CODE);
+  assert.equal(note()!.textContent, 'Waiting for the server to answer…');
 });

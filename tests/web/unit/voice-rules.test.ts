@@ -4,7 +4,7 @@
 import assert from 'node:assert/strict';
 import { test } from 'node:test';
 import {
-  binLevel, cappedParameters, connectionPath, isPolite, lockButton, meterBars, nextLastOwner, ownerIdOf,
+  binLevel, cappedParameters, connectionPath, isPolite, joinFailureText, lockButton, meterBars, nextLastOwner, ownerIdOf,
   queueStampTaken, raiseButton, RecaptureLimiter, rxLevel, sdpSessionId, selfMuteButton, snatchButton, storedVolume,
   TalkDetector, transportPolicy, volumeIcon, type PanelVoice,
 } from '../../../web/src/voice/voice-rules.ts';
@@ -249,4 +249,20 @@ test('device labels: the camera is asked for only when a camera lacks its label'
     ['both', [{ kind: 'audioinput', label: '' }, { kind: 'videoinput', label: '' }], ['audio', 'video']],
   ];
   for (const [name, devices, captures] of cases) await t.test(name, () => assert.deepEqual(labelCaptures(devices), captures));
+});
+
+test('a failed join says why, from the capture\'s error', async (t) => {
+  const named = (name: string, message = '') => Object.assign(new Error(message), { name });
+  const cases: Array<[unknown, string]> = [
+    [named('NotFoundError'), 'No microphone found'],
+    [named('OverconstrainedError'), 'No microphone found'],
+    [new Error('No media devices'), 'No microphone found'],
+    [named('NotAllowedError'), 'Microphone access was refused'],
+    [named('SecurityError'), 'Microphone access was refused'],
+    [named('NotReadableError'), 'The microphone could not be opened'],
+    [named('TypeError', 'boom'), 'Voice could not start'],
+    [null, 'Voice could not start'],
+    ['text', 'Voice could not start'],
+  ];
+  for (const [err, text] of cases) await t.test(text, () => assert.equal(joinFailureText(err), text));
 });

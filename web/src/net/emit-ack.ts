@@ -24,17 +24,18 @@ export function emitAck<E extends AckEvent>(
   clock: Clock,
   event: E,
   payload: ClientEvents[E],
-  timeoutMs: number = ACK_TIMEOUT_MS,
+  timeoutMs: number | null = ACK_TIMEOUT_MS,
 ): Promise<AckAnswerOf<E>> {
   // Each request's answer type only names fields of an AckAnswer that the caller reads.
   return request(socket, clock, event, payload, timeoutMs) as Promise<AckAnswerOf<E>>;
 }
 
-function request(socket: LibrarySocket | null, clock: Clock, event: string, payload: unknown, timeoutMs: number): Promise<AckAnswer> {
+/** `timeoutMs` null waits for the answer however late it comes. */
+function request(socket: LibrarySocket | null, clock: Clock, event: string, payload: unknown, timeoutMs: number | null): Promise<AckAnswer> {
   if (!socket || !socket.connected) return Promise.resolve({ success: false, error: NOT_CONNECTED });
   return new Promise((resolve) => {
     let settled = false;
-    const timer = clock.setTimeout(() => {
+    const timer = timeoutMs === null ? null : clock.setTimeout(() => {
       if (settled) return;
       settled = true;
       resolve({ success: false, error: NO_RESPONSE });
@@ -42,7 +43,7 @@ function request(socket: LibrarySocket | null, clock: Clock, event: string, payl
     const onAnswer = (answer: unknown): void => {
       if (settled) return;
       settled = true;
-      clock.clearTimeout(timer);
+      if (timer !== null) clock.clearTimeout(timer);
       resolve(ackAnswer(answer));
     };
     try {

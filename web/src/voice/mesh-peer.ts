@@ -46,6 +46,8 @@ export interface MeshDeps {
   outputDevice(): string | null;
   /** Members listed in the room's voice: the only ones whose offers are answered. */
   inVoice(userId: unknown): boolean;
+  /** The room's state lets this member be heard (they hold the microphone). */
+  audible(userId: unknown): boolean;
   audioBitrate(): number;
   send(event: Signal, payload: { targetUserId: UserId; offer?: RTCSessionDescriptionInit; answer?: RTCSessionDescriptionInit; candidate?: RTCIceCandidateInit }): void;
   talking(userId: UserId, talking: boolean): void;

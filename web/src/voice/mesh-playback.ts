@@ -77,20 +77,21 @@ export class MeshPlayback {
       peer.element = el;
       peer.lastElementTime = -1;
     }
-    this.applyVolume(el);
+    this.applyVolume(el, userId);
     this.stopAnalyser(userId);
     const ctx = this.deps.ensureCtx();
     if (ctx) this.startAnalyser(userId, ctx, stream);
     el.play().catch(() => undefined);
   }
 
-  applyVolume(el: HTMLMediaElement): void {
+  /** The room's volume; a member who may not be heard now stays muted, whatever they send. */
+  applyVolume(el: HTMLMediaElement, userId: unknown): void {
     el.volume = Math.min(1, Math.max(0, this.deps.masterVolume()));
-    el.muted = false;
+    el.muted = !this.deps.audible(userId);
   }
 
   applyVolumeAll(): void {
-    for (const peer of this.peers.values()) if (peer.element) this.applyVolume(peer.element);
+    for (const peer of this.peers.values()) if (peer.element) this.applyVolume(peer.element, peer.userId);
   }
 
   private startAnalyser(userId: UserId, ctx: AudioContext, stream: MediaStream): void {
@@ -170,7 +171,7 @@ export class MeshPlayback {
       const el = peer.element;
       if (!el) continue;
       if (el.paused) el.play().catch(() => undefined);
-      this.applyVolume(el);
+      this.applyVolume(el, peer.userId);
       const current = (el.srcObject as MediaStream | null)?.getAudioTracks()[0];
       const live = peer.micStream.getAudioTracks().find((t) => t.readyState === 'live');
       if ((!current || current.readyState === 'ended') && live && live !== current) {

@@ -74,10 +74,9 @@ export class MicPipeline {
     }
   }
 
-  /** Opens the microphone at join; throws when it cannot be had. */
-  async open(): Promise<void> {
-    const stream = await this.capture(this.savedDevice(), true);
-    this.install(stream);
+  /** The microphone's capture at join (a saved device that fails is forgotten); throws when none can be had. */
+  captureAtJoin(): Promise<MediaStream> {
+    return this.capture(this.savedDevice(), true);
   }
 
   get rawTrack(): MediaStreamTrack | null {

@@ -1,14 +1,27 @@
 // The microphone requests of a room's voice: claiming and releasing the microphone (LOCK),
 // raised hands and snatch, each sent optimistically and rolled back when the server refuses,
-// and the server's owner, hand and snatch events that settle them.
+// and the server's owner, hand and snatch events that settle them. The microphone opens only for
+// a user who asked for it: an owner event nobody asked for is given back to the server. A request
+// whose answer is slow is shown as waiting; the server's next word on the same state settles it,
+// and so does its answer, however late.
 import { sameId } from '../net/records';
 import type { RoomSocket } from '../net/room-socket';
 import type { AckAnswer, AckEvent, ClientEvents } from '../net/socket-events';
+import type { Clock, TimerHandle } from '../util/clock';
 import type { MicPipeline } from './mic-pipeline';
 import type { VoiceMesh } from './voice-mesh';
 import { ownerIdOf, type HandEntry } from './voice-rules';
 
 const idKey = (id: unknown): string => String(id);
+
+/** After this long without an answer the panel says the request waits for the server. */
+export const REQUEST_FEEDBACK_MS = 8000;
+
+type Wish = 'claim' | 'hand' | 'snatch';
+interface Waiting {
+  slow: boolean;
+  timer: TimerHandle;
+}
 
 /** The session state the requests read and settle. */
 export interface MicHost {
@@ -25,16 +38,81 @@ export interface MicHost {
   jumpUsers: Set<number>;
   readonly mic: MicPipeline;
   readonly mesh: VoiceMesh;
+  readonly clock: Clock;
   setMicOwnerId(id: number | null): void;
   isMicOwner(): boolean;
   ensureCtx(): void;
   emit<E extends keyof ClientEvents>(event: E, payload: ClientEvents[E]): void;
+  /** An acknowledged request, settled by its answer however late. */
   request<E extends AckEvent>(event: E, payload: ClientEvents[E]): Promise<AckAnswer>;
   scheduleAudioEnsure(): void;
+  /** The requests' waiting state changed: the panel redraws. */
+  requestsChanged(): void;
 }
 
 export class MicRequests {
+  private readonly waiting = new Map<Wish, Waiting>();
+
   constructor(private readonly host: MicHost) {}
+
+  /** A request has gone unanswered past the feedback time. */
+  slow(): boolean {
+    return [...this.waiting.values()].some((w) => w.slow);
+  }
+
+  /** The user wants the microphone: a claim on its way, a raised hand or an armed snatch. */
+  private asked(): boolean {
+    const h = this.host;
+    return this.waiting.has('claim') || h.isHandRaised || h.jumpUsers.has(Number(h.localUserId));
+  }
+
+  /** Sends a request; `settle` takes its answer whenever it comes. */
+  private send<E extends AckEvent>(wish: Wish, event: E, payload: ClientEvents[E], settle: (answer: AckAnswer) => void): Promise<AckAnswer> {
+    const h = this.host;
+    this.drop(wish);
+    const entry: Waiting = {
+      slow: false,
+      timer: h.clock.setTimeout(() => {
+        entry.slow = true;
+        h.requestsChanged();
+      }, REQUEST_FEEDBACK_MS),
+    };
+    this.waiting.set(wish, entry);
+    return h.request(event, payload).then((answer) => {
+      h.clock.clearTimeout(entry.timer);
+      if (this.waiting.get(wish) === entry) this.drop(wish);
+      settle(answer);
+      return answer;
+    });
+  }
+
+  private drop(wish: Wish): void {
+    const entry = this.waiting.get(wish);
+    if (!entry) return;
+    this.host.clock.clearTimeout(entry.timer);
+    this.waiting.delete(wish);
+    if (entry.slow) this.host.requestsChanged();
+  }
+
+  /** A request past its feedback time is settled by the server's word on the same state. */
+  private slowOne(wish: Wish): boolean {
+    const slow = this.waiting.get(wish)?.slow === true;
+    if (slow) this.drop(wish);
+    return slow;
+  }
+
+  /** The owner as the server tells it (owner events, rosters): settles a slow claim. */
+  serverOwner(owner: number | null): void {
+    const h = this.host;
+    if (!this.slowOne('claim')) return;
+    if (owner !== null && sameId(owner, h.localUserId)) return;
+    this.rollbackMicClaim(owner);
+  }
+
+  /** Stops waiting: leaving voice forgets every request. */
+  reset(): void {
+    for (const wish of [...this.waiting.keys()]) this.drop(wish);
+  }
 
   micShouldBeOpen(): boolean {
     const h = this.host;
@@ -59,8 +137,8 @@ export class MicRequests {
     this.applyMicActiveState();
     h.ensureCtx();
     h.mesh.ensureMicSenders();
-    void h.request('mic-claim-ownership', { code: h.code }).then((answer) => {
-      if (answer.ok === false || answer.success === false) this.rollbackMicClaim(previous);
+    void this.send('claim', 'mic-claim-ownership', { code: h.code }, (answer) => {
+      if (answer.ok === false || answer.success === false) this.rollbackMicClaim(h.isMicOwner() ? previous : h.micOwnerId);
     });
     return true;
   }
@@ -97,7 +175,7 @@ export class MicRequests {
     const me = idKey(h.localUserId);
     h.isHandRaised = true;
     h.raisedHands.add(me);
-    void h.request('raise-hand', { code: h.code }).then((answer) => {
+    void this.send('hand', 'raise-hand', { code: h.code }, (answer) => {
       if (answer.ok !== false && answer.success !== false) return;
       h.isHandRaised = false;
       h.raisedHands.delete(me);
@@ -111,7 +189,7 @@ export class MicRequests {
     const me = idKey(h.localUserId);
     h.isHandRaised = false;
     h.raisedHands.delete(me);
-    void h.request('lower-hand', { code: h.code }).then((answer) => {
+    void this.send('hand', 'lower-hand', { code: h.code }, (answer) => {
       if (answer.ok !== false && answer.success !== false) return;
       h.isHandRaised = true;
       h.raisedHands.add(me);
@@ -119,16 +197,19 @@ export class MicRequests {
     return true;
   }
 
-  /** The snatch requests: settled by the acknowledgement, or refused after 8 s without one. */
+  /** The snatch requests: settled by the acknowledgement, without a time-out. */
   private async snatchRequest(event: 'jump_activate' | 'jump_deactivate' | 'jump_release_mic', fallback: string, undo: () => void): Promise<AckAnswer> {
     const h = this.host;
     if (!h.inVoice) {
       undo();
       throw new Error('Not in voice');
     }
-    const answer = await h.request(event, { channelCode: h.code });
-    if (answer.ok) return answer;
-    undo();
+    let refused = false;
+    const answer = await this.send('snatch', event, { channelCode: h.code }, (a) => {
+      refused = !a.ok;
+      if (refused) undo();
+    });
+    if (!refused) return answer;
     throw new Error(typeof answer.error === 'string' && answer.error ? answer.error : fallback);
   }
 
@@ -162,15 +243,18 @@ export class MicRequests {
     s.on('mic-owner-change', (data) => this.onOwnerChange(ownerIdOf(data?.micOwnerId)));
     s.on('mic-owner-changed', (data) => this.onOwnerChanged(ownerIdOf(data?.newOwner)));
     s.on('mic-ownership-released', () => {
+      this.serverOwner(null);
       h.micOwnerId = null;
       this.closeActiveMic();
     });
     s.on('jump-state-updated', (data) => {
-      const wasArmed = h.jumpUsers.has(Number(h.localUserId));
       const me = Number(h.localUserId);
-      const ids = Array.isArray(data?.jumpUsers) ? data.jumpUsers.map(Number).filter((id) => Number.isFinite(id) && id !== me) : [];
-      h.jumpUsers = new Set(ids);
-      if (wasArmed) h.jumpUsers.add(me);
+      const listed = Array.isArray(data?.jumpUsers) ? data.jumpUsers.map(Number).filter((id) => Number.isFinite(id)) : [];
+      // The own entry is the local wish, unless a slow request left it to the server's word.
+      const armed = this.slowOne('snatch') ? listed.includes(me) : h.jumpUsers.has(me);
+      h.jumpUsers = new Set(listed.filter((id) => id !== me));
+      if (armed) h.jumpUsers.add(me);
+      h.requestsChanged();
     });
     s.on('hand-raised', (data) => {
       if (sameId(data?.userId, h.localUserId)) h.isHandRaised = true;
@@ -182,6 +266,7 @@ export class MicRequests {
       const queue = Array.isArray(data?.queue) ? (data.queue as HandEntry[]) : [];
       h.raisedHandQueue = queue;
       h.raisedHands = new Set(queue.map((entry) => idKey(entry?.userId)));
+      if (this.slowOne('hand')) h.isHandRaised = h.raisedHands.has(idKey(h.localUserId));
     });
     s.on('error-msg', (text) => {
       if (typeof text === 'string' && (text.includes('Mic is already in use') || text.includes('not in voice'))) this.rollbackMicClaim(h.micOwnerId);
@@ -199,6 +284,7 @@ export class MicRequests {
   private onOwnerChange(owner: number | null): void {
     const h = this.host;
     h.scheduleAudioEnsure();
+    this.serverOwner(owner);
     const wasOwner = h.isMicOwner();
     h.setMicOwnerId(owner);
     if (wasOwner && !h.isMicOwner()) this.closeActiveMic();
@@ -212,8 +298,24 @@ export class MicRequests {
   private onOwnerChanged(owner: number | null): void {
     const h = this.host;
     h.scheduleAudioEnsure();
+    const mine = owner !== null && sameId(owner, h.localUserId);
+    if (mine && !h.isMicActive && !this.asked()) {
+      // Nobody here asked for it (or the wish was withdrawn): the microphone stays shut and goes back.
+      console.warn('[RoomVoice] microphone handed over unasked - giving it back');
+      this.drop('claim');
+      h.setMicOwnerId(owner);
+      this.releaseMicOwnership();
+      return;
+    }
+    this.serverOwner(owner);
     const previous = h.micOwnerId;
     const wasOwner = h.isMicOwner();
+    if (mine) {
+      // The wish is granted: the hand and the snatch that asked for it are spent.
+      h.isHandRaised = false;
+      h.raisedHands.delete(idKey(h.localUserId));
+      h.jumpUsers.delete(Number(h.localUserId));
+    }
     h.setMicOwnerId(owner);
     if (h.isMicOwner()) {
       h.ensureCtx();

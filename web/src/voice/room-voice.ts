@@ -39,7 +39,7 @@ export class RoomVoice implements MicHost {
   inVoice = false;
   localUserId: unknown = null;
   isMuted = false;
-  micOwnerId: number | null = null;
+  private ownerId: number | null = null;
   isMicActive = false;
   isSpeaking = false;
   readonly voiceUsers = new Map<string, User>();
@@ -53,6 +53,10 @@ export class RoomVoice implements MicHost {
   audioBitrate = 0;
   onMicOwnerChanged: ((ownerId: number | null) => void) | null = null;
   onTalkingChange: ((userId: UserId | 'self', talking: boolean) => void) | null = null;
+  /** A microphone request started or stopped waiting for the server. */
+  onRequestsChanged: (() => void) | null = null;
+  /** Why the last join failed (the capture's error), null after a good one. */
+  joinError: unknown = null;
 
   readonly mic: MicPipeline;
   readonly mesh: VoiceMesh;
@@ -96,6 +100,7 @@ export class RoomVoice implements MicHost {
       masterVolume: () => this._masterVolume,
       outputDevice: () => deps.storage?.getItem(OUTPUT_DEVICE_KEY) || null,
       inVoice: (userId) => this.voiceUsers.has(idKey(userId)),
+      audible: (userId) => this.micOwnerId !== null && sameId(userId, this.micOwnerId),
       audioBitrate: () => this.audioBitrate,
       send: (event, payload) => this.emit(event, { code: this.code, ...payload } as ClientEvents[typeof event]),
       talking: (userId, talking) => this.onTalkingChange?.(userId, talking),
@@ -132,6 +137,25 @@ export class RoomVoice implements MicHost {
     this.audio.installResumeHooks();
   }
 
+  get clock(): Clock {
+    return this.deps.clock;
+  }
+
+  /** The room's mic owner as this instance believes it; only the owner's microphone is played. */
+  get micOwnerId(): number | null {
+    return this.ownerId;
+  }
+
+  set micOwnerId(id: number | null) {
+    if (this.ownerId === id) return;
+    this.ownerId = id;
+    this.mesh?.playback.applyVolumeAll();
+  }
+
+  requestsChanged(): void {
+    this.onRequestsChanged?.();
+  }
+
   get code(): string {
     return this.currentChannel ?? this.socket._channelCode;
   }
@@ -140,9 +164,9 @@ export class RoomVoice implements MicHost {
     (this.socket.emit as (event: string, payload: unknown) => void)(event, payload);
   }
 
-  /** An acknowledged request, answered within 8 s (a time-out is a failure). */
+  /** An acknowledged request, settled by its answer however late (the requests show a slow one). */
   request<E extends AckEvent>(event: E, payload: ClientEvents[E]): Promise<AckAnswer> {
-    return emitAck(this.socket.socket, this.deps.clock, event, payload);
+    return emitAck(this.socket.socket, this.deps.clock, event, payload, null);
   }
 
   private later(ms: number, fn: () => void): void {
@@ -217,9 +241,12 @@ export class RoomVoice implements MicHost {
     const muted = this.isMuted || this.deps.storage?.getItem(MUTED_KEY + code) === '1';
     this._pendingReconnect = false;
     if (this.inVoice) this.leave({});
+    let stream: MediaStream | null = null;
     try {
       if (this.deps.ice.filled) void this.deps.ice.fetch();
       else await this.deps.ice.fetch();
+      // The microphone first: a machine without one never makes an audio context.
+      stream = await this.mic.captureAtJoin();
       const ctx = this.audio.ensure();
       if (ctx) {
         this.audio.startKeepAliveTone(ctx);
@@ -229,7 +256,9 @@ export class RoomVoice implements MicHost {
         this.audio.masterGain = ctx.createGain();
         this.audio.masterGain.gain.value = this._masterVolume;
       }
-      await this.mic.open();
+      this.mic.install(stream);
+      stream = null;
+      this.joinError = null;
       this.currentChannel = code;
       this.inVoice = true;
       this.isMuted = muted;
@@ -245,8 +274,10 @@ export class RoomVoice implements MicHost {
     } catch (err) {
       // A machine without a microphone is a normal case: the room runs without voice.
       console.warn('[RoomVoice] Microphone access failed:', err);
+      this.joinError = err;
+      for (const track of stream?.getTracks() ?? []) track.stop();
       this.mic.stop();
-      this.audio.stopKeepAliveTone();
+      this.audio.close();
       return false;
     }
   }
@@ -259,6 +290,7 @@ export class RoomVoice implements MicHost {
     for (const handle of this.timers) this.deps.clock.clearTimeout(handle);
     this.timers.clear();
     this.media.leave();
+    this.requests.reset();
     if (!silent && code) this.emit('voice-leave', { code, keepHand });
     this.mesh.removeAll();
     this.mic.stop();

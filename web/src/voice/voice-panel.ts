@@ -8,7 +8,7 @@ import { DisposableStore, listenDom, type Disposer } from '../util/disposable';
 import type { DeviceSettings } from './device-settings';
 import type { RoomVoice } from './room-voice';
 import {
-  barZone, lockButton, meterBars, METER_BARS, METER_INTERVAL_MS, raiseButton, selfMuteButton, snatchButton, storedVolume,
+  barZone, joinFailureText, lockButton, meterBars, METER_BARS, METER_INTERVAL_MS, raiseButton, selfMuteButton, snatchButton, storedVolume,
   volumeIcon, type ButtonState, type PanelVoice, type VoiceRoster,
 } from './voice-rules';
 
@@ -32,6 +32,8 @@ export interface PanelDeps {
   refreshVoice(code: string): void;
   /** The gift picker for the mic holder. */
   openMicGift(code: string, userId: string, name: string | null): void;
+  /** The error of the room's last failed join, or null. */
+  joinFailure(code: string): unknown;
   settings: DeviceSettings;
 }
 
@@ -74,7 +76,8 @@ export class VoicePanel {
     button.textContent = state.text;
     // The room's own settings may also switch a control off.
     button.disabled = !state.enabled || button.classList.contains('room-setting-disabled');
-    if (state.title) button.title = state.title;
+    button.dataset.title ??= button.title;
+    button.title = state.title ?? button.dataset.title;
   }
 
   /** `renderVoicePanel`. */
@@ -86,10 +89,14 @@ export class VoicePanel {
     if (section) section.style.display = channel && !switchOn(channel.voice_enabled) ? 'none' : '';
     this.renderOwnerBox(code);
     const v = this.panelVoice(code);
-    this.applyButton(this.el('room-float-sb-lock', code), lockButton(v));
-    this.applyButton(this.el('room-float-sb-selfmute', code), selfMuteButton(v));
-    this.applyButton(this.el('room-float-sb-raise', code), raiseButton(v));
-    this.applyButton(this.el('room-float-sb-jump', code), snatchButton(v));
+    const failure = v.inVoice ? null : this.deps.joinFailure(code);
+    const why = failure === null ? null : joinFailureText(failure);
+    const explained = (state: ButtonState): ButtonState => (why && !state.enabled ? { ...state, title: why } : state);
+    this.applyButton(this.el('room-float-sb-lock', code), explained(lockButton(v)));
+    this.applyButton(this.el('room-float-sb-selfmute', code), explained(selfMuteButton(v)));
+    this.applyButton(this.el('room-float-sb-raise', code), explained(raiseButton(v)));
+    this.applyButton(this.el('room-float-sb-jump', code), explained(snatchButton(v)));
+    this.renderNote(code, why ?? (this.deps.voice(code)?.requests.slow() ? 'Waiting for the server to answer…' : null));
     const leave = this.el<HTMLButtonElement>('room-float-sb-leave', code);
     if (leave) leave.disabled = false;
     const join = this.el('room-float-voice-join', code);
@@ -104,6 +111,20 @@ export class VoicePanel {
       mute.classList.toggle('muted', muted);
       mute.title = muted ? 'Unmute current speaker' : 'Mute current speaker';
     }
+  }
+
+  /** One line under the mic-owner box: why voice is off, or that a request waits for the server. */
+  private renderNote(code: string, text: string | null): void {
+    let note = this.el('room-float-voice-note', code);
+    if (!note && text) {
+      const box = this.el('room-float-voice-users', code);
+      if (!box) return;
+      note = element(this.deps.doc, 'div', { className: 'room-float-voice-note', attrs: { id: `room-float-voice-note-${code}`, role: 'status' } });
+      box.after(note);
+    }
+    if (!note) return;
+    note.textContent = text ?? '';
+    note.hidden = !text;
   }
 
   private renderOwnerBox(code: string): void {

@@ -67,6 +67,16 @@ export function selfMuteButton(v: PanelVoice): ButtonState {
     : { text: '🎤 MUTE MIC', enabled: v.inVoice, classes: [], title: 'Mute your microphone' };
 }
 
+/** What the panel says when the room's voice could not start, from the capture's error. */
+export function joinFailureText(err: unknown): string {
+  const name = typeof (err as { name?: unknown })?.name === 'string' ? (err as { name: string }).name : '';
+  const message = typeof (err as { message?: unknown })?.message === 'string' ? (err as { message: string }).message : '';
+  if (name === 'NotFoundError' || name === 'OverconstrainedError' || message === 'No media devices') return 'No microphone found';
+  if (name === 'NotAllowedError' || name === 'SecurityError') return 'Microphone access was refused';
+  if (name === 'NotReadableError' || name === 'AbortError') return 'The microphone could not be opened';
+  return 'Voice could not start';
+}
+
 /** The volume icon of a slider value 0..100. */
 export { volumeIcon } from '../popout/stream-rules';
 

@@ -73,6 +73,8 @@ export class RoomVoices {
   private readonly lastMicOwner = new Map<string, unknown>();
   private readonly queueStamp = new Map<string, number>();
   private readonly handLoweredAt = new Map<string, Map<string, number>>();
+  /** Why a room's last join failed (the capture's error), kept until a join succeeds. */
+  private readonly joinFailures = new Map<string, unknown>();
   private readonly ice: IceServerCache;
   readonly panel: VoicePanel;
   readonly settings: DeviceSettings;
@@ -112,6 +114,7 @@ export class RoomVoices {
       lowerHandOnMain: (code) => setup.realtime.emit('lower-hand', { code }),
       refreshVoice: (code) => void this.refreshVoice(code),
       openMicGift: (code, userId, name) => setup.events.emit('openMicGift', { code, userId, name }),
+      joinFailure: (code) => this.joinFailures.get(code) ?? null,
       settings: this.settings,
     });
   }
@@ -158,6 +161,7 @@ export class RoomVoices {
       this.panel.render(code);
       this.panel.ownerChanged(code);
     };
+    voice.onRequestsChanged = () => this.panel.render(code);
     voice.onTalkingChange = (userId, talking) => this.panel.talking(code, userId === 'self' ? setup.state.account.currentUser?.id : userId, talking);
     this.streams.attach(code, voice);
     const joined = await voice.join(code);
@@ -165,9 +169,12 @@ export class RoomVoices {
     if (!joined || !room || (this.leaves.get(code) ?? 0) !== leaves) {
       // Its room left meanwhile: the server heard "voice-join", so it hears "voice-leave".
       if (joined) voice.leave({});
+      else this.joinFailures.set(code, voice.joinError);
       voice.dispose();
+      this.panel.render(code);
       return false;
     }
+    this.joinFailures.delete(code);
     this.voiceByRoom.set(code, voice);
     room.inVoice = true;
     room.voiceWaitingReconnect = false;
@@ -243,6 +250,7 @@ export class RoomVoices {
     this.lastMicOwner.set(code, nextLastOwner(old, newOwner, this.lastMicOwner.get(code) ?? null));
     const me = this.setup.state.account.currentUser?.id;
     const voice = this.voiceByRoom.get(code);
+    voice?.requests.serverOwner(newOwner);
     if (voice && old !== null && sameId(old, me) && !sameId(newOwner, me)) {
       voice.isHandRaised = false;
       voice.jumpUsers.delete(Number(me));
