@@ -4,6 +4,7 @@
 import assert from 'node:assert/strict';
 import { test } from 'node:test';
 import { FakeShell } from './fake-shell.mjs';
+import { press as pressControl } from '../support/press.mjs';
 import { menuItem, freshDm, pair, part, useDmServer } from './dm-pages.mjs';
 
 let server;
@@ -84,6 +85,41 @@ async function openRoom(username, room) {
   await page.waitForSelector(`#room-float-modal-${room.code}`, { state: 'visible' });
   return { shell, page };
 }
+
+test('the emoji button opens the standard emoji by group right beside it, and a pick goes into the message', async () => {
+  assert.equal(server.state.emoji.list.length, 0, 'a server without custom emoji');
+  const room = addRoom();
+  const demo = await openRoom('demo', room);
+  try {
+    const picker = `#room-float-emoji-picker-${room.code}`;
+    await pressControl(demo.page, `#room-float-emoji-btn-${room.code}`);
+    await demo.page.waitForSelector(`${picker} .emoji-grid .emoji-item`, { state: 'visible' });
+    const shown = await demo.page.$eval(picker, (el) => ({
+      tabs: [...el.querySelectorAll('.emoji-tab')].map((t) => t.title),
+      active: el.querySelector('.emoji-tab.active')?.title,
+      first: [...el.querySelectorAll('.emoji-grid .emoji-item')].slice(0, 3).map((b) => b.textContent),
+      hint: el.querySelector('.emoji-empty')?.textContent ?? null,
+    }));
+    assert.deepEqual(shown, {
+      tabs: ['Smileys', 'People', 'Animals & Nature', 'Food & Drink', 'Activities', 'Objects', 'Symbols'],
+      active: 'Smileys',
+      first: ['\u{1F600}', '\u{1F603}', '\u{1F604}'],
+      hint: null,
+    });
+    // Beside its button: its bottom edge just above the button, its left edge at the button's.
+    const [box, button] = await demo.page.evaluate(([p, b]) => [document.querySelector(p), document.querySelector(b)]
+      .map((el) => el.getBoundingClientRect().toJSON()), [picker, `#room-float-emoji-btn-${room.code}`]);
+    assert.ok(button.top - box.bottom >= 0 && button.top - box.bottom <= 12, `picker bottom ${box.bottom}, button top ${button.top}`);
+    assert.ok(Math.abs(box.left - button.left) <= 12, `picker left ${box.left}, button left ${button.left}`);
+
+    await pressControl(demo.page, `${picker} .emoji-tab[title="Animals & Nature"]`);
+    await demo.page.waitForFunction((p) => document.querySelector(`${p} .emoji-grid .emoji-item`)?.textContent === '\u{1F436}', picker);
+    await pressControl(demo.page, `${picker} .emoji-grid .emoji-item`);
+    assert.equal(await demo.page.$eval(`#room-float-input-${room.code}`, (el) => el.textContent.replace(/\u200B/g, '')), '\u{1F436}');
+  } finally {
+    await demo.shell.close();
+  }
+});
 
 test('a custom emoji added on the server appears, whole and once, in messages already shown', async () => {
   const room = addRoom();

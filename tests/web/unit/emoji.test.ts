@@ -3,10 +3,10 @@
 import assert from 'node:assert/strict';
 import { test } from 'node:test';
 import {
-  addRecentEmoji, categoryOf, DEFAULT_CATEGORIES, emojiSuggestions, movedIndex, pickerTabs, readRecentEmojis, replaceTokens,
+  addRecentEmoji, categoryOf, DEFAULT_CATEGORIES, emojiSuggestions, movedIndex, pickerPlacement, pickerTabs, readRecentEmojis, replaceTokens,
   searchEmoji, toggledFavorites, tokenImages,
 } from '../../../web/src/emoji/rules.ts';
-import { EMOJI_SHORTCODES, STANDARD_EMOJI } from '../../../web/src/emoji/standard.ts';
+import { EMOJI_SHORTCODES, STANDARD_CATEGORIES, STANDARD_EMOJI } from '../../../web/src/emoji/standard.ts';
 import type { CustomEmoji } from '../../../web/src/markup/emoji.ts';
 import { HOSTILE_STRINGS } from '../browser/hostile-strings.mjs';
 import { memoryStorage } from './support/memory-storage.ts';
@@ -25,6 +25,33 @@ test('the standard table: shortcodes from the first keyword, the first row winni
   assert.equal(EMOJI_SHORTCODES.get('joy'), '\u{1F602}');
   assert.equal(EMOJI_SHORTCODES.get('dog'), '\u{1F436}');
   assert.equal(STANDARD_EMOJI.at(-1)!.keywords, 'hammer tool');
+});
+
+test('the standard emoji by group: every row once, in table order, the trailing objects with the others', () => {
+  assert.deepEqual(STANDARD_CATEGORIES.map((c) => [c.label, c.icon]), [
+    ['Smileys', '\u{1F600}'], ['People', '\u{1F44B}'], ['Animals & Nature', '\u{1F436}'], ['Food & Drink', '\u{1F34E}'],
+    ['Activities', '\u26BD'], ['Objects', '\u{1F4F1}'], ['Symbols', '\u2764\uFE0F'],
+  ]);
+  assert.deepEqual(STANDARD_CATEGORIES.flatMap((c) => c.emojis).sort(), STANDARD_EMOJI.map((r) => r.emoji).sort());
+  const objects = STANDARD_CATEGORIES.find((c) => c.label === 'Objects')!.emojis;
+  assert.ok(objects.includes('\u{1F4F1}') && objects.at(-1) === '\u{1F528}');
+  assert.ok(STANDARD_CATEGORIES[0]!.emojis.includes('\u{1F914}') && !STANDARD_CATEGORIES[0]!.emojis.includes('\u{1F44B}'));
+  assert.ok(STANDARD_CATEGORIES.every((c) => c.key.startsWith('__std_')), 'no clash with a server category key');
+});
+
+test('a picker opens beside its button: above when it fits, else below, else on the roomier side, inside the window', () => {
+  const bounds = { left: 0, top: 0, width: 800, height: 600 };
+  const size = { width: 300, height: 200 };
+  const cases: Array<[string, { left: number; top: number; width: number; height: number }, { left: number; top: number }]> = [
+    ['composer button at the bottom: above it', { left: 20, top: 560, width: 30, height: 24 }, { left: 20, top: 354 }],
+    ['button at the top: below it', { left: 20, top: 10, width: 30, height: 24 }, { left: 20, top: 40 }],
+    ['button near the right edge: kept inside', { left: 700, top: 560, width: 30, height: 24 }, { left: 496, top: 354 }],
+    ['button near the left edge: kept inside', { left: -10, top: 560, width: 30, height: 24 }, { left: 4, top: 354 }],
+  ];
+  for (const [name, anchor, expected] of cases) assert.deepEqual(pickerPlacement(anchor, size, bounds), expected, name);
+  const low = { left: 0, top: 0, width: 800, height: 300 };
+  assert.deepEqual(pickerPlacement({ left: 20, top: 200, width: 30, height: 24 }, size, low), { left: 20, top: 4 }, 'fits neither side, more room above');
+  assert.deepEqual(pickerPlacement({ left: 20, top: 100, width: 30, height: 24 }, size, low), { left: 20, top: 96 }, 'fits neither side, more room below');
 });
 
 test('categories and tabs: "ym" is Yahoo, unknown categories are Others, empty ones get no tab', () => {

@@ -1,8 +1,10 @@
-// The emoji pickers of the DM and room windows: search, recents, the tabs of favourites and
-// categories, and a star on each custom emoji that toggles it as a favourite.
+// The emoji pickers of the DM and room windows: search, recents, the tabs of favourites, custom
+// categories and the standard emoji by group, and a star on each custom emoji that toggles it as a
+// favourite. The picker opens beside the button that opened it.
 import { findCustomEmoji, type CustomEmoji } from '../markup/emoji';
 import { element } from '../messages/element';
-import { addRecentEmoji, FAVORITES_TAB, pickerTabs, readRecentEmojis, RECENTS_KEY, searchEmoji, tokenOf, type PickerTab } from './rules';
+import { addRecentEmoji, FAVORITES_TAB, pickerPlacement, pickerTabs, readRecentEmojis, RECENTS_KEY, searchEmoji, tokenOf } from './rules';
+import { STANDARD_CATEGORIES } from './standard';
 import type { EmojiStore } from './store';
 
 export interface PickerDeps {
@@ -11,6 +13,16 @@ export interface PickerDeps {
   srcOf(emoji: CustomEmoji): string | null;
   /** Inserts a pick's text where the user was typing. */
   insert(text: string): void;
+  /** The button that opens the picker: the picker is placed beside it. */
+  anchor?: HTMLElement | null;
+}
+
+interface Tab {
+  key: string;
+  label: string;
+  icon: string;
+  emojis: ReadonlyArray<string | CustomEmoji>;
+  standard?: boolean;
 }
 
 /** The selected tab per kind of picker, for the life of the page. */
@@ -21,7 +33,7 @@ const TEXTS = {
   room: { search: 'Search emojis…', searchClass: 'emoji-search-input rep-search', recent: 'Recent', clear: 'Clear recently used', shownRecents: 5 },
 };
 
-function defaultTab(kind: 'dm' | 'room', tabs: readonly PickerTab[]): string | null {
+function defaultTab(kind: 'dm' | 'room', tabs: readonly Tab[]): string | null {
   const keys = tabs.map((tab) => tab.key);
   if (keys.includes(FAVORITES_TAB)) return FAVORITES_TAB;
   if (kind === 'room' && keys.includes('cuties')) return 'cuties';
@@ -33,7 +45,11 @@ export function renderEmojiPicker(picker: HTMLElement, kind: 'dm' | 'room', deps
   const doc = picker.ownerDocument;
   const { store } = deps;
   const texts = TEXTS[kind];
-  const tabs = pickerTabs(store.customEmojis, store.shownCategories, store.favorites);
+  // Custom tabs first, as the server's categories order them; the standard groups after them.
+  const tabs: Tab[] = [
+    ...pickerTabs(store.customEmojis, store.shownCategories, store.favorites),
+    ...STANDARD_CATEGORIES.map((group) => ({ ...group, standard: true })),
+  ];
   if (!tabs.some((tab) => tab.key === selectedTab[kind])) selectedTab[kind] = defaultTab(kind, tabs);
 
   const item = (pick: string | CustomEmoji): HTMLElement => {
@@ -107,6 +123,7 @@ export function renderEmojiPicker(picker: HTMLElement, kind: 'dm' | 'room', deps
     const iconEmoji = /^[:=]/.test(tab.icon) ? findCustomEmoji(tab.icon, store.customEmojis) : null;
     const src = iconEmoji ? deps.srcOf(iconEmoji) : null;
     if (tab.key === FAVORITES_TAB) button.textContent = '\u2605';
+    else if (tab.standard) button.textContent = tab.icon;
     else if (src) button.append(element(doc, 'img', { className: 'emoji-tab-icon', attrs: { src, alt: kind === 'room' ? tab.label : '', title: kind === 'room' ? tab.label : '' } }));
     else {
       const letter = [...(tab.icon || tab.label || '?')][0] ?? '?';
@@ -129,7 +146,31 @@ export function renderEmojiPicker(picker: HTMLElement, kind: 'dm' | 'room', deps
   fill();
   picker.hidden = false;
   picker.style.display = 'flex';
+  if (deps.anchor) placeBeside(picker, deps.anchor);
   search.focus();
+}
+
+/** Puts the shown picker beside its button, inside the window. */
+function placeBeside(picker: HTMLElement, anchor: HTMLElement): void {
+  const doc = picker.ownerDocument;
+  const view = doc.defaultView;
+  if (!view) return;
+  // Positioned against its offset parent when it has one inside the page, else against the window.
+  Object.assign(picker.style, { position: 'absolute', right: 'auto', bottom: 'auto' });
+  const parent = picker.offsetParent;
+  const inPage = parent && parent !== doc.body && parent !== doc.documentElement ? parent : null;
+  if (!inPage) picker.style.position = 'fixed';
+  const button = anchor.getBoundingClientRect();
+  const own = picker.getBoundingClientRect();
+  const at = pickerPlacement(
+    { left: button.left, top: button.top, width: button.width, height: button.height },
+    { width: own.width, height: own.height },
+    { left: 0, top: 0, width: view.innerWidth, height: view.innerHeight },
+  );
+  const origin = inPage ? inPage.getBoundingClientRect() : { left: 0, top: 0 };
+  const scroll = inPage ? { left: inPage.scrollLeft - inPage.clientLeft, top: inPage.scrollTop - inPage.clientTop } : { left: 0, top: 0 };
+  picker.style.left = `${at.left - origin.left + scroll.left}px`;
+  picker.style.top = `${at.top - origin.top + scroll.top}px`;
 }
 
 /** `toggleRoomEmojiPicker` and the DM's toggle: a shown picker hides, else it is rendered. */

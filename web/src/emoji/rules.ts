@@ -47,6 +47,30 @@ export function pickerTabs(emojis: readonly CustomEmoji[], categories: readonly 
   return tabs;
 }
 
+export interface Box {
+  left: number;
+  top: number;
+  width: number;
+  height: number;
+}
+
+/**
+ * Where a picker goes beside the button that opened it, in the same coordinates as the boxes:
+ * above the button when it fits there, else below it when it fits there, else on the roomier
+ * side; its left edge at the button's, kept inside `bounds` by `margin`.
+ */
+export function pickerPlacement(anchor: Box, size: { width: number; height: number }, bounds: Box, gap = 6, margin = 4): { left: number; top: number } {
+  const above = anchor.top - gap - (bounds.top + margin);
+  const below = bounds.top + bounds.height - margin - (anchor.top + anchor.height + gap);
+  const onTop = size.height <= above || (size.height > below && above >= below);
+  const wanted = onTop ? anchor.top - gap - size.height : anchor.top + anchor.height + gap;
+  const clamp = (value: number, low: number, high: number): number => Math.max(low, Math.min(value, Math.max(low, high)));
+  return {
+    left: clamp(anchor.left, bounds.left + margin, bounds.left + bounds.width - margin - size.width),
+    top: clamp(wanted, bounds.top + margin, bounds.top + bounds.height - margin - size.height),
+  };
+}
+
 export const RECENTS_KEY = 'jorvo_global_recent_emojis';
 const RECENT_MAX = 10;
 

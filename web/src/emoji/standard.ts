@@ -307,3 +307,40 @@ export const EMOJI_SHORTCODES: ReadonlyMap<string, string> = (() => {
   }
   return map;
 })();
+
+/** A picker tab of standard emoji: the rows from one start of the table to the next. */
+export interface StandardCategory {
+  key: string;
+  label: string;
+  icon: string;
+  emojis: string[];
+}
+
+// The row each group of the table starts at; a group may start more than once (a few objects
+// come last, after the symbols).
+const GROUP_STARTS: ReadonlyArray<readonly [emoji: string, key: string, label: string]> = [
+  ['\u{1F600}', '__std_smileys', 'Smileys'],
+  ['\u{1F44B}', '__std_people', 'People'],
+  ['\u{1F436}', '__std_nature', 'Animals & Nature'],
+  ['\u{1F34E}', '__std_food', 'Food & Drink'],
+  ['\u26BD', '__std_activities', 'Activities'],
+  ['\u{1F4F1}', '__std_objects', 'Objects'],
+  ['\u2764\uFE0F', '__std_symbols', 'Symbols'],
+  ['\u{1F514}', '__std_objects', 'Objects'],
+];
+
+/** The standard emoji by group, in the table's order; each group's icon is its first emoji. */
+export const STANDARD_CATEGORIES: readonly StandardCategory[] = (() => {
+  const groups = new Map<string, StandardCategory>();
+  let current: StandardCategory | null = null;
+  for (const row of STANDARD_EMOJI) {
+    const start = GROUP_STARTS.find(([emoji]) => emoji === row.emoji);
+    if (start) {
+      const [, key, label] = start;
+      current = groups.get(key) ?? { key, label, icon: row.emoji, emojis: [] };
+      groups.set(key, current);
+    }
+    current?.emojis.push(row.emoji);
+  }
+  return [...groups.values()];
+})();

@@ -41,7 +41,7 @@ export interface OwnerToolsSetup {
   /** The user's room subscription as it allows renaming; none until the tiers tell. */
   renameAllowance?(code: string): RenameAllowance | null;
   /** Shows or hides the room emoji picker in the given element. */
-  toggleEmoji?(picker: HTMLElement, insert: (text: string) => void): void;
+  toggleEmoji?(picker: HTMLElement, insert: (text: string) => void, anchor?: HTMLElement): void;
 }
 
 export interface OwnerTools {
@@ -171,7 +171,7 @@ export function setUpOwnerTools(setup: OwnerToolsSetup): OwnerTools {
     },
     openInvite(code) {
       const anchor = windows.anchorOf(code, 'room-float-tb-invite');
-      if (anchor) openInvitePopup({ doc, friends: () => state.account.friends, imageUrl, invite: (targetUserId, channelCode) => emit('room-invite-friend', { targetUserId, channelCode }) }, code, anchor);
+      if (anchor) openInvitePopup({ doc, friends: () => state.account.friends, onlineIds: () => state.account.onlineIds, imageUrl, invite: (targetUserId, channelCode) => emit('room-invite-friend', { targetUserId, channelCode }) }, code, anchor);
     },
     openTopicDialog(code) {
       if (!rights(code).setTopic) return;

@@ -17,8 +17,8 @@ export interface EmojiView {
 
 export interface EmojiFeature {
   view(): EmojiView;
-  /** The room picker in a dialog of its own: shown or hidden; a pick goes to `insert`. */
-  togglePicker(picker: HTMLElement, insert: (text: string) => void): void;
+  /** The room picker in a dialog of its own, beside `anchor`: shown or hidden; a pick goes to `insert`. */
+  togglePicker(picker: HTMLElement, insert: (text: string) => void, anchor?: HTMLElement): void;
 }
 
 export function wireEmoji(ctx: FeatureContext, composers: Composers): EmojiFeature {
@@ -47,6 +47,7 @@ export function wireEmoji(ctx: FeatureContext, composers: Composers): EmojiFeatu
       store,
       storage: ctx.local,
       srcOf,
+      anchor: button,
       insert: (text) => {
         editor.restoreSelection();
         editor.box.focus();
@@ -74,6 +75,6 @@ export function wireEmoji(ctx: FeatureContext, composers: Composers): EmojiFeatu
   };
   return {
     view: () => ({ customEmojis: store.customEmojis, emojiShortcodes: EMOJI_SHORTCODES }),
-    togglePicker: (picker, insert) => toggleEmojiPicker(picker, 'room', { store, storage: ctx.local, srcOf, insert }),
+    togglePicker: (picker, insert, anchor) => toggleEmojiPicker(picker, 'room', { store, storage: ctx.local, srcOf, insert, anchor }),
   };
 }

@@ -153,7 +153,7 @@ export function wireRooms(ctx: FeatureContext, tiers: Tiers, composers: Composer
     openRoomWindow: (channel) => ctx.popouts.openRoomWindow(channel),
     setWindowTitle: ctx.setWindowTitle,
     closeWindow: () => ctx.windowAction('close'),
-    toggleEmoji: (picker, insert) => emoji.togglePicker(picker, insert),
+    toggleEmoji: (picker, insert, anchor) => emoji.togglePicker(picker, insert, anchor),
     renameAllowance: () => tiers.renameAllowance(),
   });
   teardown.add(tools.dispose);

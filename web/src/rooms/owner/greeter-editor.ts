@@ -19,7 +19,7 @@ export interface GreeterDeps {
   uploadImage(file: File): Promise<Upload>;
   imageUrl(url: unknown): string | null;
   /** Shows or hides the room emoji picker in the given element. */
-  toggleEmoji?(picker: HTMLElement, insert: (text: string) => void): void;
+  toggleEmoji?(picker: HTMLElement, insert: (text: string) => void, anchor?: HTMLElement): void;
 }
 
 const HINT_BEFORE = 'Sent to everyone in the room when someone joins. Select any letter, word, or phrase below and use the toolbar to color it, bold it, italicize it, or underline it — mix as many styles as you like in one message. Use ';
@@ -176,7 +176,7 @@ export function openGreeterEditor(deps: GreeterDeps, code: string): void {
   // The picker sits in the dialog; a pick goes to the editor's saved selection.
   const emojiPicker = element(doc, 'div', { className: 'room-float-emoji-picker greeter-emoji-picker', attrs: { hidden: '' } });
   emojiPicker.style.display = 'none';
-  const emoji = tool('greeter-emoji', 'Emoji', 'Emoji', () => deps.toggleEmoji?.(emojiPicker, insert));
+  const emoji = tool('greeter-emoji', 'Emoji', 'Emoji', () => deps.toggleEmoji?.(emojiPicker, insert, emoji));
   if (!deps.toggleEmoji) emoji.style.display = 'none';
 
   const onSelection = (): void => {
