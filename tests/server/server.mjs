@@ -8,6 +8,7 @@ import path from 'node:path';
 import { Server } from 'socket.io';
 import { features } from './features/index.mjs';
 import { totpValid } from './totp.mjs';
+import { demoData, seedDemo } from './demo-data.mjs';
 
 const CONTENT_TYPES = {
   '.html': 'text/html; charset=utf-8',
@@ -60,22 +61,6 @@ export const DEFAULT_VERSION = Object.freeze({
   downloadUrl: '',
   releaseNotes: '',
 });
-
-function demoData() {
-  return {
-    users: [
-      { id: 1, username: 'demo', displayName: 'Demo User', password: 'demo1234', email: 'demo@example.com', avatar: null, status: 'online', isAdmin: false, roles: [], permissions: [] },
-      { id: 2, username: 'admin', displayName: 'Admin', password: 'admin1234', email: 'admin@example.com', avatar: null, status: 'online', isAdmin: true, roles: [], permissions: [] },
-      // Signs in with the authenticator code 123456, or once with each backup code.
-      { id: 3, username: 'secure', displayName: 'Secure User', password: 'secure1234', email: 'secure@example.com', avatar: null, status: 'online', isAdmin: false, roles: [], permissions: [], totp: '123456', backupCodes: ['ABCD-1234'] },
-    ],
-    settings: { dark_theme_enabled: 'true', services_enabled: 'false' },
-    rooms: [
-      { id: 1, code: 'lobby', name: 'Lobby', topic: 'Say hello', is_dm: false, is_private: false },
-      { id: 2, code: 'music', name: 'Music', topic: 'Share what you are listening to', is_dm: false, is_private: false },
-    ],
-  };
-}
 
 function isLoopback(host) {
   return host === 'localhost' || host === '::1' || /^127(\.\d{1,3}){3}$/.test(host);
@@ -195,7 +180,7 @@ async function serveStatic(distDir, pathname, req, res) {
 }
 
 /**
- * Starts the server. `demo` seeds a couple of users and rooms; `distDir` serves a built client.
+ * Starts the server. `demo` seeds the demo data (demo-data.mjs); `distDir` serves a built client.
  * Resolves to { url, port, close(), state, log, io, issueToken(who), dropSockets(options), push(event, payload) }.
  */
 export async function startTestServer({ port = 0, host = '127.0.0.1', demo = false, distDir } = {}) {
@@ -299,6 +284,7 @@ export async function startTestServer({ port = 0, host = '127.0.0.1', demo = fal
         isAdmin: false,
         roles: [],
         permissions: [],
+        createdAt: new Date().toISOString(),
       };
       state.users.push(user);
       return reply(201, signedIn(user));
@@ -332,6 +318,7 @@ export async function startTestServer({ port = 0, host = '127.0.0.1', demo = fal
   /** What a feature module gets: the shared state, the log and the helpers around users. */
   const ctx = { state, record, userOf, publicUser, shownNameOf, reply, bearer, parseJson, scripted };
   const installed = features.map((feature) => feature(ctx));
+  if (demo) seedDemo(state);
   for (const feature of installed) Object.assign(routes, feature.routes ?? {});
   const pages = Object.assign({}, ...installed.map((feature) => feature.pages ?? {}));
   /** Routes with a part of their path that varies: a feature's `match(method, pathname)` gives the handler or null. */

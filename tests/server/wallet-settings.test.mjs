@@ -45,12 +45,13 @@ describe('payments', () => {
 
   test('a checkout settles as scripted after its polls, and a paid one credits the wallet', async () => {
     server.state.paymentScripts = { gcash: { outcome: 'paid', afterPolls: 2 }, paymongo: { outcome: 'expired' } };
+    const before = server.state.wallets.get(1)?.balance ?? 0;
     const paid = await create('gcash');
     assert.equal(paid.mode, 'checkout');
     assert.match(paid.redirectUrl, /^https:\/\//);
     assert.equal(await status(paid.transactionId), 'pending');
     assert.equal(await status(paid.transactionId), 'paid');
-    assert.deepEqual(server.state.wallets.get(1), { balance: 10000, coins: 0 });
+    assert.deepEqual(server.state.wallets.get(1), { balance: before + 10000, coins: 0 });
     assert.equal(await status((await create('paymongo')).transactionId), 'expired');
   });
 

@@ -4,7 +4,12 @@
 // from rooms, and the administrator's password reset. `state.membersSilent` leaves the list
 // unanswered; `state.networkInfo` maps user ids to { ip, mac, country }.
 
+import { joinedAt } from './profiles.mjs';
+
 export const PASSWORD_MIN = 8;
+
+/** The spendable coins the list shows: the wallet's hundredths rounded down plus its coins pool. */
+export const walletTotalCoins = (wallet) => Math.floor((wallet?.balance ?? 0) / 100) + (wallet?.coins ?? 0);
 
 const held = (user, name) => user?.isAdmin === true || (user?.permissions ?? []).some((p) => p === name || p === '*');
 const levelOf = (user) => (Number.isFinite(Number(user?.effectiveLevel)) ? Number(user.effectiveLevel) : null);
@@ -37,13 +42,13 @@ export default function members({ state, reply, bearer, userOf, parseJson }) {
     const entry = {
       id: user.id, username: user.username, displayName: user.displayName, avatar: user.avatar ?? null,
       avatarShape: user.avatarShape ?? 'circle', online: online(user.id), banned: user.banned === true,
-      createdAt: user.createdAt ?? new Date(Date.now() - 30 * 24 * 3600 * 1000).toISOString(),
+      createdAt: joinedAt(user),
       isAdmin: user.isAdmin === true, roles: user.roles ?? [], subColor: user.subColor, subLabel: user.subLabel,
       subTier: user.subTier, statusText: user.statusText ?? '',
       channels: joined.length, channelList: joined.map((r) => ({ id: r.id, name: r.name })),
       currentRooms: currentRooms(user.id),
     };
-    if (admin) Object.assign(entry, state.networkInfo.get(user.id) ?? {}, { qnBalance: user.qnBalance ?? 0 });
+    if (admin) Object.assign(entry, state.networkInfo.get(user.id) ?? {}, { qnBalance: walletTotalCoins(state.wallets.get(user.id)) });
     else if (state.networkInfo.get(user.id)?.country) entry.country = state.networkInfo.get(user.id).country;
     return entry;
   }

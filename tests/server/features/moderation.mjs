@@ -5,6 +5,8 @@
 //
 // Scripting through the api: `setEnforcers(code, { enforcers, seniorEnforcers })`, `restrictionsOf(code)`,
 // and `reports` (every report filed).
+import { walletTotalCoins } from './members.mjs';
+
 const RESTRICTION_TYPES = new Set(['voice', 'text', 'camera']);
 const CURRENCY_MAX = 1_000_000;
 const BALANCE_STEP_MAX = 10_000_000;
@@ -131,13 +133,15 @@ export default function moderation({ state, shownNameOf }) {
       const [min, max] = editor ? [-BALANCE_STEP_MAX, BALANCE_STEP_MAX] : [1, CURRENCY_MAX];
       if (!(isAdmin(me()) || level(me()) >= 99)) return answer({ error: 'You cannot add currency.' });
       if (!target || !Number.isInteger(amount) || amount < min || amount > max || amount === 0) return answer({ error: 'Invalid amount.' });
-      // The All Members list reads the member's `qnBalance`; the wallet shows the same coins.
+      // One wallet: an addition goes to the coins pool; a removal takes the coins first, then the
+      // hundredths, and never below nothing. The All Members list shows the same total.
       const wallet = state.wallets.get(target.id) ?? { balance: 0, coins: 0 };
-      const coins = Math.max(0, (target.qnBalance ?? wallet.coins ?? 0) + amount);
-      target.qnBalance = coins;
-      state.wallets.set(target.id, { ...wallet, coins });
-      toUser(target.id, 'wallet-balance', { ...state.wallets.get(target.id), conversionRate: 1 });
-      answer({ ok: true, qnBalance: coins });
+      const fromCoins = amount >= 0 ? -amount : Math.min(wallet.coins ?? 0, -amount);
+      const fromHundredths = amount >= 0 ? 0 : Math.min(wallet.balance ?? 0, 100 * (-amount - fromCoins));
+      const next = { ...wallet, coins: (wallet.coins ?? 0) - fromCoins, balance: (wallet.balance ?? 0) - fromHundredths };
+      state.wallets.set(target.id, next);
+      toUser(target.id, 'wallet-balance', { ...next, conversionRate: 1 });
+      answer({ ok: true, qnBalance: walletTotalCoins(next) });
     });
 
     socket.on('transfer-admin', (payload, ack) => {

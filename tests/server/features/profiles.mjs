@@ -3,6 +3,9 @@
 // "user-profile-changed"; the service catalogue, the user's subscriptions and the rankings.
 import { multipartParts } from './settings.mjs';
 
+/** When a user joined: the profile card and the All Members list show this one date. */
+export const joinedAt = (user) => user.createdAt ?? '2024-03-05T10:00:00Z';
+
 export default function profiles({ state, reply, bearer, userOf, parseJson, scripted }) {
   /** GET /api/services: a ServiceCatalog, or a Reply. */
   state.services = { user: [], room: [], crown: [], badge: [], id: [], highlight: [], icon: [] };
@@ -27,7 +30,7 @@ export default function profiles({ state, reply, bearer, userOf, parseJson, scri
     bio: user.bio ?? '',
     roles: user.roles ?? [],
     isPrivate: user.isPrivate === true && viewer.id !== user.id,
-    createdAt: user.createdAt ?? '2024-03-05T10:00:00Z',
+    createdAt: joinedAt(user),
     subTier: user.subTier ?? null,
     subColor: user.subColor ?? null,
     patronSpent: user.patronSpent ?? 0,

@@ -17,6 +17,8 @@ export function useDmServer(started) {
     browser = b;
     shared = null;
     server.state.users.push({ id: 10, username: 'nina', displayName: 'Nina', password: 'nina12345', email: 'nina@example.com', avatar: null, status: 'online', isAdmin: false, roles: [], permissions: [] });
+    // These DMs go in the clear (the demo's users encrypt theirs); a file that tests encryption sets the flag again.
+    for (const user of server.state.users) user.differentCountryLogin = false;
     started(s, b);
   });
   beforeEach(() => {

@@ -300,6 +300,7 @@ test('deleting the conversation asks, and the server\'s answer closes the pop-ou
 
 test('the gift menu without coins says so; "Copy text" copies the plain text; Escape closes the DM and tells the server', async () => {
   const room = freshDm();
+  server.setWallet('demo', { balance: 0, coins: 0 });
   const a = await userWithDm('demo', room.code);
   try {
     await a.shell.context.grantPermissions(['clipboard-read', 'clipboard-write'], { origin: server.url });

@@ -189,7 +189,7 @@ describe('all members', () => {
   });
 
   test('the administrator edits a balance and a login username from the list; the rows show what the server answered', async () => {
-    userNamed('newbie').qnBalance = 1200;
+    server.setWallet('newbie', { balance: 0, coins: 1200 });
     await withFakeShell(browser, server, {}, async (shell) => {
       const members = await membersWindow(shell, await signedIn(shell, 'admin'));
       const row = `.aml-member-row[data-member-id="${NEWBIE}"]`;
