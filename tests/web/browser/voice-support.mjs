@@ -111,3 +111,48 @@ export async function openInVoice(browser, server, FakeShell, userId, code, { in
   await page.waitForFunction((c) => window.__velmorinVoice?.activeVoice(c)?.inVoice === true, code, { timeout: timeoutMs });
   return page;
 }
+
+/**
+ * Runs in a page: the strongest pitch (Hz) of what the media element `selector` plays, over
+ * `span` ms, with its RMS; { hz: 0, rms: 0 } when the element plays nothing or is muted.
+ */
+export async function pitchInPage([selector, span]) {
+  const el = document.querySelector(selector);
+  const stream = el?.srcObject;
+  if (!stream?.getAudioTracks?.().length || el.paused || el.muted) return { hz: 0, rms: 0 };
+  const ctx = (window.__levelCtx ??= new AudioContext());
+  await ctx.resume();
+  const source = ctx.createMediaStreamSource(stream);
+  const analyser = ctx.createAnalyser();
+  analyser.fftSize = 4096;
+  source.connect(analyser);
+  const bins = new Float32Array(analyser.frequencyBinCount);
+  const wave = new Float32Array(analyser.fftSize);
+  let best = { hz: 0, rms: 0 };
+  const end = performance.now() + span;
+  while (performance.now() < end) {
+    await new Promise((resolve) => setTimeout(resolve, 50));
+    analyser.getFloatTimeDomainData(wave);
+    let sum = 0;
+    for (const v of wave) sum += v * v;
+    const rms = Math.sqrt(sum / wave.length) * el.volume;
+    if (rms <= best.rms) continue;
+    analyser.getFloatFrequencyData(bins);
+    let peak = 0;
+    for (let i = 1; i < bins.length; i++) if (bins[i] > bins[peak]) peak = i;
+    best = { hz: (peak * ctx.sampleRate) / analyser.fftSize, rms };
+  }
+  source.disconnect();
+  return best;
+}
+
+/** Waits until `selector` in the page plays a pitch within 5 % of `hz`, and answers what it heard. */
+export async function waitPitch(page, selector, hz, timeoutMs = 20000) {
+  const end = Date.now() + timeoutMs;
+  let heard = { hz: 0, rms: 0 };
+  while (Date.now() < end) {
+    heard = await page.evaluate(pitchInPage, [selector, 400]);
+    if (heard.rms > HEARD && Math.abs(heard.hz - hz) < hz * 0.05) return heard;
+  }
+  throw new Error(`${selector} never played ${hz} Hz (last ${Math.round(heard.hz)} Hz at ${heard.rms.toFixed(3)})`);
+}

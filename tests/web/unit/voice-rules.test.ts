@@ -4,7 +4,7 @@
 import assert from 'node:assert/strict';
 import { test } from 'node:test';
 import {
-  binLevel, cappedParameters, connectionPath, isPolite, joinFailureText, lockButton, meterBars, nextLastOwner, ownerIdOf,
+  binLevel, cappedParameters, connectionPath, isPolite, joinFailureText, lockButton, sectionsByMid, meterBars, nextLastOwner, ownerIdOf,
   queueStampTaken, raiseButton, RecaptureLimiter, rxLevel, sdpSessionId, selfMuteButton, snatchButton, storedVolume,
   TalkDetector, transportPolicy, volumeIcon, type PanelVoice,
 } from '../../../web/src/voice/voice-rules.ts';
@@ -265,4 +265,19 @@ test('a failed join says why, from the capture\'s error', async (t) => {
     ['text', 'Voice could not start'],
   ];
   for (const [err, text] of cases) await t.test(text, () => assert.equal(joinFailureText(err), text));
+});
+
+test('SDP sections by mid: kind and stream ids, sections without a stream or a mid', () => {
+  const sdp = ['v=0', 'm=audio 9 UDP/TLS/RTP/SAVPF 111', 'a=mid:0', 'a=msid:mic-stream mic-track',
+    'm=video 9 UDP/TLS/RTP/SAVPF 96', 'a=mid:1', 'a=msid:screen-stream v-track',
+    'm=audio 9 UDP/TLS/RTP/SAVPF 111', 'a=mid:2', 'a=msid:screen-stream a-track',
+    'm=audio 9 UDP/TLS/RTP/SAVPF 111', 'a=mid:3', 'a=msid:- loose-track',
+    'm=application 9 UDP/DTLS/SCTP webrtc-datachannel'].join('\r\n');
+  assert.deepEqual([...sectionsByMid(sdp)], [
+    ['0', { kind: 'audio', streams: ['mic-stream'] }],
+    ['1', { kind: 'video', streams: ['screen-stream'] }],
+    ['2', { kind: 'audio', streams: ['screen-stream'] }],
+    ['3', { kind: 'audio', streams: [] }],
+  ]);
+  assert.deepEqual([...sectionsByMid('')], []);
 });

@@ -11,6 +11,8 @@ export interface PeerRecord {
   micStream: MediaStream;
   micReceiver: RTCRtpReceiver | null;
   micStreamId: string | null;
+  /** Remote streams that carry the member's screen; their audio is the screen's, never the microphone. */
+  screenStreamIds: Set<string>;
   remoteSess: string | null;
   pendingIceCandidates: RTCIceCandidateInit[];
   polite: boolean;
@@ -51,6 +53,8 @@ export interface MeshDeps {
   audioBitrate(): number;
   send(event: Signal, payload: { targetUserId: UserId; offer?: RTCSessionDescriptionInit; answer?: RTCSessionDescriptionInit; candidate?: RTCIceCandidateInit }): void;
   talking(userId: UserId, talking: boolean): void;
+  /** The member shares a screen (the room's sharer list). */
+  sharesScreen(userId: unknown): boolean;
   /** A new connection, before its first offer or answer: answers whether it added tracks. */
   peerCreated?(peer: PeerRecord): boolean;
 }

@@ -2,7 +2,7 @@
 // measures), the talk meters, and the health checks that resume, replace or re-slot a stalled
 // element and fall back to another live receiver when the owner's reads silence.
 import type { TimerHandle } from '../util/clock';
-import { binLevel, rxLevel, TalkDetector } from './voice-rules';
+import { binLevel, rxLevel, sectionsByMid, TalkDetector } from './voice-rules';
 import { peerKey, type MeshDeps, type PeerRecord, type UserId } from './mesh-peer';
 
 const REMOTE_TALK_MS = 100;
@@ -18,6 +18,8 @@ interface Analysis {
   interval: TimerHandle;
   talk: TalkDetector;
 }
+
+const isDisplaySurface = (track: MediaStreamTrack): boolean => Boolean((track.getSettings?.() as { displaySurface?: string } | undefined)?.displaySurface);
 
 const sinkOf = (el: HTMLMediaElement): { setSinkId?: (id: string) => Promise<void> } => el as unknown as { setSinkId?: (id: string) => Promise<void> };
 
@@ -36,8 +38,18 @@ export class MeshPlayback {
 
   onTrack(peer: PeerRecord, event: RTCTrackEvent): void {
     const { track } = event;
-    if (track.kind !== 'audio') return;
     const stream = event.streams[0];
+    if (track.kind === 'video') {
+      // Only a screen's video is told apart here: its stream's audio is the screen's too.
+      if (stream && (isDisplaySurface(track) || this.deps.sharesScreen(peer.userId))) peer.screenStreamIds.add(stream.id);
+      return;
+    }
+    if (track.kind !== 'audio') return;
+    if (this.isScreenAudio(peer, stream)) {
+      // Screen sound plays only in a stream window its viewer opened.
+      if (stream) peer.screenStreamIds.add(stream.id);
+      return;
+    }
     peer.micStreamId = stream?.id ?? peer.micStreamId;
     peer.micStream = new MediaStream([track]);
     peer.micReceiver = event.receiver;
@@ -51,6 +63,28 @@ export class MeshPlayback {
         this.playAudio(peer.userId, peer.micStream);
       }, UNMUTE_REBUILD_MS);
     });
+  }
+
+  /**
+   * Screen audio: its stream is a known screen stream or also carries video, or it is another
+   * stream than the microphone's while the member shares a screen.
+   */
+  private screenStream(peer: PeerRecord, streamId: string, hasVideo: boolean): boolean {
+    if (peer.screenStreamIds.has(streamId) || hasVideo) return true;
+    return peer.micStreamId !== null && streamId !== peer.micStreamId && this.deps.sharesScreen(peer.userId);
+  }
+
+  private isScreenAudio(peer: PeerRecord, stream: MediaStream | undefined): boolean {
+    return stream !== undefined && this.screenStream(peer, stream.id, stream.getVideoTracks().length > 0);
+  }
+
+  /** A receiver whose track came on a screen stream of the member, read from the offer's sections. */
+  private isScreenReceiver(peer: PeerRecord, receiver: RTCRtpReceiver): boolean {
+    const mid = peer.connection.getTransceivers().find((t) => t.receiver === receiver)?.mid;
+    if (mid === null || mid === undefined) return false;
+    const sections = sectionsByMid(peer.connection.remoteDescription?.sdp ?? '');
+    const withVideo = new Set([...sections.values()].filter((s) => s.kind === 'video').flatMap((s) => s.streams));
+    return (sections.get(mid)?.streams ?? []).some((id) => this.screenStream(peer, id, withVideo.has(id)));
   }
 
   elementId(userId: unknown): string {
@@ -205,6 +239,7 @@ export class MeshPlayback {
     let best: { receiver: RTCRtpReceiver; level: number } | null = null;
     for (const receiver of peer.connection.getReceivers()) {
       if (receiver === peer.micReceiver || receiver.track.kind !== 'audio' || receiver.track.readyState === 'ended') continue;
+      if (this.isScreenReceiver(peer, receiver)) continue;
       const level = this.receiverLevel(receiver);
       if (level > 0 && (!best || level > best.level)) best = { receiver, level };
     }

@@ -104,6 +104,7 @@ export class RoomVoice implements MicHost {
       audioBitrate: () => this.audioBitrate,
       send: (event, payload) => this.emit(event, { code: this.code, ...payload } as ClientEvents[typeof event]),
       talking: (userId, talking) => this.onTalkingChange?.(userId, talking),
+      sharesScreen: (userId) => this.media?.screenSharers.has(Number(userId)) === true,
       peerCreated: (peer) => this.media.peerCreated(peer),
     });
     this.media = new RoomMedia({

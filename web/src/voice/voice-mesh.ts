@@ -35,7 +35,7 @@ export class VoiceMesh {
     const { deps } = this;
     const connection = deps.createConnection({ iceServers: deps.iceServers(), iceTransportPolicy: 'all' });
     const peer: PeerRecord = {
-      userId, connection, micStream: new MediaStream(), micReceiver: null, micStreamId: null, remoteSess: null,
+      userId, connection, micStream: new MediaStream(), micReceiver: null, micStreamId: null, screenStreamIds: new Set(), remoteSess: null,
       pendingIceCandidates: [], polite: isPolite(deps.localId(), userId), makingOffer: false, settingAnswer: false, ignoreOffer: false,
       offerAgain: false, restarts: 0, disconnectTimer: null, logged: false, element: null, lastElementTime: -1,
       lastReslot: Number.NEGATIVE_INFINITY, unmuteTimer: null,

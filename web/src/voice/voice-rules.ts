@@ -67,6 +67,32 @@ export function selfMuteButton(v: PanelVoice): ButtonState {
     : { text: '🎤 MUTE MIC', enabled: v.inVoice, classes: [], title: 'Mute your microphone' };
 }
 
+/** Each media section of an SDP by its "a=mid:": its kind and the stream ids of its "a=msid:" lines. */
+export function sectionsByMid(sdp: string): Map<string, { kind: string; streams: string[] }> {
+  const out = new Map<string, { kind: string; streams: string[] }>();
+  let mid: string | null = null;
+  let kind = '';
+  let streams: string[] = [];
+  const flush = (): void => {
+    if (mid !== null) out.set(mid, { kind, streams });
+  };
+  for (const line of sdp.split(/\r?\n/)) {
+    if (line.startsWith('m=')) {
+      flush();
+      mid = null;
+      kind = line.slice(2).split(' ')[0] ?? '';
+      streams = [];
+    } else if (line.startsWith('a=mid:')) {
+      mid = line.slice(6).trim();
+    } else if (line.startsWith('a=msid:')) {
+      const id = line.slice(7).trim().split(/\s+/)[0];
+      if (id && id !== '-') streams.push(id);
+    }
+  }
+  flush();
+  return out;
+}
+
 /** What the panel says when the room's voice could not start, from the capture's error. */
 export function joinFailureText(err: unknown): string {
   const name = typeof (err as { name?: unknown })?.name === 'string' ? (err as { name: string }).name : '';
