@@ -1,5 +1,6 @@
 // What the room window hands to features that live elsewhere (voice, cameras, owner tools,
 // reports, the user menu). Each does nothing until its feature assigns it.
+import type { TierFeature } from '../tiers/catalog';
 import type { Disposer } from '../util/disposable';
 import { emptyVoice, type RoomMember, type VoiceView } from './member-order';
 
@@ -35,7 +36,9 @@ export interface RoomLinks {
   shownBadge(member: RoomMember): { mark: HTMLElement; title: string } | null;
   iconBadge(id: string): HTMLElement | null;
   patronRank(userId: unknown): number | null;
-  userTierAllows(feature: string): boolean;
+  userTierAllows(feature: TierFeature): boolean;
+  /** The toolbar's screen button acts for the user (the menu item asks only the room's rule). */
+  toolbarSharesScreen(): boolean;
   roomTierAllowsGames(code: string): boolean;
   /** The room whose music is heard. */
   setAudibleRoom(code: string | null): void;
@@ -73,6 +76,7 @@ export function defaultRoomLinks(): RoomLinks {
     iconBadge: () => null,
     patronRank: () => null,
     userTierAllows: () => false,
+    toolbarSharesScreen: () => false,
     roomTierAllowsGames: () => false,
     setAudibleRoom: nothing,
     stopRoomActivities: nothing,

@@ -186,7 +186,9 @@ export class RoomWindows {
     click('room-float-tb-invite', () => links.openInvite(code));
     click('room-float-tb-owner', () => links.openRoomOptions(code));
     click('room-float-tb-cam', () => links.toggleCamera(code));
-    click('room-float-tb-screen', () => links.toggleScreenShare(code));
+    click('room-float-tb-screen', () => {
+      if (links.toolbarSharesScreen()) links.toggleScreenShare(code);
+    });
     click('room-float-messenger-btn', () => this.deps.showMainWindow());
     listeners.add(this.menus.wire(code));
     const toolbar = ctx.el(code, 'room-float-fmt-toolbar');

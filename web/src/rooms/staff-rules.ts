@@ -1,6 +1,7 @@
 // Which staff-only controls the user sees in a room, and what the user may switch on there.
 import { effectiveLevel, isAdmin } from '../session/permissions';
 import { sameId, type Channel, type User } from '../net/records';
+import type { TierFeature } from '../tiers/catalog';
 import type { Restriction } from './member-order';
 import { ownerToolRights } from './owner/owner-rights';
 
@@ -51,8 +52,8 @@ export function canRestrictCamera(roles: RoomRoles, user: User | null, targetId:
 const on = (settings: Record<string, unknown>, key: string): boolean => settings[key] !== 0 && settings[key] !== '0';
 
 interface ControlTiers {
-  /** The user's subscription allows a feature ("screen", "karaoke", "ytmusic"). */
-  userTierAllows(feature: string): boolean;
+  /** The user's subscription allows a feature. */
+  userTierAllows(feature: TierFeature): boolean;
   /** The room owner's tier allows games. */
   roomTierAllowsGames(): boolean;
 }

@@ -1,6 +1,8 @@
 // The service catalogue the chat server publishes, the user's own subscriptions, and the checks
 // other parts make of them. A missing entry grants nothing.
 import { element } from '../messages/element';
+import type { User } from '../net/records';
+import { effectiveLevel } from '../session/permissions';
 import { absoluteUrl } from '../util/urls';
 import { activeCrowns, type CrownTier } from './crowns';
 
@@ -47,15 +49,30 @@ export function findTier(catalog: ServiceCatalog, kind: TierKind | 'room_crown',
   return list.find((entry) => hasId(entry.id) && String(entry.id) === String(id)) ?? null;
 }
 
-const FEATURES: Readonly<Record<string, keyof ServiceTier>> = {
+/**
+ * The one table from the feature names every check asks about to the catalogue's switch of each.
+ * Callers name a feature by its key here (the type refuses any other name), never by the switch.
+ */
+export const TIER_FEATURES = {
   ytmusic: 'featureYtmusic', karaoke: 'featureKaraoke', screen: 'featureScreenshare', image: 'featureImage',
-};
+} as const satisfies Record<string, keyof ServiceTier>;
 
-/** `userTierAllows`. */
-export function userTierAllows(catalog: ServiceCatalog, tierId: unknown, feature: string): boolean {
-  const field = FEATURES[feature];
+export type TierFeature = keyof typeof TIER_FEATURES;
+
+/** `userTierAllows`: false without a tier, and for a name the table does not hold. */
+export function userTierAllows(catalog: ServiceCatalog, tierId: unknown, feature: TierFeature): boolean {
+  const field = Object.hasOwn(TIER_FEATURES, feature) ? TIER_FEATURES[feature] : null;
   const tier = findTier(catalog, 'user', tierId);
-  return !!field && tier?.[field] === true;
+  return field !== null && tier?.[field] === true;
+}
+
+/** The user tiers whose holders may start a screen share from the room toolbar. */
+export const TOOLBAR_SCREEN_TIERS: ReadonlySet<string> = new Set(['legend', 'champion', 'sovereign', 'celestial', 'mythic', 'apex']);
+
+/** The room toolbar's screen button acts for administrators, level 30 or more, and those tiers. */
+export function toolbarSharesScreen(user: User | null | undefined, tierId: string | null): boolean {
+  if (!user) return false;
+  return user.isAdmin === true || effectiveLevel(user) >= 30 || (tierId !== null && TOOLBAR_SCREEN_TIERS.has(tierId));
 }
 
 export function roomTierAllowsGames(catalog: ServiceCatalog, tierId: unknown): boolean {

@@ -6,7 +6,7 @@ import type { ApiResult, RequestOptions } from '../net/rest';
 import type { AddSocketHandler } from '../net/socket-events';
 import type { Clock } from '../util/clock';
 import { DisposableStore, type Disposer } from '../util/disposable';
-import { catalogFrom, crownsOf, currentTier, emptyCatalog, findTier, highlightColor, iconBadge, roomRenameAllowance, shownBadgeId, tierBadge, userTierAllows, type RenameAllowance, type ServiceCatalog } from './catalog';
+import { catalogFrom, crownsOf, currentTier, emptyCatalog, findTier, highlightColor, iconBadge, roomRenameAllowance, shownBadgeId, tierBadge, toolbarSharesScreen, userTierAllows, type RenameAllowance, type ServiceCatalog, type TierFeature } from './catalog';
 import { crownBadge, crownName, crownSortKey, type CrownTier } from './crowns';
 import { patronPositions, patronsFrom, renderLeaderboard, type Patron } from './leaderboard';
 
@@ -33,7 +33,9 @@ export interface Tiers {
   /** A named icon of the catalogue, else the fallback (none when empty). */
   iconBadge(id: string, fallback: string): HTMLElement | null;
   /** The user's own user tier allows a feature; an expired subscription allows nothing. */
-  ownTierAllows(feature: string): boolean;
+  ownTierAllows(feature: TierFeature): boolean;
+  /** The room toolbar's screen button acts for this user. */
+  toolbarSharesScreen(): boolean;
   /** What the user's own room subscription allows in renaming a room. */
   renameAllowance(): RenameAllowance | null;
   patronRank(userId: unknown): number | null;
@@ -193,6 +195,7 @@ export function setUpTiers(deps: TiersDeps): Tiers {
     },
     iconBadge: (id, fallback) => iconBadge(doc, catalog, state.serverUrl, id, fallback),
     ownTierAllows: (feature) => userTierAllows(catalog, currentTier(subs().user, deps.clock.now()), feature),
+    toolbarSharesScreen: () => toolbarSharesScreen(state.account.currentUser, currentTier(subs().user, deps.clock.now())),
     renameAllowance: () => roomRenameAllowance(catalog, subs().room, deps.clock.now()),
     patronRank: (userId) => positions.get(String(userId)) ?? null,
     loadCatalog,

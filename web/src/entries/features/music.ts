@@ -39,7 +39,7 @@ export function wireMusic(ctx: FeatureContext, tiers: Pick<Tiers, 'ownTierAllows
   let panels: PanelRoom | null = null;
   /** `openMusicPanel`: for those the feature is open to. */
   const openMusicPanel = (code: string): void => {
-    if (mayOpenMusicPanel(state.account.currentUser, tiers.ownTierAllows('featureYtmusic'))) void ctx.popouts.openMusicWindow(code);
+    if (mayOpenMusicPanel(state.account.currentUser, tiers.ownTierAllows('ytmusic'))) void ctx.popouts.openMusicWindow(code);
   };
   const players = new MusicPlayers({
     doc,

@@ -123,6 +123,7 @@ export function wireRooms(ctx: FeatureContext, tiers: Tiers, composers: Composer
       iconBadge: (id) => tiers.iconBadge(id, ''),
       patronRank: (userId) => tiers.patronRank(userId),
       userTierAllows: (feature) => tiers.ownTierAllows(feature),
+      toolbarSharesScreen: () => tiers.toolbarSharesScreen(),
       roomTierAllowsGames: (code) => roomTierAllowsGames(tiers.catalog(), state.account.channels.find((c) => c.code === code)?.owner_sub_tier),
       // The staff's tools are set up just below, over the room windows.
       openRoomOptions: (code) => tools.openRoomOptions(code),
