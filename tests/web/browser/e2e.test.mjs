@@ -5,6 +5,7 @@
 import assert from 'node:assert/strict';
 import { pbkdf2Sync, webcrypto } from 'node:crypto';
 import { test } from 'node:test';
+import { press } from '../support/press.mjs';
 import { FakeShell } from './fake-shell.mjs';
 import { bubbles, freshDm, menuItem, notices, sessionOf, useDmServer } from './dm-pages.mjs';
 
@@ -37,24 +38,37 @@ const publishes = (userId) => {
   return server.log.filter((e) => e.kind === 'socket-event' && e.event === 'publish-public-key' && sockets.has(e.id)).length;
 };
 
+/** The DM pop-out of `code` in a user's app, shown. */
+async function openE2eDm(shell, code) {
+  const label = `dm-${code.replace(/[^A-Za-z0-9_-]/g, '_')}`;
+  const dm = await shell.open(label, `/index.html?popout=dm&code=${encodeURIComponent(code)}`);
+  await dm.evaluate(() => window.__velmorinBoot);
+  await dm.waitForFunction((c) => document.getElementById(`dm-float-modal-${c}`)?.style.display === 'flex', code);
+  return dm;
+}
+
 /**
  * A user's app on a profile of its own, signed in with the password's wrap secret as a sign-in
- * leaves it; the DM pop-out opens once the main window has its keys. Every console line is kept.
+ * leaves it; the DM pop-out opens once the main window has its keys (without `code`, it is not
+ * opened; without `waitKey`, the main window's key is not waited for). Every console line is kept.
  */
-async function e2eUser(username, code) {
+async function e2eUser(username, code, { waitKey = true } = {}) {
   const shell = await new FakeShell(browser, { baseUrl: server.url }).start();
   const consoleLines = [];
   shell.context.on('console', (msg) => consoleLines.push(msg.text()));
   const before = publishes(IDS[username]);
   const main = await shell.open('main', '/index.html', { session: { ...sessionOf(username), wrap: wrapOf(username) } });
   await main.evaluate(() => window.__velmorinBoot);
-  await until(() => publishes(IDS[username]) > before, `${username}'s key`, 40_000);
-  const label = `dm-${code.replace(/[^A-Za-z0-9_-]/g, '_')}`;
-  const dm = await shell.open(label, `/index.html?popout=dm&code=${encodeURIComponent(code)}`);
-  await dm.evaluate(() => window.__velmorinBoot);
-  await dm.waitForFunction((c) => document.getElementById(`dm-float-modal-${c}`)?.style.display === 'flex', code);
+  if (waitKey) await until(() => publishes(IDS[username]) > before, `${username}'s key`, 40_000);
+  const dm = code ? await openE2eDm(shell, code) : null;
   return { shell, main, dm, consoleLines, close: () => shell.close() };
 }
+
+/** How often a user's sockets have sent `event` so far. */
+const sentBy = (userId, event) => {
+  const sockets = new Set(server.log.filter((e) => e.kind === 'socket-connect' && e.userId === userId).map((e) => e.id));
+  return server.log.filter((e) => e.kind === 'socket-event' && e.event === event && sockets.has(e.id)).length;
+};
 
 const listText = (page, code) => page.evaluate((c) => document.getElementById(`dm-float-messages-${c}`).textContent, code);
 const waitText = (page, code, text) => page.waitForFunction(([c, t]) => document.getElementById(`dm-float-messages-${c}`)?.textContent.includes(t), [code, text], { timeout: 20_000 });
@@ -149,13 +163,56 @@ test('a sign-in on a fresh profile restores the key from the backup, even when t
   }
 });
 
+test('error answers about the backup on a new device keep the real backup and the other device\'s key; old messages open once the server recovers', async () => {
+  const room = freshDm();
+  const a = await e2eUser('demo', room.code);
+  const b = await e2eUser('nina', room.code);
+  let laptop = null;
+  try {
+    await typeAndSend(a.dm, room.code, 'before the outage');
+    await waitText(b.dm, room.code, 'before the outage');
+    const backup = structuredClone(server.backupOf(1));
+    const key = structuredClone(server.publicKeyOf(1));
+    const stores = sentBy(1, 'store-encrypted-key');
+    const asks = sentBy(1, 'get-encrypted-key');
+    const publishesBefore = publishes(1);
+
+    // The new device's start asks three times: an error, another, then a malformed answer.
+    const error = { payload: { error: 'Database temporarily unavailable' } };
+    server.state.e2e.backupScripts = [error, error, { payload: null }];
+    laptop = await e2eUser('demo', null, { waitKey: false });
+    await until(() => sentBy(1, 'get-encrypted-key') >= asks + 3, 'three asks for the backup');
+    assert.deepEqual(server.backupOf(1), backup);
+    assert.deepEqual(server.publicKeyOf(1), key);
+    assert.equal(sentBy(1, 'store-encrypted-key'), stores, 'nothing was uploaded over the backup');
+
+    // The old device keeps its key: it still reads what comes.
+    await typeAndSend(b.dm, room.code, 'during the outage');
+    await waitText(a.dm, room.code, 'during the outage');
+
+    // The server recovers; the new device's next start restores the real pair.
+    await until(() => publishes(1) > publishesBefore, 'the new device\'s key', 40_000);
+    assert.deepEqual(server.publicKeyOf(1), key);
+    laptop.dm = await openE2eDm(laptop.shell, room.code);
+    await waitText(laptop.dm, room.code, 'during the outage');
+    assert.match(await listText(laptop.dm, room.code), /before the outage.*during the outage/);
+    assert.equal(sentBy(1, 'store-encrypted-key'), stores);
+    assert.deepEqual(server.backupOf(1), backup);
+  } finally {
+    server.state.e2e.backupScripts = [];
+    await laptop?.close();
+    await a.close();
+    await b.close();
+  }
+});
+
 async function conversationKey(privateKey, partnerJwk) {
   const subtle = webcrypto.subtle;
   const partner = await subtle.importKey('jwk', partnerJwk, { name: 'ECDH', namedCurve: 'P-256' }, false, []);
   const bits = await subtle.deriveBits({ name: 'ECDH', public: partner }, privateKey, 256);
   const material = await subtle.importKey('raw', bits, 'HKDF', false, ['deriveKey']);
   const utf8 = (t) => new TextEncoder().encode(t);
-  return subtle.deriveKey({ name: 'HKDF', hash: 'SHA-256', salt: utf8('jorvo-k8w-zt-q2'), info: utf8('aes-gcm-key') }, material, { name: 'AES-GCM', length: 256 }, false, ['encrypt']);
+  return subtle.deriveKey({ name: 'HKDF', hash: 'SHA-256', salt: utf8('jorvo-k8w-zt-q2'), info: utf8('aes-gcm-key') }, material, { name: 'AES-GCM', length: 256 }, false, ['encrypt', 'decrypt']);
 }
 
 test('an unasked key answer changes nothing; a partner\'s changed key is told in the conversation with the code to compare', async () => {
@@ -182,8 +239,64 @@ test('an unasked key answer changes nothing; a partner\'s changed key is told in
     const ct = await webcrypto.subtle.encrypt({ name: 'AES-GCM', iv }, key, new TextEncoder().encode('from my new phone'));
     server.sendDmAs(room.code, 1, JSON.stringify({ v: 2, iv: Buffer.from(iv).toString('base64'), ct: Buffer.from(ct).toString('base64') }));
     await waitText(b.dm, room.code, 'from my new phone');
-    const line = await b.dm.$eval('.dm-e2e-key-changed', (el) => el.textContent);
+    const line = await b.dm.$eval('.dm-e2e-key-changed-text', (el) => el.textContent);
     assert.match(line, /^Demo User's encryption key changed\. Compare this verification code with them: \d{5}( \d{5}){11}$/);
+  } finally {
+    await a.close();
+    await b.close();
+  }
+});
+
+/** Closes a user's windows and opens them again on the same profile, as a restart of the app does. */
+async function restart(user, username, code) {
+  for (const label of [...user.shell.windows.keys()]) await closeWindow(user, label);
+  user.main = await user.shell.open('main', '/index.html', { session: sessionOf(username) });
+  await user.main.evaluate(() => window.__velmorinBoot);
+  user.dm = await openE2eDm(user.shell, code);
+}
+
+const closeWindow = (user, label) => user.shell.closeWindow(label, user.shell.windows.get(label));
+const keyLine = (page) => page.$eval('.dm-e2e-key-changed-text', (el) => el.textContent).catch(() => null);
+const CHANGED = /^Nina's encryption key changed\. Compare this verification code with them: (\d{5}( \d{5}){11})$/;
+
+test('after a restart a substituted partner key is told with its verification code in every window, and nothing is encrypted to it before the user accepts it', async () => {
+  const room = freshDm();
+  const a = await e2eUser('demo', room.code);
+  const b = await e2eUser('nina', room.code);
+  try {
+    await typeAndSend(a.dm, room.code, 'hello nina');
+    await waitText(b.dm, room.code, 'hello nina');
+
+    const mallory = await webcrypto.subtle.generateKey({ name: 'ECDH', namedCurve: 'P-256' }, true, ['deriveBits']);
+    server.setPublicKey(10, await webcrypto.subtle.exportKey('jwk', mallory.publicKey));
+    await restart(a, 'demo', room.code);
+    await a.dm.waitForSelector('.dm-e2e-key-changed-text');
+    const [, code] = (await keyLine(a.dm)).match(CHANGED);
+    const sends = () => server.log.filter((e) => e.kind === 'socket-event' && e.event === 'send-message' && e.args[0].code === room.code).length;
+    const before = sends();
+
+    await typeAndSend(a.dm, room.code, 'for nina only');
+    await a.dm.waitForFunction(() => document.querySelector('#notice-stack .notice'));
+    assert.deepEqual(await notices(a.dm), ['Encryption failed — message not sent: Their encryption key changed — compare the verification code with them and accept the new key to send.']);
+    assert.equal(await a.dm.evaluate((c) => document.getElementById(`dm-float-input-${c}`).textContent, room.code), 'for nina only');
+
+    // A second window of the conversation tells the same change with the same code.
+    await closeWindow(a, [...a.shell.windows.keys()].find((label) => label.startsWith('dm-')));
+    a.dm = await openE2eDm(a.shell, room.code);
+    await a.dm.waitForSelector('.dm-e2e-key-changed-text');
+    assert.equal((await keyLine(a.dm)).match(CHANGED)[1], code);
+    assert.equal(sends(), before, 'nothing was sent before the new key was accepted');
+
+    await press(a.dm, '.dm-e2e-key-accept');
+    await a.dm.waitForSelector('.dm-e2e-key-accepted');
+    assert.equal(await a.dm.$eval('.dm-e2e-key-accepted', (el) => el.textContent), 'New key accepted.');
+    await typeAndSend(a.dm, room.code, 'now to the new key');
+    await until(() => sends() > before, 'the send');
+    const sentNow = server.dmMessages(room.code).at(-1).content;
+    const { iv, ct } = JSON.parse(sentNow);
+    const key = await conversationKey(mallory.privateKey, server.publicKeyOf(1));
+    const plain = await webcrypto.subtle.decrypt({ name: 'AES-GCM', iv: Buffer.from(iv, 'base64') }, key, Buffer.from(ct, 'base64'));
+    assert.equal(new TextDecoder().decode(plain), 'now to the new key');
   } finally {
     await a.close();
     await b.close();
@@ -248,5 +361,42 @@ test('a password changed in Settings re-wraps the key backup: a sign-in on a fre
   } finally {
     await laptop?.close();
     await b.close();
+  }
+});
+
+/** Presses a control of the settings window, whose body scrolls smoothly: it is brought into view at once first. */
+async function pressScrolled(page, selector) {
+  await page.evaluate((sel) => document.querySelector(sel).scrollIntoView({ block: 'center', behavior: 'instant' }), selector);
+  await press(page, selector);
+}
+
+test('a re-wrap the server refuses is reported, not called a success: the backup still opens with the old password, and a retry updates it', async () => {
+  server.state.users.push({ id: 15, username: 'quin', displayName: 'Quin', password: 'quin-old-pass', email: 'quin@example.com', avatar: null, status: 'online', isAdmin: false, roles: [], permissions: [], differentCountryLogin: true });
+  PASSWORDS.quin = 'quin-old-pass';
+  IDS.quin = 15;
+  const a = await e2eUser('quin', null);
+  try {
+    const before = structuredClone(server.backupOf(15));
+    await press(a.main, '#home-settings-btn');
+    const settings = await a.shell.waitFor('the settings window', () => a.shell.page('settings-self'));
+    await settings.waitForSelector('#section-password');
+    await settings.fill('#current-password', 'quin-old-pass');
+    await settings.fill('#new-password', 'quin-new-pass');
+    await settings.fill('#confirm-password', 'quin-new-pass');
+    server.state.e2e.storeScripts = [{ payload: { error: 'Database temporarily unavailable' } }];
+    await pressScrolled(settings, '#change-password-btn');
+    const status = () => settings.evaluate(() => document.getElementById('password-status')?.textContent ?? '');
+    await until(async () => (await status()) !== '', 'the outcome', 40_000);
+    assert.equal(await status(), 'Password changed, but your encryption key backup could not be updated: it still opens with your old password. Retry to update it.');
+    assert.equal(server.state.users.find((u) => u.id === 15).password, 'quin-new-pass');
+    assert.deepEqual(server.backupOf(15), before);
+
+    await pressScrolled(settings, '#retry-key-backup-btn');
+    await until(async () => (await status()) === 'Your encryption key backup now opens with your new password.', 'the retry', 40_000);
+    assert.notDeepEqual(server.backupOf(15), before);
+    assert.equal(await settings.evaluate(() => getComputedStyle(document.getElementById('retry-key-backup-btn')).display), 'none');
+  } finally {
+    server.state.e2e.storeScripts = [];
+    await a.close();
   }
 });

@@ -85,6 +85,14 @@ test('the dialog prompt gives the trimmed text on Enter, null on Escape and on t
   }
 });
 
+test('a password prompt answers the password as typed, its spaces included', async () => {
+  const doc = page(DIALOG);
+  const answer = nativeDialog({ title: 'Enable Secure Messaging', value: '', inputType: 'password', placeholder: 'Password', okLabel: 'Enable' }, doc);
+  (doc.getElementById('native-dialog-input') as HTMLInputElement).value = ' pass phrase ';
+  doc.getElementById('native-dialog-ok')!.click();
+  assert.equal(await answer, ' pass phrase ');
+});
+
 test('the dialog confirm answers true and stacks above open windows and modals', async () => {
   const doc = page(`${DIALOG}<div id="room-float-modal-a" style="z-index: 10000012"></div>
     <div class="modal-overlay" style="display:flex; z-index: 10000050"></div><div class="modal-overlay" style="display:none; z-index: 20000000"></div>`);

@@ -7,8 +7,9 @@ import { test } from 'node:test';
 import { IDBFactory } from 'fake-indexeddb';
 import { isEncrypted, keyDatabaseName, verificationCode } from '../../../web/src/e2e/codec.ts';
 import { ZarnChatE2E, type E2EOptions } from '../../../web/src/e2e/client.ts';
+import { generatePair, unwrapBackup, wrapBackup } from '../../../web/src/e2e/keys.ts';
 import { deriveWrapSecret } from '../../../web/src/session/wrap-secret.ts';
-import { KeyServer } from './support/key-server.ts';
+import { KeyServer, type Script } from './support/key-server.ts';
 import { tampered } from './support/tamper.ts';
 
 const WAIT = 60;
@@ -23,7 +24,7 @@ function quietConsole() {
 function device(name = 'ann', options: Partial<E2EOptions> = {}) {
   const out = quietConsole();
   const idb = options.indexedDB ?? new IDBFactory();
-  const client = new ZarnChatE2E(name, { indexedDB: idb, waitMs: WAIT, console: out.console, ...options });
+  const client = new ZarnChatE2E(name, { indexedDB: idb, waitMs: WAIT, backoffMs: 5, console: out.console, ...options });
   return { client, idb, lines: out.lines };
 }
 
@@ -163,11 +164,13 @@ test('a start restores, keeps or makes a pair by what the server says of the bac
   const realBackup = origin.backup!;
   const realX = original.client.publicKeyJwk!.x;
 
+  const ERROR: Script = { payload: { error: 'Database temporarily unavailable' } };
+  const MALFORMED: Script = { payload: { encryptedKey: 12 } };
   type Case = {
     name: string;
     backup: boolean;
     local: boolean;
-    scripts: Array<'now' | 'silent' | { delayMs: number }>;
+    scripts: Script[];
     secret?: string | null;
     ready: boolean;
     pair: 'backup' | 'local' | 'new' | 'none';
@@ -180,6 +183,9 @@ test('a start restores, keeps or makes a pair by what the server says of the bac
     { name: 'a backup replaces a different local pair', backup: true, local: true, scripts: [], ready: true, pair: 'backup', uploads: 0 },
     { name: 'no answer at all, no local pair', backup: true, local: false, scripts: ['silent', 'silent', 'silent'], ready: false, pair: 'none', uploads: 0 },
     { name: 'no answer at all, a local pair', backup: true, local: true, scripts: ['silent', 'silent', 'silent'], ready: true, pair: 'local', uploads: 0 },
+    { name: 'an error answer, then a malformed one, then the backup', backup: true, local: false, scripts: [ERROR, MALFORMED], ready: true, pair: 'backup', uploads: 0 },
+    { name: 'only error answers, no local pair', backup: true, local: false, scripts: [ERROR, ERROR, ERROR], ready: false, pair: 'none', uploads: 0 },
+    { name: 'only error answers, a local pair', backup: true, local: true, scripts: [ERROR, MALFORMED, ERROR], ready: true, pair: 'local', uploads: 0 },
     { name: 'definitely no backup, a local pair', backup: false, local: true, scripts: [], ready: true, pair: 'local', uploads: 1 },
     { name: 'definitely no backup, no local pair', backup: false, local: false, scripts: [], ready: true, pair: 'new', uploads: 1 },
     { name: 'no secret and no local pair', backup: true, local: false, scripts: [], secret: null, ready: false, pair: 'none', uploads: 0 },
@@ -285,4 +291,35 @@ test('nothing the client writes to the console carries a secret, key or text', a
   for (const secret of [SECRET, 'cd'.repeat(32), server.backup!.encryptedKey, String(client.publicKeyJwk?.x)]) {
     assert.equal(joined.includes(secret), false);
   }
+});
+
+test('two set-ups at once, in two windows of one profile or on two devices, leave the backup and each database holding one pair', async () => {
+  const backupX = async (server: KeyServer) => (await crypto.subtle.exportKey('jwk', (await unwrapBackup(crypto.subtle, server.backup!, SECRET)).publicKey)).x;
+  const storedX = async (idb: IDBFactory) => {
+    const again = new ZarnChatE2E('ann', { indexedDB: idb, waitMs: WAIT, console: quietConsole().console });
+    assert.equal(await again.init(null, null), true);
+    return again.publicKeyJwk!.x;
+  };
+
+  const oneProfile = new KeyServer(1);
+  const idb = new IDBFactory();
+  const [w1, w2] = [device('ann', { indexedDB: idb }), device('ann', { indexedDB: idb })];
+  assert.deepEqual(await Promise.all([w1.client.init(oneProfile.socket, SECRET), w2.client.init(oneProfile.socket, SECRET)]), [true, true]);
+  const x = await backupX(oneProfile);
+  assert.deepEqual([w1.client.publicKeyJwk!.x, w2.client.publicKeyJwk!.x, await storedX(idb)], [x, x, x]);
+  assert.equal(oneProfile.events('store-encrypted-key').length, 1, 'the second window restored what the first made');
+
+  // Another device's set-up stores its pair right after this one's upload: this device follows the backup.
+  const server = new KeyServer(1);
+  const other = await generatePair(crypto.subtle);
+  const otherBackup = await wrapBackup(crypto.subtle, other.privateKey, SECRET);
+  const emit = server.socket.emit;
+  server.socket.emit = ((event: string, payload?: unknown) => {
+    emit(event as never, payload as never);
+    if (event === 'store-encrypted-key') server.backup = otherBackup;
+  }) as typeof emit;
+  const laptop = device('ann', { lock: (_name, run) => run() });
+  assert.equal(await laptop.client.init(server.socket, SECRET), true);
+  const otherX = (await crypto.subtle.exportKey('jwk', other.publicKey)).x;
+  assert.deepEqual([laptop.client.publicKeyJwk!.x, await storedX(laptop.idb)], [otherX, otherX]);
 });

@@ -6,10 +6,17 @@ import { test } from 'node:test';
 import { IDBFactory } from 'fake-indexeddb';
 import { WindowEvents } from '../../../web/src/app/window-events.ts';
 import { ZarnChatE2E } from '../../../web/src/e2e/client.ts';
-import { NO_KEY_TEXT, NOT_READY_TEXT, PageE2E, WAITING_TEXT, type PageE2EDeps } from '../../../web/src/e2e/page-e2e.ts';
+import { KEY_CHANGED_TEXT, NO_KEY_TEXT, NOT_READY_TEXT, PageE2E, WAITING_TEXT, type PageE2EDeps } from '../../../web/src/e2e/page-e2e.ts';
 import { deriveWrapSecret } from '../../../web/src/session/wrap-secret.ts';
 import type { Channel, Message } from '../../../web/src/net/records.ts';
 import { KeyServer } from './support/key-server.ts';
+import { FakeClock, settle } from './support/fake-clock.ts';
+import { wrapBackup } from '../../../web/src/e2e/keys.ts';
+
+async function until(check: () => boolean, what: string): Promise<void> {
+  for (let i = 0; i < 400 && !check(); i++) await new Promise((r) => setTimeout(r, 10));
+  assert.ok(check(), `timed out waiting for ${what}`);
+}
 import { tampered } from './support/tamper.ts';
 
 const PASSWORD = 'ann-password';
@@ -18,7 +25,7 @@ const DM: Channel = { id: 5, code: 'dm-5', is_dm: true, dm_target: { id: 2, user
 const quiet = { log: () => undefined, warn: () => undefined };
 
 /** One window of ann (user 1) against a key server; `answers` are the prompt's answers in order. */
-function annWindow({ wrap = SECRET as string | null, required = true, answers = [] as Array<string | null>, idb = new IDBFactory(), server = new KeyServer(1) } = {}) {
+function annWindow({ wrap = SECRET as string | null, required = true, answers = [] as Array<string | true | null>, idb = new IDBFactory(), server = new KeyServer(1), clock = undefined as FakeClock | undefined } = {}) {
   const storage = new Map<string, string>(wrap ? [['wrap', wrap]] : []);
   const notices: string[] = [];
   const prompts: string[] = [];
@@ -26,9 +33,11 @@ function annWindow({ wrap = SECRET as string | null, required = true, answers = 
   const changes: unknown[] = [];
   events.on('partnerKeyChanged', (change) => void changes.push(change));
   const handlers = new Map<string, (payload: unknown) => void>();
+  const lines: string[] = [];
+  const record = (...args: unknown[]) => void lines.push(args.join(' '));
   class Client extends ZarnChatE2E {
     constructor(name: string) {
-      super(name, { indexedDB: idb, waitMs: 40, console: quiet });
+      super(name, { indexedDB: idb, waitMs: 40, backoffMs: 5, console: { log: record, warn: record } });
     }
   }
   const deps = {
@@ -53,10 +62,12 @@ function annWindow({ wrap = SECRET as string | null, required = true, answers = 
     events,
     indexedDB: () => idb,
     fetch: () => Promise.reject(new Error('no network')),
+    clock,
   } as unknown as PageE2EDeps;
   const page = new PageE2E(deps);
   page.listen();
-  return { page, server, storage, notices, prompts, changes, idb };
+  const push = (event: string, payload?: unknown) => handlers.get(event)?.(payload);
+  return { page, server, storage, notices, prompts, changes, idb, push, lines };
 }
 
 /** bob (user 2) with his key published on `server`; his client encrypts for ann. */
@@ -173,4 +184,94 @@ test('re-sync asks for the password when none is held; set-up refuses a wrong pa
   assert.equal(await fresh.page.enableSecureMessaging(null), true);
   assert.equal(fresh.page.client!.publicKeyJwk!.x, first.page.client!.publicKeyJwk!.x);
   assert.equal(fresh.notices.at(-1), 'success: Secure messaging enabled on this device');
+});
+
+test('error answers about the backup on a new device make and upload nothing; a later start restores the real pair', async () => {
+  const server = new KeyServer(1);
+  const first = annWindow({ server });
+  await first.page.connected();
+  const realX = first.page.client!.publicKeyJwk!.x;
+  const backup = structuredClone(server.backup);
+  const error = { payload: { error: 'Database temporarily unavailable' } };
+  server.backupScripts = [error, error, error];
+  const clock = new FakeClock();
+  const laptop = annWindow({ server, clock });
+  await laptop.page.connected();
+  assert.equal(laptop.page.client, null);
+  assert.deepEqual(server.backup, backup);
+  assert.equal(server.events('store-encrypted-key').length, 1, 'only the first device ever uploaded');
+  assert.equal(server.publicKeys.get(1)!.x, realX);
+  assert.equal(laptop.storage.get('wrap'), SECRET, 'the secret waits for the next start');
+
+  // The server has recovered by the time the page tries again.
+  await clock.advance(5000);
+  await until(() => laptop.page.isReady(), 'the second start');
+  assert.equal(laptop.page.client!.publicKeyJwk!.x, realX);
+  assert.equal(server.events('store-encrypted-key').length, 1);
+});
+
+test('a replaced backup whose key the server does not publish replaces nothing unless the user says so', async () => {
+  const server = new KeyServer(1);
+  const w = annWindow({ server, answers: [null] });
+  await w.page.connected();
+  const ownX = w.page.client!.publicKeyJwk!.x;
+  const other = await crypto.subtle.generateKey({ name: 'ECDH', namedCurve: 'P-256' }, true, ['deriveKey', 'deriveBits']);
+  const otherJwk = await crypto.subtle.exportKey('jwk', other.publicKey);
+  server.backup = await wrapBackup(crypto.subtle, other.privateKey, SECRET!);
+
+  w.push('e2e-key-sync');
+  await until(() => w.prompts.length === 1, 'the question');
+  assert.deepEqual(w.prompts, ['Replace Encryption Keys?']);
+  await settle();
+  assert.equal(w.page.client!.publicKeyJwk!.x, ownX, 'declined: the pair stays');
+  assert.equal(server.publicKeys.get(1)!.x, ownX);
+
+  // Published as the user's key (a set-up on another device of theirs): taken without a question.
+  server.publicKeys.set(1, otherJwk);
+  w.push('e2e-key-sync');
+  await until(() => w.page.client!.publicKeyJwk!.x === otherJwk.x, 'the new pair');
+  assert.equal(w.prompts.length, 1);
+
+  // A backup that does not open with the secret never costs the pair.
+  server.backup = { encryptedKey: server.backup.encryptedKey.replace(/^./, (c) => (c === 'A' ? 'B' : 'A')), salt: server.backup.salt };
+  w.push('e2e-key-sync');
+  await until(() => w.lines.some((line) => line.startsWith('[E2E] Sync from server failed:')), 'the failed unwrap');
+  assert.equal(w.page.client!.publicKeyJwk!.x, otherJwk.x);
+});
+
+test('partner keys are trusted on first use for the account: a different key in a later window is told and never sent to before it is accepted', async () => {
+  const server = new KeyServer(1);
+  const first = annWindow({ server });
+  await first.page.connected();
+  const bob = await bobOn(server);
+  const out = await first.page.encryptOutgoing(DM, 'first');
+  assert.equal(await bob.decrypt(out.content, 1, first.page.client!.publicKeyJwk!), 'first');
+
+  // A restart: new windows on the same profile, and the server now gives another key for bob.
+  const mallory = await bobOn(server);
+  const later = annWindow({ wrap: null, server, idb: first.idb });
+  await later.page.connected();
+  await assert.rejects(later.page.encryptOutgoing(DM, 'secret'), { message: KEY_CHANGED_TEXT });
+  assert.equal(later.changes.length, 1);
+  assert.match((later.changes[0] as { verificationCode: string }).verificationCode, /^\d{5}( \d{5}){11}$/);
+  await assert.rejects(later.page.encryptOutgoing(DM, 'secret'), { message: KEY_CHANGED_TEXT });
+  assert.equal(later.changes.length, 1, 'told once per window');
+  assert.equal(await later.page.attachmentKey(DM), null, 'no image goes out to it either');
+  // What bob sent under the trusted key still opens.
+  const old = await bob.encrypt('from before', 1, first.page.client!.publicKeyJwk!);
+  const history: Message[] = [{ id: 1, user_id: 2, content: old }];
+  await later.page.decryptIncoming(history, DM);
+  assert.equal(history[0]!.content, 'from before');
+
+  const other = annWindow({ wrap: null, server, idb: first.idb });
+  await other.page.connected();
+  await assert.rejects(other.page.encryptOutgoing(DM, 'secret'), { message: KEY_CHANGED_TEXT });
+  assert.equal(other.changes.length, 1, 'a second window tells it too');
+
+  assert.equal(await later.page.acceptPartnerKey(2), true);
+  const sent = await later.page.encryptOutgoing(DM, 'accepted');
+  assert.equal(await mallory.decrypt(sent.content, 1, later.page.client!.publicKeyJwk!), 'accepted');
+  // The other window follows the acceptance kept in the database.
+  const fromOther = await other.page.encryptOutgoing(DM, 'also');
+  assert.equal(await mallory.decrypt(fromOther.content, 1, other.page.client!.publicKeyJwk!), 'also');
 });

@@ -42,6 +42,8 @@ export class DmConversation {
   private readonly composers = new Map<string, DmComposer>();
   /** The codes whose pop-out is being opened from this window. */
   private readonly opening = new Set<string>();
+  /** Partner id → the verification code of their changed key, while the user has not accepted it. */
+  private readonly keyChanges = new Map<number, string>();
 
   constructor(private readonly deps: DmDeps, private readonly windows: DmWindows, private readonly viewOptions: () => MessageViewOptions) {
     this.receipts = new ReadReceipts({
@@ -74,6 +76,8 @@ export class DmConversation {
     if (!list) return;
     const dm = this.windows.stateOf(code);
     const divider = renderDmHistory(list, messages as Message[], this.bubbleContext(code), dm, this.windows.readUnreadMark(code));
+    const partnerId = Number(this.windows.partnerOf(code)?.id);
+    if (this.keyChanges.has(partnerId)) this.appendKeyChange(code, partnerId);
     this.revealImages(code);
     this.windows.refreshSeenMark(code);
     if (this.windows.isFocused(code)) {
@@ -107,18 +111,49 @@ export class DmConversation {
     revealEncryptedImages(list, (text) => crypto.openImage(text, this.windows.channelOf(code)));
   }
 
-  /** A line in every conversation with this partner: their key changed, with the code to compare. */
+  /**
+   * A line in every conversation with this partner: their key changed, with the code to compare and
+   * the button that accepts the new key (nothing is sent to it before). It stays while unaccepted,
+   * also when the list is drawn again.
+   */
   showKeyChange(userId: number, verificationCode: string): void {
+    this.keyChanges.set(userId, verificationCode);
     for (const [code, dm] of this.deps.state.account.dms) {
-      const partner = this.windows.partnerOf(code);
-      const list = this.windows.list(code);
-      if (!list || !dm.visible || Number(partner?.id) !== userId) continue;
-      const name = shownName(partner) || 'Your partner';
-      list.append(element(this.deps.doc, 'div', {
-        className: 'dm-e2e-key-changed',
+      if (dm.visible && Number(this.windows.partnerOf(code)?.id) === userId) this.appendKeyChange(code, userId);
+    }
+  }
+
+  private appendKeyChange(code: string, userId: number): void {
+    const { doc } = this.deps;
+    const list = this.windows.list(code);
+    const verificationCode = this.keyChanges.get(userId);
+    if (!list || verificationCode === undefined) return;
+    list.querySelectorAll(':scope > .dm-e2e-key-changed').forEach((el) => el.remove());
+    const name = shownName(this.windows.partnerOf(code)) || 'Your partner';
+    const accept = element(doc, 'button', { className: 'dm-e2e-key-accept', text: 'Accept New Key', attrs: { type: 'button' } });
+    accept.addEventListener('click', () => void this.acceptKey(userId, accept));
+    list.append(element(doc, 'div', { className: 'dm-e2e-key-changed', attrs: { role: 'alert' } }, [
+      element(doc, 'span', {
+        className: 'dm-e2e-key-changed-text',
         text: `${name}'s encryption key changed. Compare this verification code with them: ${verificationCode}`,
-      }));
-      scrollToEnd(list);
+      }),
+      accept,
+    ]));
+    scrollToEnd(list);
+  }
+
+  private async acceptKey(userId: number, button: HTMLButtonElement): Promise<void> {
+    button.disabled = true;
+    if (!(await this.deps.e2e?.acceptPartnerKey(userId))) {
+      button.disabled = false;
+      return;
+    }
+    this.keyChanges.delete(userId);
+    for (const code of this.deps.state.account.dms.keys()) {
+      if (Number(this.windows.partnerOf(code)?.id) !== userId) continue;
+      this.windows.list(code)?.querySelectorAll(':scope > .dm-e2e-key-changed .dm-e2e-key-accept').forEach((el) => {
+        el.replaceWith(element(this.deps.doc, 'span', { className: 'dm-e2e-key-accepted', text: 'New key accepted.' }));
+      });
     }
   }
 

@@ -61,7 +61,7 @@ export interface DmDeps {
   composers?: DmComposers;
 }
 
-export type DmCrypto = Pick<PageE2E, 'encryptOutgoing' | 'decryptIncoming' | 'ensurePartnerKey' | 'attachmentCrypto' | 'openImage'>;
+export type DmCrypto = Pick<PageE2E, 'encryptOutgoing' | 'decryptIncoming' | 'ensurePartnerKey' | 'attachmentCrypto' | 'openImage' | 'acceptPartnerKey'>;
 
 export function currentUser(deps: DmDeps): User | null {
   return deps.state.account.currentUser;

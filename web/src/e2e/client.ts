@@ -3,15 +3,15 @@
 // to the console: warnings carry error messages, never keys, secrets or texts.
 import { deriveWrapSecret } from '../session/wrap-secret';
 import { envelopeText, fromBase64, isEncrypted, keyDatabaseName, parseEnvelope, verificationCode } from './codec';
-import { deleteKeyDb, loadPair, openKeyDb, savePair } from './key-db';
+import { BACKUP_ATTEMPTS, BACKUP_BACKOFF_MS, backupBackoff } from './backup-rules';
+import { deleteKeyDb, loadPair, loadPartnerKey, openKeyDb, savePair, savePartnerKey } from './key-db';
 import {
   fetchBackup, globalTimers, requestPublicKey, sendPublicKey, storeBackup, WAIT_MS, type BackupAnswer, type KeySocket, type Timers,
 } from './key-requests';
-import { conversationKey, generatePair, open, seal, unwrapBackup, wrapBackup } from './keys';
+import { conversationKey, generatePair, open, seal, unwrapBackup, wrapBackup, type E2EKeyBackup } from './keys';
+import { localLock, type SetupLock } from './setup-lock';
 
 export const NOT_READY = 'E2E not ready';
-/** How often a backup that does not answer is asked for before the start gives up for now. */
-export const BACKUP_ATTEMPTS = 3;
 
 export interface E2EOptions {
   indexedDB?: IDBFactory;
@@ -19,6 +19,10 @@ export interface E2EOptions {
   timers?: Timers;
   /** Each socket wait. */
   waitMs?: number;
+  /** The first pause between two asks for the backup. */
+  backoffMs?: number;
+  /** Runs a key set-up alone among the windows of this profile. */
+  lock?: SetupLock;
   console?: Pick<Console, 'log' | 'warn'>;
 }
 
@@ -48,6 +52,8 @@ export class ZarnChatE2E {
   private readonly subtle: SubtleCrypto;
   private readonly timers: Timers;
   private readonly waitMs: number;
+  private readonly backoffMs: number;
+  private readonly lock: SetupLock;
   private readonly log: Pick<Console, 'log' | 'warn'>;
 
   constructor(username: string, options: E2EOptions = {}) {
@@ -56,6 +62,8 @@ export class ZarnChatE2E {
     this.subtle = options.subtle ?? globalThis.crypto.subtle;
     this.timers = options.timers ?? globalTimers;
     this.waitMs = options.waitMs ?? WAIT_MS;
+    this.backoffMs = options.backoffMs ?? BACKUP_BACKOFF_MS;
+    this.lock = options.lock ?? localLock();
     this.log = options.console ?? console;
   }
 
@@ -85,19 +93,26 @@ export class ZarnChatE2E {
   }
 
   /**
-   * The backup as the server knows it. A wait that runs out says nothing about the backup, so it is
-   * asked again; a late answer to an earlier ask is taken by the next one.
+   * The backup as the server knows it. An error, a malformed answer or silence says nothing about
+   * the backup, so it is asked again after a growing pause; a late answer to an earlier ask is taken
+   * by the next one.
    */
   private async askBackup(socket: KeySocket): Promise<BackupAnswer> {
+    let answer: BackupAnswer = { kind: 'unknown', reason: 'silent' };
     for (let attempt = 1; attempt <= BACKUP_ATTEMPTS; attempt++) {
-      const answer = await fetchBackup(socket, this.timers, this.waitMs);
+      if (attempt > 1) await new Promise<void>((resolve) => this.timers.setTimeout(resolve, backupBackoff(attempt, this.backoffMs)));
+      answer = await fetchBackup(socket, this.timers, this.waitMs);
       if (answer.kind !== 'unknown') return answer;
+      this.log.warn(`[E2E] Key backup answer unusable (${answer.reason})`);
     }
-    return { kind: 'unknown' };
+    return answer;
   }
 
-  private async uploadBackup(socket: KeySocket, secret: string, pair: CryptoKeyPair): Promise<void> {
-    await storeBackup(socket, await wrapBackup(this.subtle, pair.privateKey, secret), this.timers, this.waitMs);
+  /** Uploads the pair's backup; answers what was sent. */
+  private async uploadBackup(socket: KeySocket, secret: string, pair: CryptoKeyPair): Promise<E2EKeyBackup> {
+    const backup = await wrapBackup(this.subtle, pair.privateKey, secret);
+    await storeBackup(socket, backup, this.timers, this.waitMs);
+    return backup;
   }
 
   private async takePair(pair: CryptoKeyPair): Promise<void> {
@@ -108,6 +123,11 @@ export class ZarnChatE2E {
 
   /** Opens the database and restores or makes the pair; true when ready. */
   async init(socket: KeySocket | null, wrapSecret: string | null): Promise<boolean> {
+    // With a secret a start may make, upload or replace the pair: one window of this profile at a time.
+    return socket && wrapSecret ? this.lock(this._dbName, () => this.start(socket, wrapSecret)) : this.start(socket, wrapSecret);
+  }
+
+  private async start(socket: KeySocket | null, wrapSecret: string | null): Promise<boolean> {
     try {
       this._db = await openKeyDb(this._dbName, this.idb);
       this._keysWereReset = false;
@@ -149,7 +169,11 @@ export class ZarnChatE2E {
       }
       await this.takePair(pair);
       if (this._freshlyGenerated && socket && wrapSecret) {
-        await this.uploadBackup(socket, wrapSecret, pair).catch((err: unknown) => this.log.warn('[E2E] Backup upload failed:', messageOf(err)));
+        const sent = await this.uploadBackup(socket, wrapSecret, pair).catch((err: unknown) => {
+          this.log.warn('[E2E] Backup upload failed:', messageOf(err));
+          return null;
+        });
+        if (sent) await this.takeWinningBackup(socket, wrapSecret, sent);
       }
       this._ready = true;
       return true;
@@ -221,16 +245,48 @@ export class ZarnChatE2E {
     return requestPublicKey(socket, userId, this.timers, this.waitMs);
   }
 
-  /** Replaces the local pair by the backup; the local pair stays as it was on any failure. */
-  async syncFromServer(socket: KeySocket, wrapSecret: string | null): Promise<boolean> {
-    if (!wrapSecret) return false;
+  /**
+   * Another set-up of the same account (another device) may have uploaded its new pair between our
+   * ask and our upload. The backup is what every later device restores, so the local pair follows it.
+   */
+  private async takeWinningBackup(socket: KeySocket, wrapSecret: string, sent: E2EKeyBackup): Promise<void> {
+    const answer = await fetchBackup(socket, this.timers, this.waitMs);
+    if (answer.kind !== 'backup' || !this._db || answer.backup.encryptedKey === sent.encryptedKey) return;
+    try {
+      const pair = await unwrapBackup(this.subtle, answer.backup, wrapSecret);
+      const backupJwk = await this.subtle.exportKey('jwk', pair.publicKey);
+      if (backupJwk.x === this._publicKeyJwk?.x && backupJwk.y === this._publicKeyJwk?.y) return;
+      await savePair(this._db, pair);
+      await this.takePair(pair);
+      this.log.warn('[E2E] Another set-up stored its key first — using the backed-up pair');
+    } catch (err) {
+      this.log.warn('[E2E] Backup check after set-up failed:', messageOf(err));
+    }
+  }
+
+  /**
+   * The pair inside the server's backup and its public key, opened (so verified) but not taken; null
+   * when there is no usable backup or it does not open with the secret.
+   */
+  async backupPair(socket: KeySocket, wrapSecret: string | null): Promise<{ pair: CryptoKeyPair; publicJwk: JsonWebKey } | null> {
+    if (!wrapSecret) return null;
     try {
       const answer = await this.askBackup(socket);
       if (answer.kind !== 'backup') {
         this.log.warn(answer.kind === 'none' ? '[E2E] No server backup to sync from' : '[E2E] Key backup did not answer — keeping the keys as they are');
-        return false;
+        return null;
       }
       const pair = await unwrapBackup(this.subtle, answer.backup, wrapSecret);
+      return { pair, publicJwk: await this.subtle.exportKey('jwk', pair.publicKey) };
+    } catch (err) {
+      this.log.warn('[E2E] Sync from server failed:', messageOf(err));
+      return null;
+    }
+  }
+
+  /** Saves an opened pair as this device's and uses it; the old pair is replaced in one transaction. */
+  async adoptPair(pair: CryptoKeyPair): Promise<boolean> {
+    try {
       this._db ??= await openKeyDb(this._dbName, this.idb);
       await savePair(this._db, pair);
       await this.takePair(pair);
@@ -241,6 +297,12 @@ export class ZarnChatE2E {
       this.log.warn('[E2E] Sync from server failed:', messageOf(err));
       return false;
     }
+  }
+
+  /** Replaces the local pair by the backup; the local pair stays as it was on any failure. */
+  async syncFromServer(socket: KeySocket, wrapSecret: string | null): Promise<boolean> {
+    const found = await this.backupPair(socket, wrapSecret);
+    return found ? this.adoptPair(found.pair) : false;
   }
 
   /** Uploads the backup again under a new wrap secret. */
@@ -264,6 +326,17 @@ export class ZarnChatE2E {
     this._keysWereReset = true;
     await this.uploadBackup(socket, wrapSecret, pair);
     return true;
+  }
+
+  /** The partner key this account trusts (kept in the key database), or null before the first. */
+  async trustedPartnerKey(userId: number): Promise<JsonWebKey | null> {
+    this._db ??= await openKeyDb(this._dbName, this.idb);
+    return loadPartnerKey(this._db, userId);
+  }
+
+  async trustPartnerKey(userId: number, jwk: JsonWebKey): Promise<void> {
+    this._db ??= await openKeyDb(this._dbName, this.idb);
+    await savePartnerKey(this._db, userId, jwk);
   }
 
   getVerificationCode(own: JsonWebKey, partner: JsonWebKey): Promise<string> {

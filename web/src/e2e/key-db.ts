@@ -1,5 +1,7 @@
-// The key pair in IndexedDB: version 2, one store "keys" holding "pub" and "priv" as key objects.
-// Every window of one profile shares it.
+// The key pair in IndexedDB: version 2, one store "keys" holding "pub" and "priv" as key objects,
+// and beside them the partners' public keys this account has trusted ("partner:" + user id, a JWK),
+// so that every window notices a partner key that is not the one seen before. Every window of one
+// profile shares it.
 
 const VERSION = 2;
 const STORE = 'keys';
@@ -34,13 +36,26 @@ export async function loadPair(db: IDBDatabase): Promise<CryptoKeyPair | null> {
   return publicKey && privateKey ? { publicKey: publicKey as CryptoKey, privateKey: privateKey as CryptoKey } : null;
 }
 
-/** Replaces both entries in one transaction. */
+/** Replaces both entries in one transaction; the trusted partner keys stay. */
 export function savePair(db: IDBDatabase, pair: CryptoKeyPair): Promise<void> {
   const tx = db.transaction(STORE, 'readwrite');
   const store = tx.objectStore(STORE);
-  store.clear();
   store.put(pair.publicKey, 'pub');
   store.put(pair.privateKey, 'priv');
+  return committed(tx);
+}
+
+const partnerEntry = (userId: number): string => `partner:${userId}`;
+
+/** The public key this account trusts for a partner, or null before the first one was seen. */
+export async function loadPartnerKey(db: IDBDatabase, userId: number): Promise<JsonWebKey | null> {
+  const value = await done(db.transaction(STORE, 'readonly').objectStore(STORE).get(partnerEntry(userId)));
+  return value && typeof value === 'object' ? value as JsonWebKey : null;
+}
+
+export function savePartnerKey(db: IDBDatabase, userId: number, jwk: JsonWebKey): Promise<void> {
+  const tx = db.transaction(STORE, 'readwrite');
+  tx.objectStore(STORE).put({ kty: jwk.kty, crv: jwk.crv, x: jwk.x, y: jwk.y }, partnerEntry(userId));
   return committed(tx);
 }
 

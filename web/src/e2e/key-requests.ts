@@ -2,7 +2,10 @@
 // the answer and the timer wins, and the listener goes with it.
 import type { RealtimeSocket } from '../net/socket-types';
 import type { ServerEvent, ServerEvents } from '../net/socket-events';
+import { classifyBackupAnswer, type BackupAnswer } from './backup-rules';
 import type { E2EKeyBackup } from './keys';
+
+export type { BackupAnswer } from './backup-rules';
 
 export type KeySocket = Pick<RealtimeSocket, 'on' | 'off' | 'emit'>;
 
@@ -47,20 +50,20 @@ export function awaitAnswer<E extends ServerEvent>(socket: KeySocket, events: re
   });
 }
 
-/** What the server said about the backup: a backup, a definite "none", or nothing in time. */
-export type BackupAnswer = { kind: 'backup'; backup: E2EKeyBackup } | { kind: 'none' } | { kind: 'unknown' };
-
+/** What the server said about the backup: a backup, a definite "none", or nothing usable (see backup-rules). */
 export async function fetchBackup(socket: KeySocket, timers: Timers, ms = WAIT_MS): Promise<BackupAnswer> {
   const answer = await awaitAnswer(socket, ['encrypted-key-result'], () => socket.emit('get-encrypted-key'), timers, ms);
-  if (!answer) return { kind: 'unknown' };
-  const { encryptedKey, salt } = answer.payload ?? {};
-  if (typeof encryptedKey === 'string' && encryptedKey && typeof salt === 'string' && salt) return { kind: 'backup', backup: { encryptedKey, salt } };
-  return { kind: 'none' };
+  return answer ? classifyBackupAnswer(answer.payload) : { kind: 'unknown', reason: 'silent' };
 }
 
 export async function storeBackup(socket: KeySocket, backup: E2EKeyBackup, timers: Timers, ms = WAIT_MS): Promise<void> {
   const answer = await awaitAnswer(socket, ['encrypted-key-stored'], () => socket.emit('store-encrypted-key', backup), timers, ms);
   if (!answer) throw new Error('Upload timeout');
+  // An error-shaped confirmation did not store anything.
+  const payload = answer.payload as { error?: unknown; ok?: unknown } | null | undefined;
+  if (payload && typeof payload === 'object' && ((payload.error !== undefined && payload.error !== null && payload.error !== '') || payload.ok === false)) {
+    throw new Error('Upload refused');
+  }
 }
 
 export type PublishAnswer = { kind: 'published' } | { kind: 'conflict'; existing: JsonWebKey | null } | { kind: 'silent' };

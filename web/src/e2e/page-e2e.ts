@@ -9,10 +9,12 @@ import type { SessionStore } from '../session/session-store';
 import type { NativeDialogOptions } from '../ui/native-dialog';
 import type { NoticeKind } from '../ui/notices';
 import type { Disposer } from '../util/disposable';
+import { systemClock, type Clock } from '../util/clock';
 import type { AttachmentCrypto } from '../messages/upload';
 import { absoluteUrl } from '../util/urls';
 import { safeHttpUrl } from '../markup/safe-url';
 import type { ZarnChatE2E, ZarnChatE2EClass } from './client';
+import { restartDelay } from './backup-rules';
 import { IMAGE_PREFIX, isEncrypted, keyDatabaseName, publicKeyText } from './codec';
 import { deleteKeyDb } from './key-db';
 import { fetchBackup, globalTimers, storeBackup, type KeySocket } from './key-requests';
@@ -22,6 +24,7 @@ export const WAITING_TEXT = '[Encrypted — waiting for key…]';
 export const NOT_READY_TEXT = 'Encryption is not ready yet.';
 export const NO_PARTNER_TEXT = 'No DM partner for this channel.';
 export const NO_KEY_TEXT = 'Could not fetch encryption key for this DM.';
+export const KEY_CHANGED_TEXT = 'Their encryption key changed — compare the verification code with them and accept the new key to send.';
 const MESSAGES_ID = 'dm-float-messages-';
 
 export interface PageE2EDeps {
@@ -36,7 +39,16 @@ export interface PageE2EDeps {
   events: WindowEvents;
   indexedDB(): IDBFactory | undefined;
   fetch(url: string): Promise<Response>;
+  /** The timers of the start's retries. */
+  clock?: Clock;
 }
+
+export const REPLACE_KEYS_TITLE = 'Replace Encryption Keys?';
+const REPLACE_KEYS_TEXT = 'The key backup on the server was replaced, but its key is not the one the server publishes for you. '
+  + 'Replacing this device\'s keys with it can make your earlier messages unreadable. Replace them only if you set encryption up again yourself.';
+/** What the set-up says of the chat server: it receives the password the key backup is wrapped with. */
+export const SERVER_CAN_READ = 'Encryption keeps your messages from others who read the chat server\'s storage, but not from the chat server\'s operator, who receives the password your key backup is locked with.';
+export const BACKUP_UNREACHABLE_TEXT = 'Could not read your encryption key backup — try again in a moment';
 
 type AttachmentKey = { client: ZarnChatE2E; partnerId: number; jwk: JsonWebKey };
 
@@ -67,14 +79,19 @@ const partnerOf = (channel: Channel | null | undefined): number | null => {
 export class PageE2E {
   /** `e2eClient`. */
   client: ZarnChatE2E | null = null;
-  /** Partner user id → public JWK. */
+  /** Partner user id → the public JWK this account trusts for them. */
   readonly partnerKeys = new Map<number, JsonWebKey>();
-  /** Every partner key this window has seen, kept across re-syncs, to notice a change. */
-  private readonly seenKeys = new Map<number, string>();
+  /** Partner user id → a key the server gave that is not the trusted one, until the user accepts it. */
+  readonly changedKeys = new Map<number, JsonWebKey>();
+  /** The changed keys this window has told of (partner id → key text), so each is told once. */
+  private readonly announced = new Map<number, string>();
   private heldWrapSecret: string | null = null;
   private offered = false;
   /** The start of the current client; what needs the client waits for it. */
   private starting: Promise<void> = Promise.resolve();
+  /** Starts in a row that could not learn whether a backup exists, and the timer of the next. */
+  private unanswered = 0;
+  private restartTimer: unknown = null;
 
   constructor(private readonly deps: PageE2EDeps) {}
 
@@ -86,8 +103,18 @@ export class PageE2E {
     return this.deps.state.account.currentUser;
   }
 
+  private get clock(): Clock {
+    return this.deps.clock ?? systemClock;
+  }
+
+  private cancelRestart(): void {
+    if (this.restartTimer !== null) this.clock.clearTimeout(this.restartTimer);
+    this.restartTimer = null;
+  }
+
   /** `initE2E`, on every connect. */
   connected(): Promise<void> {
+    this.cancelRestart();
     this.starting = this.initE2E().catch((err: unknown) => console.warn('[E2E] start failed:', err instanceof Error ? err.message : String(err)));
     return this.starting;
   }
@@ -104,8 +131,11 @@ export class PageE2E {
     if (secret && !client.backupUnanswered) this.deps.store.clearWrapSecret();
     if (!ready) {
       this.client = null;
+      // Nothing was made or uploaded; the start is tried again later, with a growing pause.
+      if (client.backupUnanswered) this.restartLater(socket);
       return;
     }
+    this.unanswered = 0;
     this.client = client;
     const published = await client.publishKey(socket, client.keysWereReset);
     if (published.conflict) {
@@ -114,20 +144,59 @@ export class PageE2E {
     }
   }
 
+  private restartLater(socket: KeySocket): void {
+    this.cancelRestart();
+    this.unanswered += 1;
+    this.restartTimer = this.clock.setTimeout(() => {
+      this.restartTimer = null;
+      if (this.socket() === socket && !this.client) void this.connected();
+    }, restartDelay(this.unanswered));
+  }
+
   listen(): Disposer {
     const off = [
-      this.deps.addSocketHandler('e2e-key-sync', () => {
-        const socket = this.socket();
-        const secret = this.heldWrapSecret ?? this.deps.store.wrapSecret();
-        if (this.client && socket && secret) void this.client.syncFromServer(socket, secret);
-      }),
+      this.deps.addSocketHandler('e2e-key-sync', () => void this.keySync()),
       this.deps.events.on('signedOut', () => {
+        this.cancelRestart();
         this.client = null;
         this.partnerKeys.clear();
+        this.changedKeys.clear();
+        this.announced.clear();
         this.heldWrapSecret = null;
       }),
+      () => this.cancelRestart(),
     ];
     return () => off.forEach((dispose) => dispose());
+  }
+
+  /**
+   * "e2e-key-sync": the backup was replaced. Its pair is opened first; it replaces this device's pair
+   * silently only when its key is the one the server publishes for the user, otherwise only when the
+   * user says so. A backup that does not open, or is not there, changes nothing.
+   */
+  private async keySync(): Promise<void> {
+    const client = this.client;
+    const socket = this.socket();
+    const secret = this.heldWrapSecret ?? this.deps.store.wrapSecret();
+    if (!client || !socket || !secret) return;
+    const found = await client.backupPair(socket, secret);
+    if (!found || this.client !== client) return;
+    const backupKey = publicKeyText(found.publicJwk);
+    const own = client.publicKeyJwk;
+    // The same pair wrapped anew (a password change elsewhere): nothing to replace.
+    if (own && publicKeyText(own) === backupKey) return;
+    const userId = this.user()?.id;
+    const published = userId === undefined ? null : await client.requestPartnerKey(socket, userId);
+    const matches = !!published && publicKeyText(published) === backupKey;
+    if (!matches) {
+      const answer = await this.deps.dialog({ title: REPLACE_KEYS_TITLE, text: REPLACE_KEYS_TEXT, okLabel: 'Replace', danger: true });
+      if (answer !== true) {
+        console.warn('[E2E] Key backup differs from the published key — keeping this device\'s keys');
+        return;
+      }
+    }
+    if (this.client !== client || !(await client.adoptPair(found.pair))) return;
+    if (!matches) await client.publishKey(socket, true);
   }
 
   /** A click on a decryption failure inside a DM list offers the fix. */
@@ -141,7 +210,11 @@ export class PageE2E {
     return () => doc.removeEventListener('click', onClick);
   }
 
-  /** The partner's key, asked of the server; a changed key drops the old conversation keys and is announced. */
+  /**
+   * The partner's key, asked of the server and compared with the one this account trusts (the first
+   * one seen is trusted). A different key is not used for sending: it waits in `changedKeys` and is
+   * told, with the verification code, until the user accepts it. Answers the trusted key.
+   */
   private async fetchPartnerKey(partnerId: number): Promise<JsonWebKey | null> {
     const client = this.client;
     const socket = this.socket();
@@ -149,16 +222,54 @@ export class PageE2E {
     const jwk = await client.requestPartnerKey(socket, partnerId);
     if (!jwk) return null;
     const text = publicKeyText(jwk);
-    const seen = this.seenKeys.get(partnerId);
-    this.seenKeys.set(partnerId, text);
-    this.partnerKeys.set(partnerId, jwk);
-    if (seen !== undefined && seen !== text) {
-      client.clearSharedKey(partnerId);
+    const trusted = await client.trustedPartnerKey(partnerId);
+    if (!trusted) await client.trustPartnerKey(partnerId, jwk);
+    if (!trusted || publicKeyText(trusted) === text) {
+      this.changedKeys.delete(partnerId);
+      this.partnerKeys.set(partnerId, jwk);
+      return jwk;
+    }
+    this.partnerKeys.set(partnerId, trusted);
+    this.changedKeys.set(partnerId, jwk);
+    if (this.announced.get(partnerId) !== text) {
+      this.announced.set(partnerId, text);
       const own = client.publicKeyJwk;
       const verificationCode = own ? await client.getVerificationCode(own, jwk) : '';
       this.deps.events.emit('partnerKeyChanged', { userId: partnerId, verificationCode });
     }
-    return jwk;
+    return trusted;
+  }
+
+  /**
+   * The key to send with: the trusted one. While a changed key waits for the user, nothing is sent,
+   * unless another window has accepted that key meanwhile.
+   */
+  private async sendingKey(partnerId: number): Promise<JsonWebKey | null> {
+    const jwk = this.partnerKeys.get(partnerId) ?? (await this.fetchPartnerKey(partnerId));
+    const changed = this.changedKeys.get(partnerId);
+    if (!jwk || !changed) return jwk;
+    const trusted = await this.client?.trustedPartnerKey(partnerId);
+    if (trusted && publicKeyText(trusted) === publicKeyText(changed)) {
+      this.takeAccepted(partnerId, changed);
+      return changed;
+    }
+    throw new Error(KEY_CHANGED_TEXT);
+  }
+
+  private takeAccepted(partnerId: number, jwk: JsonWebKey): void {
+    this.changedKeys.delete(partnerId);
+    this.partnerKeys.set(partnerId, jwk);
+    this.client?.clearSharedKey(partnerId);
+  }
+
+  /** The user accepted a partner's changed key: it becomes the trusted one, in every window. */
+  async acceptPartnerKey(partnerId: number): Promise<boolean> {
+    const client = this.client;
+    const jwk = this.changedKeys.get(partnerId);
+    if (!client || !jwk) return false;
+    await client.trustPartnerKey(partnerId, jwk);
+    this.takeAccepted(partnerId, jwk);
+    return true;
   }
 
   /** `ensurePartnerKey`. Without a client the set-up is offered once, when `offer` says it is needed. */
@@ -190,13 +301,15 @@ export class PageE2E {
     for (const message of sealed) {
       const envelope = message.content!;
       let text = jwk ? await client.decrypt(envelope, partnerId, jwk) : null;
-      // The partner may have new keys since this window asked: one fresh ask per batch.
+      // The partner may have new keys since this window asked: one fresh ask per batch. A key not
+      // yet accepted may open what came, but is told and never sent with.
       if (text === null && jwk && !refreshed) {
         refreshed = true;
-        const fresh = await this.fetchPartnerKey(partnerId);
-        if (fresh && publicKeyText(fresh) !== publicKeyText(jwk)) {
-          jwk = fresh;
-          text = await client.decrypt(envelope, partnerId, jwk);
+        const fresh = (await this.fetchPartnerKey(partnerId)) ?? jwk;
+        const candidate = this.changedKeys.get(partnerId) ?? fresh;
+        if (publicKeyText(candidate) !== publicKeyText(jwk)) {
+          text = await client.decrypt(envelope, partnerId, candidate);
+          if (text !== null) jwk = candidate;
         }
       }
       message.content = jwk ? text ?? DECRYPT_FAILED_TEXT : WAITING_TEXT;
@@ -212,18 +325,20 @@ export class PageE2E {
     if (!client?.ready) throw new Error(NOT_READY_TEXT);
     const partnerId = partnerOf(channel);
     if (partnerId === null) throw new Error(NO_PARTNER_TEXT);
-    const jwk = this.partnerKeys.get(partnerId) ?? (await this.fetchPartnerKey(partnerId));
+    const jwk = await this.sendingKey(partnerId);
     if (!jwk) throw new Error(NO_KEY_TEXT);
     return { content: await client.encrypt(text, partnerId, jwk), encrypted: true };
   }
 
-  /** The ready client and the partner's key for an encrypted attachment, or null. */
-  async attachmentKey(channel: Channel): Promise<AttachmentKey | null> {
+  /** The ready client and the partner's key for an encrypted attachment (to send, or to open one), or null. */
+  async attachmentKey(channel: Channel, sending = true): Promise<AttachmentKey | null> {
     await this.starting;
     const client = this.client;
     const partnerId = partnerOf(channel);
     if (!client?.ready || partnerId === null) return null;
-    const jwk = this.partnerKeys.get(partnerId) ?? (await this.fetchPartnerKey(partnerId));
+    const jwk = sending
+      ? await this.sendingKey(partnerId).catch(() => null)
+      : this.partnerKeys.get(partnerId) ?? (await this.fetchPartnerKey(partnerId));
     return jwk ? { client, partnerId, jwk } : null;
   }
 
@@ -250,7 +365,7 @@ export class PageE2E {
   /** The image an "e2e-img:" text names, fetched and decrypted; null when that fails. */
   async openImage(text: string, channel: Channel | null | undefined): Promise<Blob | null> {
     const image = encryptedImageOf(text);
-    const key = image && channel ? await this.attachmentKey(channel) : null;
+    const key = image && channel ? await this.attachmentKey(channel, false) : null;
     if (!image || !key) return null;
     try {
       const url = absoluteUrl(this.deps.state.serverUrl, image.url);
@@ -298,7 +413,7 @@ export class PageE2E {
   async enableSecureMessaging(channel: Channel | null): Promise<boolean> {
     const { notice } = this.deps;
     const password = await this.askPassword('Enable Secure Messaging',
-      'Enter your password to unlock encrypted messages and enable secure messaging on this device.', 'Enable');
+      `Enter your password to unlock encrypted messages and enable secure messaging on this device. ${SERVER_CAN_READ}`, 'Enable');
     if (password === null) return false;
     const secret = await this.deps.deriveWrapSecret(password);
     if (!secret) {
@@ -310,7 +425,7 @@ export class PageE2E {
     if (!Client || !socket) return false;
     const client = this.client ?? new Client(this.user()?.username ?? '');
     if (!(await client.init(socket, secret))) {
-      notice('Incorrect password — could not enable encryption', 'error');
+      notice(client.backupUnanswered ? BACKUP_UNREACHABLE_TEXT : 'Incorrect password — could not enable encryption', 'error');
       return false;
     }
     this.client = client;
@@ -359,8 +474,12 @@ export class PageE2E {
     if (!socket) throw new Error('not connected');
     const secret = await this.deps.deriveWrapSecret(newPassword);
     if (!secret) throw new Error('could not derive the new wrap secret');
-    if (this.heldWrapSecret) this.heldWrapSecret = secret;
-    if (this.client?.ready) return this.client.reWrapKey(socket, secret);
+    if (this.client?.ready) {
+      await this.client.reWrapKey(socket, secret);
+      // Held only once the backup opens with it.
+      if (this.heldWrapSecret) this.heldWrapSecret = secret;
+      return;
+    }
     const answer = await fetchBackup(socket, globalTimers);
     if (answer.kind === 'none') return;
     if (answer.kind === 'unknown') throw new Error('key backup did not answer');

@@ -137,6 +137,7 @@ const e2e = new PageE2E({
   events,
   indexedDB: () => window.indexedDB,
   fetch: (url) => fetch(url),
+  clock,
 });
 
 const sessionView: SessionView = {

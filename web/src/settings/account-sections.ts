@@ -137,6 +137,9 @@ export function badgesSection(kit: UserKit, deps: Pick<UserDeps, 'state' | 'emit
   return { el, render, dispose: endWait };
 }
 
+export const REWRAP_FAILED = 'Password changed, but your encryption key backup could not be updated: it still opens with your old password. Retry to update it.';
+export const REWRAP_DONE = 'Your encryption key backup now opens with your new password.';
+
 /** The Password section; a change also wraps the encryption key backup under the new password. */
 export function passwordSection(kit: UserKit, deps: Pick<UserDeps, 'api' | 'takeToken' | 'rewrapKeyBackup'>): HTMLElement {
   const field = (id: string, placeholder: string): HTMLInputElement =>
@@ -146,6 +149,35 @@ export function passwordSection(kit: UserKit, deps: Pick<UserDeps, 'api' | 'take
   const confirm = field('confirm-password', 'Confirm new password');
   const status = kit.status('password-status');
   const button = kit.button('change-password-btn', 'Change Password', () => void change());
+  // The passwords stay only while a failed re-wrap of the key backup is offered again.
+  let rewrapPending: { oldPassword: string; newPassword: string } | null = null;
+  const retry = kit.button('retry-key-backup-btn', 'Retry Key Backup Update', () => void retryRewrap(), 'btn');
+  showArea(retry, false);
+  /** Wraps the encryption key backup under the new password; false when it still opens with the old one. */
+  async function rewrap(): Promise<boolean> {
+    const pending = rewrapPending;
+    if (!pending) return true;
+    try {
+      // Without this a later sign-in elsewhere could not open the old encrypted messages.
+      await deps.rewrapKeyBackup(pending.oldPassword, pending.newPassword);
+      rewrapPending = null;
+      showArea(retry, false);
+      return true;
+    } catch (err) {
+      console.warn('[E2E] Re-wrap after password change failed:', err instanceof Error ? err.message : String(err));
+      showArea(retry, true);
+      return false;
+    }
+  }
+  async function retryRewrap(): Promise<void> {
+    retry.disabled = true;
+    try {
+      if (await rewrap()) status.show(REWRAP_DONE, 'success');
+      else status.show(REWRAP_FAILED, 'error');
+    } finally {
+      retry.disabled = false;
+    }
+  }
   async function change(): Promise<void> {
     status.show('');
     const problem = passwordProblem(current.value, next.value, confirm.value);
@@ -158,19 +190,18 @@ export function passwordSection(kit: UserKit, deps: Pick<UserDeps, 'api' | 'take
       if (!result.ok) return status.failed(result, 'Failed to change password.');
       const token = result.data?.token;
       if (typeof token === 'string' && token) deps.takeToken(token);
-      // Without this a later sign-in elsewhere could not open the old encrypted messages.
-      await deps.rewrapKeyBackup(oldPassword, newPassword).catch((err: unknown) => {
-        console.warn('[E2E] Re-wrap after password change failed:', err instanceof Error ? err.message : String(err));
-      });
+      rewrapPending = { oldPassword, newPassword };
+      const wrapped = await rewrap();
       current.value = '';
       next.value = '';
       confirm.value = '';
-      status.show('Password changed successfully.', 'success');
+      if (wrapped) status.show('Password changed successfully.', 'success');
+      else status.show(REWRAP_FAILED, 'error');
     } finally {
       button.disabled = false;
     }
   }
-  return kit.section('section-password', 'Password', [current, next, confirm, button, status.el]);
+  return kit.section('section-password', 'Password', [current, next, confirm, button, status.el, retry]);
 }
 
 export function deleteAccountSection(kit: UserKit, deps: Pick<UserDeps, 'deleteAccount'>): HTMLElement {

@@ -1,5 +1,5 @@
-// The in-page confirm and prompt dialog. It answers a promise once: the trimmed text of a prompt,
-// true for a confirm, or null when dismissed.
+// The in-page confirm and prompt dialog. It answers a promise once: the trimmed text of a prompt (a
+// password as typed: its spaces are part of it), true for a confirm, or null when dismissed.
 import { DisposableStore, listenDom } from '../util/disposable';
 import { DIALOG_ABOVE, DIALOG_Z_FLOOR } from './z-order';
 
@@ -66,7 +66,7 @@ export function nativeDialog(options: NativeDialogOptions, doc: Document = docum
       overlay.style.display = 'none';
       resolve(answer);
     };
-    const accept = (): void => settle(isPrompt ? input.value.trim() : true);
+    const accept = (): void => settle(isPrompt ? (input.type === 'password' ? input.value : input.value.trim()) : true);
     listeners.add(listenDom(ok, 'click', accept));
     listeners.add(listenDom(cancel, 'click', () => settle(null)));
     listeners.add(listenDom(overlay, 'click', (event) => { if (event.target === overlay) settle(null); }));

@@ -3,8 +3,8 @@
 import type { KeySocket } from '../../../../web/src/e2e/key-requests.ts';
 
 type Handler = (payload: unknown) => void;
-/** How one request is answered: at once, after a delay, or never. */
-export type Script = 'now' | 'silent' | { delayMs: number };
+/** How one request is answered: at once, after a delay, or never; `payload` answers with that instead of the stored record. */
+export type Script = 'now' | 'silent' | { delayMs?: number; payload?: unknown };
 
 export class KeyServer {
   backup: { encryptedKey: string; salt: string } | null = null;
@@ -22,8 +22,8 @@ export class KeyServer {
 
   private answer(script: Script, event: string, payload: unknown): void {
     if (script === 'silent') return;
-    const snapshot = structuredClone(payload);
-    setTimeout(() => this.push(event, snapshot), script === 'now' ? 0 : script.delayMs);
+    const snapshot = structuredClone(script !== 'now' && 'payload' in script ? script.payload : payload);
+    setTimeout(() => this.push(event, snapshot), script === 'now' ? 0 : script.delayMs ?? 0);
   }
 
   readonly socket: KeySocket = {
