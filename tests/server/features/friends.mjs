@@ -114,9 +114,13 @@ export default function friends({ state, publicUser, record }) {
         socket.emit('user-search-results', { users });
         record({ kind: 'search-answered', query });
       };
-      // Answers go out in the order asked, a slow one holding back those after it.
+      // Answers go out in the order asked, a slow one holding back those after it, unless a test
+      // lets each wait on its own (`searchUsersInOrder` false: answers out of order) or leaves a
+      // query unanswered (`searchUserSilent`).
+      if (state.searchUserSilent?.has(query)) return;
       const delay = state.searchUserDelays?.[query] ?? 0;
-      searches = searches.then(() => new Promise((resolve) => setTimeout(resolve, delay))).then(answer);
+      if (state.searchUsersInOrder === false) setTimeout(answer, delay);
+      else searches = searches.then(() => new Promise((resolve) => setTimeout(resolve, delay))).then(answer);
     });
     socket.on('set-status', (payload) => applyStatus(me(), payload));
   }

@@ -1,8 +1,15 @@
-// Gifts between users: a colour, badge, crown or highlight for a duration (acknowledged, refused
-// with "gift-…-insufficient" when the sender cannot pay, announced to the receiver), and mic gifts
-// to whoever holds a room's microphone, played for everyone in the room through "mic-gift-fx".
+// Gifts between users: a colour, badge, crown or highlight for a duration (no acknowledgement: the
+// sender learns of the charge from the balance pushed after it, of a refusal from
+// "gift-…-insufficient"; the receiver is told), and mic gifts to whoever holds a room's microphone,
+// acknowledged and played for everyone in the room through "mic-gift-fx". A send's `requestId` is
+// carried out once: a repeat is not charged again.
 // GET /api/gifts lists the mic gifts (`state.micGifts`, a list or a Reply), which the staff's
 // gift manager edits.
+//
+// Scripting: `state.giftScript.delayMs` (the charge of a subscription gift comes late);
+// `state.micGiftScript` { delayMs (the acknowledgement comes late), silent (the gift is charged
+// but never acknowledged) }.
+import { requestLedger } from '../request-ledger.mjs';
 
 const FACTORS = { w1: 7 / 30, w2: 14 / 30, 1: 1, 3: 3, 6: 6, 9: 9, 12: 12 };
 const KINDS = { color: 'user', badge: 'badge', crown: 'crown', highlight: 'highlight' };
@@ -17,6 +24,9 @@ export function demoMicGifts() {
 
 export default function gifts({ state, record, reply, bearer, userOf, scripted }) {
   state.micGifts = demoMicGifts();
+  state.giftScript = { delayMs: 0 };
+  state.micGiftScript = { delayMs: 0, silent: false };
+  const requests = requestLedger(record);
   let io = null;
   const userBy = (id) => state.users.find((u) => u.id === id) ?? null;
   const nameOf = (user) => user?.displayName || user?.username || '';
@@ -35,46 +45,61 @@ export default function gifts({ state, record, reply, bearer, userOf, scripted }
     const me = () => socket.data.user;
     for (const [kind, list] of Object.entries(KINDS)) {
       const event = `gift-user-${kind}`;
-      socket.on(event, (payload, ack) => {
-        const answer = (value) => typeof ack === 'function' && ack(value);
-        record({ kind: 'gift', event, targetUserId: payload?.targetUserId, tier: payload?.tier, duration: payload?.duration });
-        // Ids travel as numbers; anything else names nobody.
-        const target = typeof payload?.targetUserId === 'number' ? userBy(payload.targetUserId) : null;
-        const tier = (state.services[list] ?? []).find((t) => t.id === payload?.tier && t.active === true);
-        const factor = FACTORS[payload?.duration];
-        if (!target || !tier || factor === undefined || target.id === me().id) return answer({ ok: false, reason: 'error', message: 'That gift could not be sent.' });
-        const cost = Math.max(1, Math.ceil(tier.cost_qn * factor));
-        const charged = state.chargeWallet(me().id, cost);
-        if (!charged.ok) {
-          toUser(me().id, `gift-${kind}-insufficient`, { need: cost, have: charged.have });
-          return answer({ ok: false, reason: 'insufficient', need: cost, have: charged.have });
-        }
-        const granted = state.grantSubscription(target.id, list === 'user' ? 'user' : list, tier.id, Math.max(1, Math.round(30 * factor)));
-        answer({ ok: true });
-        toUser(target.id, `gift-${kind}-received`, {
-          from: nameOf(me()), tier: tier.id, color: tier.color ?? null, emoji: tier.badge ?? null, expiresAt: granted.expires_at,
-          duration: payload.duration, channelCode: typeof payload.channelCode === 'string' ? payload.channelCode : undefined, fromDm: false,
+      socket.on(event, (payload) => {
+        record({ kind: 'gift', event, targetUserId: payload?.targetUserId, tier: payload?.tier, duration: payload?.duration, requestId: payload?.requestId });
+        const run = () => requests.once(me().id, payload?.requestId, event, (remember) => {
+          // Ids travel as numbers; anything else names nobody. A gift that cannot be made is dropped.
+          const target = typeof payload?.targetUserId === 'number' ? userBy(payload.targetUserId) : null;
+          const tier = (state.services[list] ?? []).find((t) => t.id === payload?.tier && t.active === true);
+          const factor = FACTORS[payload?.duration];
+          if (!target || !tier || factor === undefined || target.id === me().id) return;
+          const cost = Math.max(1, Math.ceil(tier.cost_qn * factor));
+          const charged = state.chargeWallet(me().id, cost);
+          if (!charged.ok) {
+            toUser(me().id, `gift-${kind}-insufficient`, { need: cost, have: charged.have });
+            return;
+          }
+          // A repeat learns the balance again, which already carries the charge.
+          remember(() => state.pushWallet(me().id));
+          const granted = state.grantSubscription(target.id, list === 'user' ? 'user' : list, tier.id, Math.max(1, Math.round(30 * factor)));
+          toUser(target.id, `gift-${kind}-received`, {
+            from: nameOf(me()), tier: tier.id, color: tier.color ?? null, emoji: tier.badge ?? null, expiresAt: granted.expires_at,
+            duration: payload.duration, channelCode: typeof payload.channelCode === 'string' ? payload.channelCode : undefined, fromDm: false,
+          });
         });
+        if (state.giftScript.delayMs > 0) setTimeout(run, state.giftScript.delayMs);
+        else run();
       });
     }
 
     socket.on('mic-gift-send', (payload, ack) => {
-      const answer = (value) => typeof ack === 'function' && ack(value);
+      const { delayMs, silent } = state.micGiftScript;
+      const answer = (value) => {
+        if (silent || typeof ack !== 'function') return;
+        if (delayMs > 0) setTimeout(() => ack(value), delayMs);
+        else ack(value);
+      };
       const code = typeof payload?.code === 'string' ? payload.code : '';
-      const gift = (Array.isArray(state.micGifts) ? state.micGifts : []).find((g) => g.id === payload?.giftId);
-      record({ kind: 'mic-gift', code, giftId: payload?.giftId, targetUserId: payload?.targetUserId });
-      if (!gift) return answer({ reason: 'error', message: 'Unknown gift' });
-      if (!(state.roomPresence?.get(code) ?? []).includes(me().id)) return answer({ reason: 'not_viewing' });
-      const owner = state.voice?.get(code)?.owner ?? null;
-      if (owner === null) return answer({ reason: 'no_mic_owner' });
-      if (owner !== payload?.targetUserId) return answer({ reason: 'target_changed' });
-      const charged = state.chargeWallet(me().id, gift.cost);
-      if (!charged.ok) return answer({ reason: 'insufficient', need: gift.cost, have: charged.have });
-      answer({ ok: true, name: gift.name });
-      toRoom(code, 'mic-gift-fx', {
-        channelCode: code, giftId: gift.id, name: gift.name, emoji: gift.emoji, iconUrl: gift.iconUrl,
-        fromName: nameOf(me()), toName: nameOf(userBy(owner)), fxAnimate: gift.fxAnimate, fxConfetti: gift.fxConfetti,
-        fxSize: gift.fxSize, fxDuration: gift.fxDuration,
+      record({ kind: 'mic-gift', code, giftId: payload?.giftId, targetUserId: payload?.targetUserId, requestId: payload?.requestId });
+      requests.once(me().id, payload?.requestId, 'mic-gift-send', (remember) => {
+        const reply = (value) => {
+          remember(() => answer(value));
+          answer(value);
+        };
+        const gift = (Array.isArray(state.micGifts) ? state.micGifts : []).find((g) => g.id === payload?.giftId);
+        if (!gift) return reply({ reason: 'error', message: 'Unknown gift' });
+        if (!(state.roomPresence?.get(code) ?? []).includes(me().id)) return reply({ reason: 'not_viewing' });
+        const owner = state.voice?.get(code)?.owner ?? null;
+        if (owner === null) return reply({ reason: 'no_mic_owner' });
+        if (owner !== payload?.targetUserId) return reply({ reason: 'target_changed' });
+        const charged = state.chargeWallet(me().id, gift.cost);
+        if (!charged.ok) return reply({ reason: 'insufficient', need: gift.cost, have: charged.have });
+        reply({ ok: true, name: gift.name });
+        toRoom(code, 'mic-gift-fx', {
+          channelCode: code, giftId: gift.id, name: gift.name, emoji: gift.emoji, iconUrl: gift.iconUrl,
+          fromName: nameOf(me()), toName: nameOf(userBy(owner)), fxAnimate: gift.fxAnimate, fxConfetti: gift.fxConfetti,
+          fxSize: gift.fxSize, fxDuration: gift.fxDuration,
+        });
       });
     });
   }

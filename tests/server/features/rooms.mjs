@@ -105,6 +105,8 @@ export default function rooms({ state, publicUser }) {
       room.members ??= [];
       if (!room.members.includes(me().id)) room.members.push(me().id);
       socket.emit('channel-joined', { code: room.code, id: room.id, name: room.name });
+      // The joiner's room list follows, now with this room as theirs.
+      socket.emit('channels-list', state.channelsOf(me()));
     });
 
     socket.on('request-online-users', (payload) => {

@@ -41,6 +41,8 @@ export default function settings({ state, reply, bearer, userOf, scripted }) {
   state.settingSilence = new Set();
   /** Milliseconds before answering a gatekeeper search, per query. */
   state.searchDelays = {};
+  /** Gatekeeper searches never answered. */
+  state.searchSilent = new Set();
   let io = null;
   let nextIcon = 1;
   let nextCode = 1;
@@ -108,6 +110,7 @@ export default function settings({ state, reply, bearer, userOf, scripted }) {
       const users = state.users
         .filter((u) => u.username.toLowerCase().includes(query.toLowerCase()))
         .map((u) => ({ username: u.username, invited: invited(u.username) }));
+      if (state.searchSilent.has(query)) return;
       setTimeout(() => socket.emit('gatekeeper-user-search-results', { query, users }), state.searchDelays[query] ?? 0);
     }));
     socket.on('generate-server-code', adminOnly(() => changeSetting('server_code', `CODE${nextCode++}`)));

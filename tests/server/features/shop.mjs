@@ -1,7 +1,10 @@
 // The services shop: purchases and renewals charged against the wallet (a renewal extends the end),
 // gifts of a room colour or crown to another room, and the displayed badge. A test scripts
-// `state.shopScript`: `delayMs` (the purchase answer comes late) and `refuse` (a text sent on the
-// error channel instead of any charge). Sales need the setting services_enabled "true".
+// `state.shopScript`: `delayMs` (the purchase and room gift answers come late), `refuse` (a text
+// sent on the error channel instead of any charge) and `silent` (charged, but no receipt). Sales
+// need the setting services_enabled "true". A purchase's or room gift's `requestId` is carried out
+// once: a repeat is not charged again and gets the balance as it is.
+import { requestLedger } from '../request-ledger.mjs';
 
 const DAY_MS = 24 * 60 * 60 * 1000;
 const MULTIPLIERS = { 1: 1, 3: 2.7, 6: 5, 9: 7.2, 12: 9 };
@@ -42,7 +45,8 @@ export function demoCatalog() {
 }
 
 export default function shop({ state, record, publicUser }) {
-  state.shopScript = { delayMs: 0, refuse: null };
+  state.shopScript = { delayMs: 0, refuse: null, silent: false };
+  const requests = requestLedger(record);
   let io = null;
   let nextRef = 1;
   const userBy = (who) => state.users.find((u) => u.id === who || u.username === who) ?? null;
@@ -93,7 +97,7 @@ export default function shop({ state, record, publicUser }) {
       const subType = String(payload?.subType ?? '');
       const months = MULTIPLIERS[payload?.months] ? payload.months : 1;
       const tier = tierOf(subType, payload?.tier);
-      const answer = () => {
+      const answer = () => requests.once(me().id, payload?.requestId, 'wallet-buy-subscription', (remember) => {
         if (state.shopScript.refuse) return socket.emit('error-msg', state.shopScript.refuse);
         if (!salesOn()) return socket.emit('error-msg', 'Subscription services are disabled.');
         if (!tier) return socket.emit('error-msg', 'Unknown tier.');
@@ -101,30 +105,41 @@ export default function shop({ state, record, publicUser }) {
         const charged = state.chargeWallet(me().id, cost);
         record({ kind: 'charge', userId: me().id, subType, tier: tier.id, cost, ok: charged.ok });
         if (!charged.ok) return socket.emit('wallet-insufficient', { costQN: cost, cost: cost * 100 });
+        remember(() => state.pushWallet(me().id));
         const granted = grant(me().id, subType, tier.id, subType === 'id' ? 36500 : 30 * months);
+        if (state.shopScript.silent) return;
         toUser(me().id, 'wallet-purchase-success', {
           tier: tier.id, subType, months, cost: cost * 100, balance: charged.balance, coins: charged.coins,
           ref: `S-${nextRef++}`, expiresAt: granted.expires_at,
         });
-      };
+      });
       setTimeout(answer, state.shopScript.delayMs);
     });
 
     for (const [event, kind] of [['gift-room-color', 'room'], ['gift-room-crown', 'room_crown']]) {
       socket.on(event, (payload) => {
-        const room = state.rooms.find((r) => r.code === payload?.roomCode && !r.is_dm);
-        const tier = tierOf(kind, payload?.tier);
-        if (!room || !tier) return socket.emit('error-msg', { event, message: 'That gift could not be sent.' });
-        const months = MULTIPLIERS[payload?.duration] ? payload.duration : 1;
-        const cost = Math.round(tier.cost_qn * MULTIPLIERS[months]);
-        const charged = state.chargeWallet(me().id, cost);
-        if (!charged.ok) return socket.emit(`${event}-insufficient`, { tier: tier.id, need: cost });
-        if (kind === 'room') room.owner_sub_tier = tier.id;
-        else room.owner_crown_tier = tier.id;
-        socket.emit(`${event}-sent`, { roomCode: room.code, tier: tier.id });
-        if (room.created_by) {
-          toUser(room.created_by, `${event}-received`, { from: me().displayName || me().username, tier: tier.id, color: tier.color, roomName: room.name, duration: months });
-        }
+        const run = () => requests.once(me().id, payload?.requestId, event, (remember) => {
+          if (state.shopScript.refuse) return socket.emit('error-msg', state.shopScript.refuse);
+          const room = state.rooms.find((r) => r.code === payload?.roomCode && !r.is_dm);
+          const tier = tierOf(kind, payload?.tier);
+          if (!room || !tier) return socket.emit('error-msg', { event, message: 'That gift could not be sent.' });
+          const months = MULTIPLIERS[payload?.duration] ? payload.duration : 1;
+          const cost = Math.round(tier.cost_qn * MULTIPLIERS[months]);
+          const charged = state.chargeWallet(me().id, cost);
+          record({ kind: 'charge', userId: me().id, subType: kind, tier: tier.id, cost, ok: charged.ok, roomCode: room.code });
+          if (!charged.ok) return socket.emit(`${event}-insufficient`, { tier: tier.id, need: cost });
+          if (kind === 'room') room.owner_sub_tier = tier.id;
+          else room.owner_crown_tier = tier.id;
+          const sent = { roomCode: room.code, tier: tier.id };
+          remember(() => socket.emit(`${event}-sent`, sent));
+          if (state.shopScript.silent) return;
+          socket.emit(`${event}-sent`, sent);
+          if (room.created_by) {
+            toUser(room.created_by, `${event}-received`, { from: me().displayName || me().username, tier: tier.id, color: tier.color, roomName: room.name, duration: months });
+          }
+        });
+        if (state.shopScript.delayMs > 0) setTimeout(run, state.shopScript.delayMs);
+        else run();
       });
     }
 

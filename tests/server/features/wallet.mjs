@@ -1,7 +1,25 @@
 // Wallet and payments: each user's balance (hundredths and whole coins) pushed to every socket of
 // the user, the transaction history, the payment packages and methods, and payments whose outcome
 // a test scripts per method: paid, failed, expired or cancelled after a number of status polls,
-// never settling, or a slow create.
+// never settling, or a slow create. A create's `requestId` starts one payment: a repeat of it is
+// answered with the payment it started.
+import { requestLedger } from '../request-ledger.mjs';
+
+/** The methods whose price without an entry of their own is the base raised by the markup. */
+const MARKED_UP = new Set(['paymongo', 'paypal', 'wise']);
+
+/**
+ * What a package costs with a method: its own `prices` entry, in the method's currency, else the
+ * base in pesos, raised by `markupPercent` for card, PayPal and Wise: { centavos, currency }.
+ */
+export function packagePrice(pkg, method, answer) {
+  if (pkg.prices && Object.hasOwn(pkg.prices, method)) {
+    const currency = method === 'paypal' ? answer.paypalCurrency ?? 'PHP' : method === 'wise' ? answer.wiseCurrency ?? 'USD' : 'PHP';
+    return { centavos: pkg.prices[method], currency };
+  }
+  const markup = MARKED_UP.has(method) && typeof answer.markupPercent === 'number' ? answer.markupPercent : 0;
+  return { centavos: Math.round(pkg.basePhpCentavos * (1 + markup / 100)), currency: 'PHP' };
+}
 
 /** The packages answer of a fresh server. */
 export function defaultPayments() {
@@ -18,7 +36,8 @@ export function defaultPayments() {
   };
 }
 
-export default function wallet({ state, reply, bearer, userOf, parseJson, scripted }) {
+export default function wallet({ state, record, reply, bearer, userOf, parseJson, scripted }) {
+  const requests = requestLedger(record);
   /** Per user id: { balance, coins }. */
   state.wallets = new Map();
   /** Per user id: the history, newest first. */
@@ -47,6 +66,8 @@ export default function wallet({ state, reply, bearer, userOf, parseJson, script
     for (const socket of socketsOf(userId)) socket.emit(event, payload);
   };
   const balancePayload = (userId) => ({ ...walletOf(userId), conversionRate: 1 });
+  /** Tells every socket of the user their balance as it is. */
+  state.pushWallet = (userId) => toUser(userId, 'wallet-balance', balancePayload(userId));
 
   // Staff approving a manual payment credits the payer through this.
   state.creditWallet = (userId, amount, type, description, ref) => credit(userId, amount, type, description, ref);
@@ -93,20 +114,26 @@ export default function wallet({ state, reply, bearer, userOf, parseJson, script
       const method = String(json.method ?? '');
       if (!pkg) return reply(400, { error: 'Unknown package' });
       const script = scriptOf(method);
-      if (script.createError) return reply(400, { error: script.createError });
-      const id = `tx${nextTransaction++}`;
-      state.transactions.set(id, { id, userId: user.id, pkg, method, polls: 0, submitted: null });
-      const manual = method === 'gcash_manual' || method === 'wise' || method.startsWith('manual:');
-      const price = pkg.prices?.[method] ?? pkg.basePhpCentavos;
-      const answer = {
-        mode: manual ? 'manual' : 'checkout',
-        method,
-        transactionId: script.noTransactionId ? undefined : id,
-        finalAmountCentavos: price,
-        qnAwardCentavos: pkg.qnAwardCentavos,
-      };
-      if (manual) answer.manual = { referenceCode: `REF-${id}`, ...(script.manual ?? {}) };
-      else answer.redirectUrl = script.redirectUrl ?? `https://pay.example/checkout/${id}`;
+      if (script.createError) return reply(400, { error: script.createError }, { delayMs: script.createDelayMs ?? 0 });
+      let answer = null;
+      await requests.once(user.id, json.requestId, 'payments/create', (remember) => {
+        const id = `tx${nextTransaction++}`;
+        state.transactions.set(id, { id, userId: user.id, pkg, method, polls: 0, submitted: null });
+        const manual = method === 'gcash_manual' || method === 'wise' || method.startsWith('manual:');
+        const price = packagePrice(pkg, method, state.payments);
+        answer = {
+          mode: manual ? 'manual' : 'checkout',
+          method,
+          transactionId: script.noTransactionId ? undefined : id,
+          finalAmountCentavos: price.centavos,
+          qnAwardCentavos: pkg.qnAwardCentavos,
+        };
+        if (manual) answer.manual = { referenceCode: `REF-${id}`, currency: price.currency, ...(script.manual ?? {}) };
+        else answer.redirectUrl = script.redirectUrl ?? `https://pay.example/checkout/${id}`;
+        const first = answer;
+        remember(() => { answer = first; });
+      });
+      if (!answer) return reply(409, { error: 'That payment is already being started.' });
       return reply(200, answer, { delayMs: script.createDelayMs ?? 0 });
     }),
     'POST /api/payments/gcash-manual/submit': authed(({ user, json }) => {

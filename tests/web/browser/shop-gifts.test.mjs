@@ -1,10 +1,13 @@
-// The services shop and gifts in headless Chromium with fake shells against the test server: a
-// purchase on a slow server charged once, a subscription gift received with its popup, a refused
-// gift, and a mic gift played for another viewer of the room.
+// The services shop and gifts in headless Chromium with fake shells against the test server, which
+// acknowledges no subscription gift: a purchase on a slow server and one answered after the button
+// came back charged once, a subscription gift confirmed by the balance and received with its popup,
+// one answered late or across a reconnect charged once, a refused gift, and a mic gift played for
+// another viewer of the room.
 import assert from 'node:assert/strict';
 import { beforeEach, test } from 'node:test';
 import { useServerAndBrowser } from './browser.mjs';
 import { FakeShell } from './fake-shell.mjs';
+import { press } from '../support/press.mjs';
 import { demoCatalog } from '../../server/features/shop.mjs';
 import { demoMicGifts } from '../../server/features/gifts.mjs';
 
@@ -22,7 +25,9 @@ beforeEach(async () => {
   server.state.settings.services_enabled = 'true';
   server.state.services = demoCatalog();
   server.state.micGifts = demoMicGifts();
-  server.state.shopScript = { delayMs: 0, refuse: null };
+  server.state.shopScript = { delayMs: 0, refuse: null, silent: false };
+  server.state.giftScript = { delayMs: 0 };
+  server.state.micGiftScript = { delayMs: 0, silent: false };
   server.state.wallets.clear();
   server.state.subscriptions.clear();
 });
@@ -33,6 +38,8 @@ const session = (username) => {
 };
 const sent = (event) => server.log.filter((e) => e.kind === 'socket-event' && e.event === event);
 const userId = (username) => server.state.users.find((u) => u.username === username).id;
+const charges = () => server.log.filter((e) => e.kind === 'charge').map((e) => [e.cost, e.ok]);
+const repeats = (event) => server.log.filter((e) => e.kind === 'repeat-refused' && e.event === event);
 
 async function app() {
   const shell = await new FakeShell(browser, { baseUrl: server.url }).start();
@@ -56,25 +63,55 @@ test('a purchase on a slow server is charged once, however often the button is p
   await shop.waitForSelector('#room-services-modal.popout-modal-frame');
   await shop.waitForFunction(() => document.querySelector('.svc-wallet-balance')?.textContent === '1,000 QN');
   assert.equal(await shop.title(), 'Services');
-  await shop.click('.svc-duration-pill[data-months="3"]');
+  await press(shop, '.svc-duration-pill[data-months="3"]');
   const pay = '.svc-tier-card[data-tier="bronze"] .svc-tier-btn-pay';
   assert.equal(await shop.textContent(pay), '270 QN');
   assert.equal(await shop.textContent('.svc-tier-card[data-tier="bronze"] .svc-tier-price-period'), ' QN/3mo');
-  await shop.click(pay);
+  await press(shop, pay);
   assert.equal(await shop.textContent('#svc-confirm-modal .svc-confirm-body'),
     "You're about to spend 270 QN for 3 months. This will be deducted from your wallet immediately.");
-  await shop.click('#svc-confirm-modal .svc-confirm-yes');
+  await press(shop, '#svc-confirm-modal .svc-confirm-yes');
   assert.equal(await shop.isDisabled(pay), true);
   assert.equal(await shop.textContent(pay), 'Processing…');
   await shop.click(pay, { force: true });
   await shop.dblclick(pay, { force: true });
   await shop.waitForSelector('#wallet-receipt-modal');
   assert.equal(sent('wallet-buy-subscription').length, 1);
-  assert.deepEqual(sent('wallet-buy-subscription')[0].args[0], { tier: 'bronze', subType: 'user', months: 3, roomCode: null });
-  assert.deepEqual(server.log.filter((e) => e.kind === 'charge').map((e) => [e.cost, e.ok]), [[270, true]]);
+  const { requestId, ...purchase } = sent('wallet-buy-subscription')[0].args[0];
+  assert.deepEqual(purchase, { tier: 'bronze', subType: 'user', months: 3, roomCode: null });
+  assert.match(requestId, /^[0-9a-f-]{36}$/);
+  assert.deepEqual(charges(), [[270, true]]);
   await shell.waitFor('the shop window to close after its receipt', () => !shell.page('services-self'));
   await main.waitForFunction(() => document.getElementById('home-wallet-balance')?.textContent === '730 QN');
   await shell.waitFor('the main window to ask again', () => sent('get-my-subscription').length >= 3);
+});
+
+test('a purchase answered after 7 s is bought once: pressing again once the button is back retries the same purchase', async () => {
+  server.state.shopScript.delayMs = 7000;
+  const { shell, main } = await signedIn('demo');
+  server.setWallet('demo', { balance: 0, coins: 1000 });
+  const shop = await shell.open('services-self', '/index.html?popout=services&code=self&room=');
+  const pay = '.svc-tier-card[data-tier="bronze"] .svc-tier-btn-pay';
+  await shop.waitForFunction(() => document.querySelector('.svc-wallet-balance')?.textContent === '1,000 QN');
+  await press(shop, pay);
+  await press(shop, '#svc-confirm-modal .svc-confirm-yes');
+  assert.equal(await shop.textContent(pay), 'Processing…');
+  // The button comes back after 6 s with no answer; the user presses again and confirms.
+  await shop.waitForFunction((sel) => document.querySelector(sel)?.textContent === '100 QN' && !document.querySelector(sel).disabled, pay, { timeout: 8000 });
+  await press(shop, pay);
+  await press(shop, '#svc-confirm-modal .svc-confirm-yes');
+  // The late receipt is the first purchase's: shown, and the shop closes after it.
+  await shop.waitForSelector('#wallet-receipt-modal', { timeout: 10_000 });
+  assert.equal(await shop.textContent('#wallet-receipt-modal .wallet-modal-title'), 'Purchase Successful!');
+  assert.equal(await shop.textContent('#wallet-receipt-modal .wallet-receipt-sub'), 'Bronze Profile Color · 1 Month');
+  await shell.waitFor('the shop window to close after its receipt', () => !shell.page('services-self'));
+  await main.waitForFunction(() => document.getElementById('home-wallet-balance')?.textContent === '900 QN');
+  await shell.waitFor('the repeat to reach the server', () => repeats('wallet-buy-subscription').length === 1, { timeout: 15_000 });
+  const ids = sent('wallet-buy-subscription').map((e) => e.args[0].requestId);
+  assert.equal(ids.length, 2);
+  assert.equal(ids[0], ids[1], 'the second press retried the same purchase');
+  assert.deepEqual(charges(), [[100, true]], 'charged once');
+  assert.equal(await main.textContent('#home-wallet-balance'), '900 QN');
 });
 
 test('a refused purchase frees the button, and a hostile catalogue stays text', async () => {
@@ -109,18 +146,71 @@ test('a badge gift is sent once the server takes it, and its receiver sees the n
   assert.equal(await gift.title(), 'Gift a Badge');
   // The pop-out asks no balance of its own: it shows the one the main window handed over.
   assert.equal(await gift.textContent('.gift-window-balance'), 'Balance · 🪙 100 QN');
-  await gift.click('.gift-tier[data-tier="star"]');
-  await gift.click('.gift-dur[data-dur="w2"]');
+  await press(gift, '.gift-tier[data-tier="star"]');
+  await press(gift, '.gift-dur[data-dur="w2"]');
   assert.equal(await gift.textContent('.gift-window-total-value'), '14 QN');
   assert.equal(await gift.textContent('.gift-window-total-hint'), 'Star badge · 2 Weeks');
-  await gift.click('[data-act="go"]');
+  await press(gift, '[data-act="go"]');
+  // No acknowledgement comes: the balance that shows the charge is what says it was sent.
+  await gift.waitForFunction(() => document.querySelector('.gift-window-total-hint')?.textContent === '🎉 Gift sent!');
   await demo.shell.waitFor('the gift window to hide', () => demo.shell.calls.some((c) => c.label === 'gift-self' && c.name === 'hide'));
-  assert.deepEqual(sent('gift-user-badge').map((e) => e.args[0]), [{ targetUserId: 10, tier: 'star', duration: 'w2', channelCode: null }]);
+  assert.deepEqual(sent('gift-user-badge').map(({ args: [{ requestId, ...rest }] }) => rest), [{ targetUserId: 10, tier: 'star', duration: 'w2', channelCode: null }]);
   const popup = await nina.main.waitForSelector('#gift-popup-container .gift-popup');
   assert.equal(await popup.$eval('.gift-popup-title', (el) => el.textContent), '🎁 Gift Received!');
   assert.equal(await popup.$eval('.gift-popup-text', (el) => el.textContent), 'Demo User gifted you a Star Badge for w2!');
   assert.equal(await popup.$eval('.gift-popup-mark', (el) => el.textContent), '⭐');
   await nina.main.waitForFunction(() => [...document.querySelectorAll('#notice-stack .notice')].some((n) => n.textContent.includes('🎁 Demo User gifted you a badge!')));
+  assert.deepEqual(server.subscriptionsOf('nina')['my-badge-subscriptions'].map((b) => b.tier), ['star']);
+});
+
+test('a gift the server takes late: the window says the result is not known yet, never failed, refuses the same gift again and shows it sent when the balance comes', async () => {
+  server.state.giftScript.delayMs = 11_500;
+  const demo = await signedIn('demo');
+  await signedIn('nina');
+  server.setWallet('demo', { balance: 0, coins: 100 });
+  const url = '/index.html?popout=gift&code=self&giftKind=badge&targetUserId=10&name=Nina&tier=&room=&bal=100';
+  let gift = await demo.shell.open('gift-self', url);
+  await gift.waitForSelector('.gift-tier[data-tier="star"]');
+  await press(gift, '.gift-tier[data-tier="star"]');
+  await press(gift, '[data-act="go"]');
+  assert.equal(await gift.textContent('[data-act="go"]'), 'Gifting…');
+  assert.equal(await gift.isDisabled('[data-act="go"]'), true);
+  await gift.waitForFunction(() => document.querySelector('.gift-window-total-hint')?.textContent
+    === 'No answer from the server yet — the gift may still go through. Your balance will show it.', null, { timeout: 12_000 });
+  assert.equal(await gift.isDisabled('[data-act="go"]'), true, 'still busy: it may yet be charged');
+  // The user closes the window and opens the same gift again: it is still on its way, not a second gift.
+  await press(gift, '[data-act="cancel"]');
+  await gift.waitForSelector('#gift-window-overlay', { state: 'detached' });
+  await demo.shell.deliver('velmorin-gift-retarget', { kind: 'badge', uid: '10', name: 'Nina', tier: '', code: '', bal: 100 });
+  await gift.waitForSelector('.gift-tier[data-tier="star"]');
+  await press(gift, '.gift-tier[data-tier="star"]');
+  assert.equal(await gift.textContent('[data-act="go"]'), 'Gifting…');
+  assert.equal(await gift.isDisabled('[data-act="go"]'), true);
+  await gift.waitForFunction(() => document.querySelector('.gift-window-total-hint')?.textContent === '🎉 Gift sent!', null, { timeout: 15_000 });
+  assert.equal(server.state.wallets.get(userId('demo')).coins, 70, 'charged once');
+  assert.equal(sent('gift-user-badge').length, 1);
+});
+
+test('a gift sent as the connection drops is sent again with its id after the reconnect and charged once', async () => {
+  server.state.giftScript.delayMs = 600;
+  const demo = await signedIn('demo');
+  await signedIn('nina');
+  server.setWallet('demo', { balance: 0, coins: 100 });
+  const gift = await demo.shell.open('gift-self', '/index.html?popout=gift&code=self&giftKind=badge&targetUserId=10&name=Nina&tier=&room=&bal=100');
+  await gift.waitForSelector('.gift-tier[data-tier="star"]');
+  await press(gift, '.gift-tier[data-tier="star"]');
+  await press(gift, '.gift-dur[data-dur="w2"]');
+  await press(gift, '[data-act="go"]');
+  await demo.shell.waitFor('the gift to reach the server', () => sent('gift-user-badge').length === 1);
+  // The server charges while the sender's connection is down: the balance push is lost.
+  server.dropSockets({ outageMs: 1500 });
+  await gift.waitForFunction(() => document.querySelector('.gift-window-total-hint')?.textContent === '🎉 Gift sent!', null, { timeout: 15_000 });
+  await demo.shell.waitFor('the gift window to hide', () => demo.shell.calls.some((c) => c.label === 'gift-self' && c.name === 'hide'));
+  const ids = sent('gift-user-badge').map((e) => e.args[0].requestId);
+  assert.equal(ids.length, 2, 'sent again after the reconnect');
+  assert.equal(ids[0], ids[1]);
+  await demo.shell.waitFor('the repeat to be refused', () => repeats('gift-user-badge').length === 1);
+  assert.equal(server.state.wallets.get(userId('demo')).coins, 86, 'charged once');
   assert.deepEqual(server.subscriptionsOf('nina')['my-badge-subscriptions'].map((b) => b.tier), ['star']);
 });
 
@@ -131,8 +221,8 @@ test('a gift the sender cannot pay is refused in the window, which stays open', 
   const gift = await demo.shell.open('gift-self', '/index.html?popout=gift&code=self&giftKind=color&targetUserId=10&name=Nina&tier=bronze&room=&bal=999');
   await gift.waitForSelector('.gift-tier[data-tier="silver"]');
   assert.equal(await gift.isDisabled('.gift-tier[data-tier="bronze"]'), true, 'the receiver\'s own tier is locked');
-  await gift.click('.gift-tier[data-tier="silver"]');
-  await gift.click('[data-act="go"]');
+  await press(gift, '.gift-tier[data-tier="silver"]');
+  await press(gift, '[data-act="go"]');
   await gift.waitForFunction(() => document.querySelector('.gift-window-total-hint')?.textContent === 'Not enough QN — need 200 QN');
   assert.equal(await gift.textContent('[data-act="go"]'), 'Gift Color');
   assert.equal(await gift.isDisabled('[data-act="go"]'), false);
@@ -154,26 +244,26 @@ test('a mic gift to the room\'s mic holder plays for another viewer of the room'
   server.seatOnMic(code, userId('admin'));
   const giftButton = `#room-float-voice-users-${code} .mic-gift-btn`;
   await sender.waitForSelector(giftButton);
-  await sender.click(giftButton);
+  await press(sender, giftButton);
   await sender.waitForSelector('#mic-gift-overlay');
   assert.equal(await sender.textContent('#mic-gift-overlay .mic-gift-to'), 'to Admin');
   assert.equal(await sender.isDisabled('.mic-gift-card[data-gift-id="rocket"]'), true, 'a gift above the balance is off');
-  await sender.click('.mic-gift-card[data-gift-id="rose"]');
+  await press(sender, '.mic-gift-card[data-gift-id="rose"]');
   assert.equal(await sender.textContent('.mic-gift-foot-text'), 'Send Rose for 10 QN?');
-  await sender.click('.mic-gift-send');
+  await press(sender, '.mic-gift-send');
   await sender.waitForFunction(() => document.querySelector('.mic-gift-foot-text')?.textContent === '🎉 Sent Rose!');
   const fx = await viewer.waitForSelector(`#room-float-modal-${code} .mic-gift-fx`);
   assert.equal(await fx.$eval('.mic-gift-fx-art', (el) => el.textContent), '🌹');
   assert.equal(await fx.$$eval('.mic-gift-fx-confetti-piece', (els) => els.length), 28);
   assert.equal(await fx.getAttribute('aria-hidden'), 'true');
-  assert.deepEqual(sent('mic-gift-send').map((e) => e.args[0]), [{ code, giftId: 'rose', targetUserId: userId('admin') }]);
+  assert.deepEqual(sent('mic-gift-send').map(({ args: [{ requestId, ...rest }] }) => rest), [{ code, giftId: 'rose', targetUserId: userId('admin') }]);
   await sender.waitForSelector('#mic-gift-overlay', { state: 'detached' });
 
   // The holder left the mic before the room heard of it: the gift is refused in the picker's footer.
   server.state.voice.get(code).owner = null;
-  await sender.click(giftButton);
-  await sender.click('.mic-gift-card[data-gift-id="rose"]');
-  await sender.click('.mic-gift-send');
+  await press(sender, giftButton);
+  await press(sender, '.mic-gift-card[data-gift-id="rose"]');
+  await press(sender, '.mic-gift-send');
   await sender.waitForFunction(() => document.querySelector('.mic-gift-foot-text')?.textContent === "They're no longer on the mic.");
   assert.equal(await sender.isDisabled('.mic-gift-send'), false);
   assert.equal(server.state.wallets.get(userId('demo')).coins, 30, 'only the first gift was charged');

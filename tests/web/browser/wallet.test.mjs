@@ -5,6 +5,7 @@ import assert from 'node:assert/strict';
 import { beforeEach, describe, test } from 'node:test';
 import { useServerAndBrowser } from './browser.mjs';
 import { withFakeShell } from './fake-shell.mjs';
+import { press } from '../support/press.mjs';
 import { HOSTILE_STRINGS } from './hostile-strings.mjs';
 import { defaultPayments } from '../../server/features/wallet.mjs';
 
@@ -93,7 +94,7 @@ describe('balance', () => {
 });
 
 describe('top-up', () => {
-  test('the packages are priced per method in its currency, and the summary follows the choice', async () => {
+  test('the packages are priced per method by one rule, and the summary and the pay button follow the choice', async () => {
     await withMain(async ({ shell, main }) => {
       const wallet = await openWallet(shell, main);
       await wallet.waitForSelector('#wm-packages .wallet-preset-chip');
@@ -102,13 +103,20 @@ describe('top-up', () => {
       await wallet.click('#wm-packages [data-pkg="2"]');
       const prices = await wallet.$$eval('.wallet-method-btn', (els) => els.map((e) => [e.dataset.method, e.querySelector('.wallet-method-price').textContent]));
       assert.deepEqual(prices, [
-        ['gcash', '₱500'], ['gcash_manual', '₱500'], ['paymongo', '₱525'], ['paypal', 'USD 10.00'], ['wise', 'USD 500.00'], ['manual:bank', '₱500'],
+        ['gcash', '₱500'], ['gcash_manual', '₱500'], ['paymongo', '₱525'], ['paypal', 'USD 10.00'], ['wise', '₱525'], ['manual:bank', '₱500'],
       ]);
+      // A ₱100 pack with no prices of its own: card, PayPal and Wise are the 5 % dearer the note says, in pesos.
+      await press(wallet, '#wm-packages [data-pkg="1"]');
+      const small = await wallet.$$eval('.wallet-method-btn', (els) => els.map((e) => [e.dataset.method, e.querySelector('.wallet-method-price').textContent]));
+      assert.deepEqual(small, [
+        ['gcash', '₱100'], ['gcash_manual', '₱100'], ['paymongo', '₱105'], ['paypal', '₱105'], ['wise', '₱105'], ['manual:bank', '₱100'],
+      ]);
+      await press(wallet, '#wm-packages [data-pkg="2"]');
       await wallet.click('.wallet-method-btn[data-method="paypal"]');
       assert.equal(await wallet.textContent('#wm-summary'), 'You pay USD 10.00 via PayPal → receive 526 QN');
       assert.equal(await wallet.textContent('#wm-pay'), 'Pay USD 10.00 with PayPal');
       await wallet.click('#wm-packages [data-pkg="1"]');
-      assert.equal(await wallet.textContent('#wm-pay'), 'Pay USD 100.00 with PayPal', 'the method stays chosen');
+      assert.equal(await wallet.textContent('#wm-pay'), 'Pay ₱105 with PayPal', 'the method stays chosen');
     });
   });
 
@@ -146,6 +154,8 @@ describe('top-up', () => {
   for (const { method, modal, input, submit, outcome, waiting } of TRANSFERS) {
     test(`a ${method} transfer is submitted and followed until ${outcome}`, async () => {
       const hostile = HOSTILE_STRINGS[0];
+      // Wise has a price of its own in its currency for this pack.
+      if (method === 'wise') server.state.payments.packages[0].prices = { wise: 10000 };
       server.state.paymentScripts = {
         [method]: {
           outcome, afterPolls: 1,
@@ -187,7 +197,7 @@ describe('top-up', () => {
       for (const method of ['gcash', 'paymongo']) {
         await choose(wallet, 1, method);
         await wallet.click('#wm-pay');
-        await wallet.waitForFunction(() => document.getElementById('wm-method-error')?.textContent !== '');
+        await wallet.waitForFunction(() => document.getElementById('wm-pay')?.textContent !== 'Starting…');
         assert.equal(await wallet.textContent('#wm-method-error'), 'The payment page address is not secure.');
         assert.equal(await wallet.isDisabled('#wm-pay'), false);
       }
@@ -210,15 +220,54 @@ describe('top-up', () => {
     });
   });
 
-  test('a payment answered without a transaction id is never polled', async () => {
+  test('a payment answered without a transaction id ends with a clear message and is never polled', async () => {
     server.state.paymentScripts = { gcash: { noTransactionId: true } };
     await withMain(async ({ shell, main }) => {
       const wallet = await openWallet(shell, main);
       await choose(wallet, 1, 'gcash');
-      await wallet.click('#wm-pay');
-      await wallet.waitForSelector('#wallet-pending-modal');
-      await new Promise((resolve) => setTimeout(resolve, 3500));
+      await press(wallet, '#wm-pay');
+      await wallet.waitForSelector('#wallet-pending-modal[data-result="untracked"]');
+      assert.equal(await wallet.textContent('#wallet-pending-modal .wallet-modal-title'), "Can't follow this payment");
+      assert.equal(await wallet.textContent('#wallet-pending-modal .wallet-pending-text'),
+        'The server gave no reference for it. Your wallet will update when the payment clears.');
+      assert.equal(await wallet.$eval('#wallet-pending-modal .wallet-spinner', () => true).catch(() => false), false, 'no spinner left');
       assert.equal(httpCalls('/api/payments/status').length, 0);
+    });
+  });
+
+  test('the pay button names what a click starts after a refusal that came while the package changed', async () => {
+    server.state.paymentScripts = { gcash: { createDelayMs: 1200, createError: 'Payments are paused.' } };
+    await withMain(async ({ shell, main }) => {
+      const wallet = await openWallet(shell, main);
+      await choose(wallet, 1, 'gcash');
+      await press(wallet, '#wm-pay');
+      assert.equal(await wallet.textContent('#wm-pay'), 'Starting…');
+      await press(wallet, '#wm-packages [data-pkg="2"]');
+      await wallet.waitForFunction(() => document.getElementById('wm-method-error')?.textContent === 'Payments are paused.');
+      assert.equal(await wallet.textContent('#wm-pay'), 'Pay ₱500 with GCash');
+      assert.equal(await wallet.isDisabled('#wm-pay'), false);
+      const [body] = httpCalls('/api/payments/create').map((c) => JSON.parse(c.body));
+      assert.match(body.requestId, /^[0-9a-f-]{36}$/);
+    });
+  });
+
+  test('closing the top-up while it starts a payment cancels it: no checkout page, no waiting dialog', async () => {
+    server.state.paymentScripts = { gcash: { createDelayMs: 1000 } };
+    await withMain(async ({ shell, main }) => {
+      // A refused purchase brings the top-up into the main window.
+      server.pushToUser('demo', 'wallet-insufficient', { costQN: 500 });
+      await main.waitForSelector('#wallet-cashin-modal #wm-packages .wallet-preset-chip');
+      await press(main, '#wm-packages [data-pkg="1"]');
+      await press(main, '.wallet-method-btn[data-method="gcash"]');
+      const answered = main.waitForResponse((r) => r.url().includes('/api/payments/create'));
+      await press(main, '#wm-pay');
+      assert.equal(await main.textContent('#wm-pay'), 'Starting…');
+      await press(main, '#wallet-cashin-modal .wallet-close');
+      await main.waitForSelector('#wallet-cashin-modal', { state: 'detached' });
+      await answered;
+      await main.evaluate(() => new Promise((resolve) => requestAnimationFrame(() => setTimeout(resolve))));
+      assert.equal(await main.$('#wallet-pending-modal'), null);
+      assert.deepEqual(opened(shell), []);
     });
   });
 

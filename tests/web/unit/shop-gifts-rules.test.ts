@@ -111,16 +111,16 @@ test('badge selection: the displayed badge, else the first option, so one badge 
   assert.deepEqual(badgeChoices(null, '', owned, []).options[1], { id: 'gem', mark: '🏅', name: 'gem' });
 });
 
-test('a gift to a room ends on its own answers; an unrelated server error leaves it waiting', () => {
+test('a gift to a room ends on its own answers and on a refusal in plain text; silence is not called a failure', () => {
   const gift = { roomCode: 'z', tier: 'glow', crown: false, roomName: 'Zoo', cost: 150 };
   assert.deepEqual(giftRoomStatus({ kind: 'sent', roomCode: 'z', tier: 'glow' }, gift), { ok: true, text: '✓ Glow color gifted to Zoo!' });
   assert.equal(giftRoomStatus({ kind: 'sent', roomCode: 'y', tier: 'glow' }, gift), null);
   assert.deepEqual(giftRoomStatus({ kind: 'sent', roomCode: 'z', tier: 'glow' }, { ...gift, crown: true }), { ok: true, text: '✓ Glow crown gifted to Zoo!' });
   assert.deepEqual(giftRoomStatus({ kind: 'insufficient', tier: 'glow', need: undefined }, gift), { ok: false, text: '✕ Not enough QN — you need 150 QN' });
   assert.deepEqual(giftRoomStatus({ kind: 'error', message: '' }, gift), { ok: false, text: '✕ Gift failed. Please try again.' });
-  assert.deepEqual(giftRoomStatus({ kind: 'timeout' }, gift), { ok: false, text: '✕ Gift timed out — please try again.' });
+  assert.deepEqual(giftRoomStatus({ kind: 'timeout' }, gift), { ok: false, text: '⏳ No answer from the server yet — the gift may still go through. Your balance will show it.' });
   const errors: Array<[unknown, boolean]> = [
-    ['You are sending messages too fast.', false], [{ event: 'gift-room-color', message: 'No' }, true],
+    ['Subscription services are disabled.', true], [{ event: 'gift-room-color', message: 'No' }, true], [{ message: 'No' }, true],
     [{ event: 'send-message', message: 'Slow down' }, false], ['That gift could not be sent.', true], [null, false],
   ];
   for (const [payload, ends] of errors) assert.equal(errorConcernsGift(payload, 'gift-room-color'), ends, JSON.stringify(payload));

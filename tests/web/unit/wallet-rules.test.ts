@@ -2,7 +2,7 @@ import assert from 'node:assert/strict';
 import { test } from 'node:test';
 import {
   applyBalance, canAfford, checkoutUrlOrNull, coinText, enabledMethods, formatMoney, formatPeso, freshWallet, historyAmount,
-  insufficientText, methodCurrency, packagePriceFor, payButtonLabel, paymentEndOf, paymentEndView, paymentMethodLabel, pendingFlow,
+  insufficientText, markupNote, packagePriceFor, payButtonLabel, paymentEndOf, paymentEndView, paymentMethodLabel, pendingFlow,
   pendingTexts, readPackages, receiptSubLine, summaryParts, walletTotalCoins, withField, creditedText,
 } from '../../../web/src/wallet/wallet-rules.ts';
 
@@ -48,21 +48,32 @@ const ANSWER = readPackages({
   markupPercent: 5,
 })!;
 
-test('a package is priced per method from its prices, else from its base price, in the method\'s currency', () => {
+test('a package is priced per method by one rule: its own price in the method\'s currency, else the base in pesos with the markup the note names', () => {
   const pkg = ANSWER.packages[0]!;
-  const cases: Array<[string, number, string, string]> = [
-    ['gcash', 950, 'PHP', '₱9.5'],
-    ['paypal', 1100, 'PHP', '₱11'],
-    ['wise', 0, 'USD', 'USD 0.00'],
-    ['manual:bank', 950, 'PHP', '₱9.5'],
+  const answer = { ...ANSWER, wiseCurrency: 'USD', paypalCurrency: 'USD' };
+  const noPrices = { id: 2, basePhpCentavos: 10000, qnAwardCentavos: 0 };
+  const cases: Array<[typeof pkg, string, number, string, string]> = [
+    [pkg, 'gcash', 950, 'PHP', '₱9.5'],
+    [pkg, 'paypal', 1100, 'USD', 'USD 11.00'],
+    [pkg, 'wise', 0, 'USD', 'USD 0.00'],
+    [pkg, 'manual:bank', 950, 'PHP', '₱9.5'],
+    [pkg, 'paymongo', 998, 'PHP', '₱9.98'],
+    // A ₱100 pack without prices of its own: never "USD 100.00"; card, PayPal and Wise 5 % dearer.
+    [noPrices, 'gcash', 10000, 'PHP', '₱100'],
+    [noPrices, 'gcash_manual', 10000, 'PHP', '₱100'],
+    [noPrices, 'paymongo', 10500, 'PHP', '₱105'],
+    [noPrices, 'paypal', 10500, 'PHP', '₱105'],
+    [noPrices, 'wise', 10500, 'PHP', '₱105'],
+    [noPrices, 'manual:bank', 10000, 'PHP', '₱100'],
   ];
-  for (const [method, price, currency, shown] of cases) {
-    assert.equal(packagePriceFor(pkg, method), price, method);
-    assert.equal(methodCurrency(method, ANSWER), currency, method);
-    assert.equal(formatMoney(packagePriceFor(pkg, method), methodCurrency(method, ANSWER), 'en-US'), shown, method);
+  for (const [p, method, centavos, currency, shown] of cases) {
+    assert.deepEqual(packagePriceFor(p, method, answer), { centavos, currency }, `${p.id} ${method}`);
+    assert.equal(formatMoney(centavos, currency, 'en-US'), shown, `${p.id} ${method}`);
   }
-  const noPrices = { id: 2, basePhpCentavos: 950, qnAwardCentavos: 0 };
-  assert.equal(formatMoney(packagePriceFor(noPrices, 'paypal'), ANSWER.paypalCurrency), '₱9.5');
+  assert.match(markupNote(5), /5% higher than the GCash price/);
+  assert.deepEqual(packagePriceFor(noPrices, 'paymongo', { ...answer, markupPercent: null }), { centavos: 10000, currency: 'PHP' }, 'no markup named, none added');
+  assert.equal(payButtonLabel(noPrices, 'paymongo', answer), 'Pay ₱105 with Card');
+  assert.equal(payButtonLabel(noPrices, 'wise', answer), 'Continue — ₱105');
 });
 
 test('the packages answer: enabled methods, manual methods and defaults; no list is a failure', () => {
@@ -90,6 +101,7 @@ test('the summary and the pay button name the flow; the award is rounded to the 
     ['wise', 'via Wise (bank transfer, verified automatically)', 'Continue — USD 0.00'],
     ['manual:bank', 'via Bank <b> (send to our Bank <b>, verified by an admin)', 'Continue — ₱9.5'],
     ['paypal', 'via PayPal', 'Pay ₱11 with PayPal'],
+    ['paymongo', 'via Card', 'Pay ₱9.98 with Card'],
   ];
   for (const [method, via, label] of cases) {
     assert.equal(summaryParts(pkg, method, ANSWER).via, via);
@@ -126,6 +138,7 @@ test('payment status: four end states; anything else keeps waiting', () => {
     ['expired', '⚠️', 'Payment expired'],
     ['cancelled', '⏳', 'Payment cancelled'],
     ['pending', '⏳', 'Still processing'],
+    ['untracked', '⚠️', "Can't follow this payment"],
   ];
   for (const [end, icon, title] of views) assert.deepEqual([paymentEndView(end, 500).icon, paymentEndView(end, 500).title], [icon, title]);
   assert.equal(paymentEndView('paid', 1250).text, `${coinText(13)} has been added to your wallet.`);

@@ -1,15 +1,19 @@
 // The gift window: a tier and a duration of one gift kind for one user, its total against the
 // balance, and the send. It fills the gift pop-out, or floats over the page where there is no
-// shell. A gift counts as sent only when the server acknowledges it.
+// shell. The server does not acknowledge a gift: it counts as sent when the balance shows the
+// charge, as refused on "gift-…-insufficient"; until then the button stays busy.
 import { element } from '../messages/element';
-import type { AckAnswer } from '../net/socket-events';
 import type { ServiceCatalog } from '../tiers/catalog';
+import type { Clock } from '../util/clock';
 import { dialogZIndex } from '../ui/native-dialog';
 import { absoluteUrl } from '../util/urls';
 import { DisposableStore, listenDom, type Disposer } from '../util/disposable';
 import {
   GIFT_DURATIONS, giftDragPlace, giftFooter, giftKindOf, giftTiers, isImageRef, targetIdOf, type GiftDuration, type GiftKind, type GiftTier,
 } from './gift-rules';
+import { sendKey as paidSendKey } from '../net/request-id';
+import { STILL_PENDING_TEXT, UNKNOWN_TEXT, type PendingPhase } from './paid-send-rules';
+import type { PaidSends, SendEnd } from './paid-sends';
 
 export interface GiftWindowTarget {
   kind: string;
@@ -21,29 +25,70 @@ export interface GiftWindowTarget {
 
 export interface GiftWindowDeps {
   doc: Document;
+  clock: Clock;
   serverUrl(): string;
   /** The window is the gift pop-out: the view fills it and closing hides it. */
   inPopout: boolean;
   catalog(): ServiceCatalog;
   balance(): number;
-  send(event: GiftKind['event'], payload: { targetUserId: number; tier: string; duration: string | number; channelCode: string | null }): Promise<AckAnswer>;
+  /** The sends not yet confirmed, shared by every gift view of the window. */
+  sends: PaidSends;
+  send(event: GiftKind['event'], payload: { targetUserId: number; tier: string; duration: string | number; channelCode: string | null; requestId: string }): void;
   /** The pop-out's own ending (hide, else close). */
   hideWindow(): void;
 }
 
 const OVERLAY_ID = 'gift-window-overlay';
+/** How long "sent" shows before the window goes. */
+const SENT_SHOWN_MS = 900;
 
 export class GiftWindow {
   private target: GiftWindowTarget | null = null;
   private chosenTier: string | null = null;
   private chosenDuration: GiftDuration = GIFT_DURATIONS[2]!;
   private sending = false;
+  /** The drawn view's send controls, and the key of the gift its choice would send. */
+  private view: { go: HTMLButtonElement; hint: HTMLElement; win: HTMLElement; kind: GiftKind; key: () => string | null; update(): void } | null = null;
   /** The drag of the in-page window under way; its disposer ends it. */
   private drag: Disposer | null = null;
   /** Unwires the bar of the window drawn last, and ends its drag. */
   private undrag: Disposer = () => {};
 
-  constructor(private readonly deps: GiftWindowDeps) {}
+  constructor(private readonly deps: GiftWindowDeps) {
+    deps.sends.watch((key, phase) => this.follow(key, phase));
+  }
+
+  /** The send of the view's chosen gift moved on: busy, unknown, sent or refused. */
+  private follow(key: string, phase: PendingPhase | SendEnd): void {
+    const view = this.view;
+    if (!view || !view.win.isConnected || view.key() !== key) return;
+    const { go, hint, win, kind } = view;
+    if (phase === 'sending' || phase === 'unknown') {
+      this.sending = true;
+      go.disabled = true;
+      go.textContent = 'Gifting…';
+      win.classList.remove('short');
+      if (phase === 'unknown') hint.textContent = UNKNOWN_TEXT;
+      return;
+    }
+    if (phase.kind === 'sent') {
+      // Still busy until it closes: a redraw must not bring the button back.
+      this.sending = true;
+      go.disabled = true;
+      go.textContent = 'Sent';
+      hint.textContent = '🎉 Gift sent!';
+      const target = this.target;
+      this.deps.clock.setTimeout(() => {
+        if (this.target === target) this.close();
+      }, SENT_SHOWN_MS);
+      return;
+    }
+    this.sending = false;
+    go.disabled = false;
+    go.textContent = kind.button;
+    win.classList.add('short');
+    hint.textContent = phase.text;
+  }
 
   /** A redraw waits while the user moves the window. */
   isDragging(): boolean {
@@ -136,6 +181,8 @@ export class GiftWindow {
       win.classList.remove('short');
       if (!tier) {
         this.chosenTier = null;
+        this.sending = false;
+        go.textContent = kind.button;
         total.textContent = '— QN';
         hint.textContent = kind.kind === 'badge' ? 'Pick a badge to see the price' : 'Pick a tier to see the price';
         go.disabled = true;
@@ -148,14 +195,19 @@ export class GiftWindow {
       hint.textContent = foot.hint;
       win.classList.toggle('short', foot.short);
       go.disabled = foot.short;
+      go.textContent = kind.button;
+      this.sending = false;
+      // A gift of this choice still on its way keeps the button busy, whichever view sent it.
+      const key = this.view?.key();
+      const phase = key ? this.deps.sends.phaseOf(key) : null;
+      if (key && phase) this.follow(key, phase);
     };
     tierButtons.forEach((b) => listenDom(b, 'click', () => {
-      if (b.disabled || this.sending) return;
+      if (b.disabled) return;
       this.chosenTier = b.dataset.tier ?? null;
       update();
     }));
     durationButtons.forEach((b) => listenDom(b, 'click', () => {
-      if (this.sending) return;
       this.chosenDuration = GIFT_DURATIONS.find((d) => String(d.value) === b.dataset.dur) ?? this.chosenDuration;
       update();
     }));
@@ -211,9 +263,15 @@ export class GiftWindow {
     listenDom(overlay, 'mousedown', (event) => {
       if (event.target === overlay) this.close();
     });
+    const keyOf = (): string | null => {
+      const tier = tiers.find((t) => t.id === this.chosenTier && !t.owned);
+      const uid = targetIdOf(target.uid);
+      return tier && uid !== null ? paidSendKey([kind.event, uid, tier.id, this.chosenDuration.value]) : null;
+    };
+    this.view = { go, hint, win, kind, key: keyOf, update };
     listenDom(go, 'click', () => {
       const tier = tiers.find((t) => t.id === this.chosenTier && !t.owned);
-      if (tier && !go.disabled) void this.sendGift(kind, tier, go, hint, win);
+      if (tier && !go.disabled) this.sendGift(kind, tier, hint);
     });
     update();
   }
@@ -239,35 +297,26 @@ export class GiftWindow {
     return button;
   }
 
-  private async sendGift(kind: GiftKind, tier: GiftTier, go: HTMLButtonElement, hint: HTMLElement, win: HTMLElement): Promise<void> {
+  private sendGift(kind: GiftKind, tier: GiftTier, hint: HTMLElement): void {
     const target = this.target;
     const targetUserId = targetIdOf(target?.uid);
     if (!target || targetUserId === null) {
       hint.textContent = "Couldn't send that gift. Try again.";
       return;
     }
-    this.sending = true;
-    go.disabled = true;
-    go.textContent = 'Gifting…';
-    const answer = await this.deps.send(kind.event, { targetUserId, tier: tier.id, duration: this.chosenDuration.value, channelCode: target.code || null });
-    if (this.target !== target || !win.isConnected) return;
-    this.sending = false;
-    if (answer.ok === true || answer.success === true) {
-      this.close();
-      return;
-    }
-    go.disabled = false;
-    go.textContent = kind.button;
-    win.classList.add('short');
-    hint.textContent = answer.reason === 'insufficient'
-      ? `Not enough QN — need ${Number(answer.need) || tier.cost} QN`
-      : typeof answer.message === 'string' && answer.message ? `Couldn't send that gift: ${answer.message}`
-        : typeof answer.error === 'string' && answer.error ? `Couldn't send that gift: ${answer.error}` : "Couldn't send that gift. Try again.";
+    const duration = this.chosenDuration.value;
+    const key = paidSendKey([kind.event, targetUserId, tier.id, duration]);
+    const cost = giftFooter(tier, kind, this.chosenDuration, this.deps.balance()).total;
+    const started = this.deps.sends.start(key, cost, (requestId) => {
+      this.deps.send(kind.event, { targetUserId, tier: tier.id, duration, channelCode: target.code || null, requestId });
+    });
+    if (!started) hint.textContent = STILL_PENDING_TEXT;
   }
 
   close(): void {
     this.unwireBar();
     this.target = null;
+    this.view = null;
     this.sending = false;
     this.deps.doc.getElementById(OVERLAY_ID)?.remove();
     if (this.deps.inPopout) this.deps.hideWindow();

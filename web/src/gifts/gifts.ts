@@ -6,7 +6,7 @@ import type { WindowState } from '../app/window-state';
 import { micGiftOf } from '../messages/routing';
 import type { Message } from '../net/records';
 import type { ApiResult, RequestOptions } from '../net/rest';
-import type { AddSocketHandler, EmitAck, ServerEvents } from '../net/socket-events';
+import type { AddSocketHandler, Emit, EmitAck, ServerEvents } from '../net/socket-events';
 import type { PopoutManager } from '../popout/popouts';
 import { giftTitle } from '../popout/kinds';
 import { BUS, type GiftTarget, type WindowBus } from '../shell/bus';
@@ -24,6 +24,7 @@ import {
 } from './gift-rules';
 import { GiftWindow, type GiftWindowTarget } from './gift-window';
 import { MicGiftPicker } from './mic-gift-picker';
+import { PaidSends } from './paid-sends';
 
 export interface GiftsDeps {
   doc: Document;
@@ -34,6 +35,7 @@ export interface GiftsDeps {
   local: Storage | null;
   api<T = unknown>(method: string, path: string, options?: RequestOptions): Promise<ApiResult<T>>;
   addSocketHandler: AddSocketHandler;
+  emit: Emit;
   emitAck: EmitAck;
   onConnect(listener: (first: boolean) => void): Disposer;
   notice(message: string, kind: NoticeKind): void;
@@ -68,6 +70,8 @@ export interface Gifts {
 
 const REFRESH_MS = 60;
 const SEEN_FOR_MS = 8000;
+/** A mic gift's acknowledgement is waited for this long; the balance confirms it as well. */
+const MIC_ACK_WAIT_MS = 120_000;
 
 const RECEIVED_EVENTS: ReadonlyArray<[keyof ServerEvents, ReceivedKind]> = [
   ['gift-color-received', 'color'], ['gift-badge-received', 'badge'], ['gift-crown-received', 'crown'],
@@ -97,13 +101,17 @@ export function setUpGifts(deps: GiftsDeps): Gifts {
     return host;
   };
 
+  const sends = new PaidSends({ clock, balance });
+  store.add(() => sends.dispose());
   const window = new GiftWindow({
     doc,
+    clock,
     serverUrl: () => state.serverUrl,
     inPopout: inGiftWindow,
     catalog: deps.catalog,
     balance,
-    send: (event, payload) => deps.emitAck(event, payload),
+    sends,
+    send: (event, payload) => deps.emit(event, payload),
     hideWindow: deps.hideWindow,
   });
   const effects = new GiftEffects({ doc, clock, serverUrl: () => state.serverUrl, random: deps.random });
@@ -113,7 +121,8 @@ export function setUpGifts(deps: GiftsDeps): Gifts {
     serverUrl: () => state.serverUrl,
     gifts: () => micGifts,
     balance,
-    send: (payload) => deps.emitAck('mic-gift-send', payload),
+    sends,
+    send: (payload) => deps.emitAck('mic-gift-send', payload, MIC_ACK_WAIT_MS),
   });
 
   const render = async (target: GiftWindowTarget, keepChoice = false): Promise<void> => {
@@ -179,6 +188,9 @@ export function setUpGifts(deps: GiftsDeps): Gifts {
   for (const event of REFUSALS) {
     store.add(on(event, (payload) => {
       deps.notice(`Insufficient QN — need ${Number(payload?.need) || 0}, have ${Number(payload?.have) || 0}.`, 'error');
+      // The refusal names no send: it ends the oldest pending gift of its kind.
+      const sentAs = `${event.replace(/^gift-/, 'gift-user-').replace(/-insufficient$/, '')}|`;
+      sends.refuseFirst((key) => key.startsWith(sentAs), `Not enough QN — need ${Number(payload?.need) || 0} QN`);
     }));
   }
   store.add(on('mic-gift-fx', (payload) => {
@@ -194,7 +206,15 @@ export function setUpGifts(deps: GiftsDeps): Gifts {
     if (fx) effects.playMicGiftFx({ ...fx, channelCode: code }, shownRoom(code));
   }));
   store.add(on('gifts-updated', () => void loadMicGifts()));
-  store.add(on('wallet-balance', refresh));
+  // Every balance event: the shown figures follow, and the sends it shows charged are done.
+  store.add(deps.events.on('walletChanged', () => {
+    sends.balanceChanged();
+    picker.balanceChanged();
+    refresh();
+  }));
+  store.add(deps.onConnect((first) => {
+    if (!first) sends.resend();
+  }));
   store.add(deps.events.on('catalogChanged', refresh));
   if (!state.isToolWindow) store.add(deps.onConnect(() => void loadMicGifts()));
 

@@ -1,12 +1,17 @@
 // The mic-gift picker: one card per mic gift for whoever holds a room's microphone, the chosen one
-// sent with an acknowledgement that times out, and the refusal kept in the footer.
+// sent once with an acknowledgement that may never come (the balance showing the charge confirms
+// it as well), and the refusal kept in the footer.
 import { element } from '../messages/element';
+import { NOT_CONNECTED, NO_RESPONSE } from '../net/emit-ack';
 import type { AckAnswer } from '../net/socket-events';
 import type { Clock } from '../util/clock';
 import { dialogZIndex } from '../ui/native-dialog';
 import { DisposableStore, listenDom } from '../util/disposable';
 import { absoluteUrl } from '../util/urls';
 import { micGiftFailure, type MicGift } from './gift-rules';
+import { sendKey as paidSendKey } from '../net/request-id';
+import { STILL_PENDING_TEXT, UNKNOWN_TEXT } from './paid-send-rules';
+import type { PaidSends } from './paid-sends';
 
 export interface MicGiftPickerDeps {
   doc: Document;
@@ -14,7 +19,8 @@ export interface MicGiftPickerDeps {
   serverUrl(): string;
   gifts(): MicGift[];
   balance(): number;
-  send(payload: { code: string; giftId: string; targetUserId: number }): Promise<AckAnswer>;
+  sends: PaidSends;
+  send(payload: { code: string; giftId: string; targetUserId: number; requestId: string }): Promise<AckAnswer>;
 }
 
 const OVERLAY_ID = 'mic-gift-overlay';
@@ -22,7 +28,7 @@ const CLOSE_AFTER_SENT_MS = 650;
 const FADE_MS = 200;
 
 export class MicGiftPicker {
-  private open: { overlay: HTMLElement; store: DisposableStore } | null = null;
+  private open: { overlay: HTMLElement; store: DisposableStore; balanceChanged(): void } | null = null;
 
   constructor(private readonly deps: MicGiftPickerDeps) {}
 
@@ -36,6 +42,21 @@ export class MicGiftPicker {
     const footText = element(doc, 'div', { className: 'mic-gift-foot-text', text: 'Select a gift to send' });
     const send = element(doc, 'button', { className: 'mic-gift-send', text: 'Send', attrs: { type: 'button', disabled: '' } });
     const close = element(doc, 'button', { className: 'mic-gift-close', text: '✕', attrs: { type: 'button', title: 'Close', 'aria-label': 'Close' } });
+    const keyOf = (gift: MicGift): string => paidSendKey(['mic-gift-send', code, gift.id, targetUserId]);
+    const balanceText = element(doc, 'span', { className: 'mic-gift-balance', text: `🪙 ${balance.toLocaleString()} QN`, attrs: { title: 'Your balance' } });
+    /** Shows the send of the chosen gift as it stands: idle, on its way, or not known yet. */
+    const showPhase = (): void => {
+      const phase = chosen ? this.deps.sends.phaseOf(keyOf(chosen)) : null;
+      if (!chosen) return;
+      if (phase) {
+        send.disabled = true;
+        send.textContent = 'Sending…';
+        if (phase === 'unknown') footText.textContent = UNKNOWN_TEXT;
+        return;
+      }
+      send.disabled = false;
+      send.textContent = 'Send';
+    };
     const cards = this.deps.gifts().map((gift) => {
       const art = gift.iconUrl
         ? element(doc, 'img', { className: 'mic-gift-card-img', attrs: { src: absoluteUrl(this.deps.serverUrl(), gift.iconUrl) ?? '', alt: '' } })
@@ -50,8 +71,8 @@ export class MicGiftPicker {
         if (card.disabled) return;
         chosen = gift;
         grid.querySelectorAll('.mic-gift-card').forEach((c) => c.classList.toggle('selected', c === card));
-        footText.textContent = `Send ${gift.name} for ${gift.cost} QN?`;
-        send.disabled = false;
+        footText.textContent = this.deps.sends.phaseOf(keyOf(gift)) ? STILL_PENDING_TEXT : `Send ${gift.name} for ${gift.cost} QN?`;
+        showPhase();
       }));
       return card;
     });
@@ -63,7 +84,7 @@ export class MicGiftPicker {
           element(doc, 'div', { className: 'mic-gift-title', text: 'Send a Gift' }),
           element(doc, 'div', { className: 'mic-gift-to', text: `to ${name || `User #${targetUserId}`}` }),
         ]),
-        element(doc, 'span', { className: 'mic-gift-balance', text: `🪙 ${balance.toLocaleString()} QN`, attrs: { title: 'Your balance' } }),
+        balanceText,
         close,
       ]),
       grid,
@@ -72,7 +93,13 @@ export class MicGiftPicker {
     const overlay = element(doc, 'div', { className: 'mic-gift-overlay', attrs: { id: OVERLAY_ID } }, [panel]);
     doc.body.append(overlay);
     overlay.style.zIndex = String(dialogZIndex(doc, overlay));
-    this.open = { overlay, store };
+    // The balance shown is the server's: every balance event redraws it and the cards it allows.
+    const balanceChanged = (): void => {
+      const now = this.deps.balance();
+      balanceText.textContent = `🪙 ${now.toLocaleString()} QN`;
+      cards.forEach((card, i) => { card.disabled = (this.deps.gifts()[i]?.cost ?? 0) > now; });
+    };
+    this.open = { overlay, store, balanceChanged };
 
     store.add(listenDom(close, 'click', () => this.close()));
     store.add(listenDom(overlay, 'click', (event) => {
@@ -81,26 +108,42 @@ export class MicGiftPicker {
     store.add(listenDom(doc, 'keydown', (event) => {
       if (event.key === 'Escape') this.close();
     }));
+    store.add(this.deps.sends.watch((key, phase) => {
+      const gift = chosen;
+      if (!gift || key !== keyOf(gift) || this.open?.overlay !== overlay) return;
+      if (phase === 'sending' || phase === 'unknown') return showPhase();
+      if (phase.kind === 'sent') {
+        footText.textContent = `🎉 Sent ${gift.name}!`;
+        send.textContent = 'Send';
+        grid.classList.add('flash');
+        this.deps.clock.setTimeout(() => {
+          if (this.open?.overlay === overlay) this.close();
+        }, CLOSE_AFTER_SENT_MS);
+        return;
+      }
+      showPhase();
+      footText.textContent = phase.text;
+    }));
     store.add(listenDom(send, 'click', () => {
       const gift = chosen;
       if (!gift || send.disabled) return;
-      send.disabled = true;
-      send.textContent = 'Sending…';
-      void this.deps.send({ code, giftId: gift.id, targetUserId }).then((answer) => {
-        if (this.open?.overlay !== overlay) return;
-        if (answer.ok === true) {
-          footText.textContent = `🎉 Sent ${gift.name}!`;
-          grid.classList.add('flash');
-          this.deps.clock.setTimeout(() => {
-            if (this.open?.overlay === overlay) this.close();
-          }, CLOSE_AFTER_SENT_MS);
-          return;
-        }
-        send.disabled = false;
-        send.textContent = 'Send';
-        footText.textContent = micGiftFailure(answer);
+      const key = keyOf(gift);
+      const started = this.deps.sends.start(key, gift.cost, (requestId) => {
+        void this.deps.send({ code, giftId: gift.id, targetUserId, requestId }).then((answer) => {
+          if (answer.ok === true) return this.deps.sends.end(key, { kind: 'sent' });
+          // No answer yet is not a refusal: the balance or a later answer still settles it.
+          if (answer.error === NO_RESPONSE) return;
+          const text = answer.error === NOT_CONNECTED ? `Couldn't send that gift: ${NOT_CONNECTED}` : micGiftFailure(answer);
+          this.deps.sends.end(key, { kind: 'refused', text });
+        });
       });
+      if (!started) footText.textContent = STILL_PENDING_TEXT;
     }));
+  }
+
+  /** A new balance from the server. */
+  balanceChanged(): void {
+    this.open?.balanceChanged();
   }
 
   /** Fades out, then goes. */

@@ -279,7 +279,7 @@ type Code = { code: string };
 /** A Name That Tune song as a request carries it. */
 type NttSong = { videoId: string; title: string; channel: string; thumbnail: string };
 /** A subscription gift to a user; the duration is "w1", "w2" or months. */
-type UserGift = { targetUserId: number; tier: string; duration: string | number; channelCode: string | null };
+type UserGift = { targetUserId: number; tier: string; duration: string | number; channelCode: string | null; requestId: string };
 type NoPayload = undefined;
 
 /** Client to server; `undefined` for an event sent without a payload. */
@@ -288,15 +288,16 @@ export interface ClientEvents {
   'ping-check': NoPayload;
   'get-server-settings': NoPayload;
   'get-my-subscription': NoPayload;
-  'wallet-buy-subscription': { tier: string; subType: string; months: number; roomCode: string | null };
-  'gift-room-color': { roomCode: string; tier: string; duration: number; channelCode: string | null };
-  'gift-room-crown': { roomCode: string; tier: string; duration: number; channelCode: string | null };
+  /** Paid sends carry the client's `requestId`: one per user action, the same on its retries. */
+  'wallet-buy-subscription': { tier: string; subType: string; months: number; roomCode: string | null; requestId: string };
+  'gift-room-color': { roomCode: string; tier: string; duration: number; channelCode: string | null; requestId: string };
+  'gift-room-crown': { roomCode: string; tier: string; duration: number; channelCode: string | null; requestId: string };
   'set-badge-display': { badges: string[] };
   'gift-user-color': UserGift;
   'gift-user-badge': UserGift;
   'gift-user-crown': UserGift;
   'gift-user-highlight': UserGift;
-  'mic-gift-send': { code: string; giftId: string; targetUserId: number };
+  'mic-gift-send': { code: string; giftId: string; targetUserId: number; requestId: string };
   'get-wallet-balance': NoPayload;
   'get-wallet-history': NoPayload;
   'update-server-setting': { key: string; value: string };
@@ -517,10 +518,6 @@ export interface RoleFields {
 
 /** The requests the server answers by acknowledgement, with the answer where fields of it are read. */
 export interface AckAnswers {
-  'gift-user-color': AckAnswer;
-  'gift-user-badge': AckAnswer;
-  'gift-user-crown': AckAnswer;
-  'gift-user-highlight': AckAnswer;
   'mic-gift-send': AckAnswer;
   'ping-check': AckAnswer;
   'get-notifications': AckAnswer;

@@ -212,13 +212,15 @@ export function isRoomManager(channel: ChannelLike | null | undefined, myId: unk
  * Whether an "error-msg" ends a gift under way: the server's gift refusals name the gift's event
  * or speak of a gift; any other error (a room message refused, a rename) leaves the gift waiting.
  */
+/**
+ * Whether an "error-msg" during a gift to a room is that gift's refusal: any text is (the server
+ * names no event with it); a record only when it names this gift's event or none.
+ */
 export function errorConcernsGift(payload: unknown, event: string): boolean {
-  if (payload && typeof payload === 'object') {
-    const record = payload as { event?: unknown; message?: unknown };
-    if (record.event === event) return true;
-    return typeof record.message === 'string' && /\bgift/i.test(record.message);
-  }
-  return typeof payload === 'string' && /\bgift/i.test(payload);
+  if (typeof payload === 'string') return true;
+  if (!payload || typeof payload !== 'object') return false;
+  const named = (payload as { event?: unknown }).event;
+  return named === undefined || named === null || named === event;
 }
 
 export type GiftRoomOutcome =
@@ -244,6 +246,7 @@ export function giftRoomStatus(outcome: GiftRoomOutcome, gift: { roomCode: strin
       return { ok: false, text: message ? `✕ ${message}` : '✕ Gift failed. Please try again.' };
     }
     case 'timeout':
-      return { ok: false, text: '✕ Gift timed out — please try again.' };
+      // Silence is not a refusal: the gift may still have been made.
+      return { ok: false, text: '⏳ No answer from the server yet — the gift may still go through. Your balance will show it.' };
   }
 }

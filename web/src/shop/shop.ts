@@ -1,9 +1,12 @@
 // The services shop in its pop-out, or over the page without a shell: its tabs and durations, the
 // purchases and gifts to rooms it sends, and the displayed badge. The buy button stays busy until
-// the server has answered or the wait has run out, so a slow answer never buys twice.
+// the server has answered or 6 s have passed; a purchase or gift keeps its request id until it is
+// answered, so pressing again retries the same one (which the server refuses to charge twice) and
+// a late receipt still ends it.
 import type { WindowEvents } from '../app/window-events';
 import type { WindowState } from '../app/window-state';
 import { element } from '../messages/element';
+import { newRequestId, sendKey } from '../net/request-id';
 import type { AddSocketHandler, Emit } from '../net/socket-events';
 import { BUS, type WindowBus } from '../shell/bus';
 import { tierBadge, type ServiceCatalog, type ServiceTier } from '../tiers/catalog';
@@ -55,7 +58,13 @@ export function setUpShop(deps: ShopDeps): Shop {
   let refreshTimer: TimerHandle | null = null;
   /** A purchase or gift under way: the shop is not redrawn under it. */
   let busy = false;
+  /** A redraw that came while busy, made once the shop is free again. */
+  let redrawOwed = false;
   let shopStore: DisposableStore | null = null;
+  /** Purchases and room gifts not yet answered, by what they are: their request ids. */
+  const unanswered = new Map<string, string>();
+  /** The gift-to-a-room tab's room and last outcome, kept across redraws. */
+  let giftRoomView: { room: string; line: { className: string; text: string } | null } = { room: '', line: null };
 
   const wallet = () => walletOf(state.account.walletBalance);
   const total = (): number => walletTotalCoins(wallet());
@@ -105,6 +114,7 @@ export function setUpShop(deps: ShopDeps): Shop {
         return;
       }
     } else if (!refresh) {
+      giftRoomView = { room: '', line: null };
       tab = 'user';
       months = 1;
       multiplier = 1;
@@ -142,9 +152,23 @@ export function setUpShop(deps: ShopDeps): Shop {
     const pill = [...root.querySelectorAll<HTMLElement>('.svc-duration-pill')].find((p) => Number(p.dataset.months) === months);
     multiplier = Number(pill?.dataset.multiplier ?? 1);
     applyDuration(root);
+    restoreGiftRoom(root);
     local.add(listenDom(root, 'click', (event) => void onClick(root, event)));
+    const select = root.querySelector<HTMLSelectElement>('.svc-giftroom-select');
+    if (select) local.add(listenDom(select, 'change', () => { giftRoomView = { room: select.value, line: null }; }));
     local.add(listenDom(close, 'click', () => closeShop()));
     if (!refresh && deps.connected()) deps.emit('get-my-subscription');
+  };
+
+  /** A redraw keeps the chosen room and the last gift's line. */
+  const restoreGiftRoom = (root: HTMLElement): void => {
+    const select = root.querySelector<HTMLSelectElement>('.svc-giftroom-select');
+    const status = root.querySelector<HTMLElement>('.svc-giftroom-status');
+    if (select && giftRoomView.room && [...select.options].some((o) => o.value === giftRoomView.room)) select.value = giftRoomView.room;
+    if (status && giftRoomView.line) {
+      status.className = giftRoomView.line.className;
+      status.textContent = giftRoomView.line.text;
+    }
   };
 
   const closeShop = (): void => {
@@ -198,9 +222,52 @@ export function setUpShop(deps: ShopDeps): Shop {
     button.disabled = busy;
     if (text !== null) button.textContent = text;
     else button.replaceChildren(...label);
+    if (!busy && redrawOwed) {
+      redrawOwed = false;
+      scheduleRefresh();
+    }
   };
 
-  const buy = async (root: HTMLElement, button: HTMLButtonElement): Promise<void> => {
+  /** The request id of a send: the one still unanswered for the same thing, else a new one. */
+  const requestIdFor = (key: string): string => {
+    const kept = unanswered.get(key);
+    if (kept) return kept;
+    const id = newRequestId();
+    unanswered.set(key, id);
+    return id;
+  };
+
+  /** A purchase's answer, however late: the receipt of this item ends it and closes the shop. */
+  const purchaseAnswered = (key: string, requestId: string, tier: string, subType: string): void => {
+    const stops = new DisposableStore();
+    const end = (): void => {
+      stops.dispose();
+      if (unanswered.get(key) === requestId) unanswered.delete(key);
+    };
+    stops.add(deps.addSocketHandler('wallet-purchase-success', (payload) => {
+      const receipt = (payload ?? {}) as { tier?: unknown; subType?: unknown };
+      if (String(receipt.tier) !== tier || String(receipt.subType) !== subType) return;
+      end();
+      if (inPopout) {
+        deps.bus.emit(BUS.servicesChanged, {});
+        // The receipt is shown first; the window closes once it has been seen.
+        clock.setTimeout(() => deps.closeWindow(), RECEIPT_GRACE_MS);
+      } else if (doc.getElementById(MODAL_ID)) {
+        remove();
+        roomCode = null;
+      }
+    }));
+    // A refusal ends it too (the wallet shows it); the next press is a new purchase.
+    stops.add(deps.addSocketHandler('wallet-insufficient', end));
+    stops.add(deps.addSocketHandler('error-msg', (payload) => {
+      if (typeof payload === 'string') end();
+    }));
+    purchaseStops.add(() => stops.dispose());
+  };
+  const purchaseStops = new DisposableStore();
+  store.add(() => purchaseStops.dispose());
+
+  const buy = async (_root: HTMLElement, button: HTMLButtonElement): Promise<void> => {
     const tier = button.dataset.tier ?? '';
     const subType = button.dataset.subType ?? '';
     const cost = Number(button.dataset.cost) || 0;
@@ -213,39 +280,29 @@ export function setUpShop(deps: ShopDeps): Shop {
       setBusy(button, null, label);
       return;
     }
-    deps.emit('wallet-buy-subscription', { tier, subType, months: chosen, roomCode });
+    const key = sendKey(['purchase', subType, tier, chosen, roomCode]);
+    const retry = unanswered.has(key);
+    const requestId = requestIdFor(key);
+    if (!retry) purchaseAnswered(key, requestId, tier, subType);
+    deps.emit('wallet-buy-subscription', { tier, subType, months: chosen, roomCode, requestId });
     let stop: Disposer = () => undefined;
     const timer = clock.setTimeout(() => {
       stop();
       if (button.isConnected) setBusy(button, null, label);
       else busy = false;
     }, PURCHASE_WAIT_MS);
-    stop = deps.addSocketHandler('wallet-purchase-success', (payload) => {
+    stop = deps.addSocketHandler('wallet-purchase-success', () => {
       stop();
       clock.clearTimeout(timer);
-      busy = false;
-      const receipt = (payload ?? {}) as { tier?: unknown; subType?: unknown };
-      if (String(receipt.tier) !== tier || String(receipt.subType) !== subType) {
-        if (button.isConnected) setBusy(button, null, label);
-        return;
-      }
-      if (inPopout) {
-        deps.bus.emit(BUS.servicesChanged, {});
-        // The receipt is shown first; the window closes once it has been seen.
-        clock.setTimeout(() => deps.closeWindow(), RECEIPT_GRACE_MS);
-      } else {
-        remove();
-        roomCode = null;
-      }
+      if (button.isConnected) setBusy(button, null, label);
+      else busy = false;
     });
-    void root;
   };
 
   const giftRoom = async (root: HTMLElement, button: HTMLButtonElement): Promise<void> => {
     const select = root.querySelector<HTMLSelectElement>('.svc-giftroom-select');
-    const status = root.querySelector<HTMLElement>('.svc-giftroom-status');
     const target = select?.value ?? '';
-    if (!target || !status) return;
+    if (!target || !root.querySelector('.svc-giftroom-status')) return;
     const crown = button.dataset.giftKind === 'room_crown';
     const tier = button.dataset.tier ?? '';
     const cost = Number(button.dataset.cost) || 0;
@@ -257,18 +314,29 @@ export function setUpShop(deps: ShopDeps): Shop {
       setBusy(button, null, label);
       return;
     }
-    status.className = 'svc-giftroom-status svc-giftroom-status--pending';
-    status.textContent = '🎁 Sending your gift…';
+    // The line is written into whichever shop is drawn now: a redraw in between keeps it.
+    const showLine = (className: string, text: string): void => {
+      giftRoomView = { room: target, line: { className, text } };
+      const status = doc.querySelector<HTMLElement>(`#${MODAL_ID} .svc-giftroom-status`);
+      if (status) {
+        status.className = className;
+        status.textContent = text;
+      }
+    };
+    showLine('svc-giftroom-status svc-giftroom-status--pending', '🎁 Sending your gift…');
     const event = crown ? 'gift-room-crown' : 'gift-room-color';
     const gift = { roomCode: target, tier, crown, roomName, cost };
+    const key = sendKey([event, target, tier, months]);
+    const requestId = requestIdFor(key);
     const stops = new DisposableStore();
     const end = (outcome: GiftRoomOutcome): void => {
       const line = giftRoomStatus(outcome, gift);
       if (!line) return;
       stops.dispose();
+      // Only silence keeps the id: pressing again retries this same gift.
+      if (outcome.kind !== 'timeout' && unanswered.get(key) === requestId) unanswered.delete(key);
       setBusy(button, null, label);
-      status.className = `svc-giftroom-status svc-giftroom-status--${line.ok ? 'ok' : 'err'}`;
-      status.textContent = line.text;
+      showLine(`svc-giftroom-status svc-giftroom-status--${line.ok ? 'ok' : outcome.kind === 'timeout' ? 'pending' : 'err'}`, line.text);
     };
     stops.add(deps.addSocketHandler(`${event}-sent`, (p) => end({ kind: 'sent', roomCode: p?.roomCode, tier: p?.tier })));
     stops.add(deps.addSocketHandler(`${event}-insufficient`, (p) => end({ kind: 'insufficient', tier: p?.tier, need: p?.need })));
@@ -277,7 +345,7 @@ export function setUpShop(deps: ShopDeps): Shop {
     }));
     const timer = clock.setTimeout(() => end({ kind: 'timeout' }), GIFT_WAIT_MS);
     stops.add(() => clock.clearTimeout(timer));
-    if (deps.connected()) deps.emit(event, { roomCode: target, tier, duration: months, channelCode: roomCode });
+    if (deps.connected()) deps.emit(event, { roomCode: target, tier, duration: months, channelCode: roomCode, requestId });
   };
 
   const pickBadge = (root: HTMLElement, option: HTMLElement): void => {
@@ -303,7 +371,9 @@ export function setUpShop(deps: ShopDeps): Shop {
     if (refreshTimer !== null) clock.clearTimeout(refreshTimer);
     refreshTimer = clock.setTimeout(() => {
       refreshTimer = null;
-      if (!busy && doc.getElementById(MODAL_ID)) render(roomCode, true);
+      if (!doc.getElementById(MODAL_ID)) return;
+      if (busy) redrawOwed = true;
+      else render(roomCode, true);
     }, REFRESH_MS);
   };
   store.add(deps.addSocketHandler('wallet-balance', scheduleRefresh));

@@ -137,6 +137,8 @@ export class PaymentFlows {
       el.textContent = parts.busyLabel;
       void this.submit(parts.path, payload).then((failure) => {
         busy = false;
+        // Closed while submitting: nothing opens after it.
+        if (!frame.overlay.isConnected) return;
         if (failure === null) {
           frame.overlay.remove();
           this.showPending(start, null);
@@ -198,7 +200,10 @@ export class PaymentFlows {
       frame.overlay.dataset.result = result;
     };
     const id = start.transactionId;
-    if (id === null) return;
+    if (id === null) {
+      end('untracked');
+      return;
+    }
     let polls = 0;
     const poll = async (): Promise<void> => {
       polls += 1;

@@ -1,14 +1,15 @@
 // The top-up dialog: packages and payment methods from the server, the price per method, and
 // the start of a payment, which hands over to a transfer dialog or to the pending dialog.
 import { element } from '../messages/element';
+import { newRequestId, sendKey } from '../net/request-id';
 import type { ApiResult, RequestOptions } from '../net/rest';
 import type { Clock } from '../util/clock';
 import { listenDom } from '../util/disposable';
 import { absoluteUrl } from '../util/urls';
 import { closeButton, openOverlay, type WalletHost } from './wallet-dialog';
 import {
-  BUILT_IN_METHODS, checkoutUrlOrNull, coinText, awardCoins, enabledMethods, formatMoney, formatPeso, markupNote, methodCurrency, NO_CHOICE_LABEL,
-  packagePriceFor, payButtonLabel, paymentMethodLabel, readPackages, summaryParts, type PackagesAnswer, type PaymentPackage,
+  BUILT_IN_METHODS, checkoutUrlOrNull, coinText, awardCoins, enabledMethods, formatPeso, markupNote, NO_CHOICE_LABEL,
+  payButtonLabel, paymentMethodLabel, priceText, readPackages, summaryParts, type PackagesAnswer, type PaymentPackage,
 } from './wallet-rules';
 
 export type Api = (method: string, path: string, options?: RequestOptions) => Promise<ApiResult>;
@@ -63,6 +64,8 @@ export class TopUpDialog {
   private method: string | null = null;
   /** A payment is being started: a second click must not start another. */
   private starting = false;
+  /** The request id of each package and method tried in this dialog: a retry of the same start keeps it. */
+  private requestIds = new Map<string, string>();
   private errorTimer: unknown = null;
   private parts: { overlay: HTMLElement; packages: HTMLElement; methods: HTMLElement; custom: HTMLElement; note: HTMLElement;
     summary: HTMLElement; pay: HTMLButtonElement; error: HTMLElement } | null = null;
@@ -81,6 +84,7 @@ export class TopUpDialog {
     this.pkg = null;
     this.method = null;
     this.starting = false;
+    this.requestIds = new Map();
     const frame = openOverlay(host, 'wallet-cashin-modal');
     const balance = element(doc, 'span', { attrs: { id: 'wm-balance' }, text: this.deps.balanceText() });
     const minimize = element(doc, 'button', { className: 'wallet-min', text: '–', attrs: { type: 'button', title: 'Minimize', 'aria-label': 'Minimize' } });
@@ -191,7 +195,7 @@ export class TopUpDialog {
     for (const el of this.allMethodButtons()) {
       const method = el.dataset.method ?? '';
       const price = el.querySelector('.wallet-method-price');
-      if (price) price.textContent = formatMoney(packagePriceFor(pkg, method), methodCurrency(method, answer));
+      if (price) price.textContent = priceText(pkg, method, answer);
       if (el.dataset.enabled === '1') el.disabled = false;
     }
     this.update();
@@ -230,12 +234,15 @@ export class TopUpDialog {
     const { pkg, method, answer } = this;
     if (!parts || !pkg || !method || !answer || this.starting) return;
     this.starting = true;
-    const previous = parts.pay.textContent ?? '';
     parts.pay.disabled = true;
     parts.pay.textContent = 'Starting…';
+    const key = sendKey([pkg.id, method]);
+    const requestId = this.requestIds.get(key) ?? newRequestId();
+    this.requestIds.set(key, requestId);
     let failure: string;
-    const result = await this.deps.api('POST', '/api/payments/create', { body: { packageId: pkg.id, method } });
-    if (this.parts !== parts) return;
+    const result = await this.deps.api('POST', '/api/payments/create', { body: { packageId: pkg.id, method, requestId } });
+    // Closed while starting: the payment is dropped, and nothing opens after it.
+    if (this.parts !== parts || !parts.overlay.isConnected) return;
     if (result.ok) {
       const start = readStart(result.data, method);
       const checkout = checkoutUrlOrNull(start.redirectUrl);
@@ -251,8 +258,8 @@ export class TopUpDialog {
       failure = result.status === 0 ? 'Could not start payment.' : result.error ?? 'Failed to start payment';
     }
     this.starting = false;
-    parts.pay.disabled = false;
-    parts.pay.textContent = previous;
+    // The button names what a click starts now, which may have changed while starting.
+    this.update();
     parts.error.textContent = failure;
     this.deps.clock.clearTimeout(this.errorTimer);
     this.errorTimer = this.deps.clock.setTimeout(() => {

@@ -160,11 +160,31 @@ export function enabledMethods(answer: Pick<PackagesAnswer, 'methods' | 'manualM
   return [...BUILT_IN_METHODS.filter((m) => answer.methods[m] === true), ...answer.manualMethods.map((m) => m.method)];
 }
 
-/** The `prices` entry of the method when present, else the base price. */
-export function packagePriceFor(pkg: PaymentPackage, method: string): number {
+/** The methods that cost `markupPercent` more than GCash when a package has no price of their own for them. */
+const MARKED_UP = new Set(['paymongo', 'paypal', 'wise']);
+
+export interface MethodPrice {
+  centavos: number;
+  currency: string;
+}
+
+/**
+ * What a package costs with a method, the one rule for every figure the top-up shows: the
+ * method's own `prices` entry, in the method's currency; else the base price, which is in pesos
+ * (never relabelled as another currency), raised by `markupPercent` for card, PayPal and Wise as
+ * the note says.
+ */
+export function packagePriceFor(pkg: PaymentPackage, method: string, answer: Pick<PackagesAnswer, 'paypalCurrency' | 'wiseCurrency' | 'markupPercent'>): MethodPrice {
   const prices = pkg.prices;
-  if (prices && Object.prototype.hasOwnProperty.call(prices, method)) return integer(prices[method]);
-  return pkg.basePhpCentavos;
+  if (prices && Object.prototype.hasOwnProperty.call(prices, method)) return { centavos: integer(prices[method]), currency: methodCurrency(method, answer) };
+  const markup = MARKED_UP.has(method) && answer.markupPercent !== null ? answer.markupPercent : 0;
+  return { centavos: Math.round(pkg.basePhpCentavos * (1 + markup / 100)), currency: 'PHP' };
+}
+
+/** The price of a package with a method as shown. */
+export function priceText(pkg: PaymentPackage, method: string, answer: Pick<PackagesAnswer, 'paypalCurrency' | 'wiseCurrency' | 'markupPercent'>): string {
+  const price = packagePriceFor(pkg, method, answer);
+  return formatMoney(price.centavos, price.currency);
 }
 
 const isTransferMethod = (method: string): boolean => method === 'gcash_manual' || method === 'wise' || method.startsWith('manual:');
@@ -172,7 +192,7 @@ const isTransferMethod = (method: string): boolean => method === 'gcash_manual' 
 /** The summary's parts: the price, the words between and the award. */
 export function summaryParts(pkg: PaymentPackage, method: string, answer: PackagesAnswer): { price: string; via: string; award: string } {
   const label = paymentMethodLabel(method, answer.manualMethods);
-  const price = formatMoney(packagePriceFor(pkg, method), methodCurrency(method, answer));
+  const price = priceText(pkg, method, answer);
   let via = `via ${label}`;
   if (method === 'gcash_manual' || method.startsWith('manual:')) via = `via ${label} (send to our ${label}, verified by an admin)`;
   else if (method === 'wise') via = 'via Wise (bank transfer, verified automatically)';
@@ -208,10 +228,11 @@ export function checkoutUrlOrNull(url: unknown): string | null {
   }
 }
 
-export type PaymentEnd = 'paid' | 'failed' | 'expired' | 'cancelled' | 'pending';
+/** `untracked`: the server started a payment but gave no id to follow it by. */
+export type PaymentEnd = 'paid' | 'failed' | 'expired' | 'cancelled' | 'pending' | 'untracked';
 
 /** A status answer that ends the wait, else null. */
-export function paymentEndOf(status: unknown): Exclude<PaymentEnd, 'pending'> | null {
+export function paymentEndOf(status: unknown): Exclude<PaymentEnd, 'pending' | 'untracked'> | null {
   return status === 'paid' || status === 'failed' || status === 'expired' || status === 'cancelled' ? status : null;
 }
 
@@ -228,6 +249,8 @@ export function paymentEndView(end: PaymentEnd, awardHundredths: unknown): { ico
       return { icon: '⚠️', title: 'Payment expired', text: 'The checkout timed out. Please start a new top-up.' };
     case 'cancelled':
       return { icon: '⏳', title: 'Payment cancelled', text: 'Nothing was charged.' };
+    case 'untracked':
+      return { icon: '⚠️', title: "Can't follow this payment", text: 'The server gave no reference for it. Your wallet will update when the payment clears.' };
     default:
       return { icon: '⏳', title: 'Still processing', text: 'Your wallet will update automatically when the payment clears.' };
   }

@@ -80,6 +80,7 @@ export function setUpWallet(deps: WalletDeps): Wallet {
   const save = (next: WalletBalance): void => {
     state.account.walletBalance = next;
     refresh();
+    deps.events.emit('walletChanged');
   };
 
   const openPaymentUrl = (url: string): void => {

@@ -1,5 +1,6 @@
 // Gifts: the gift window and its pop-out, mic gifts and their effect, and received gifts.
 import { setUpGifts, type Gifts } from '../../gifts/gifts';
+import type { OutgoingEvent } from '../../net/socket-events';
 import type { Tiers } from '../../tiers/tiers';
 import type { FeatureContext } from './context';
 
@@ -14,6 +15,7 @@ export function wireGifts(ctx: FeatureContext, tiers: Tiers): Gifts {
     local: ctx.local,
     api: ctx.api,
     addSocketHandler: (event, handler) => realtime.addSocketHandler(event, handler),
+    emit: (...event: OutgoingEvent) => realtime.emit(...event),
     emitAck: (event, payload, timeoutMs) => realtime.emitAck(event, payload, timeoutMs),
     onConnect: (listener) => realtime.onConnect(listener),
     notice: ctx.notice,
