@@ -3,7 +3,7 @@
 import assert from 'node:assert/strict';
 import { test } from 'node:test';
 import { Window } from 'happy-dom';
-import { catchupEntries, excessOf, historyEntries, HISTORY_LIMIT, LIST_LIMIT, newerThanHistory, raisedNewest, type HistoryEntry } from '../../../web/src/rooms/chat/list-rules.ts';
+import { catchupEntries, excessOf, historyEntries, HISTORY_LIMIT, LIST_LIMIT, newerThanHistory, oneGreeter, raisedNewest, type HistoryEntry } from '../../../web/src/rooms/chat/list-rules.ts';
 import { announcedText, planSend, stripStyleTags } from '../../../web/src/rooms/chat/send-plan.ts';
 import { mentionsUser } from '../../../web/src/rooms/chat/mentions.ts';
 import { incomingPlan, type IncomingWorld } from '../../../web/src/rooms/chat/incoming-rules.ts';
@@ -62,6 +62,25 @@ test('kept announcements and the greeter sit before the first message they are n
   ];
   for (const [name, announcements, greeter, expected] of cases) {
     assert.deepEqual(short(historyEntries(messages, announcements, greeter, dayText)), expected, name);
+  }
+});
+
+test('one greeter per list: the newest of the history\'s greeter lines, unless the kept one is newer', () => {
+  const greet = (id: number, time: number): Message => msg(id, time, { system: true, greeter_segments: [{ text: 'hi' }] });
+  const isGreeter = (m: Message): boolean => Array.isArray(m.greeter_segments);
+  const three = [greet(1, DAY0 + 10), msg(2, DAY0 + 20), greet(3, DAY0 + 30), msg(4, DAY0 + 40), greet(5, DAY0 + 50)];
+  const cases: Array<[string, Message[], { time: number } | null, { ids: number[]; keepKept: boolean }]> = [
+    ['three joins, nothing kept: the last greeter only', three, null, { ids: [2, 4, 5], keepKept: false }],
+    ['a kept greeter older than the history\'s newest: replaced', three, { time: DAY0 + 45 }, { ids: [2, 4, 5], keepKept: false }],
+    ['the same greeter kept and in the history: the history\'s', three, { time: DAY0 + 50 }, { ids: [2, 4, 5], keepKept: false }],
+    ['a kept greeter newer than the history: kept, none from the history', three, { time: DAY0 + 60 }, { ids: [2, 4], keepKept: true }],
+    ['a kept greeter without a time: the history\'s', three, { time: Number.NaN }, { ids: [2, 4, 5], keepKept: false }],
+    ['no greeter in the history: the kept one stays', [msg(2, DAY0 + 20)], { time: DAY0 }, { ids: [2], keepKept: true }],
+    ['no greeter anywhere', [msg(2, DAY0 + 20)], null, { ids: [2], keepKept: false }],
+  ];
+  for (const [name, messages, kept, expected] of cases) {
+    const one = oneGreeter(messages, kept, isGreeter);
+    assert.deepEqual({ ids: one.messages.map((m) => m.id), keepKept: one.keepKept }, expected, name);
   }
 });
 

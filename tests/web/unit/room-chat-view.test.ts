@@ -124,6 +124,36 @@ test('a history from the server keeps the live lines newer than itself; showing 
   assert.deepEqual(t.ids(), []);
 });
 
+test('a user who comes in three times sees one greeter, however the history and the live line cross', () => {
+  const greet = (id: number): Message => msg(id, { system: true, user_id: 0, username: 'System', content: `Welcome ${id}`, greeter_segments: [{ text: `Welcome ${id}` }] });
+  const greeters = (t: ReturnType<typeof setUp>): string[] => [...t.list.querySelectorAll('.greeter-announcement')].map((el) => el.textContent ?? '');
+  // The live greeter first, then the history that holds it and the two earlier ones.
+  const first = setUp();
+  first.chat.onRoomMessage(greet(5), CODE);
+  first.chat.renderRoomHistory([greet(1), msg(2), greet(3), msg(4), greet(5)], CODE);
+  assert.deepEqual(greeters(first), ['\u{1F44B}GreeterWelcome 5']);
+  assert.deepEqual(first.ids(), ['2', '4', '5']);
+  // The history first, then the live greeter.
+  const second = setUp();
+  second.chat.renderRoomHistory([greet(1), msg(2), greet(3)], CODE);
+  second.chat.onRoomMessage(greet(5), CODE);
+  assert.deepEqual(greeters(second), ['\u{1F44B}GreeterWelcome 5']);
+  // A catch-up after a reconnect brings the greeters missed meanwhile.
+  second.chat.appendRoomCatchup([msg(6), greet(7), greet(8)], CODE);
+  assert.deepEqual(greeters(second), ['\u{1F44B}GreeterWelcome 8']);
+  second.chat.appendRoomCatchup([greet(7)], CODE);
+  assert.deepEqual(greeters(second), ['\u{1F44B}GreeterWelcome 8'], 'an older greeter does not replace a newer one');
+});
+
+test('a game line removes the empty state', () => {
+  const t = setUp();
+  t.chat.renderRoomHistory([], CODE);
+  assert.ok(t.list.querySelector('.room-float-empty'));
+  t.chat.onRoomMessage(msg(3, { system: true, trivia_announcement: true, content: 'Question 1' }), CODE);
+  assert.deepEqual(t.calls, ['game trivia']);
+  assert.equal(t.list.querySelector('.room-float-empty'), null);
+});
+
 test('the list keeps 120 elements, dropping the oldest', () => {
   const t = setUp();
   t.chat.renderRoomHistory(Array.from({ length: 200 }, (_, i) => msg(i + 1)), CODE);

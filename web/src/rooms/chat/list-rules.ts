@@ -56,6 +56,19 @@ export function historyEntries<A extends Timed>(
   return entries;
 }
 
+/**
+ * A list shows one greeter, the newest: of the greeter lines a history holds (the server keeps
+ * one for each time the user came in), only the newest stays, and it replaces the greeter kept
+ * from before the redraw unless that one is newer still.
+ */
+export function oneGreeter(messages: readonly Message[], kept: Timed | null, isGreeter: (message: Message) => boolean): { messages: Message[]; keepKept: boolean } {
+  const greeters = messages.filter(isGreeter);
+  const newest = greeters.at(-1);
+  if (!newest) return { messages: [...messages], keepKept: kept !== null };
+  const keepKept = kept !== null && Number.isFinite(kept.time) && kept.time > messageTime(newest);
+  return { messages: messages.filter((message) => !isGreeter(message) || (!keepKept && message === newest)), keepKept };
+}
+
 /** An unknown time sorts last, as it is never "not after" a message. */
 const orderOf = (time: number): number => (Number.isFinite(time) ? time : Number.POSITIVE_INFINITY);
 

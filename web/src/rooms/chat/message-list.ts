@@ -5,7 +5,8 @@ import { element } from '../../messages/element';
 import { localDateText } from '../../messages/grouping';
 import { scrollToEnd } from '../../messages/scroll-end';
 import type { Message } from '../../net/records';
-import { catchupEntries, excessOf, historyEntries, idKey, newerThanHistory, type HistoryEntry } from './list-rules';
+import { lineKindOf } from './incoming-rules';
+import { catchupEntries, excessOf, historyEntries, idKey, newerThanHistory, oneGreeter, type HistoryEntry } from './list-rules';
 
 const EMPTY_CLASS = 'room-float-empty';
 const DATE_SEP_CLASS = 'room-float-date-sep';
@@ -73,10 +74,13 @@ export class MessageList {
    * Replaces the list with a history; announcements and the last greeter stay, placed by time.
    * With `keepLive`, the lines newer than the history stay after it. Gives the ids of those lines.
    */
-  renderHistory(messages: readonly Message[], keepLive = false): string[] {
+  renderHistory(history: readonly Message[], keepLive = false): string[] {
     const kept = this.children();
     const announcements = kept.filter((el) => el.classList.contains(ANNOUNCEMENT_CLASS));
-    const greeter = kept.filter((el) => el.classList.contains(GREETER_CLASS)).at(-1) ?? null;
+    const keptGreeter = kept.filter((el) => el.classList.contains(GREETER_CLASS)).at(-1) ?? null;
+    const one = oneGreeter(history, keptGreeter ? { time: timeOf(keptGreeter) } : null, isGreeterLine);
+    const messages = one.messages;
+    const greeter = one.keepKept ? keptGreeter : null;
     const lines = new Map<string, HTMLElement>();
     if (keepLive) {
       for (const el of kept) {
@@ -114,8 +118,13 @@ export class MessageList {
    * Adds what a catch-up brought that is not shown yet. A live message may have come in before
    * the answer: a missed message older than a shown one goes before it, so the list stays in order.
    */
-  appendCatchup(messages: readonly Message[], frozen: boolean): Message[] {
+  appendCatchup(caught: readonly Message[], frozen: boolean): Message[] {
     this.removeEmptyState();
+    // Of the greeter lines missed meanwhile only the newest stays, replacing an older shown one.
+    const shownGreeter = this.children().filter((el) => el.classList.contains(GREETER_CLASS)).at(-1) ?? null;
+    const one = oneGreeter(caught, shownGreeter ? { time: timeOf(shownGreeter) } : null, isGreeterLine);
+    const messages = one.messages;
+    if (!one.keepKept) for (const el of this.children()) if (el.classList.contains(GREETER_CLASS)) el.remove();
     const lastSep = this.children().filter((el) => el.classList.contains(DATE_SEP_CLASS)).at(-1);
     const entries = catchupEntries(messages, this.shownIds(), lastSep?.textContent ?? null, this.deps.dateText ?? localDateText);
     const added: Message[] = [];
@@ -185,6 +194,8 @@ export class MessageList {
     this.deps.afterLayout(go);
   }
 }
+
+const isGreeterLine = (message: Message): boolean => lineKindOf(message) === 'greeter';
 
 function timeOf(el: HTMLElement): number {
   const value = el.dataset.timestamp;

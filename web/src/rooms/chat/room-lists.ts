@@ -121,8 +121,11 @@ export class RoomLists {
     });
     if (plan.show) {
       const kind = lineKindOf(message);
-      if (kind === 'name-that-tune' || kind === 'trivia') deps.gameLine(kind, code, message);
-      else {
+      if (kind === 'name-that-tune' || kind === 'trivia') {
+        // A game line is a line of the chat like any other: the empty state goes.
+        this.listOf(code)?.removeEmptyState();
+        deps.gameLine(kind, code, message);
+      } else {
         const list = this.listOf(code);
         if (kind === 'greeter') list?.replaceGreeter(message, this.frozen(code));
         // A message delivered twice is one message: no second sound, read mark or count.
