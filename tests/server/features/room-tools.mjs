@@ -4,11 +4,12 @@
 // invitations to private rooms.
 //
 // Scripting through the api: `setRoomLists(code, { bans, kicks, disabled })` with entries as the
-// client reads them, `setRoomLogs(code, entries)`, and `avatarUploads` (what was uploaded).
+// client reads them, `setRoomLogs(code, entries)`, and `avatarUploads` (what was uploaded);
+// through the state: `greeterUpdateDelayMs` (the greeter's update goes out late) and
+// `greeterUpdateSilent` (it is kept but never goes out).
 import { multipartParts } from './settings.mjs';
 
 const LOG_PAGE = 20;
-const GREETER_LIMIT = 500;
 const SWITCHES = [
   'voice_enabled', 'mic_enabled', 'cameras_enabled', 'streams_enabled', 'games_enabled', 'queue_enabled', 'text_enabled',
   'music_enabled', 'media_enabled', 'youtube_enabled', 'ytmusic_enabled', 'ntt_enabled', 'trivia_enabled',
@@ -43,8 +44,9 @@ export default function roomTools({ state, reply, bearer, userOf, shownNameOf })
   const isSenior = (room, user) => (room.seniorEnforcers ?? []).includes(user?.id);
   const isTanod = (room, user) => (room.enforcers ?? []).includes(user?.id);
   const manages = (room, user) => !!room && !!user && (user.isAdmin === true || isCreator(room, user) || isSenior(room, user) || level(user) >= 50);
-  const mayGreet = (room, user) => !!room && !!user && (user.isAdmin === true || isCreator(room, user) || isSenior(room, user));
-  const maySetTopic = (room, user) => !!room && !!user && (user.isAdmin === true || isCreator(room, user) || isTanod(room, user));
+  const holds = (user, name) => (user?.permissions ?? []).some((p) => p === name || p === '*');
+  const mayGreet = (room, user) => !!room && !!user && (user.isAdmin === true || isCreator(room, user) || holds(user, 'create_channel'));
+  const maySetTopic = (room, user) => !!room && !!user && (user.isAdmin === true || isCreator(room, user) || isTanod(room, user) || holds(user, 'set_channel_topic'));
   const settingsOf = (room) => (room.settings ??= Object.fromEntries([...SWITCHES.map((key) => [key, 1]), ['room_category', room.room_category ?? 'general']]));
   const optionsData = (room) => ({ channelCode: room.code, settings: settingsOf(room), ...listsOf(room.code) });
   const log = (room, actor, action, target) => {
@@ -132,18 +134,15 @@ export default function roomTools({ state, reply, bearer, userOf, shownNameOf })
       io.emit('channel-topic-changed', { code: room.code, topic: room.topic });
     });
 
-    socket.on('update-channel-greeter-settings', (payload, ack) => {
-      const answer = typeof ack === 'function' ? ack : () => {};
+    // No answer to the save, taken or not: the room's new greeter going out to everyone is all.
+    socket.on('update-channel-greeter-settings', (payload) => {
       const room = state.rooms.find((entry) => entry.id === payload?.channelId) ?? null;
-      if (!mayGreet(room, me())) return answer({ success: false, error: 'You cannot change the greeter of this room.' });
+      if (!mayGreet(room, me())) return;
       const config = payload.greeter_config ?? null;
-      const segments = Array.isArray(config?.segments) ? config.segments : [];
-      const length = segments.reduce((sum, segment) => sum + String(segment?.text ?? '').length, 0);
-      if (length > GREETER_LIMIT) return answer({ success: false, error: `Greeter message is too long (max ${GREETER_LIMIT} characters).` });
       room.greeter_enabled = payload.greeter_enabled === true;
       room.greeter_config = config ? JSON.stringify(config) : null;
-      io.emit('channel-greeter-settings-updated', { channelId: room.id, greeter_enabled: room.greeter_enabled, greeter_config: config });
-      answer({ success: true });
+      if (state.greeterUpdateDelayMs) setTimeout(() => io.emit('channel-greeter-settings-updated', { channelId: room.id, greeter_enabled: room.greeter_enabled, greeter_config: config }), state.greeterUpdateDelayMs);
+      else if (!state.greeterUpdateSilent) io.emit('channel-greeter-settings-updated', { channelId: room.id, greeter_enabled: room.greeter_enabled, greeter_config: config });
     });
     // After the rooms feature has counted the user in: a user who just came in is greeted once.
     socket.on('request-online-users', (payload) => {

@@ -1,6 +1,6 @@
 // The room staff's tools in headless Chromium against the test server: Room Options changing a
 // switch that a member's room window applies at once, the lists with hostile names and their
-// undo, the greeter (refused when too long, then shown to a member entering), and an invitation to
+// undo, the greeter (warned about when too long, then shown to a member entering), and an invitation to
 // a private room accepted by the invited user through the invitation pop-out; and rooms opened from
 // the bell floating as panels in the main window.
 import assert from 'node:assert/strict';
@@ -122,7 +122,7 @@ test('an owner switches text chat off in Room Options and a member\'s window app
   assert.deepEqual([...owner.pwned, ...member.pwned], []);
 });
 
-test('a member sees no Room Options; a greeter that is too long stays in the editor with the reason, and a saved one greets a member entering', async () => {
+test('a member sees no Room Options; a greeter that is too long is warned about, and a saved one greets a member entering', async () => {
   const room = addRoom();
   const owner = await openRoom('owner', room.code);
   await owner.click(`#room-float-menubar-${room.code} .room-menu-label:has-text("Tools")`);
@@ -132,9 +132,7 @@ test('a member sees no Room Options; a greeter that is too long stays in the edi
   await owner.click('#greeter-modal .greeter-editor');
   await owner.keyboard.insertText('x'.repeat(600));
   assert.equal(await owner.textContent('#greeter-modal .greeter-counter'), '600/500');
-  await owner.click('#greeter-modal .greeter-save');
-  assert.match(await owner.textContent('#greeter-modal .greeter-status'), /600 characters/);
-  assert.deepEqual(sent('owner', 'update-channel-greeter-settings'), [], 'nothing sent over the limit');
+  assert.match(await owner.textContent('#greeter-modal .greeter-status'), /600 characters/, 'warned about, not refused');
 
   await owner.evaluate(() => { document.querySelector('#greeter-modal .greeter-editor').textContent = ''; });
   await owner.click('#greeter-modal .greeter-editor');

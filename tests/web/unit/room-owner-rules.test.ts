@@ -8,8 +8,10 @@ import {
 } from '../../../web/src/rooms/options/options-rules.ts';
 import { renderRoomSettingsPanel } from '../../../web/src/rooms/options/settings-panel.ts';
 import {
-  counterOf, normalizeColor, readGreeterConfig, runsFromEditor, runsToNodes, saveRefusal, savedConfig, splitOnName, type GreeterRun,
+  confirmsGreeter, counterOf, normalizeColor, overLimitWarning, readGreeterConfig, runsFromEditor, runsToNodes, savedConfig, splitOnName, type GreeterRun,
 } from '../../../web/src/rooms/owner/greeter-rules.ts';
+import { GREETER_CONFIRM_MS, NOT_CONFIRMED, NOT_CONNECTED, saveGreeterSettings } from '../../../web/src/rooms/owner/greeter-save.ts';
+import { FakeClock, settle } from './support/fake-clock.ts';
 import { invitationText, readInvitation, responseNotice, strictId } from '../../../web/src/rooms/owner/invitation-rules.ts';
 import { ownerToolRights } from '../../../web/src/rooms/owner/owner-rights.ts';
 import { staffVisibility, type RoomRoles } from '../../../web/src/rooms/staff-rules.ts';
@@ -150,12 +152,12 @@ test('the editor reads tags, inline styles and blocks into runs', () => {
   }
 });
 
-test('the 500-character rule: the counter warns past it and the save is refused there', () => {
+test('the 500-character rule: the counter and a warning past it, never a refusal', () => {
   const long = [run('x'.repeat(600))];
   assert.deepEqual(counterOf(long), { text: '600/500', over: true });
-  assert.match(saveRefusal(long) ?? '', /600 characters/);
+  assert.match(overLimitWarning(long) ?? '', /600 characters/);
   assert.deepEqual(counterOf([run('x'.repeat(500))]), { text: '500/500', over: false });
-  assert.equal(saveRefusal([run('x'.repeat(500))]), null);
+  assert.equal(overLimitWarning([run('x'.repeat(500))]), null);
   assert.deepEqual(savedConfig([run('  '), run('hi')], null), { segments: [run('hi')], image_url: null });
   assert.deepEqual(savedConfig([], 'u'), { segments: [], image_url: 'u' });
   assert.deepEqual(splitOnName('hi {{username}}!'), [{ text: 'hi ', name: false }, { text: '{{username}}', name: true }, { text: '!', name: false }]);
@@ -183,12 +185,71 @@ test('invitations read names as text and ids strictly as numbers', () => {
   assert.deepEqual(responseNotice({ accepted: false, channelName: 'den' }), { text: 'User declined #den', kind: 'info' });
 });
 
+test('a greeter update confirms a save only when it is that room\'s greeter as sent', () => {
+  const config = { segments: [run('Hi '), run('{{username}}', { color: '#ff0000', bold: true })], image_url: '/uploads/g.png' };
+  const update = (extra: Record<string, unknown> = {}) => ({ channelId: 7, greeter_enabled: true, greeter_config: JSON.parse(JSON.stringify(config)), ...extra });
+  const cases: Array<[string, unknown, boolean]> = [
+    ['the same', update(), true],
+    ['the id as text', update({ channelId: '7' }), true],
+    ['another room', update({ channelId: 8 }), false],
+    ['switched off', update({ greeter_enabled: false }), false],
+    ['another manager\'s text', update({ greeter_config: { segments: [{ text: 'Yo' }], image_url: '/uploads/g.png' } }), false],
+    ['no image', update({ greeter_config: { ...config, image_url: null } }), false],
+    ['the config as JSON text', update({ greeter_config: JSON.stringify(config) }), true],
+    ['no payload', null, false],
+  ];
+  for (const [name, payload, expected] of cases) assert.equal(confirmsGreeter(payload, 7, true, config), expected, name);
+});
+
+test('saving the greeter: done when the update comes back; silence is "not known yet", never a failure', async () => {
+  const config = { segments: [run('Welcome')], image_url: null };
+  const setUpSave = (connected = true) => {
+    const clock = new FakeClock();
+    const sent: unknown[] = [];
+    const handlers = new Set<(payload: unknown) => void>();
+    const deps = {
+      clock,
+      connected: () => connected,
+      emit: (_event: string, payload: unknown) => { sent.push(payload); },
+      onUpdate: (handler: (payload: unknown) => void) => { handlers.add(handler); return () => handlers.delete(handler); },
+    };
+    const results: Array<string | null> = [];
+    const save = () => saveGreeterSettings(deps, 7, true, config).then((r) => { results.push(r); });
+    const push = (payload: unknown) => [...handlers].forEach((h) => h(payload));
+    return { clock, sent, handlers, results, save, push };
+  };
+  const confirmed = setUpSave();
+  void confirmed.save();
+  assert.deepEqual(confirmed.sent, [{ channelId: 7, greeter_enabled: true, greeter_config: config }]);
+  confirmed.push({ channelId: 9, greeter_enabled: true, greeter_config: config });
+  await confirmed.clock.advance(GREETER_CONFIRM_MS - 1);
+  assert.deepEqual(confirmed.results, [], 'another room\'s update is not ours');
+  confirmed.push({ channelId: 7, greeter_enabled: true, greeter_config: config });
+  await settle();
+  assert.deepEqual(confirmed.results, [null]);
+  assert.equal(confirmed.handlers.size, 0, 'stops listening');
+  await confirmed.clock.advance(GREETER_CONFIRM_MS);
+  assert.deepEqual(confirmed.results, [null], 'the timer is gone');
+
+  const silent = setUpSave();
+  void silent.save();
+  await silent.clock.advance(GREETER_CONFIRM_MS);
+  assert.deepEqual(silent.results, [NOT_CONFIRMED]);
+  assert.doesNotMatch(NOT_CONFIRMED, /no (response|answer)|failed|not saved/i);
+  assert.equal(silent.handlers.size, 0);
+
+  const offline = setUpSave(false);
+  await offline.save();
+  assert.deepEqual([offline.results, offline.sent], [[NOT_CONNECTED], []]);
+});
+
 test('the tools and their menu entries follow one rule', () => {
   const roles = (extra: Partial<RoomRoles>): RoomRoles => ({ admin: false, creator: false, kagawad: false, tanod: false, level: 0, ...extra });
   const user = (permissions: string[] = []): User => ({ id: 1, username: 'u', permissions } as User);
   const cases: Array<[string, RoomRoles, User, { roomOptions: boolean; logs: boolean; setTopic: boolean; greeter: boolean }]> = [
     ['a Tanod sets the topic', roles({ tanod: true }), user(), { roomOptions: false, logs: false, setTopic: true, greeter: false }],
-    ['a Kagawad without the permission', roles({ kagawad: true }), user(), { roomOptions: true, logs: false, setTopic: false, greeter: true }],
+    ['a Kagawad without the permissions', roles({ kagawad: true }), user(), { roomOptions: true, logs: false, setTopic: false, greeter: false }],
+    ['a Kagawad holding create_channel', roles({ kagawad: true }), user(['create_channel']), { roomOptions: true, logs: false, setTopic: false, greeter: true }],
     ['a level-50 manager sees no logs', roles({ level: 50 }), user(), { roomOptions: true, logs: false, setTopic: false, greeter: false }],
     ['the creator', roles({ creator: true }), user(), { roomOptions: true, logs: true, setTopic: true, greeter: true }],
     ['permissions alone', roles({}), user(['set_channel_topic', 'create_channel']), { roomOptions: false, logs: false, setTopic: true, greeter: true }],
@@ -305,4 +366,22 @@ test('the rename section shows only to the creator of a room that is not a sub-r
       assert.equal((panel.querySelector('.room-opts-tier') as HTMLElement | null)?.style.color, '#888');
     }
   }
+});
+
+test('invite candidates: accepted friends online by the window\'s online list, never by a stale flag of the list', async () => {
+  const { inviteCandidates } = await import('../../../web/src/rooms/owner/invite-popup.ts');
+  const friend = (extra: Record<string, unknown>) => ({ friend_id: 4, status: 'accepted', username: 'ann', ...extra });
+  const cases: Array<[string, unknown, number[], number[]]> = [
+    ['in the online list, the flag saying offline', friend({ isOnline: false }), [4], [4]],
+    ['the flag saying online, not in the list', friend({ isOnline: true }), [9], []],
+    ['no online list yet: the flag', friend({ isOnline: true }), [], [4]],
+    ['invisible', friend({ userStatus: 'invisible' }), [4], []],
+    ['a pending request', friend({ status: 'pending', direction: 'sent' }), [4], []],
+    ['an id given as text', friend({ friend_id: '4' }), [4], [4]],
+    ['no usable id', friend({ friend_id: 'x' }), [4], []],
+  ];
+  for (const [name, entry, online, expected] of cases) {
+    assert.deepEqual(inviteCandidates([entry], new Set(online)).map((c) => c.id), expected, name);
+  }
+  assert.deepEqual(inviteCandidates([friend({ display_name: '', userStatus: 'away' })], new Set([4])), [{ id: 4, name: 'ann', avatar: undefined, status: 'away' }]);
 });

@@ -120,7 +120,9 @@ test('staff-only controls follow the user\'s roles in the room', () => {
   assert.deepEqual(shown(user({ isAdmin: true })), { roomOptions: true, ntt: true, trivia: true, setTopic: true, greeter: true });
   assert.deepEqual(shown(user({ id: 5 })), { roomOptions: true, ntt: true, trivia: true, setTopic: true, greeter: true });
   assert.deepEqual(shown(user(), [9]), { roomOptions: false, ntt: true, trivia: false, setTopic: true, greeter: false });
-  assert.deepEqual(shown(user(), [], [9]), { roomOptions: true, ntt: true, trivia: true, setTopic: false, greeter: true });
+  // A Kagawad edits the greeter only while holding create_channel.
+  assert.deepEqual(shown(user(), [], [9]), { roomOptions: true, ntt: true, trivia: true, setTopic: false, greeter: false });
+  assert.equal(shown(user({ permissions: ['create_channel'] }), [], [9]).greeter, true);
   assert.deepEqual(shown(user({ effectiveLevel: 30 })), { roomOptions: false, ntt: true, trivia: true, setTopic: false, greeter: false });
   assert.equal(shown(user({ effectiveLevel: 50 })).roomOptions, true);
   assert.equal(shown(user({ permissions: ['set_channel_topic'] })).setTopic, true);

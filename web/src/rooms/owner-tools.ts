@@ -14,6 +14,8 @@ import { absoluteUrl } from '../util/urls';
 import type { RenameAllowance, Upload } from './options/options-deps';
 import { RoomOptionsWindow } from './options/options-window';
 import { openGreeterEditor } from './owner/greeter-editor';
+import type { GreeterConfig } from './owner/greeter-rules';
+import { saveGreeterSettings } from './owner/greeter-save';
 import { readInvitation, responseNotice } from './owner/invitation-rules';
 import { renderRoomInvitation } from './owner/invitation-view';
 import { openInvitePopup } from './owner/invite-popup';
@@ -21,9 +23,6 @@ import { ownerToolRights } from './owner/owner-rights';
 import { openShortcuts } from './owner/shortcuts';
 import { openSetTopic } from './owner/topic-dialog';
 import type { RoomWindows } from './room-windows';
-
-const GREETER_SAVE_MS = 10_000;
-const NOT_CONNECTED = 'Not connected — your greeter was not saved. Try again when the connection is back.';
 
 export interface OwnerToolsSetup {
   doc: Document;
@@ -94,16 +93,12 @@ export function setUpOwnerTools(setup: OwnerToolsSetup): OwnerTools {
     applySettings: (code, settings) => windows.applyRoomSettings(code, settings),
   });
 
-  const saveGreeter = async (channelId: unknown, enabled: boolean, config: { segments: unknown[]; image_url: string | null }): Promise<string | null> => {
-    if (!connected()) return NOT_CONNECTED;
-    try {
-      const answer = await realtime.emitAck('update-channel-greeter-settings', { channelId, greeter_enabled: enabled, greeter_config: config }, GREETER_SAVE_MS);
-      if (answer.success === false || typeof answer.error === 'string') return typeof answer.error === 'string' && answer.error !== '' ? answer.error : 'The greeter was not saved.';
-      return null;
-    } catch {
-      return 'No answer from the server — the greeter was not saved.';
-    }
-  };
+  const saveGreeter = (channelId: unknown, enabled: boolean, config: GreeterConfig): Promise<string | null> => saveGreeterSettings({
+    clock,
+    connected,
+    emit,
+    onUpdate: (handler) => realtime.addSocketHandler('channel-greeter-settings-updated', handler),
+  }, channelId, enabled, config);
 
   const store = new DisposableStore();
   store.add(realtime.addSocketHandler('room-options-data', (payload) => options.applyData(payload)));

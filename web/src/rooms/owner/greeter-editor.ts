@@ -1,11 +1,11 @@
 // The greeter editor: a styled welcome line with an optional image. The editor's content is built
-// from the stored runs as text nodes and read back into runs after every change; a save that is
-// too long or that the server refuses keeps the editor open with the reason.
+// from the stored runs as text nodes and read back into runs after every change; a greeter over
+// the limit is warned about and still saved; a save the server has not taken keeps the editor open.
 import { element } from '../../messages/element';
 import type { Channel, User } from '../../net/records';
 import type { Upload } from '../options/options-deps';
 import {
-  counterOf, GREETER_SWATCHES, NAME_TOKEN, normalizeColor, readGreeterConfig, runsFromEditor, runsToNodes, saveRefusal, savedConfig, splitOnName,
+  counterOf, GREETER_SWATCHES, NAME_TOKEN, normalizeColor, overLimitWarning, readGreeterConfig, runsFromEditor, runsToNodes, savedConfig, splitOnName,
   type GreeterConfig, type GreeterRun,
 } from './greeter-rules';
 import { button, toggleModal } from './modal';
@@ -14,7 +14,7 @@ export interface GreeterDeps {
   doc: Document;
   channel(code: string): Channel | null;
   user(): User | null;
-  /** Sends the settings; resolves with the server's refusal, or null once taken. */
+  /** Sends the settings; resolves null once the server has taken them, else with what to say. */
   save(channelId: unknown, enabled: boolean, config: GreeterConfig): Promise<string | null>;
   uploadImage(file: File): Promise<Upload>;
   imageUrl(url: unknown): string | null;
@@ -101,11 +101,13 @@ export function openGreeterEditor(deps: GreeterDeps, code: string): void {
     });
     imagePreview.replaceChildren(img, remove);
   };
+  let saving = false;
   const changed = (): void => {
     runs = runsFromEditor(editor);
     const count = counterOf(runs);
     counter.textContent = count.text;
     counter.classList.toggle('over-limit', count.over);
+    if (!saving) setStatus(overLimitWarning(runs) ?? '');
     renderPreview();
   };
 
@@ -216,15 +218,13 @@ export function openGreeterEditor(deps: GreeterDeps, code: string): void {
   const save = button(doc, 'greeter-save', 'Save');
   cancel.addEventListener('click', modal.close);
   save.addEventListener('click', () => {
+    if (saving) return;
     changed();
-    const refused = saveRefusal(runs);
-    if (refused) {
-      setStatus(refused, true);
-      return;
-    }
+    saving = true;
     save.disabled = true;
     setStatus('Saving…');
     void deps.save(channel.id, enabled.checked, savedConfig(runs, image)).then((error) => {
+      saving = false;
       save.disabled = false;
       if (error === null) modal.close();
       else setStatus(error, true);

@@ -85,10 +85,25 @@ export const counterOf = (runs: readonly GreeterRun[]): { text: string; over: bo
   return { text: `${count}/${GREETER_LIMIT}`, over: count > GREETER_LIMIT };
 };
 
-/** Over the limit the editor refuses to save (the server would cut or refuse it). */
-export function saveRefusal(runs: readonly GreeterRun[]): string | null {
+/** Over the limit the editor warns but still saves: the counter marks it, and this says so. */
+export function overLimitWarning(runs: readonly GreeterRun[]): string | null {
   const count = greeterLength(runs);
-  return count > GREETER_LIMIT ? `The greeter is ${count} characters long; shorten it to ${GREETER_LIMIT} or fewer to save.` : null;
+  return count > GREETER_LIMIT ? `The greeter is ${count} characters long, over the ${GREETER_LIMIT} a greeter should keep to.` : null;
+}
+
+/**
+ * Whether a "channel-greeter-settings-updated" is the server taking the greeter as it was saved:
+ * the same room, switch, text runs and image. The server sends nothing else for a save.
+ */
+export function confirmsGreeter(payload: unknown, channelId: unknown, enabled: boolean, config: GreeterConfig): boolean {
+  if (!payload || typeof payload !== 'object') return false;
+  const update = payload as Record<string, unknown>;
+  if (update.channelId === undefined || update.channelId === null || String(update.channelId) !== String(channelId)) return false;
+  if ((update.greeter_enabled === true) !== enabled) return false;
+  const stored = readGreeterConfig(update.greeter_config ?? null);
+  const sent = readGreeterConfig(config);
+  const texts = (c: GreeterConfig): string => JSON.stringify(c.segments.map((run) => [run.text, run.color, run.bold, run.italic, run.underline]));
+  return stored.image_url === sent.image_url && texts(stored) === texts(sent);
 }
 
 /** What the save sends: the runs whose text is not blank, and the image. */

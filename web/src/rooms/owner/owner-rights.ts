@@ -26,6 +26,6 @@ export function ownerToolRights(roles: Roles, user: User | null): OwnerToolRight
     roomOptions: admin || creator || kagawad || level >= 50,
     logs: admin || creator,
     setTopic: admin || creator || tanod || hasPermission(user, 'set_channel_topic'),
-    greeter: admin || creator || kagawad || hasPermission(user, 'create_channel'),
+    greeter: admin || creator || hasPermission(user, 'create_channel'),
   };
 }
