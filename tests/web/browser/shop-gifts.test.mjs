@@ -114,6 +114,52 @@ test('a purchase answered after 7 s is bought once: pressing again once the butt
   assert.equal(await main.textContent('#home-wallet-balance'), '900 QN');
 });
 
+test('a gift to a room: its line and room survive the redraw the balance brings; a refusal shows its reason as text, at once', async () => {
+  const { shell } = await signedIn('demo');
+  server.setWallet('demo', { balance: 0, coins: 1000 });
+  const shop = await shell.open('services-self', '/index.html?popout=services&code=self&room=');
+  await shop.waitForFunction(() => document.querySelector('.svc-wallet-balance')?.textContent === '1,000 QN');
+  await press(shop, '.svc-type-tab[data-tab="giftroom"]');
+  await shop.selectOption('.svc-giftroom-select', 'music');
+  const gift = '[data-panel="giftroom"] .svc-giftroom-btn[data-tier="glow"]';
+  await shop.evaluate(() => { window.__drawn = document.getElementById('room-services-modal'); });
+  await press(shop, gift);
+  await press(shop, '#svc-confirm-modal .svc-confirm-yes');
+  // The balance comes first and redraws the shop; the line and the room stay.
+  await shop.waitForFunction(() => document.getElementById('room-services-modal') !== window.__drawn
+    && document.querySelector('.svc-wallet-balance')?.textContent === '850 QN');
+  await shop.waitForFunction(() => document.querySelector('.svc-giftroom-status')?.textContent === '✓ Glow color gifted to Music!');
+  assert.equal(await shop.$eval('.svc-giftroom-select', (el) => el.value), 'music');
+  assert.equal(await shop.$eval('.svc-giftroom-status', (el) => el.className), 'svc-giftroom-status svc-giftroom-status--ok');
+  assert.equal(await shop.isDisabled(gift), false);
+
+  server.state.shopScript.refuse = '<b>Room gifts are paused.</b>';
+  await press(shop, gift);
+  await press(shop, '#svc-confirm-modal .svc-confirm-yes');
+  await shop.waitForFunction(() => document.querySelector('.svc-giftroom-status')?.textContent === '✕ <b>Room gifts are paused.</b>', null, { timeout: 3000 });
+  assert.equal(await shop.$$eval('.svc-giftroom-status b', (els) => els.length), 0);
+  assert.equal(await shop.isDisabled(gift), false);
+  const ids = sent('gift-room-color').map((e) => e.args[0].requestId);
+  assert.equal(ids.length, 2);
+  assert.notEqual(ids[0], ids[1], 'a new gift after an answered one has its own id');
+  assert.deepEqual(charges(), [[150, true]]);
+});
+
+test('a refresh that comes while the purchase question is open is applied once it closes', async () => {
+  const { shell } = await signedIn('demo');
+  server.setWallet('demo', { balance: 0, coins: 1000 });
+  const shop = await shell.open('services-self', '/index.html?popout=services&code=self&room=');
+  await shop.waitForFunction(() => document.querySelector('.svc-wallet-balance')?.textContent === '1,000 QN');
+  await press(shop, '.svc-tier-card[data-tier="silver"] .svc-tier-btn-pay');
+  await shop.waitForSelector('#svc-confirm-modal');
+  // Meanwhile the balance drops below the price of Mythic.
+  server.setWallet('demo', { balance: 0, coins: 500 });
+  await shop.waitForFunction(() => document.querySelector('.svc-wallet-balance')?.textContent === '500 QN');
+  await press(shop, '#svc-confirm-modal .svc-confirm-no');
+  await shop.waitForFunction(() => document.querySelector('.svc-tier-card[data-tier="mythic"] .svc-tier-btn-need')?.textContent === 'Need 900 QN — Balance: 500 QN');
+  assert.equal(await shop.isDisabled('.svc-tier-card[data-tier="silver"] .svc-tier-btn-pay'), false);
+});
+
 test('a refused purchase frees the button, and a hostile catalogue stays text', async () => {
   server.state.services.user[0].name = '<img src=x onerror="window.__pwned=1">';
   server.state.services.user[0].color = 'red;background:url(https://evil.example/x)';

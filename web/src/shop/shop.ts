@@ -63,8 +63,8 @@ export function setUpShop(deps: ShopDeps): Shop {
   let shopStore: DisposableStore | null = null;
   /** Purchases and room gifts not yet answered, by what they are: their request ids. */
   const unanswered = new Map<string, string>();
-  /** The gift-to-a-room tab's room and last outcome, kept across redraws. */
-  let giftRoomView: { room: string; line: { className: string; text: string } | null } = { room: '', line: null };
+  /** The gift-to-a-room tab's room, colour or crown list and last outcome, kept across redraws. */
+  let giftRoomView: { room: string; sub: string; line: { className: string; text: string } | null } = { room: '', sub: 'color', line: null };
 
   const wallet = () => walletOf(state.account.walletBalance);
   const total = (): number => walletTotalCoins(wallet());
@@ -114,7 +114,7 @@ export function setUpShop(deps: ShopDeps): Shop {
         return;
       }
     } else if (!refresh) {
-      giftRoomView = { room: '', line: null };
+      giftRoomView = { room: '', sub: 'color', line: null };
       tab = 'user';
       months = 1;
       multiplier = 1;
@@ -155,7 +155,7 @@ export function setUpShop(deps: ShopDeps): Shop {
     restoreGiftRoom(root);
     local.add(listenDom(root, 'click', (event) => void onClick(root, event)));
     const select = root.querySelector<HTMLSelectElement>('.svc-giftroom-select');
-    if (select) local.add(listenDom(select, 'change', () => { giftRoomView = { room: select.value, line: null }; }));
+    if (select) local.add(listenDom(select, 'change', () => { giftRoomView = { ...giftRoomView, room: select.value, line: null }; }));
     local.add(listenDom(close, 'click', () => closeShop()));
     if (!refresh && deps.connected()) deps.emit('get-my-subscription');
   };
@@ -164,7 +164,12 @@ export function setUpShop(deps: ShopDeps): Shop {
   const restoreGiftRoom = (root: HTMLElement): void => {
     const select = root.querySelector<HTMLSelectElement>('.svc-giftroom-select');
     const status = root.querySelector<HTMLElement>('.svc-giftroom-status');
-    if (select && giftRoomView.room && [...select.options].some((o) => o.value === giftRoomView.room)) select.value = giftRoomView.room;
+    if (select && giftRoomView.room && [...select.options].some((o) => o.value === giftRoomView.room)) {
+      select.value = giftRoomView.room;
+      select.dispatchEvent(new Event('change'));
+    }
+    root.querySelectorAll<HTMLElement>('.svc-giftroom-subtab').forEach((b) => b.classList.toggle('active', b.dataset.sub === giftRoomView.sub));
+    root.querySelectorAll<HTMLElement>('.svc-giftroom-subpanel').forEach((p) => { p.hidden = p.dataset.sub !== giftRoomView.sub; });
     if (status && giftRoomView.line) {
       status.className = giftRoomView.line.className;
       status.textContent = giftRoomView.line.text;
@@ -191,6 +196,7 @@ export function setUpShop(deps: ShopDeps): Shop {
       const kind = sub.classList.contains('svc-crown-subtab') ? 'crown' : 'giftroom';
       root.querySelectorAll<HTMLElement>(`.svc-${kind}-subtab`).forEach((b) => b.classList.toggle('active', b === sub));
       root.querySelectorAll<HTMLElement>(`.svc-${kind}-subpanel`).forEach((p) => { p.hidden = p.dataset.sub !== sub.dataset.sub; });
+      if (kind === 'giftroom') giftRoomView = { ...giftRoomView, sub: sub.dataset.sub ?? 'color' };
       return;
     }
     const pill = hit('.svc-duration-pill');
@@ -316,7 +322,7 @@ export function setUpShop(deps: ShopDeps): Shop {
     }
     // The line is written into whichever shop is drawn now: a redraw in between keeps it.
     const showLine = (className: string, text: string): void => {
-      giftRoomView = { room: target, line: { className, text } };
+      giftRoomView = { ...giftRoomView, room: target, line: { className, text } };
       const status = doc.querySelector<HTMLElement>(`#${MODAL_ID} .svc-giftroom-status`);
       if (status) {
         status.className = className;
