@@ -57,7 +57,9 @@ function installBridge({ label, version }) {
     window: { getCurrent: () => current, currentMonitor: async () => null },
     webview: {
       create: (target, options) => {
-        call('create', target, options);
+        // As the shell's bridge: sent after the caller's code has run, so a page that closes
+        // itself at once never sends it.
+        setTimeout(() => call('create', target, options), 0);
         return windowHandle(target);
       },
       getByLabel: async (target) => ((await call('list', 'labels')).includes(target) ? windowHandle(target) : null),
@@ -159,8 +161,10 @@ export class FakeShell {
 
   async handle(page, request) {
     request.at = Date.now();
-    this.calls.push(request);
     const { label, kind, name, args } = request;
+    // A closed window's page may still run a moment; the shell no longer takes its calls.
+    if (this.windows.get(label)?.page !== page) throw `window ${label} is closed`;
+    this.calls.push(request);
     switch (kind) {
       case 'command': {
         if (!(name in this.commands)) throw `Command ${name} not found`;

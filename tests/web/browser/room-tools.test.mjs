@@ -6,6 +6,7 @@
 import assert from 'node:assert/strict';
 import { afterEach, beforeEach, test } from 'node:test';
 import { useServerAndBrowser } from './browser.mjs';
+import { press } from '../support/press.mjs';
 import { FakeShell } from './fake-shell.mjs';
 
 let server;
@@ -162,15 +163,24 @@ test('a member sees no Room Options; a greeter that is too long is warned about,
 test('an invitation to a private room: the invited user accepts in the invitation pop-out and the room opens', async () => {
   const room = addRoom({ is_private: true, members: [user('owner').id] });
   const member = user('member');
-  server.setFriends('owner', [{ friend_id: member.id, status: 'accepted', username: 'member', display_name: HOSTILE, isOnline: true }]);
+  server.setFriends('owner', [{ friend_id: member.id, status: 'accepted', username: 'member', display_name: HOSTILE }]);
+  server.setFriends('member', [{ friend_id: user('owner').id, status: 'accepted', username: 'owner', display_name: 'Owner' }]);
+  const owner = await openRoom('owner', room.code);
+  await press(owner, `#room-float-tb-invite-${room.code}`);
+  assert.equal(await owner.textContent('#room-invite-popup .room-invite-empty'), 'No online friends to invite');
+  // The member comes online after the owner's friends list said offline: the presence event
+  // alone tells the owner's window.
   const invited = await shellOf('member');
   const main = await invited.open('main', '/index.html', { session: invited.session });
-  await main.waitForFunction(() => document.body.dataset.signedIn !== undefined || !!document.querySelector('#home-screen'));
-  const owner = await openRoom('owner', room.code);
-  await owner.click(`#room-float-tb-invite-${room.code}`);
-  await owner.waitForSelector('#room-invite-popup .room-invite-row');
+  await main.waitForSelector('#home-screen', { state: 'visible' });
+  for (let tries = 0; ; tries++) {
+    await press(owner, `#room-float-tb-invite-${room.code}`);
+    if (await owner.$('#room-invite-popup .room-invite-row')) break;
+    assert.ok(tries < 100, 'the friend never showed as online');
+  }
+  assert.equal(await owner.textContent('#room-invite-popup .room-invite-header'), 'Invite Friends to Room');
   assert.equal(await owner.textContent('#room-invite-popup .room-invite-name'), HOSTILE);
-  await owner.click('#room-invite-popup .room-invite-btn');
+  await press(owner, '#room-invite-popup .room-invite-btn');
   assert.equal(await owner.textContent('#room-invite-popup .room-invite-btn'), 'Sent ✓');
   // The button says so as the invitation leaves; the server has it a moment later.
   await invited.waitFor('the invitation at the server', () => sent('owner', 'room-invite-friend').length > 0);
@@ -181,11 +191,12 @@ test('an invitation to a private room: the invited user accepts in the invitatio
   await page.waitForSelector('#room-invite-popout-view', { state: 'visible' });
   assert.equal(await page.textContent('#room-invite-popout-text'), 'Owner invited you to join their private room');
   assert.equal(await page.textContent('#room-invite-popout-room-name'), room.name);
-  await page.click('#room-invite-popout-accept');
+  await press(page, '#room-invite-popout-accept');
+  await owner.waitForFunction(() => [...document.querySelectorAll('.notice, .toast, [role="status"]')].some((el) => el.textContent.includes('joined #')));
   await invited.waitFor('the room window', () => invited.windows.has(`room-${room.code}`));
+  await invited.page(`room-${room.code}`).waitForSelector(`#room-float-modal-${room.code}`, { state: 'visible' });
   await invited.waitFor('the pop-out to close', () => !invited.windows.has(popout));
   assert.ok(room.members.includes(member.id));
-  await owner.waitForFunction(() => [...document.querySelectorAll('.notice, .toast, [role="status"]')].some((el) => el.textContent.includes('joined #')));
 });
 
 test('a room named by a notification floats in the main window: cascade, drag, resize, a chip with an unread dot, and the closed-panel cache', async () => {

@@ -16,6 +16,9 @@ import {
   type Buzz, type InviteMode, type PopoutSize, type ScreenSize, type ToolKind,
 } from './kinds';
 
+const LISTED_TRIES = 20;
+const LISTED_RETRY_MS = 50;
+
 interface LogTexts {
   failed: string;
   lookup: string;
@@ -137,6 +140,19 @@ export class PopoutManager {
   }
 
   /**
+   * The shell takes a creation after the caller's code has run, and no longer from a window that
+   * closed meanwhile: a caller that closes its own window next (the invitation pop-out opening
+   * the room) waits until the new window is there, or a second has passed.
+   */
+  async untilListed(label: string): Promise<boolean> {
+    for (let attempt = 0; attempt < LISTED_TRIES; attempt++) {
+      if (await this.deps.bridge.lookupWindow(label).catch(() => null)) return true;
+      await new Promise<void>((resolve) => this.deps.clock.setTimeout(resolve, LISTED_RETRY_MS));
+    }
+    return false;
+  }
+
+  /**
    * Another window may create the same label between the lookup and the creation (every window of
    * the user hears "dm-opened"): the shell then refuses, and the window that is there counts as found.
    */
@@ -178,14 +194,18 @@ export class PopoutManager {
     return this.openPopout('dm', channel.code, title, FIXED_SIZES.dm, focus, buzz);
   }
 
-  /** An invisible user who is not an administrator may not be in rooms. */
-  openRoomWindow(channel: Channel): Promise<void> {
+  /**
+   * An invisible user who is not an administrator may not be in rooms. `untilListed`: resolves
+   * once the shell has the window, for a caller that closes its own window next.
+   */
+  async openRoomWindow(channel: Channel, { untilListed = false } = {}): Promise<void> {
     const user = this.deps.state.account.currentUser;
     if (user && user.status === 'invisible' && user.isAdmin !== true) {
       this.deps.events.emit('roomAccessDenied', { kind: 'invisible', code: channel.code });
-      return Promise.resolve();
+      return;
     }
-    return this.openPopout('room', channel.code, typeof channel.name === 'string' && channel.name ? channel.name : 'Room', FIXED_SIZES.room);
+    await this.openPopout('room', channel.code, typeof channel.name === 'string' && channel.name ? channel.name : 'Room', FIXED_SIZES.room);
+    if (untilListed && this.deps.bridge.hasWebviews()) await this.untilListed(popoutLabel('room', channel.code));
   }
 
   /** A tool window without a code of its own. */

@@ -34,6 +34,7 @@ export interface OwnerToolsSetup {
   api<T = unknown>(method: string, path: string, options?: RequestOptions): Promise<ApiResult<T>>;
   notice(message: string, kind: NoticeKind): void;
   openRoomInvite(invitation: Record<string, unknown>): void;
+  /** Opens the room's window; resolves once the shell has it, so the invitation may close then. */
   openRoomWindow(channel: Channel): Promise<void>;
   setWindowTitle(title: string): void;
   closeWindow(): void;

@@ -1,7 +1,7 @@
 // The user's action menu over a room's member: what it shows for the target, and what each entry
 // does. Entries close the menu first; confirmations and prompts are awaited before anything is sent.
 import type { Relationship } from '../friends/friends-data';
-import { sameId, shownName, type Channel, type User } from '../net/records';
+import { isPrivateRoom, sameId, shownName, type Channel, type User } from '../net/records';
 import type { AddSocketHandler, EmitAck, OutgoingEvent } from '../net/socket-events';
 import { effectiveLevel, hasPermission, isAdmin, isDeveloper } from '../session/permissions';
 import type { NicknameStore } from '../app/nicknames';
@@ -140,7 +140,8 @@ export class UserMenu {
       remoteControl: String(settings.remote_control_enabled) === 'true' && !!deps.requestRemoteControl,
       cameraOn: deps.room.cameraOn(code, userId),
       privateRooms: deps.channels()
-        .filter((c) => !c.is_dm && c.code_visibility === 'invite_only' && sameId(c.created_by, me?.id))
+        // Every private room the user made, whether made as one or turned private later.
+        .filter((c) => !c.is_dm && isPrivateRoom(c) && sameId(c.created_by, me?.id))
         .map((c) => ({ id: c.id, name: text(c.name) ?? c.code, topic: text(c.topic) ?? '' })),
       admin: isAdmin(me),
       dev: isDeveloper(me),

@@ -151,7 +151,7 @@ export function wireRooms(ctx: FeatureContext, tiers: Tiers, composers: Composer
     api: ctx.api,
     notice: ctx.notice,
     openRoomInvite: (invitation) => void ctx.popouts.openRoomInvite(invitation),
-    openRoomWindow: (channel) => ctx.popouts.openRoomWindow(channel),
+    openRoomWindow: (channel) => ctx.popouts.openRoomWindow(channel, { untilListed: true }),
     setWindowTitle: ctx.setWindowTitle,
     closeWindow: () => ctx.windowAction('close'),
     toggleEmoji: (picker, insert, anchor) => emoji.togglePicker(picker, insert, anchor),

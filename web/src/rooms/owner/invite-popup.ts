@@ -1,5 +1,6 @@
 // The room window's "Invite" popup: the user's accepted friends online now, each with an
 // "Invite" button that asks the server to invite them to the room.
+import { isFriendOnline, toId } from '../../friends/friends-rules';
 import { element, initialOf } from '../../messages/element';
 
 export interface InviteCandidate {
@@ -11,13 +12,13 @@ export interface InviteCandidate {
 
 const text = (value: unknown): string => (typeof value === 'string' ? value : '');
 
-/** Accepted friends online now, with a numeric id. */
-export function inviteCandidates(friends: readonly unknown[]): InviteCandidate[] {
+/** Accepted friends online now by the window's online list (as the friends panel tells it), with a numeric id. */
+export function inviteCandidates(friends: readonly unknown[], onlineIds: ReadonlySet<number>): InviteCandidate[] {
   const out: InviteCandidate[] = [];
   for (const entry of friends) {
     const friend = (entry && typeof entry === 'object' ? entry : {}) as Record<string, unknown>;
-    const id = Number(friend.friend_id);
-    if (friend.status !== 'accepted' || friend.isOnline !== true || !Number.isSafeInteger(id)) continue;
+    const id = toId(friend.friend_id);
+    if (friend.status !== 'accepted' || id === null || !isFriendOnline({ ...friend, friend_id: id }, onlineIds)) continue;
     out.push({ id, name: text(friend.display_name) || text(friend.username) || '?', avatar: friend.avatar, status: text(friend.userStatus) || 'online' });
   }
   return out;
@@ -32,6 +33,7 @@ export function invitePopupPlace(anchor: { top: number; left: number }, rows: nu
 export interface InvitePopupDeps {
   doc: Document;
   friends(): readonly unknown[];
+  onlineIds(): ReadonlySet<number>;
   imageUrl(url: unknown): string | null;
   invite(friendId: number, code: string): void;
 }
@@ -39,7 +41,7 @@ export interface InvitePopupDeps {
 export function openInvitePopup(deps: InvitePopupDeps, code: string, anchor: HTMLElement): void {
   const { doc } = deps;
   doc.getElementById('room-invite-popup')?.dispatchEvent(new Event('popup-close'));
-  const candidates = inviteCandidates(deps.friends());
+  const candidates = inviteCandidates(deps.friends(), deps.onlineIds());
   const popup = element(doc, 'div', { className: 'room-invite-popup', attrs: { id: 'room-invite-popup', role: 'dialog' } }, [
     element(doc, 'div', { className: 'room-invite-header', text: candidates.length === 0 ? 'Invite Friends' : 'Invite Friends to Room' }),
   ]);
