@@ -8,6 +8,7 @@ import { startTestServer } from '../../server/server.mjs';
 import { distDir, launchBrowser, mediaArgs } from './browser.mjs';
 import { FakeShell, seedSession } from './fake-shell.mjs';
 import { openInVoice, waitConnected } from './voice-support.mjs';
+import { press } from '../support/press.mjs';
 
 let server;
 let browser;
@@ -202,4 +203,28 @@ test('a stream window of a user who is not in the room\'s voice is not served', 
   await refused;
   assert.equal(await status(page), 'Connecting…');
   assert.equal(await page.evaluate(() => window.__velmorinStream.sharerSocket), null);
+});
+
+test('a share the room no longer allows stops by itself and says so; a running share can always be stopped', async () => {
+  const { code, alice, bob } = await twoInVoice();
+  const sharing = () => alice.evaluate((c) => window.__velmorinVoice.activeVoice(c).media.isScreenSharing, code);
+  const button = `#room-float-tb-screen-${code}`;
+  await press(alice, button);
+  await streamWindow(alice.shell, streamLabel('screen', code, 'alice'));
+  await bob.waitForFunction((c) => document.getElementById(`room-float-tb-view-screen-${c}`)?.style.display !== 'none', code);
+
+  // An owner switches screen sharing off mid-share.
+  server.push('room:settings_updated', { channelCode: code, settings: { streams_enabled: 0 } });
+  await alice.waitForFunction(() => [...document.querySelectorAll('#notice-stack *')].some((n) => n.textContent.includes('Screen sharing was turned off in this room, so your share stopped')));
+  assert.equal(await sharing(), false);
+  await bob.waitForFunction((c) => document.getElementById(`room-float-tb-view-screen-${c}`)?.style.display === 'none', code);
+  assert.equal(await alice.isDisabled(button), true, 'a share can start while sharing is off');
+
+  // Sharing on again: a share starts and stops from the same button.
+  server.push('room:settings_updated', { channelCode: code, settings: { streams_enabled: 1 } });
+  await alice.waitForFunction((s) => !document.querySelector(s).disabled, button);
+  await press(alice, button);
+  await alice.waitForFunction((c) => window.__velmorinVoice.activeVoice(c).media.isScreenSharing, code);
+  await press(alice, button);
+  assert.equal(await sharing(), false);
 });

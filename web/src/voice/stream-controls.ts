@@ -88,11 +88,20 @@ export class StreamControls {
     this.updateStreamButtons(code);
   }
 
+  /** Stopping is always allowed; only starting asks the screen-share rule. */
   async toggleScreenShare(code: string): Promise<void> {
-    if (!this.deps.mayShareScreen(code)) return;
     const voice = this.deps.voice(code);
     if (voice?.media.isScreenSharing) voice.media.stopScreenShare();
-    else if (voice) await voice.media.shareScreen((run) => this.deps.aroundPicker(run));
+    else if (voice && this.deps.mayShareScreen(code)) await voice.media.shareScreen((run) => this.deps.aroundPicker(run));
+    this.updateStreamButtons(code);
+  }
+
+  /** The room's rules changed: a share they no longer allow stops by itself, and the user is told. */
+  enforceSharingRule(code: string): void {
+    const voice = this.deps.voice(code);
+    if (!voice?.media.isScreenSharing || this.deps.mayShareScreen(code)) return;
+    voice.media.stopScreenShare();
+    this.deps.notice('Screen sharing was turned off in this room, so your share stopped', 'info');
     this.updateStreamButtons(code);
   }
 

@@ -321,7 +321,10 @@ export class RoomVoices {
       for (const [code, voice] of [...this.voiceByRoom]) if (voice.inVoice) this.leaveVoice(code, { silent: true });
     }));
     store.add(events.on('leaveVoice', ({ code, silent }) => this.leaveVoice(code, { silent })));
-    store.add(events.on('voicePanelChanged', (code) => this.panel.render(code)));
+    store.add(events.on('voicePanelChanged', (code) => {
+      this.panel.render(code);
+      this.streams.enforceSharingRule(code);
+    }));
     store.add(events.on('signedOut', () => {
       for (const code of [...this.voiceByRoom.keys()]) this.leaveVoice(code, { silent: true });
       this.rosters.clear();
