@@ -75,6 +75,23 @@ test('restrictions and removals by a Tanod; the creator and an administrator are
   const removed = next(member, 'room:user_kicked');
   tanod.emit('room-kick-user', { userId: MEMBER, channelCode: 'mod1', reason: 'loud' });
   assert.deepEqual(await removed, { channelCode: 'mod1', reason: 'loud' });
+  // Coming back as a member: the entry is refused with the kick, not left unanswered.
+  const again = next(member, 'room:user_kicked');
+  member.emit('request-online-users', { code: 'mod1' });
+  assert.deepEqual(await again, { channelCode: 'mod1', userId: MEMBER, reason: 'loud' });
+  // Listed with who kicked, logged in the room and in the audit log.
+  const creator = await socketOf(CREATOR);
+  const options = next(creator, 'room-options-data');
+  creator.emit('get-room-options-data', { channelCode: 'mod1' });
+  const kicked = (await options).kicks.find((entry) => entry.user_id === MEMBER);
+  assert.equal(kicked.banned_by_name, 'tanod');
+  assert.equal(kicked.reason, 'loud');
+  assert.ok(Number.isFinite(Date.parse(kicked.created_at)));
+  const logs = next(creator, 'room-logs-data');
+  creator.emit('get-room-logs', { channelCode: 'mod1', offset: 0 });
+  assert.deepEqual((await logs).logs.map((entry) => [entry.actor_name, entry.action, entry.target_user_name]), [['tanod', 'room_kick_user', 'member']]);
+  assert.deepEqual(server.state.auditLog.filter((entry) => entry.action === 'room_kick_user').map((entry) => [entry.category, entry.actor_name, entry.target_user_name, entry.target_channel_name, entry.metadata]),
+    [['moderation', 'tanod', 'member', 'Mod', { reason: 'loud' }]]);
   server.pardonInRoom('mod1', MEMBER);
   const outsider = next(member, 'error-msg');
   member.emit('room-ban-user', { userId: TANOD, channelCode: 'mod1', reason: '' });

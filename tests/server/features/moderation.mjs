@@ -73,9 +73,20 @@ export default function moderation({ state, shownNameOf }) {
         const found = moderated(payload, verb);
         if (!found) return;
         const reason = reasonOf(payload);
-        state.removeFromRoom(kind, found.room.code, found.target.id, reason || undefined);
-        state.roomListsOf?.(found.room.code)[kind === 'ban' ? 'bans' : 'kicks'].push({ user_id: found.target.id, username: shownNameOf(found.target), reason });
-        refuse(`${done} ${shownNameOf(found.target)} from the room.`);
+        const { room, target } = found;
+        state.removeFromRoom(kind, room.code, target.id, reason || undefined);
+        // Listed with who did it and when, in the room's log and in the server's audit log.
+        const lists = state.roomListsOf?.(room.code);
+        if (lists) {
+          lists[kind === 'ban' ? 'bans' : 'kicks'] = lists[kind === 'ban' ? 'bans' : 'kicks'].filter((entry) => entry.user_id !== target.id);
+          lists[kind === 'ban' ? 'bans' : 'kicks'].push({ user_id: target.id, username: shownNameOf(target), banned_by_name: shownNameOf(me()), created_at: new Date().toISOString(), reason });
+        }
+        state.logRoomAction?.(room, me(), `room_${kind}_user`, shownNameOf(target));
+        state.recordAudit?.({
+          action: `room_${kind}_user`, category: 'moderation', severity: 'warning', actor_name: me().username,
+          target_user_name: target.username, target_channel_name: room.name ?? room.code, metadata: reason ? { reason } : {},
+        });
+        refuse(`${done} ${shownNameOf(target)} from the room.`);
       });
     }
 

@@ -27,8 +27,9 @@ export default function roomTools({ state, reply, bearer, userOf, shownNameOf })
   let nextInvitation = 1;
   let nextAvatar = 1;
   let io = null;
-  /** Kicks and bans from the user menu are listed here too. */
+  /** Kicks and bans from the user menu are listed here too, and logged. */
   state.roomListsOf = (code) => listsOf(code);
+  state.logRoomAction = (room, actor, action, target) => log(room, actor, action, target);
 
   const roomOf = (code) => (typeof code === 'string' ? state.rooms.find((room) => !room.is_dm && room.code === code) ?? null : null);
   const sockets = () => (io ? [...io.of('/').sockets.values()] : []);

@@ -114,7 +114,9 @@ export default function rooms({ state, publicUser }) {
       if (!room || state.roomAccess.silent.has(room.code)) return;
       const userId = me().id;
       if (Array.isArray(room.members) && !isMember(room, userId)) return;
-      if (refusal(room, me())) return;
+      // A member kicked or banned since is refused here as at the join.
+      const refused = refusal(room, me());
+      if (refused) return socket.emit(...refused);
       const present = presentIn(room.code);
       if (!present.includes(userId)) {
         const others = roomsOfUser(userId);

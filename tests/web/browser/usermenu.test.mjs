@@ -5,6 +5,7 @@
 import assert from 'node:assert/strict';
 import { afterEach, beforeEach, test } from 'node:test';
 import { useServerAndBrowser } from './browser.mjs';
+import { press } from '../support/press.mjs';
 import { FakeShell } from './fake-shell.mjs';
 
 let server;
@@ -186,5 +187,81 @@ test('a ban carries its reason to the target as text; a refused kick is shown; a
   await choose(creator, 'Manage Tanod', 'Remove Tanod');
   await helper.waitForSelector(`#room-float-tb-ntt-${code}`, { state: 'hidden' });
   assert.deepEqual(sent('creator', 'room-set-enforcer'), [{ userId: user('helper').id, channelCode: code, remove: true }]);
+  assert.deepEqual([...creator.pwned, ...helper.pwned, ...member.pwned], []);
+});
+
+test('a private room made earlier is offered under "Invite to Private Room"; the invited member joins it from the invitation pop-out', async () => {
+  const room = addRoom();
+  const hideout = { id: nextRoom++, code: `hide${nextRoom}`, name: 'Hideout', topic: 'quiet', is_dm: false, is_private: true, created_by: user('creator').id, members: [user('creator').id] };
+  server.state.rooms.push(hideout);
+  const creator = await openRoom('creator', room.code);
+  // The member's app: the main window, which hears invitations, and the room's pop-out.
+  const shell = await new FakeShell(browser, { baseUrl: server.url }).start();
+  shells.push(shell);
+  const session = { token: server.issueToken(user('member').id), user: server.publicUser(user('member')) };
+  const main = await shell.open('main', '/index.html', { session });
+  await main.waitForSelector('#home-screen', { state: 'visible' });
+  await shell.open(`room-${room.code}`, `/index.html?popout=room&code=${encodeURIComponent(room.code)}`, { session });
+
+  const lines = await openMenu(creator, room.code, 'member');
+  assert.ok(lines.includes('Invite to Private Room>[Hideout, |, + New Private Room]'), lines.join(' / '));
+  await choose(creator, 'Invite to Private Room', 'Hideout');
+  assert.deepEqual(sent('creator', 'invite-to-channel'), [{ targetUserId: user('member').id, channelId: hideout.id }]);
+
+  const label = await shell.waitFor('the invitation pop-out', () => [...shell.windows.keys()].find((l) => l.startsWith('roominvite-ping-')));
+  const popout = shell.page(label);
+  await popout.waitForSelector('#room-invite-popout-view', { state: 'visible' });
+  assert.equal(await popout.textContent('#room-invite-popout-room-name'), 'Hideout');
+  await press(popout, '#room-invite-popout-accept');
+  await shell.waitFor('the room window', () => shell.page(`room-${hideout.code}`));
+  await shell.page(`room-${hideout.code}`).waitForSelector(`#room-float-modal-${hideout.code}`, { state: 'visible' });
+  await shell.waitFor('the invitation pop-out to close', () => !shell.windows.has(label));
+  assert.deepEqual(server.roomPresence(hideout.code), [user('member').id]);
+});
+
+test('a kicked member who comes back is told why; the Kicked list names who kicked; the room log and the audit log have it', async () => {
+  const room = addRoom();
+  const { code } = room;
+  server.setEnforcers(code, { enforcers: [user('helper').id] });
+  const creator = await openRoom('creator', code);
+  const helper = await openRoom('helper', code);
+  const member = await openRoom('member', code);
+  await openMenu(helper, code, 'member');
+  await choose(helper, 'Room Moderation', 'Kick from Room');
+  await answerPrompt(helper, 'spamming');
+  await member.waitForSelector('#room-access-denied-modal');
+  await press(member, '.room-access-denied-ok');
+  await member.shell.waitFor('the kicked window to close', () => !member.shell.windows.has(`room-${code}`));
+
+  // Back again through the room's window, as the directory opens it.
+  const session = { token: server.issueToken(user('member').id), user: server.publicUser(user('member')) };
+  const again = await member.shell.open(`room-${code}`, `/index.html?popout=room&code=${encodeURIComponent(code)}`, { session });
+  await again.waitForSelector('#room-access-denied-modal');
+  assert.equal(await again.textContent('.room-access-denied-title'), 'You have been kicked from this room.');
+  assert.equal(await again.textContent('.room-access-denied-room'), `# ${room.name}`);
+  assert.equal(await again.textContent('.room-access-denied-reason'), 'Reason: spamming');
+  assert.equal(await again.isVisible(`#room-float-modal-${code}`), false, 'the room was not entered');
+  await press(again, '.room-access-denied-ok');
+  await member.shell.waitFor('the window to close', () => !member.shell.windows.has(`room-${code}`));
+
+  await press(creator, `#room-float-tb-owner-${code}`);
+  await creator.waitForSelector('#room-options-modal');
+  await press(creator, '.room-options-tab[data-tab="Kicked"]');
+  await creator.waitForSelector('#room-options-kicked-list .room-options-row');
+  assert.equal(await creator.textContent('#room-options-kicked-list .room-options-row-name'), HOSTILE);
+  assert.match(await creator.textContent('#room-options-kicked-list .room-options-row-by'), /^By Helper · \S/);
+  assert.equal(await creator.textContent('#room-options-kicked-list .room-options-row-reason'), 'spamming');
+  await press(creator, '.room-options-tab[data-tab="Logs"]');
+  await creator.waitForSelector('#room-options-logs-list .room-options-log');
+  assert.match(await creator.textContent('#room-options-logs-list .room-options-log'), /^Helper kicked <img/);
+
+  const admin = await new FakeShell(browser, { baseUrl: server.url }).start();
+  shells.push(admin);
+  const audit = await admin.open('auditlogs-self', '/index.html?popout=auditlogs&code=self', {
+    session: { token: server.issueToken('admin'), user: server.publicUser(server.state.users.find((u) => u.username === 'admin')) },
+  });
+  await audit.waitForSelector('.audit-row:not(.audit-skeleton)');
+  const rows = await audit.$$eval('.audit-row', (els) => els.map((el) => [el.querySelector('.audit-icon').textContent, el.querySelector('.audit-actor').textContent, el.querySelector('.audit-target')?.textContent]));
+  assert.ok(rows.some(([icon, actor, target]) => icon === '🚪' && actor === 'helper' && target === '→ member'), JSON.stringify(rows));
   assert.deepEqual([...creator.pwned, ...helper.pwned, ...member.pwned], []);
 });
