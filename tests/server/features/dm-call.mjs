@@ -6,11 +6,12 @@
 // setting "dm_calls_off".
 //
 // Scripting through `state.dmCall`: `inviteAnswer` (an acknowledgement given instead of ringing, or
-// 'silent' for none), `confirmPrivacy` (false: setting changes are stored but never confirmed).
+// 'silent' for none), `confirmPrivacy` (false: setting changes are stored but never confirmed),
+// `confirmDelayMs` (each change confirmed that much later, with the value it stored).
 // Tests forge signals through the api.
 
 export default function dmCall({ state, shownNameOf }) {
-  state.dmCall = { inviteAnswer: null, confirmPrivacy: true };
+  state.dmCall = { inviteAnswer: null, confirmPrivacy: true, confirmDelayMs: 0 };
   /** callId -> { code, sockets: Set<socket id> } */
   const calls = new Map();
   let io = null;
@@ -81,7 +82,12 @@ export default function dmCall({ state, shownNameOf }) {
       const user = userById(me().id);
       user.dmCallsOff = payload.value === true;
       if (state.dmCall.confirmPrivacy === false) return;
-      for (const s of socketsOf(user.id)) s.emit('user-privacy-setting-updated', { key: 'dm_calls_off', value: user.dmCallsOff });
+      const value = user.dmCallsOff;
+      const confirm = () => {
+        for (const s of socketsOf(user.id)) s.emit('user-privacy-setting-updated', { key: 'dm_calls_off', value });
+      };
+      if (state.dmCall.confirmDelayMs > 0) setTimeout(confirm, state.dmCall.confirmDelayMs);
+      else confirm();
     });
 
     socket.on('disconnect', () => {

@@ -4,7 +4,7 @@
 import assert from 'node:assert/strict';
 import { test } from 'node:test';
 import {
-  app, callWindow, freshDm, keptApp, openDm, press, sentSignals, settle, traceOf, useCallServer, viewState, waitMediaIn, waitNote, waitState,
+  app, callLabel, callWindow, freshDm, keptApp, notesIn, openDm, press, sentSignals, settle, traceOf, useCallServer, viewState, waitMediaIn, waitNote, waitState,
 } from './dm-call-support.mjs';
 
 let server;
@@ -219,4 +219,68 @@ test('the "Video calls" switch: the server keeps what it confirms, and an unconf
   server.state.dmCall.confirmPrivacy = true;
   await main.click('#call-pref');
   await main.waitForFunction(() => document.getElementById('call-pref').dataset.on === '1');
+});
+
+test('a burst of rings and cancels opens one call window, brings it forward once, and leaves one note with the count', async () => {
+  // Omar's own app, so that no kept app of the file hears the rings.
+  const omar = await app('omar');
+  const code = freshDm(1, 11);
+  const omarDm = await openDm(omar, code);
+  const label = callLabel(code);
+  // Ring/cancel pairs 50 ms apart, as a hostile caller sends them (the pace is the attack's own).
+  let sent = 0;
+  const pair = async () => {
+    const callId = `burst${sent++}`;
+    server.forgeCallSignal(1, 11, { channelCode: code, kind: 'ring', callId });
+    await new Promise((resolve) => setTimeout(resolve, 25));
+    server.forgeCallSignal(1, 11, { channelCode: code, kind: 'cancel', callId });
+    await new Promise((resolve) => setTimeout(resolve, 25));
+  };
+  // The first rings open the call window; the burst goes on until it hears them, then 150 more.
+  let callPage = null;
+  void callWindow(omar, code).then((page) => { callPage = page; }, () => undefined);
+  while (!(callPage && /signal ring/.test(await traceOf(callPage)))) {
+    assert.ok(sent < 1_200, 'the call window heard no ring within a minute');
+    await pair();
+  }
+  for (let i = 0; i < 150; i++) await pair();
+  await omar.shell.waitFor('the call window to close', () => !omar.shell.windows.has(label), { timeout: 60_000 });
+  await omarDm.waitForFunction((c) => document.querySelectorAll(`#dm-float-messages-${c} .dm-call-note`).length > 0, code);
+  const notes = await notesIn(omarDm, code);
+  assert.equal(notes.length, 1, notes.join(' | '));
+  const count = Number(/^📹 (\d+) missed video calls from Demo User$/.exec(notes[0])?.[1]);
+  assert.ok(count >= 150 && count <= sent, `${notes[0]} of ${sent} rung`);
+  const asks = (name) => omar.shell.calls.filter((c) => c.kind === 'window' && c.name === name && c.args?.target === label).length;
+  assert.equal(omar.shell.calls.filter((c) => c.kind === 'create' && c.name === label).length, 1, 'one call window');
+  assert.equal(asks('setFocus'), 0, 'the open window is not focused again');
+  // Once as the main window opens it, once as it takes its first ring.
+  assert.equal(asks('requestUserAttention'), 2);
+});
+
+test('the "Video calls" switch flipped twice within one round trip ends in the last choice, with no false warning', async () => {
+  const omar = await app('omar');
+  const { main } = omar;
+  const user = server.state.users.find((u) => u.id === 11);
+  await main.waitForSelector('#call-pref.call-pref');
+  // Every state the switch shows from now on.
+  await main.evaluate(() => {
+    const el = document.getElementById('call-pref');
+    window.__shown = [];
+    new MutationObserver(() => {
+      if (window.__shown.at(-1) !== el.dataset.on) window.__shown.push(el.dataset.on);
+    }).observe(el, { attributes: true, attributeFilter: ['data-on'] });
+  });
+  const warned = () => main.waitForFunction(() => [...document.querySelectorAll('#notice-stack *')].some((n) => n.textContent.includes('Your video call setting was not saved')), null, { timeout: 10_000 });
+  server.state.dmCall.confirmDelayMs = 1_500;
+  try {
+    await press(main, '#call-pref');
+    await press(main, '#call-pref');
+    // The server's answers come well after both flips; no warning follows once they have (the
+    // page waits 8 s for an answer, so this waits a little longer for nothing to show).
+    await warned().then(() => assert.fail('a warning that the setting was not saved'), () => undefined);
+  } finally {
+    server.state.dmCall.confirmDelayMs = 0;
+  }
+  assert.equal(user.dmCallsOff, false);
+  assert.deepEqual(await main.evaluate(() => window.__shown), ['0', '1'], 'the earlier answer never showed');
 });

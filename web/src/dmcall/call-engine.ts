@@ -404,4 +404,9 @@ export class DmCall implements EngineCore {
   setCallPref(off: boolean, animate = false): void {
     this.dock.setCallPref(off, animate);
   }
+
+  /** The page is going: the view lets go of it. */
+  dispose(): void {
+    this.view?.dispose();
+  }
 }

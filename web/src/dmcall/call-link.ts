@@ -7,7 +7,7 @@ import {
   DROP_AFTER_MS, EMOJI, failedText, GRACE_MS, ICE_REUSE_MS, lossSince, MAX_RESTARTS, qualityOf,
   RESTART_AFTER_DISCONNECT_MS, cameraResolution, type IncomingSignal,
 } from './call-rules';
-
+import { missedCallText } from './ring-rules';
 
 export class CallLink {
   private iceServers: RTCIceServer[] | null = null;
@@ -295,7 +295,7 @@ export class CallLink {
       this.core.render();
       return;
     }
-    this.core.endCall(call, call.state === 'incoming' ? `${EMOJI.call} Missed video call from ${call.peerName}` : `${EMOJI.call} Call ended — connection lost`);
+    this.core.endCall(call, call.state === 'incoming' ? missedCallText(call.peerName) : `${EMOJI.call} Call ended — connection lost`);
   }
 
   sendMedia(call: CallRecord): void {

@@ -20,6 +20,8 @@ import type { BlurAssets } from './blur-pipe';
 import type { DmCall } from './call-engine';
 import type { Avatar, CallSocket, DmCallOptions, OpenCallOptions } from './call-record';
 import { withoutEmoji, type CallCommand } from './call-rules';
+import { CallPrefSync } from './call-pref-rules';
+import { MissedCalls, RingBursts } from './ring-rules';
 
 export type DmCallClass = new (options: DmCallOptions) => DmCall;
 
@@ -71,6 +73,10 @@ export function setUpDmCallPage(deps: DmCallPageDeps, Engine: DmCallClass | null
   const serverUrl = (): string => state.serverUrl;
   let pinned = false;
   let closing = false;
+  // A partner who rings and cancels over and over gets the call window brought forward once per
+  // burst, and one note with the count of the calls missed in it.
+  const rings = new RingBursts();
+  const opening = new Set<string>();
 
   const partnerOf = (code: string): Partial<User> | null =>
     state.account.dms.get(code)?.dmTarget ?? (state.account.channels.find((c) => c.code === code)?.dm_target as Partial<User> | undefined) ?? null;
@@ -114,6 +120,19 @@ export function setUpDmCallPage(deps: DmCallPageDeps, Engine: DmCallClass | null
 
   const openCallWindow = async (code: string, opts: OpenCallOptions): Promise<void> => {
     if (!code || !bridge.hasWebviews()) return;
+    // A later ring of a burst leaves the window as the first one left it.
+    if (opts.incoming && !rings.admit(code, deps.clock.now())) return;
+    // Until the window is listed, a second request would make another of the same label.
+    if (opening.has(code)) return;
+    opening.add(code);
+    try {
+      await openOrFocus(code, opts);
+    } finally {
+      opening.delete(code);
+    }
+  };
+
+  const openOrFocus = async (code: string, opts: OpenCallOptions): Promise<void> => {
     let all: BridgeWindow[];
     try {
       all = await bridge.allWindows();
@@ -135,6 +154,7 @@ export function setUpDmCallPage(deps: DmCallPageDeps, Engine: DmCallClass | null
   };
 
   const current = (): BridgeWindow | null => bridge.handles.currentWindow;
+  const missed = new MissedCalls(deps.clock, (code, text) => emitBus(BUS.dmcallNote, { code, text }));
 
   const options: DmCallOptions = {
     mode: isCallWindow ? 'host' : 'relay',
@@ -197,7 +217,8 @@ export function setUpDmCallPage(deps: DmCallPageDeps, Engine: DmCallClass | null
       const win = current();
       if (win) void win.isFullscreen().then((full) => win.setFullscreen(!full)).catch(() => undefined);
     },
-    onIncoming: () => {
+    onIncoming: (code) => {
+      if (!rings.admit(code, deps.clock.now())) return;
       const win = current();
       if (win) {
         quiet(() => win.unminimize());
@@ -208,8 +229,13 @@ export function setUpDmCallPage(deps: DmCallPageDeps, Engine: DmCallClass | null
     confirm: async (text) => (await deps.dialog({ title: 'Camera unavailable', text, okLabel: 'Send test pattern' })) === true,
     toast: (text, kind) => deps.notice(text, kind as NoticeKind),
     note: (code, text) => {
-      if (isCallWindow) emitBus(BUS.dmcallNote, { code, text });
-      else void showNote(code, text);
+      if (!isCallWindow) {
+        void showNote(code, text);
+      } else if (!missed.take(code, text)) {
+        // What was held goes first, so the notes keep their order.
+        missed.flush();
+        emitBus(BUS.dmcallNote, { code, text });
+      }
     },
     clock: deps.clock,
     doc,
@@ -223,11 +249,15 @@ export function setUpDmCallPage(deps: DmCallPageDeps, Engine: DmCallClass | null
     if (closing) return;
     closing = true;
     if (engine && ownCode && engine.inCall(ownCode)) engine.hangup(ownCode);
+    missed.flush();
     if (ownCode) emitBus(BUS.dmcallState, { code: ownCode, snap: null });
     deps.clock.setTimeout(() => quiet(() => current()?.destroy()), 150);
   }
 
+  // A window that goes hands on what it held.
+  store.add(() => missed.flush());
   if (!engine) return { engine: null, dispose: () => store.dispose() };
+  store.add(() => engine.dispose());
   store.add(deps.onSocket((socket) => engine.bindSocket(socket)));
   const live = deps.liveSocket();
   if (live) engine.bindSocket(live);
@@ -278,16 +308,25 @@ export function setUpDmCallPage(deps: DmCallPageDeps, Engine: DmCallClass | null
   return { engine, dispose: () => store.dispose() };
 }
 
-/** The "Video calls" switch of the friends panel; a change the server does not confirm rolls back. */
+/**
+ * The "Video calls" switch of the friends panel; a change the server does not confirm rolls back.
+ * Flips quicker than the server's answers end in the user's last choice.
+ */
 function wireCallPref(deps: DmCallPageDeps, engine: DmCall): Disposer {
   const { state, clock } = deps;
   const store = new DisposableStore();
   let confirmTimer: unknown = null;
-  let confirmed = false;
+  const sync = new CallPrefSync(false);
   let mounted = false;
+  const show = (off: boolean, animate: boolean): void => {
+    const u = state.account.currentUser;
+    if (u) u.dmCallsOff = off;
+    engine.setCallPref(off, animate);
+  };
   const follow = (): void => {
     const off = state.account.currentUser?.dmCallsOff === true;
-    confirmed = off;
+    if (sync.waiting) return;
+    sync.follow(off);
     engine.setCallPref(off, false);
   };
   const mount = (): void => {
@@ -296,13 +335,12 @@ function wireCallPref(deps: DmCallPageDeps, engine: DmCall): Disposer {
     engine.mountCallPref(deps.doc.getElementById('call-pref'), (off) => {
       const u = state.account.currentUser;
       if (u) u.dmCallsOff = off;
+      sync.flipped();
       deps.emit('update-user-privacy-setting', { key: 'dm_calls_off', value: off });
       if (confirmTimer !== null) clock.clearTimeout(confirmTimer);
       confirmTimer = clock.setTimeout(() => {
         confirmTimer = null;
-        const current = state.account.currentUser;
-        if (current) current.dmCallsOff = confirmed;
-        engine.setCallPref(confirmed, true);
+        show(sync.timedOut(), true);
         deps.notice('Your video call setting was not saved — the server did not confirm it', 'warning');
       }, CALL_PREF_CONFIRM_MS);
     });
@@ -314,15 +352,12 @@ function wireCallPref(deps: DmCallPageDeps, engine: DmCall): Disposer {
   }));
   store.add(deps.addUserSettingHandler((payload) => {
     if (payload?.key !== 'dm_calls_off') return;
-    const off = payload.value === true;
-    const u = state.account.currentUser;
-    if (u) u.dmCallsOff = off;
-    confirmed = off;
-    if (confirmTimer !== null && engine.dock.callPrefOff === off) {
-      clock.clearTimeout(confirmTimer);
-      confirmTimer = null;
-    }
-    engine.setCallPref(off, false);
+    const shown = sync.confirmedAs(payload.value === true);
+    // An answer to an earlier flip: the later one is still on its way, and the switch keeps it.
+    if (shown === null) return;
+    if (confirmTimer !== null) clock.clearTimeout(confirmTimer);
+    confirmTimer = null;
+    show(shown, false);
   }));
   store.add(() => {
     if (confirmTimer !== null) clock.clearTimeout(confirmTimer);

@@ -14,12 +14,17 @@ export function dropCorner(dx: number, dy: number, cx: number, cy: number, w: nu
   return `${cy < h / 2 ? 't' : 'b'}${cx < w / 2 ? 'l' : 'r'}`;
 }
 
-/** Puts the self-view in its stored corner and lets a drag move it to another. */
+/**
+ * Puts the self-view in its stored corner and lets a drag move it to another. A drag the system
+ * cancels (a touch taken over, the window losing the pointer) puts it back where it was.
+ */
 export function wireSelfView(ui: Pick<ViewParts, 'localBox' | 'stage'>, storage: Storage | null): void {
   const box = ui.localBox;
   box.dataset.corner = storedCorner(storage?.getItem(PIP_KEY) ?? null);
+  let dragging = false;
   box.addEventListener('pointerdown', (event) => {
-    if (event.button !== 0 || (event.target as HTMLElement).closest('button')) return;
+    if (dragging || event.button !== 0 || (event.target as HTMLElement).closest('button')) return;
+    dragging = true;
     const start = { x: event.clientX, y: event.clientY };
     const rect = box.getBoundingClientRect();
     box.setPointerCapture?.(event.pointerId);
@@ -27,11 +32,16 @@ export function wireSelfView(ui: Pick<ViewParts, 'localBox' | 'stage'>, storage:
     const move = (e: PointerEvent): void => {
       box.style.transform = `translate(${e.clientX - start.x}px, ${e.clientY - start.y}px)`;
     };
-    const up = (e: PointerEvent): void => {
+    const finish = (): void => {
+      dragging = false;
       box.removeEventListener('pointermove', move);
       box.removeEventListener('pointerup', up);
+      box.removeEventListener('pointercancel', finish);
       box.classList.remove('dm-call-dragging');
       box.style.transform = '';
+    };
+    const up = (e: PointerEvent): void => {
+      finish();
       const stage = ui.stage.getBoundingClientRect();
       const dx = e.clientX - start.x;
       const dy = e.clientY - start.y;
@@ -43,5 +53,6 @@ export function wireSelfView(ui: Pick<ViewParts, 'localBox' | 'stage'>, storage:
     };
     box.addEventListener('pointermove', move);
     box.addEventListener('pointerup', up);
+    box.addEventListener('pointercancel', finish);
   });
 }

@@ -3,6 +3,7 @@
 import type { CallLink } from './call-link';
 import { newCall, type CallRecord, type EngineCore } from './call-record';
 import { CALLEE_RING_MS, EMOJI, endedText, kindApplies, routeSignal, type IncomingSignal } from './call-rules';
+import { missedCallText } from './ring-rules';
 import type { Tones } from './tones';
 
 export interface SignalHooks {
@@ -86,7 +87,7 @@ export class CallSignals {
         core.endCall(call, `${EMOJI.call} ${call.peerName} is on another call`);
         return;
       case 'cancel':
-        core.endCall(call, `${EMOJI.call} Missed video call from ${call.peerName}`);
+        core.endCall(call, missedCallText(call.peerName));
         return;
       case 'hangup':
         core.endCall(call, `${EMOJI.call} ${endedText(call.startedAt, core.clock.now())}`);
@@ -117,7 +118,7 @@ export class CallSignals {
     this.takePeer(call, sig);
     core.call = call;
     core.setTimer(call, 'ring', CALLEE_RING_MS, () => {
-      if (call.state === 'incoming') core.endCall(call, `${EMOJI.call} Missed video call from ${call.peerName}`);
+      if (call.state === 'incoming') core.endCall(call, missedCallText(call.peerName));
     });
     this.hooks.tones.start('ring');
     core.render();

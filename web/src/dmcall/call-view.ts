@@ -1,6 +1,7 @@
 // The call window's view: every state's look, the header with quality and timer, the stage with
 // the partner's video or avatar, the self-view, the controls, the keys, and closing the window when
 // no call is left. The self-view's drag, the settings panel and the sound meters have their own modules.
+import { listenDom, type Disposer } from '../util/disposable';
 import { HearingMeters } from './call-hearing';
 import { wireSelfView } from './call-pip';
 import { isShaky, type CallRecord, type EngineCore } from './call-record';
@@ -35,6 +36,7 @@ export class CallView {
   private controlsTimer: ReturnType<typeof setTimeout> | null = null;
   private ended = false;
   private pinned = false;
+  private releaseKeys: Disposer = () => undefined;
 
   private readonly panel: SettingsPanel;
   private readonly hearing: HearingMeters;
@@ -98,7 +100,9 @@ export class CallView {
     ui.stage.addEventListener('pointermove', wake);
     ui.stage.addEventListener('pointerdown', wake);
     ui.root.addEventListener('focusin', wake);
-    this.doc.addEventListener('keydown', (event) => this.key(event));
+    // The page outlives a view: its key listener goes with the view it was added for.
+    this.releaseKeys();
+    this.releaseKeys = listenDom(this.doc, 'keydown', (event) => this.key(event));
     wireSelfView(ui, this.core.storage);
   }
 
@@ -213,6 +217,14 @@ export class CallView {
     this.endedTimer = setTimeout(() => {
       if (!this.core.call) this.close();
     }, ENDED_SHOWN_MS);
+  }
+
+  /** The page is going: nothing of the view listens on it or waits any longer. */
+  dispose(): void {
+    this.releaseKeys();
+    this.releaseKeys = () => undefined;
+    for (const timer of [this.endedTimer, this.idleTimer, this.controlsTimer]) if (timer) clearTimeout(timer);
+    this.endedTimer = this.idleTimer = this.controlsTimer = null;
   }
 
   private close(): void {
