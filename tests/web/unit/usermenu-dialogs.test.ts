@@ -205,6 +205,26 @@ test('prompts are awaited: a kick with no reason sends "", a cancel sends nothin
   });
 });
 
+test('without a member record the row\'s id goes out as the user\'s number: friendship, private rooms, blocks', async () => {
+  const cases: Array<[string, 'none' | 'accepted' | 'pending_received', Array<string | true | null>, unknown[][]]> = [
+    ['Add Friend', 'none', [], [['send-friend-request', { targetUserId: 7 }]]],
+    ['Accept Friend Request', 'pending_received', [], [['friend-request-action', { requesterId: 7, action: 'accept' }]]],
+    ['Remove Friend', 'accepted', [true], [['remove-friend', { friendId: 7 }]]],
+    ['+ New Private Room', 'none', ['Den'], [['create-private-room', { name: 'Den', targetUserId: 7 }]]],
+    ['Ignore User', 'none', [], [['ignore-user', { targetUserId: 7 }]]],
+  ];
+  for (const [label, relationship, answers, expected] of cases) {
+    const asked: unknown[] = [];
+    const h = harness({ relationshipOf: (userId) => (asked.push(userId), relationship) });
+    h.answers.push(...answers);
+    h.menu.open({ clientX: 0, clientY: 0 }, '7', 'r1');
+    entry(h.doc, label).click();
+    await settle();
+    assert.deepEqual(h.sent, expected, label);
+    assert.deepEqual(asked, [7], label);
+  }
+});
+
 test('a local nickname is set, removed by an empty answer, and left alone on cancel', async () => {
   const h = harness();
   for (const answer of ['Mar', null, '']) {

@@ -102,14 +102,14 @@ test('Room Moderation and Manage Tanod show by the room roles, with entries by t
 
 test('every direct action sends its event with the numeric id and the room', () => {
   const cases: Array<[Parameters<typeof directSend>[0], unknown]> = [
-    [{ do: 'removeFriend' }, ['remove-friend', { friendId: '5' }]],
-    [{ do: 'acceptFriend' }, ['friend-request-action', { requesterId: '5', action: 'accept' }]],
-    [{ do: 'addFriend' }, ['send-friend-request', { targetUserId: '5' }]],
+    [{ do: 'removeFriend' }, ['remove-friend', { friendId: 5 }]],
+    [{ do: 'acceptFriend' }, ['friend-request-action', { requesterId: 5, action: 'accept' }]],
+    [{ do: 'addFriend' }, ['send-friend-request', { targetUserId: 5 }]],
     [{ do: 'block' }, ['block-user', { targetUserId: 5 }]],
     [{ do: 'unblock' }, ['unblock-user', { targetUserId: 5 }]],
     [{ do: 'ignore' }, ['ignore-user', { targetUserId: 5 }]],
     [{ do: 'unignore' }, ['unignore-user', { targetUserId: 5 }]],
-    [{ do: 'inviteRoom', channelId: 9 }, ['invite-to-channel', { targetUserId: '5', channelId: 9 }]],
+    [{ do: 'inviteRoom', channelId: 9 }, ['invite-to-channel', { targetUserId: 5, channelId: 9 }]],
     [{ do: 'unraise' }, ['unraise-hand', { userId: 5, code: 'r1' }]],
     [{ do: 'enable' }, ['room-disable-user', { userId: 5, channelCode: 'r1', remove: true }]],
     [{ do: 'restrict', type: 'text', disabled: true }, ['room-set-user-restriction', { userId: 5, channelCode: 'r1', type: 'text', disabled: true }]],

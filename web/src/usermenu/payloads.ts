@@ -12,14 +12,14 @@ export function numericId(id: unknown): number {
 export function directSend(action: MenuAction, userId: unknown, code: string | null): OutgoingEvent | null {
   const id = numericId(userId);
   switch (action.do) {
-    case 'removeFriend': return ['remove-friend', { friendId: userId }];
-    case 'acceptFriend': return ['friend-request-action', { requesterId: userId, action: 'accept' }];
-    case 'addFriend': return ['send-friend-request', { targetUserId: userId }];
+    case 'removeFriend': return ['remove-friend', { friendId: id }];
+    case 'acceptFriend': return ['friend-request-action', { requesterId: id, action: 'accept' }];
+    case 'addFriend': return ['send-friend-request', { targetUserId: id }];
     case 'block': return ['block-user', { targetUserId: id }];
     case 'unblock': return ['unblock-user', { targetUserId: id }];
     case 'ignore': return ['ignore-user', { targetUserId: id }];
     case 'unignore': return ['unignore-user', { targetUserId: id }];
-    case 'inviteRoom': return ['invite-to-channel', { targetUserId: userId, channelId: action.channelId }];
+    case 'inviteRoom': return ['invite-to-channel', { targetUserId: id, channelId: action.channelId }];
     default: break;
   }
   if (code === null) return null;

@@ -1,6 +1,7 @@
 // The user's action menu over a room's member: what it shows for the target, and what each entry
 // does. Entries close the menu first; confirmations and prompts are awaited before anything is sent.
 import type { Relationship } from '../friends/friends-data';
+import { toId } from '../friends/friends-rules';
 import { isPrivateRoom, sameId, shownName, type Channel, type User } from '../net/records';
 import type { AddSocketHandler, EmitAck, OutgoingEvent } from '../net/socket-events';
 import { effectiveLevel, hasPermission, isAdmin, isDeveloper } from '../session/permissions';
@@ -100,8 +101,9 @@ export class UserMenu {
     this.close();
     if (!deps.currentUser()) return;
     const member = deps.room.member(code, rowId);
-    // A row gives its id as text: the member record's id is the server's own.
-    const userId = member?.id ?? rowId;
+    // A row gives its id as text: the member record's id is the server's own, and without a
+    // record the row's text is read as the number it names.
+    const userId = member?.id ?? toId(rowId) ?? rowId;
     if (member) deps.room.raise(code);
     const name = shownName(member) || 'User';
     const target: Target = { userId, member, name, shown: shownName(member, deps.nicknames.get(userId)) || name, code };
