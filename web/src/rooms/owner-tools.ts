@@ -104,6 +104,10 @@ export function setUpOwnerTools(setup: OwnerToolsSetup): OwnerTools {
   const store = new DisposableStore();
   store.add(realtime.addSocketHandler('room-options-data', (payload) => options.applyData(payload)));
   store.add(realtime.addSocketHandler('room-logs-data', (payload) => options.applyLogs(payload)));
+  // Another manager's save redraws an open Settings tab; what this user changed and has not saved stays.
+  store.add(realtime.addSocketHandler('room:settings_updated', (payload) => {
+    if (payload?.settings && typeof payload.settings === 'object') options.applyData({ channelCode: payload.channelCode, settings: payload.settings });
+  }));
   // A disable or re-enable that carries the room's new list redraws an open Disabled tab.
   for (const event of ['room:user_disabled', 'room:user_enabled'] as const) {
     store.add(realtime.addSocketHandler(event, (payload) => {

@@ -92,10 +92,11 @@ export class RoomOptionsWindow {
     if (settings) this.deps.applySettings(code, settings);
     const win = this.openFor(code);
     if (!win) return;
+    // Only the lists the payload carries: a settings or disabled-list update leaves the others.
     for (const kind of ['disabled', 'banned', 'kicked'] as const) {
       const entries = record[LIST_FIELDS[kind]];
       const list = win.querySelector<HTMLElement>(`#${LIST_IDS[kind]}`);
-      if (list) this.renderList(code, kind, list, entries);
+      if (list && Array.isArray(entries)) this.renderList(code, kind, list, entries);
     }
     if (settings) this.renderSettings(code);
   }

@@ -1,10 +1,29 @@
 // The Settings tab of Room Options: the feature switches, the category and the creator's rename.
+// Drawn again whenever the room's settings change on the server; what the user has changed and not
+// saved stays, so a Save never sends boxes that undo another manager's change.
 import { element } from '../../messages/element';
+import { mergeIntoForm } from '../../util/form-merge-rules';
 import { button } from '../owner/modal';
 import type { RoomOptionsDeps } from './options-deps';
 import { categoryOf, ROOM_SWITCHES, settingsPayload, switchOn, type RoomCategory } from './options-rules';
 
 const SAVING_MS = 2500;
+const CATEGORY = 'room_category';
+
+/** The values each drawn tab was filled with, as text: "1"/"0" per switch and the category. */
+const filledValues = new WeakMap<HTMLElement, Record<string, string>>();
+
+/** What a drawn tab shows now; empty when it is not drawn. */
+function shownValues(panel: HTMLElement): Record<string, string> {
+  const shown: Record<string, string> = {};
+  for (const { key } of ROOM_SWITCHES) {
+    const box = panel.querySelector<HTMLInputElement>(`.room-opts-toggle[data-key="${key}"]`);
+    if (box) shown[key] = box.checked ? '1' : '0';
+  }
+  const category = panel.querySelector<HTMLElement>('.room-opts-category-btn.active')?.dataset.category;
+  if (category) shown[CATEGORY] = category;
+  return shown;
+}
 
 const capitalized = (text: string): string => (text === '' ? text : text[0]!.toUpperCase() + text.slice(1));
 
@@ -21,7 +40,14 @@ export function renderRoomSettingsPanel(deps: RoomOptionsDeps, code: string, pan
   const { doc } = deps;
   const settings = deps.settings(code);
   const channel = deps.channel(code);
-  let category: RoomCategory = categoryOf(settings?.room_category ?? channel?.room_category);
+  const server: Record<string, string> = { [CATEGORY]: categoryOf(settings?.room_category ?? channel?.room_category) };
+  for (const { key } of ROOM_SWITCHES) server[key] = switchOn(settings, key) ? '1' : '0';
+  const filled = filledValues.get(panel);
+  // Switches have two values: one changed on both sides has the same value on both, so there is
+  // never a clash to tell about here.
+  const merged = filled ? mergeIntoForm(filled, shownValues(panel), server) : { values: server };
+  filledValues.set(panel, server);
+  let category: RoomCategory = categoryOf(merged.values[CATEGORY]);
   const categoryButtons = (['general', 'adult'] as const).map((value) => {
     const btn = button(doc, `room-opts-category-btn${value === category ? ' active' : ''}`, value === 'general' ? 'General' : 'Adult');
     btn.dataset.category = value;
@@ -33,8 +59,8 @@ export function renderRoomSettingsPanel(deps: RoomOptionsDeps, code: string, pan
   });
   const boxes = new Map<string, HTMLInputElement>();
   const rows = ROOM_SWITCHES.map((entry) => {
-    const box = element(doc, 'input', { className: 'room-opts-toggle', attrs: { type: 'checkbox', id: `room-opt-${code}-${entry.key}` } });
-    box.checked = switchOn(settings, entry.key);
+    const box = element(doc, 'input', { className: 'room-opts-toggle', attrs: { type: 'checkbox', id: `room-opt-${code}-${entry.key}`, 'data-key': entry.key } });
+    box.checked = merged.values[entry.key] === '1';
     boxes.set(entry.key, box);
     return element(doc, 'label', { className: 'room-opts-row', attrs: { for: box.id } }, [
       element(doc, 'span', { className: 'room-opts-icon', text: entry.icon, attrs: { 'aria-hidden': 'true' } }),

@@ -1,0 +1,64 @@
+// Room Options between two managers: an open Settings tab follows another manager's save, keeps
+// what its user changed and has not saved, and its Save sends the boxes as shown, never the stale
+// ones that would undo the other manager's change.
+import assert from 'node:assert/strict';
+import { afterEach, test } from 'node:test';
+import { useServerAndBrowser } from './browser.mjs';
+import { press } from '../support/press.mjs';
+import { FakeShell } from './fake-shell.mjs';
+
+let server;
+let browser;
+useServerAndBrowser({ demo: true }, (s, b) => { server = s; browser = b; });
+
+let shells = [];
+let nextRoom = 800;
+afterEach(async () => {
+  for (const shell of shells.splice(0)) await shell.close();
+});
+
+const user = (name) => server.state.users.find((u) => u.username === name);
+const saves = (name) => server.log.filter((e) => e.kind === 'socket-event' && e.event === 'room-save-settings'
+  && server.log.some((c) => c.kind === 'socket-connect' && c.id === e.id && c.userId === user(name).id)).map((e) => e.args[0]);
+
+async function openSettings(name, code) {
+  const shell = await new FakeShell(browser, { baseUrl: server.url }).start();
+  shells.push(shell);
+  const session = { token: server.issueToken(user(name).id), user: server.publicUser(user(name)) };
+  const page = await shell.open(`room-${code}`, `/index.html?popout=room&code=${encodeURIComponent(code)}`, { session });
+  await page.waitForSelector(`#room-float-modal-${code}`, { state: 'visible' });
+  await press(page, `#room-float-tb-owner-${code}`);
+  await press(page, '#room-options-modal .room-options-tab[data-tab="Settings"]');
+  await page.waitForSelector(`#room-opt-${code}-text_enabled`, { state: 'visible' });
+  return page;
+}
+
+const checked = (page, code, key) => page.$eval(`#room-opt-${code}-${key}`, (box) => box.checked);
+
+test('another manager\'s save redraws an open Settings tab; this user\'s unsaved changes stay and Save sends both', async () => {
+  const id = nextRoom++;
+  const room = { id, code: `opts${id}`, name: `Options ${id}`, topic: '', is_dm: false, is_private: false, created_by: user('demo').id };
+  server.state.rooms.push(room);
+  const owner = await openSettings('demo', room.code);
+  const admin = await openSettings('admin', room.code);
+
+  // The owner switches music off and does not save yet.
+  await press(owner, `label[for="room-opt-${room.code}-music_enabled"]`);
+  assert.equal(await checked(owner, room.code, 'music_enabled'), false);
+
+  // The administrator switches text chat off and saves.
+  await press(admin, `label[for="room-opt-${room.code}-text_enabled"]`);
+  await press(admin, `#room-opts-save-${room.code}`);
+  await owner.waitForFunction((code) => document.getElementById(`room-opt-${code}-text_enabled`)?.checked === false, room.code);
+  assert.equal(await checked(owner, room.code, 'music_enabled'), false, 'the owner\'s unsaved change stays');
+
+  await press(owner, `#room-opts-save-${room.code}`);
+  const deadline = Date.now() + 5000;
+  while (saves('demo').length === 0 && Date.now() < deadline) await new Promise((r) => setTimeout(r, 25));
+  const [sent] = saves('demo');
+  assert.equal(sent.text_enabled, 0, 'the administrator\'s change is not undone');
+  assert.equal(sent.music_enabled, 0);
+  await admin.waitForFunction((code) => document.getElementById(`room-opt-${code}-music_enabled`)?.checked === false, room.code);
+  assert.equal(room.settings.text_enabled, 0);
+  assert.equal(room.settings.music_enabled, 0);
+});
