@@ -6,7 +6,8 @@ import { readdirSync, readFileSync, statSync } from 'node:fs';
 import path from 'node:path';
 import { test } from 'node:test';
 import { fileURLToPath } from 'node:url';
-import { catalogFrom, TIER_FEATURES, toolbarSharesScreen, userTierAllows, type TierFeature } from '../../../web/src/tiers/catalog.ts';
+import { applyMemberHighlight, type RoomMember } from '../../../web/src/rooms/member-order.ts';
+import { catalogFrom, highlightChangeFrom, TIER_FEATURES, toolbarSharesScreen, userTierAllows, type TierFeature } from '../../../web/src/tiers/catalog.ts';
 
 const srcDir = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '../../../web/src');
 
@@ -68,4 +69,24 @@ test('the room toolbar starts a screen share for administrators, level 30 or mor
     ['no user', null, 'legend', false],
   ];
   for (const [name, user, tier, expected] of cases) assert.equal(toolbarSharesScreen(user, tier), expected, name);
+});
+
+test('a highlight change reaches the member records of every room the user is in, and only a plain tier id is taken', () => {
+  const cases: Array<[string, Parameters<typeof highlightChangeFrom>[0], ReturnType<typeof highlightChangeFrom>]> = [
+    ['a tier', { userId: 7, tier: 'sun' }, { userId: 7, tier: 'sun' }],
+    ['no tier', { userId: 7, tier: null }, { userId: 7, tier: null }],
+    ['a tier that is not plain', { userId: 7, tier: 'sun;color:red' }, { userId: 7, tier: null }],
+    ['no user', { tier: 'sun' }, null],
+    ['nothing', null, null],
+  ];
+  for (const [name, payload, expected] of cases) assert.deepEqual(highlightChangeFrom(payload), expected, name);
+
+  const members: RoomMember[] = [{ id: 7, username: 'a' }, { id: 8, username: 'b', highlightTier: 'sea' }];
+  const before = members[0];
+  assert.equal(applyMemberHighlight(members, '7', 'sun'), true, 'ids compare as the same whatever their type');
+  assert.deepEqual(members.map((m) => m.highlightTier), ['sun', 'sea']);
+  assert.notEqual(members[0], before, 'a new record, so a list that compares records redraws');
+  assert.equal(applyMemberHighlight(members, 8, null), true);
+  assert.equal(members[1].highlightTier, null);
+  assert.equal(applyMemberHighlight(members, 9, 'sun'), false);
 });

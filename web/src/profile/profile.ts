@@ -185,8 +185,11 @@ export function setUpProfile(deps: ProfileDeps): Disposer {
     const name = displayNameOf(deps.local, shownId, '');
     return name || null;
   };
+  /** The card shows the placeholder until the server's record comes. */
+  let cardLoading = true;
   const renderCard = (loading = false): void => {
     if (!profileRecord) return;
+    cardLoading = loading;
     renderProfileCard(doc, profileRecord, {
       loading,
       own: sameId(profileRecord.id, user()?.id),
@@ -236,6 +239,11 @@ export function setUpProfile(deps: ProfileDeps): Disposer {
       console.error('[profile-sync] apply failed:', err);
     }
   }));
+
+  // The crown needs the catalogue and the rank the rankings, which may come after the record.
+  if (isCardWindow) {
+    for (const event of ['catalogChanged', 'rankingsChanged'] as const) store.add(events.on(event, () => renderCard(cardLoading)));
+  }
 
   store.add(events.on('toolWindowShown', (shown) => {
     if (shown === 'editprofile' && edit) {

@@ -135,6 +135,17 @@ export function memberRowKey(member: RoomMember, name: string, staff: StaffLists
   ].join('|');
 }
 
+/** A user's message highlight in a room's list, which the room's new messages of theirs read; true when a member matched. */
+export function applyMemberHighlight(members: RoomMember[], userId: unknown, tier: string | null): boolean {
+  let matched = false;
+  members.forEach((member, index) => {
+    if (!sameId(member.id, userId)) return;
+    matched = true;
+    members[index] = { ...member, highlightTier: tier };
+  });
+  return matched;
+}
+
 /** A user's new profile in a room's list; true when a member matched. */
 export function applyMemberChange(
   members: RoomMember[],

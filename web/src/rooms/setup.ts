@@ -18,7 +18,8 @@ import { defaultRoomLinks, type RoomLinks } from './room-links';
 import { catchUpShownRooms } from './room-catch-up';
 import { RoomWindows } from './room-windows';
 import { isAccessDeniedKind } from './refusals';
-import { applyMemberChange } from './member-order';
+import { highlightChangeFrom } from '../tiers/catalog';
+import { applyMemberChange, applyMemberHighlight } from './member-order';
 
 export interface RoomSetup {
   doc: Document;
@@ -82,6 +83,12 @@ export function setUpRooms(setup: RoomSetup): { windows: RoomWindows; dispose: D
     for (const code of state.account.rooms.keys()) {
       if (applyMemberChange(windows.data.of(code).members, change)) windows.scheduleMembers(code);
     }
+  }));
+  // The tiers restyle the messages already shown; the member records decide the next ones.
+  store.add(realtime.addSocketHandler('user-highlight-updated', (payload) => {
+    const change = highlightChangeFrom(payload);
+    if (!change) return;
+    for (const code of state.account.rooms.keys()) applyMemberHighlight(windows.data.of(code).members, change.userId, change.tier);
   }));
   store.add(events.on('openRoomInPage', (code) => {
     if (!state.isPopout) void windows.openRoom(code);

@@ -66,6 +66,14 @@ export function userTierAllows(catalog: ServiceCatalog, tierId: unknown, feature
   return field !== null && tier?.[field] === true;
 }
 
+/** "user-highlight-updated": whose highlight changed and to which tier (null: none, or a tier id that is not plain). */
+export function highlightChangeFrom(payload: { userId?: unknown; tier?: unknown } | null | undefined): { userId: unknown; tier: string | null } | null {
+  const userId = payload?.userId;
+  if (userId === undefined || userId === null) return null;
+  const tier = typeof payload?.tier === 'string' && /^[\w-]+$/.test(payload.tier) ? payload.tier : null;
+  return { userId, tier };
+}
+
 /** The user tiers whose holders may start a screen share from the room toolbar. */
 export const TOOLBAR_SCREEN_TIERS: ReadonlySet<string> = new Set(['legend', 'champion', 'sovereign', 'celestial', 'mythic', 'apex']);
 

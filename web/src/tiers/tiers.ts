@@ -6,7 +6,7 @@ import type { ApiResult, RequestOptions } from '../net/rest';
 import type { AddSocketHandler } from '../net/socket-events';
 import type { Clock } from '../util/clock';
 import { DisposableStore, type Disposer } from '../util/disposable';
-import { catalogFrom, crownsOf, currentTier, emptyCatalog, findTier, highlightColor, iconBadge, roomRenameAllowance, shownBadgeId, tierBadge, toolbarSharesScreen, userTierAllows, type RenameAllowance, type ServiceCatalog, type TierFeature } from './catalog';
+import { catalogFrom, crownsOf, currentTier, emptyCatalog, findTier, highlightChangeFrom, highlightColor, iconBadge, roomRenameAllowance, shownBadgeId, tierBadge, toolbarSharesScreen, userTierAllows, type RenameAllowance, type ServiceCatalog, type TierFeature } from './catalog';
 import { crownBadge, crownName, crownSortKey, type CrownTier } from './crowns';
 import { patronPositions, patronsFrom, renderLeaderboard, type Patron } from './leaderboard';
 
@@ -151,23 +151,27 @@ export function setUpTiers(deps: TiersDeps): Tiers {
   }));
   store.add(on('service-catalog-updated', () => void loadCatalog()));
   store.add(on('user-highlight-updated', (payload) => {
-    const userId = payload?.userId;
-    const tier = typeof payload?.tier === 'string' && /^[\w-]+$/.test(payload.tier) ? payload.tier : null;
+    const change = highlightChangeFrom(payload);
+    if (!change) return;
+    const { userId, tier } = change;
     const user = state.account.currentUser;
-    if (user && userId !== undefined && String(user.id) === String(userId)) state.account.currentUser = { ...user, highlightTier: tier };
+    if (user && String(user.id) === String(userId)) state.account.currentUser = { ...user, highlightTier: tier };
     restyleHighlights(doc, userId, tier);
   }));
   store.add(on('rankings-updated', applyRankings));
 
   store.add(events.on('toolWindowShown', (kind) => {
+    // The profile card shows the user's rank.
+    if (kind === 'profile' && state.windowKind === 'profile') void loadRankings();
     if (kind !== 'leaderboard' || !isBoard) return;
     deps.setWindowTitle('Leaderboard');
     drawBoard();
     void loadRankings();
   }));
   // The main window shows the rooms directory, whose order follows the crowns; a room window
-  // draws crowns and badges in its member list and reads its room tiers (games, renaming).
-  if (!state.isPopout || (state.isToolWindow && state.windowKind === 'rooms') || state.windowKind === 'room') {
+  // draws crowns and badges in its member list and reads its room tiers (games, renaming); the
+  // profile card draws the user's crown.
+  if (!state.isPopout || (state.isToolWindow && (state.windowKind === 'rooms' || state.windowKind === 'profile')) || state.windowKind === 'room') {
     store.add(events.on('currentUserChanged', () => {
       if (catalog.crown.length === 0 && !loading) {
         loading = true;
