@@ -15,6 +15,8 @@ let app;
 before(async () => {
   server = await startTestServer({ demo: true, distDir });
   server.state.users.push({ id: 10, username: 'nina', displayName: 'Nina', password: 'x', email: 'nina@example.com', avatar: null, status: 'online', isAdmin: false, roles: [], permissions: [] });
+  // The call's DM goes in the clear (the demo's users encrypt theirs).
+  for (const user of server.state.users) user.differentCountryLogin = false;
   browser = await launchBrowser(mediaArgs());
 });
 

@@ -21,6 +21,8 @@ before(async () => {
   server = await startTestServer({ demo: true });
   server.state.users.push({ id: 10, username: 'nina', displayName: 'Nina', password: 'nina12345', email: 'nina@example.com', avatar: null, status: 'online', isAdmin: false, roles: [], permissions: [] });
   server.state.users.push({ id: 11, username: 'ola', displayName: 'Ola', password: 'ola123456', email: 'ola@example.com', avatar: null, status: 'online', isAdmin: false, roles: [], permissions: [] });
+  // These DMs go in the clear (the demo's users encrypt theirs; e2e-dm.test.mjs tests that).
+  for (const user of server.state.users) user.differentCountryLogin = false;
   server.createDm(1, 10, { code: CODE });
   app = await startApp();
   main = await signedInMain(app, server.url);
