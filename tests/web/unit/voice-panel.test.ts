@@ -196,3 +196,23 @@ test('a room whose voice could not start says why on its panel and its grey butt
   panel.render(CODE);
   assert.equal(note()!.textContent, 'Waiting for the server to answer…');
 });
+
+test('the settings panel listens for device changes only while it is open', async () => {
+  const window = new Window({ url: 'http://127.0.0.1/' });
+  const doc = window.document as unknown as Document;
+  doc.body.innerHTML = `<div id="room-float-modal-${CODE}"><div class="mic-and-queue"></div></div>
+    <div id="voice-settings-panel" style="display:none"><select id="voice-input-device"></select><select id="voice-output-device"></select></div>`;
+  const listening = new Set<unknown>();
+  const media = {
+    enumerateDevices: async () => [],
+    addEventListener: (type: string, fn: unknown) => type === 'devicechange' && listening.add(fn),
+    removeEventListener: (type: string, fn: unknown) => type === 'devicechange' && listening.delete(fn),
+  } as unknown as MediaDevices;
+  const settings = new DeviceSettings({ doc, local: memoryStorage(), media: () => media, voice: () => null });
+  for (let round = 0; round < 3; round++) {
+    settings.toggle(CODE, null);
+    assert.equal(listening.size, 1);
+    assert.equal(settings.close(), true);
+    assert.equal(listening.size, 0, 'a closed panel still listens for devices');
+  }
+});

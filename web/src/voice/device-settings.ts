@@ -112,6 +112,13 @@ export class DeviceSettings {
     const off: Disposer[] = [];
     const close = doc.getElementById('voice-settings-close');
     if (close) off.push(listenDom(close, 'click', () => this.close()));
+    // Devices plugged in or out refill the lists while the panel is open, and only then.
+    const media = this.deps.media();
+    if (media?.addEventListener) {
+      const refill = (): void => void this.fillDeviceLists();
+      media.addEventListener('devicechange', refill);
+      off.push(() => media.removeEventListener('devicechange', refill));
+    }
     off.push(listenDom(doc, 'click', (event) => {
       const target = event.target as HTMLElement | null;
       if (!target || this.panel?.contains(target) || target.closest?.('.room-float-sb-settings')) return;
@@ -170,7 +177,6 @@ export class DeviceSettings {
     const { doc, local } = this.deps;
     const media = this.deps.media();
     if (!media?.enumerateDevices || !doc.getElementById('voice-input-device') || !doc.getElementById('voice-output-device')) return;
-    media.ondevicechange = () => void this.fillDeviceLists();
     let devices: MediaDeviceInfo[];
     try {
       devices = await media.enumerateDevices();

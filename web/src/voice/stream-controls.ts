@@ -242,6 +242,8 @@ export class StreamControls {
     this.streamViewers.delete(code);
     this.pickers.get(code)?.close();
     this.pickers.delete(code);
+    // The room's sharers went with its voice: the button must not offer screens nobody can watch.
+    this.renderViewScreenButton(code);
   }
 
   /** The room window's own stream controls. */
