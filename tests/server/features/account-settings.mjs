@@ -2,7 +2,8 @@
 // backup and recovery codes, account deletion, the privacy switches.
 //
 // Scripting through `state.account`: `qrDataUrl` (the set-up's QR image, replacing the server's
-// own), `badgeDisplaySilent` (when true, "set-badge-display" is never confirmed; the shop's server side answers it).
+// own), `badgeDisplaySilent` (when true, "set-badge-display" is never confirmed; the shop's server side answers it),
+// `codesDelayMs` (new backup or recovery codes are answered that late).
 import { randomBytes } from 'node:crypto';
 import { newTotpSecret, totpValid } from '../totp.mjs';
 
@@ -14,7 +15,7 @@ const QR_IMAGE = `data:image/svg+xml;base64,${Buffer.from('<svg xmlns="http://ww
 const codes = (count) => Array.from({ length: count }, () => randomBytes(4).toString('hex').toUpperCase().replace(/^(.{4})/, '$1-'));
 
 export default function accountSettings({ state, reply, bearer, userOf, parseJson }) {
-  state.account = { qrDataUrl: null, badgeDisplaySilent: false };
+  state.account = { qrDataUrl: null, badgeDisplaySilent: false, codesDelayMs: 0 };
   let io = null;
   let nextToken = 1;
   const socketsOf = (userId) => (io ? [...io.of('/').sockets.values()].filter((s) => s.data.user?.id === userId) : []);
@@ -65,14 +66,14 @@ export default function accountSettings({ state, reply, bearer, userOf, parseJso
       if (refused) return refused;
       if (!twoFactorOn(user)) return reply(400, { error: 'Two-factor authentication is not enabled.' });
       user.backupCodes = codes(8);
-      return reply(200, { backupCodes: [...user.backupCodes] });
+      return reply(200, { backupCodes: [...user.backupCodes] }, { delayMs: state.account.codesDelayMs });
     }),
     'GET /api/auth/recovery-codes/status': signedIn((user) => reply(200, user.recoveryCodes ? { remaining: user.recoveryCodes.length } : {})),
     'POST /api/auth/recovery-codes/generate': signedIn((user, body) => {
       const refused = passwordRefused(user, body);
       if (refused) return refused;
       user.recoveryCodes = codes(10);
-      return reply(200, { codes: [...user.recoveryCodes] });
+      return reply(200, { codes: [...user.recoveryCodes] }, { delayMs: state.account.codesDelayMs });
     }),
   };
 

@@ -26,6 +26,8 @@ export default function adminUpdates({ state, reply, bearer, userOf, parseJson }
   state.appVersion = '4.3.4';
   state.minClientVersion = '4.0.0';
   state.clientVersions = new Map();
+  /** How late a force update is answered (its broadcast goes out at once). */
+  state.forceUpdateDelayMs = 0;
   /** The server's environment: { urls, username, password, secret } (missing: not set). */
   state.turnEnv = {};
   /** Saved over the environment. */
@@ -99,7 +101,7 @@ export default function adminUpdates({ state, reply, bearer, userOf, parseJson }
         countdownSecs: Number(body.countdownSecs) || 10,
       };
       for (const socket of targets) socket.emit('force-update', notice);
-      return reply(200, { success: true, recipients: new Set(targets.map((s) => s.data.user?.id)).size });
+      return reply(200, { success: true, recipients: new Set(targets.map((s) => s.data.user?.id)).size }, { delayMs: state.forceUpdateDelayMs });
     },
     'GET /api/admin/turn': async (request) => {
       const { refusal } = admin(request);

@@ -6,6 +6,7 @@ import assert from 'node:assert/strict';
 import { after, before, beforeEach, describe, test } from 'node:test';
 import { useServerAndBrowser } from './browser.mjs';
 import { withFakeShell } from './fake-shell.mjs';
+import { press } from '../support/press.mjs';
 import { startTurnServer } from './turn-server.mjs';
 
 let server;
@@ -100,8 +101,15 @@ describe('force updates', () => {
         await settings.fill('#fu-target-user', ' Demo ');
         await settings.check('#fu-auto-refresh');
         await settings.fill('#fu-countdown-secs', '1');
-        await settings.click('#fu-send-btn');
+        // A slow answer and a double click: the broadcast goes out once.
+        server.state.forceUpdateDelayMs = 700;
+        const sentBefore = posted('/api/admin/force-update').length;
+        await press(settings, '#fu-send-btn', { clickCount: 2 });
+        assert.equal(await settings.isDisabled('#fu-send-btn'), true, 'busy until the answer');
         await settings.waitForFunction(() => document.getElementById('fu-status-msg')?.textContent === 'Update broadcast sent to 1.');
+        server.state.forceUpdateDelayMs = 0;
+        assert.equal(posted('/api/admin/force-update').length - sentBefore, 1);
+        assert.equal(await settings.isDisabled('#fu-send-btn'), false);
         assert.deepEqual(posted('/api/admin/force-update').at(-1), {
           updateType: 'mandatory', message: 'Please <b>refresh</b>', autoRefresh: true, countdownSecs: 3, targetUserId: 'Demo',
         });

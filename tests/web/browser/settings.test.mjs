@@ -6,6 +6,7 @@ import assert from 'node:assert/strict';
 import { test } from 'node:test';
 import { useServerAndBrowser } from './browser.mjs';
 import { withFakeShell } from './fake-shell.mjs';
+import { press } from '../support/press.mjs';
 import { reply } from '../../server/server.mjs';
 import { totpCode } from '../../server/totp.mjs';
 
@@ -108,21 +109,26 @@ test('two-factor set up with an authenticator code is asked at the next sign-in;
   });
 });
 
-test('recovery codes: generated with the password, shown once, then counted', async () => {
+test('recovery codes: generated with the password once however often the slow button is pressed, shown once, then counted', async () => {
   const user = freshUser();
+  server.state.account.codesDelayMs = 700;
   await withSettings(user, async ({ settings }) => {
     await settings.waitForFunction(() => document.getElementById('recovery-status').textContent === 'No recovery codes generated yet.');
     await settings.click('#recovery-generate-btn');
     assert.equal(await settings.textContent('#recovery-gen-status'), 'Enter your password to continue.');
     await settings.fill('#recovery-gen-password', user.password);
-    await settings.click('#recovery-generate-btn');
+    // A double click: a second set of codes would void the one the user is about to save.
+    await press(settings, '#recovery-generate-btn', { clickCount: 2 });
+    assert.equal(await settings.isDisabled('#recovery-generate-btn'), true, 'busy until the answer');
     await settings.waitForFunction(() => document.getElementById('recovery-codes-area').style.display === '');
+    assert.equal(server.log.filter((e) => e.kind === 'http' && e.path === '/api/auth/recovery-codes/generate').length, 1, 'one request');
     assert.deepEqual((await settings.textContent('#recovery-codes-list')).split('\n'), user.recoveryCodes);
     assert.equal(await settings.inputValue('#recovery-gen-password'), '');
     await settings.click('#recovery-done-btn');
     await settings.waitForFunction(() => document.getElementById('recovery-status').textContent === '10 unused recovery codes');
     assert.equal(await settings.textContent('#recovery-codes-list'), '');
   });
+  server.state.account.codesDelayMs = 0;
 });
 
 test('a layout choice and performance mode made in Settings apply in the main window at once', async () => {

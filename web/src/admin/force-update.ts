@@ -6,6 +6,7 @@ import type { NativeDialogOptions } from '../ui/native-dialog';
 import type { NoticeKind } from '../ui/notices';
 import { DisposableStore, listenDom } from '../util/disposable';
 import type { SectionKit } from './section-kit';
+import { runWhileBusy } from '../util/busy-button';
 import {
   broadcastBody, COUNTDOWN_DEFAULT, COUNTDOWN_MAX, COUNTDOWN_MIN, figure, FORCE_REFRESH_ALL, minVersionRefusal, recipientsText, versionRows,
   type BroadcastBody, type Target,
@@ -59,8 +60,8 @@ export class ForceUpdateManager {
     const on = (id: string, event: 'click' | 'change', fn: () => void): void => void this.store.add(listenDom(this.el(id), event, fn));
     on('fu-refresh-btn', 'click', () => void this.load());
     on('fu-set-min-version-btn', 'click', () => void this.setMinVersion());
-    on('fu-send-btn', 'click', () => void this.send());
-    on('fu-refresh-all-btn', 'click', () => void this.refreshAll());
+    on('fu-send-btn', 'click', () => runWhileBusy(this.el<HTMLButtonElement>('fu-send-btn'), () => this.send()));
+    on('fu-refresh-all-btn', 'click', () => runWhileBusy(this.el<HTMLButtonElement>('fu-refresh-all-btn'), () => this.refreshAll()));
     on('fu-target-type', 'change', () => this.drawTarget());
     on('fu-auto-refresh', 'change', () => this.drawTarget());
   }

@@ -11,6 +11,7 @@ import {
   type GiftKind,
 } from './gift-rules';
 import { openToolModal, setStatus, type ToolDeps, type ToolModal } from './tool-modal';
+import { runWhileBusy } from '../util/busy-button';
 
 /** Plays a mic gift's effect over an element; a chosen file is shown from its object URL. */
 export type GiftPreview = (payload: FxPayload, host: HTMLElement, localIcon?: string) => void;
@@ -207,7 +208,7 @@ export class GiftManager {
     listenDom(icon, 'change', () => { iconName.textContent = icon.files?.[0]?.name ?? 'Upload icon (optional)'; });
     const status = element(doc, 'div', { className: 'gift-mgr-add-status', attrs: { id: 'gift-add-status' } });
     const add = element(doc, 'button', { className: 'admin-btn btn-accent', text: 'Add gift', attrs: { id: 'gift-add-btn', type: 'button' } });
-    listenDom(add, 'click', async () => {
+    listenDom(add, 'click', () => runWhileBusy(add, async () => {
       if (!name.value.trim()) return setStatus(status, 'Enter a name', 'error');
       const file = icon.files?.[0] ?? null;
       const problem = giftProblem({ cost: cost.value, emoji: emoji.value, icon: file, hasIcon: false });
@@ -224,7 +225,7 @@ export class GiftManager {
       iconName.textContent = 'Upload icon (optional)';
       setStatus(status, 'Gift added', 'success');
       await this.render();
-    });
+    }));
     return element(doc, 'div', { className: 'gift-mgr-add' }, [
       name, cost, emoji, element(doc, 'label', { className: 'gift-mgr-file' }, [icon, iconName]), add, status,
       element(doc, 'p', { className: 'admin-hint', text: 'New gifts start animated, with confetti, at 100% size for 5 seconds — use ✏️ on a row to change price, icon, animation, confetti, size or duration.' }),

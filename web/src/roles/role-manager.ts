@@ -5,6 +5,7 @@ import { PERMISSIONS, permissionLabel } from '../session/permissions';
 import { DisposableStore, listenDom } from '../util/disposable';
 import type { RoleViewDeps } from './role-requests';
 import { failureText, MISSING_ROLE_COLOR, readRoles, roleForm, roleSave, type Role, type RoleForm } from './role-rules';
+import { runWhileBusy } from '../util/busy-button';
 
 export interface RoleManagerDeps extends RoleViewDeps {
   /** After every change: the roles preview reloads. */
@@ -61,7 +62,7 @@ export class RoleManager {
     this.store.add(listenDom(close, 'click', () => this.close()));
     this.store.add(listenDom(this.overlay, 'click', (event) => { if (event.target === this.overlay) this.close(); }));
     this.store.add(listenDom(newBtn, 'click', () => this.select(null)));
-    this.store.add(listenDom(save, 'click', () => void this.save()));
+    this.store.add(listenDom(save, 'click', () => runWhileBusy(save, () => this.save())));
     this.store.add(listenDom(this.deleteBtn, 'click', () => void this.remove()));
   }
 

@@ -4,10 +4,17 @@ import { element } from '../messages/element';
 import { authenticatorCode, backupCountText, codeList, qrImageUrl, recoveryStatusText } from './settings-rules';
 import type { UserDeps } from './user-deps';
 import { showArea, type UserKit } from './user-kit';
+import { runWhileBusy } from '../util/busy-button';
 
 type Deps = Pick<UserDeps, 'api' | 'notice' | 'copyText' | 'takeToken'>;
 
 const PASSWORD_NEEDED = 'Enter your password to continue.';
+
+/** A button busy from its press until the server has answered: a second request would replace the codes just shown. */
+function busyButton(kit: UserKit, id: string, label: string, work: () => Promise<unknown>, className?: string): HTMLButtonElement {
+  const button: HTMLButtonElement = kit.button(id, label, () => runWhileBusy(button, work), className);
+  return button;
+}
 
 function codesBlock(kit: UserKit, id: string): { el: HTMLElement; codes: string[]; fill(codes: string[]): void } {
   const el = element(kit.doc, 'pre', { className: 'totp-codes', attrs: { id } });
@@ -29,7 +36,7 @@ export function twoFactorSection(kit: UserKit, deps: Deps): { el: HTMLElement; l
   // Enable area.
   const enable = kit.area('totp-enable-area', [
     kit.hint('Protect your account with a TOTP authenticator app (Google Authenticator, Authy, etc.).'),
-    kit.button('totp-enable-btn', 'Enable Two-Factor Auth', () => void startSetup()),
+    busyButton(kit, 'totp-enable-btn', 'Enable Two-Factor Auth', () => startSetup()),
   ]);
   // Setup area.
   const qr = element(doc, 'img', { className: 'totp-qr', attrs: { id: 'totp-qr-img', alt: 'QR code' } });
@@ -41,7 +48,7 @@ export function twoFactorSection(kit: UserKit, deps: Deps): { el: HTMLElement; l
     kit.hint('Or enter this secret manually:'),
     element(doc, 'div', { className: 'totp-secret-row' }, [secret, kit.button('totp-copy-secret-btn', 'Copy', () => void copy(secret.textContent ?? '', 'Secret copied'), 'btn')]),
     code,
-    kit.button('totp-verify-btn', 'Verify & Activate', () => void verify()),
+    busyButton(kit, 'totp-verify-btn', 'Verify & Activate', () => verify()),
     kit.button('totp-cancel-btn', 'Cancel', () => showOnly(enable), 'btn'),
     setupStatus.el,
   ]);
@@ -61,8 +68,8 @@ export function twoFactorSection(kit: UserKit, deps: Deps): { el: HTMLElement; l
   const manage = kit.area('totp-manage-area', [
     element(doc, 'p', { className: 'totp-enabled', text: '✅ Two-factor authentication is enabled' }),
     remaining, password,
-    kit.button('totp-disable-btn', 'Disable 2FA', () => void disable(), 'btn btn-danger'),
-    kit.button('totp-regenerate-btn', 'Regenerate Backup Codes', () => void regenerate(), 'btn'),
+    busyButton(kit, 'totp-disable-btn', 'Disable 2FA', () => disable(), 'btn btn-danger'),
+    busyButton(kit, 'totp-regenerate-btn', 'Regenerate Backup Codes', () => regenerate(), 'btn'),
     manageStatus.el,
   ]);
   const areas = [enable, setup, backup, manage];
@@ -155,7 +162,7 @@ export function recoverySection(kit: UserKit, deps: Deps): { el: HTMLElement; lo
   const line = element(doc, 'p', { className: 'recovery-status', attrs: { id: 'recovery-status' } });
   const password = kit.input('recovery-gen-password', { type: 'password', placeholder: 'Confirm your password', autocomplete: 'current-password' });
   const status = kit.status('recovery-gen-status');
-  const generate = kit.area('recovery-generate-area', [password, kit.button('recovery-generate-btn', 'Generate Codes', () => void run()), status.el]);
+  const generate = kit.area('recovery-generate-area', [password, busyButton(kit, 'recovery-generate-btn', 'Generate Codes', () => run()), status.el]);
   const codes = codesBlock(kit, 'recovery-codes-list');
   const shown = kit.area('recovery-codes-area', [
     kit.hint('Save these codes now — they will not be shown again. Each code can only be used once.'),
