@@ -28,14 +28,15 @@ const CONTENT_TYPES = {
 
 /**
  * A scripted answer: `state.version = reply(503, { error: 'down' }, { delayMs: 100 })`.
- * `raw: true` sends the body text as it is (for answers that are not JSON).
+ * `raw: true` sends the body text as it is (for answers that are not JSON); `headers` go with it.
  */
 export class Reply {
-  constructor(status, body, { delayMs = 0, raw = false } = {}) {
+  constructor(status, body, { delayMs = 0, raw = false, headers = {} } = {}) {
     this.status = status;
     this.body = body;
     this.delayMs = delayMs;
     this.raw = raw;
+    this.headers = headers;
   }
 }
 
@@ -357,7 +358,7 @@ export async function startTestServer({ port = 0, host = '127.0.0.1', demo = fal
         const answer = await route({ query: Object.fromEntries(url.searchParams), headers: req.headers, body, bytes });
         if (answer.delayMs) await sleep(answer.delayMs);
         if (res.destroyed) return;
-        return sendJson(res, answer.status, answer.body ?? null, corsHeaders, answer.raw);
+        return sendJson(res, answer.status, answer.body ?? null, { ...corsHeaders, ...answer.headers }, answer.raw);
       }
       const page = req.method === 'GET' && Object.hasOwn(pages, url.pathname) ? pages[url.pathname]() : null;
       if (page) {

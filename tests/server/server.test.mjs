@@ -239,6 +239,19 @@ describe('session endpoints', () => {
     }
   });
 
+  test('the ICE servers, which carry the relay credential, are answered as not to be cached', async () => {
+    const server = await startTestServer({ demo: true });
+    try {
+      server.state.voiceScript.iceServers = { iceServers: [{ urls: 'turn:127.0.0.1:3478', username: 'u', credential: 'c' }] };
+      const answer = await fetch(`${server.url}/api/ice-servers`, { headers: { Authorization: `Bearer ${server.issueToken('demo')}` } });
+      assert.equal(answer.status, 200);
+      assert.equal(answer.headers.get('cache-control'), 'no-store');
+      assert.equal((await answer.json()).iceServers[0].credential, 'c');
+    } finally {
+      await server.close();
+    }
+  });
+
   test('the scripted version replies', async (t) => {
     const server = await startTestServer();
     const cases = [

@@ -268,7 +268,9 @@ export default function voice({ state, record, userOf, publicUser, bearer, reply
   const routes = {
     'GET /api/ice-servers': async (request) => {
       if (!userOf(bearer(request.headers))) return reply(401, { error: 'Unauthorized' });
-      return scripted(state.voiceScript.iceServers, request);
+      // The relay credential is not to be kept in any cache.
+      const answer = await scripted(state.voiceScript.iceServers, request);
+      return reply(answer.status, answer.body, { delayMs: answer.delayMs, raw: answer.raw, headers: { ...answer.headers, 'Cache-Control': 'no-store' } });
     },
   };
 

@@ -189,7 +189,8 @@ export function setUpDmCallPage(deps: DmCallPageDeps, Engine: DmCallClass | null
     fetchIceServers: async () => {
       const token = deps.token();
       if (!token) return null;
-      const res = await fetch(`${serverUrl()}/api/ice-servers`, { headers: { Authorization: `Bearer ${token}` } });
+      // The relay credential must not be left in the profile's web cache.
+      const res = await fetch(`${serverUrl()}/api/ice-servers`, { headers: { Authorization: `Bearer ${token}` }, cache: 'no-store' });
       if (!res.ok) return null;
       const data = (await res.json()) as { iceServers?: unknown };
       return Array.isArray(data?.iceServers) ? (data.iceServers as RTCIceServer[]) : null;

@@ -84,7 +84,8 @@ export class RoomVoices {
     this.ice = new IceServerCache({
       clock: setup.clock,
       hasToken: () => Boolean(setup.rest.token()),
-      get: () => apiRequest(setup.rest, 'GET', '/api/ice-servers'),
+      // The relay credential must not be left in the profile's web cache.
+      get: () => apiRequest(setup.rest, 'GET', '/api/ice-servers', { cache: 'no-store' }),
     });
     this.settings = new DeviceSettings({
       doc: setup.doc,
