@@ -14,6 +14,8 @@ beforeEach(() => {
   server.state.blocked.clear();
   server.state.ignored.clear();
   server.state.searchUserDelays = {};
+  server.state.searchUsersInOrder = true;
+  server.state.searchUserSilent = new Set();
   for (const user of server.state.users) {
     user.status = 'online';
     user.statusText = '';
@@ -176,6 +178,44 @@ test('the search draws only the answer to the newest text, not a slow answer to 
     await search.fill('#add-friend-search-input', ' x ');
     await search.waitForFunction(() => document.getElementById('add-friend-empty-text').textContent === 'Type at least 2 characters to search for a username.');
     assert.equal(await search.$('.add-friend-result'), null);
+  } finally {
+    await demo.shell.close();
+  }
+});
+
+test('search answers out of order and one never answered: each answer is matched to its text, and nothing sticks on "Searching…"', async () => {
+  server.state.searchUsersInOrder = false;
+  server.state.searchUserDelays = { ni: 1500 };
+  server.state.searchUserSilent = new Set(['zzz']);
+  const demo = await signedIn('demo');
+  try {
+    const search = await addFriendWindow(demo);
+    await search.evaluate(() => {
+      window.__drawn = [];
+      new MutationObserver(() => {
+        const rows = [...document.querySelectorAll('.add-friend-result')].map((row) => row.dataset.uid);
+        if (rows.length) window.__drawn.push(rows.join(','));
+      }).observe(document.getElementById('add-friend-results-list'), { childList: true });
+    });
+    const answered = (query) => server.log.some((e) => e.kind === 'search-answered' && e.query === query);
+    // "adm" is answered first, then the slow answer to the older "ni": only "adm" is drawn.
+    await search.fill('#add-friend-search-input', 'ni');
+    await demo.shell.waitFor('the search for "ni"', () => server.log.some((e) => e.kind === 'socket-event' && e.event === 'search-users' && e.args[0]?.query === 'ni'));
+    await search.fill('#add-friend-search-input', 'adm');
+    await search.waitForSelector('.add-friend-result[data-uid="2"]');
+    await demo.shell.waitFor('the late answer to "ni"', () => answered('ni'));
+    // Sent after it on the same connection: once drawn, the late answer was handled.
+    await search.fill('#add-friend-search-input', 'admi');
+    await search.waitForFunction(() => window.__drawn.length === 2);
+    assert.deepEqual(await search.evaluate(() => window.__drawn), ['2', '2']);
+
+    // No answer at all: the view says so instead of searching for ever, and the next search works.
+    await search.fill('#add-friend-search-input', 'zzz');
+    await search.waitForFunction(() => document.getElementById('add-friend-empty-text').textContent === 'Searching…');
+    await search.waitForFunction(() => document.getElementById('add-friend-empty-text').textContent === 'No response from server', null, { timeout: 15_000 });
+    await search.fill('#add-friend-search-input', 'nin');
+    await search.waitForSelector('.add-friend-result[data-uid="10"]');
+    assert.equal(await search.textContent('.add-friend-result[data-uid="10"] .add-friend-btn'), 'Add');
   } finally {
     await demo.shell.close();
   }

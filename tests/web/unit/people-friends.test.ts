@@ -5,7 +5,7 @@ import { test } from 'node:test';
 import { Window } from 'happy-dom';
 import { FriendToasts, ToastQueue, ToastSlots, toastPosition, toastQuery, toastsOf } from '../../../web/src/friends/friend-toasts.ts';
 import {
-  friendCountText, friendDot, friendsFrom, idsFrom, isFriendOnline, panelModel, presenceOf, toId, unreadBadgeText, withAccepted, withRequest, without, withStatus,
+  answersQuery, friendCountText, friendDot, friendsFrom, idsFrom, isFriendOnline, panelModel, presenceOf, toId, unreadBadgeText, withAccepted, withRequest, without, withStatus,
   type FriendEntry,
 } from '../../../web/src/friends/friends-rules.ts';
 import { applyHiddenUsers } from '../../../web/src/friends/hiding.ts';
@@ -62,6 +62,16 @@ test('presence a payload carries: its flag, else none, so that the window asks',
     [{ isOnline: 'yes' }, null], [{ friendId: 4, username: 'ann' }, null], [null, null], ['online', null],
   ];
   for (const [payload, expected] of cases) assert.equal(presenceOf(payload), expected, JSON.stringify(payload));
+});
+
+test('a search answer is known by its users: each has the text in the user name or the display name', () => {
+  const nina = { id: 10, username: 'nina', display_name: 'Nina K' };
+  const admin = { id: 2, username: 'admin', display_name: '' };
+  const cases: Array<[unknown[], string, boolean]> = [
+    [[nina], 'ni', true], [[nina], ' NI ', true], [[nina], 'na k', true], [[nina, admin], 'ni', false],
+    [[admin], 'adm', true], [[admin], 'ni', false], [[], 'anything', true], [[null], 'ni', false], [[{ username: 7 }], '7', false],
+  ];
+  for (const [users, query, expected] of cases) assert.equal(answersQuery(users, query), expected, `${JSON.stringify(users)} ${query}`);
 });
 
 test('panel groups in the list\'s order, with the counters\' texts', () => {

@@ -6,11 +6,20 @@ import type { Relationship } from './friends-data';
 import { nameColorOf } from '../util/colors';
 import type { Clock, TimerHandle } from '../util/clock';
 import { DisposableStore, listenDom, type Disposer } from '../util/disposable';
-import { friendName, toId } from './friends-rules';
+import { answersQuery, friendName, toId } from './friends-rules';
 
 const HINT = 'Type at least 2 characters to search for a username.';
 const SEARCH_DELAY_MS = 300;
 const FOCUS_DELAY_MS = 30;
+/** A search the server leaves unanswered this long is given up, as an acknowledged request is. */
+export const SEARCH_WAIT_MS = 8_000;
+const NO_ANSWER = 'No response from server';
+
+interface AskedSearch {
+  sequence: number;
+  query: string;
+  timer: TimerHandle;
+}
 
 export type AddFriendRequest =
   | ['send-friend-request', { targetUserId: number }]
@@ -62,7 +71,7 @@ export interface AddFriendDeps {
 export class AddFriendView {
   private readonly sequence = new SearchSequence();
   /** The searches sent and not answered yet, oldest first. */
-  private asked: number[] = [];
+  private asked: AskedSearch[] = [];
   private timer: TimerHandle | null = null;
   private root: HTMLElement | null = null;
   /** Each shown result's button, redrawn by user id when the relationship changes. */
@@ -123,6 +132,7 @@ export class AddFriendView {
     }));
     store.add(() => {
       if (this.timer !== null) this.deps.clock.clearTimeout(this.timer);
+      this.dropAsked();
     });
     return () => store.dispose();
   }
@@ -160,19 +170,40 @@ export class AddFriendView {
     if (query.length < 2) return this.showEmpty('🔍', HINT);
     if (!this.deps.connected()) return this.showEmpty('⚠️', 'Not connected to the server.');
     this.showEmpty('⏳', 'Searching…');
-    this.asked.push(sequence);
+    const timer = this.deps.clock.setTimeout(() => this.unanswered(sequence), SEARCH_WAIT_MS);
+    this.asked.push({ sequence, query, timer });
     this.deps.search(query);
   }
 
-  /** A "user-search-results": drawn only when it answers the newest search. */
+  /**
+   * A "user-search-results", taken as the answer to the oldest open search it fits (the server
+   * answers in order, but may skip one or answer late): drawn only when that is the newest search.
+   */
   answered(users: unknown): void {
-    const sequence = this.asked.shift();
-    if (sequence !== undefined && this.sequence.isCurrent(sequence)) this.renderResults(Array.isArray(users) ? users : []);
+    const list = Array.isArray(users) ? users : [];
+    const at = this.asked.findIndex((asked) => answersQuery(list, asked.query));
+    if (at < 0) return;
+    const [match] = this.asked.splice(at, 1);
+    this.deps.clock.clearTimeout(match!.timer);
+    if (this.sequence.isCurrent(match!.sequence)) this.renderResults(list);
   }
 
-  /** Answers to searches of a lost connection never come. */
-  forgetSearches(): void {
+  private unanswered(sequence: number): void {
+    this.asked = this.asked.filter((asked) => asked.sequence !== sequence);
+    if (this.sequence.isCurrent(sequence)) this.showEmpty('⚠️', NO_ANSWER);
+  }
+
+  private dropAsked(): void {
+    for (const asked of this.asked) this.deps.clock.clearTimeout(asked.timer);
     this.asked = [];
+  }
+
+  /** Answers to searches of a lost connection never come: the newest one, if open, is asked again. */
+  forgetSearches(): void {
+    const open = this.asked.some((asked) => this.sequence.isCurrent(asked.sequence));
+    this.dropAsked();
+    const input = this.part<HTMLInputElement>('add-friend-search-input');
+    if (open && input) this.searchUsers(input.value);
   }
 
   /** The friends list changed (an answer, an acceptance, a removal): every shown button follows it. */

@@ -145,3 +145,15 @@ export function without(friends: FriendEntry[], id: number | null): FriendEntry[
 export function withStatus(friends: FriendEntry[], id: number | null, status: unknown, statusText: unknown): FriendEntry[] {
   return friends.map((f) => (f.friend_id === id ? { ...f, userStatus: status, statusText } : f));
 }
+
+/**
+ * Whether a "user-search-results" can answer a search: the answer names no query, so it is known
+ * by its users, each of whom has the searched text in the user name or the display name.
+ */
+export function answersQuery(users: readonly unknown[], query: string): boolean {
+  const wanted = query.trim().toLowerCase();
+  return users.every((raw) => {
+    const user = (raw && typeof raw === 'object' ? raw : {}) as { username?: unknown; display_name?: unknown };
+    return [user.username, user.display_name].some((name) => typeof name === 'string' && name.toLowerCase().includes(wanted));
+  });
+}
