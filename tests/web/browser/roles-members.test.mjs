@@ -193,6 +193,14 @@ describe('all members', () => {
     await withFakeShell(browser, server, {}, async (shell) => {
       const members = await membersWindow(shell, await signedIn(shell, 'admin'));
       const row = `.aml-member-row[data-member-id="${NEWBIE}"]`;
+      // Escape closes the dialog even once a click on its text has taken the focus from its field.
+      const sentBefore = sent('admin-add-wallet-currency').length;
+      await members.click(`${row} [title="Edit QN Balance"]`);
+      await members.click('.edit-coins-member');
+      assert.equal(await members.evaluate(() => document.activeElement === document.body), true);
+      await members.keyboard.press('Escape');
+      await members.waitForSelector('#edit-coins-dialog', { state: 'detached' });
+      assert.equal(sent('admin-add-wallet-currency').length, sentBefore);
       await members.click(`${row} [title="Edit QN Balance"]`);
       assert.equal(await members.textContent('.edit-coins-member'), 'Member: <b>Newbie</b>');
       await members.fill('#edit-coins-amount', '-5000');

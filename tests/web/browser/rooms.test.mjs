@@ -114,6 +114,10 @@ test('the menus: one open at a time, the check items, the size modes that resize
   assert.equal(await menu('View').getAttribute('aria-expanded'), 'false');
   await page.click(`#room-float-name-${room.code}`);
   assert.equal(await menu('Help').getAttribute('aria-expanded'), 'false', 'a click elsewhere closes the menus');
+  await menu('Tools').click();
+  await page.keyboard.press('Escape');
+  assert.equal(await menu('Tools').getAttribute('aria-expanded'), 'false', 'Escape closes the menus');
+  assert.equal(await page.isVisible(`#room-float-menubar-${room.code} .room-menu.open`), false);
   await menu('View').click();
   const joinLeave = page.locator(`#room-float-menubar-${room.code} [data-action="toggle-join-leave"]`);
   assert.equal(await joinLeave.getAttribute('aria-checked'), 'true');

@@ -1,5 +1,5 @@
-// The room window's menu bar: one menu open at a time, a click anywhere else closes them, and a
-// label or entry that carries an action runs it.
+// The room window's menu bar: one menu open at a time, a click anywhere else or Escape closes them,
+// and a label or entry that carries an action runs it.
 import { DisposableStore, listenDom, type Disposer } from '../util/disposable';
 import { roomEl } from './room-frame';
 
@@ -48,6 +48,13 @@ export function wireMenuBar(doc: Document, code: string, run: (action: MenuActio
     opened(item.textContent?.trim() ?? '');
   }));
   listeners.add(listenDom(doc, 'click', () => closeMenus(bar)));
+  // Heard first, and taken: the Escape that closes a menu does not also leave full screen.
+  listeners.add(listenDom(doc, 'keydown', (event) => {
+    if (event.key !== 'Escape' || !bar.querySelector('.room-menu.open')) return;
+    event.preventDefault();
+    event.stopPropagation();
+    closeMenus(bar);
+  }, { capture: true }));
   return () => listeners.dispose();
 }
 

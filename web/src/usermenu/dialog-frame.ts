@@ -31,7 +31,12 @@ export function openDialogFrame(doc: Document, id: string, prefix: string, child
     },
   };
   listeners.add(listenDom(root, 'click', (event) => { if (event.target === root) frame.close(); }));
-  listeners.add(listenDom(root, 'keydown', (event) => { if (event.key === 'Escape') frame.close(); }));
+  // Heard on the document: a click on the card's text takes the focus out of its fields.
+  listeners.add(listenDom(doc, 'keydown', (event) => {
+    if (event.key !== 'Escape') return;
+    event.preventDefault();
+    frame.close();
+  }));
   doc.body.append(root);
   root.style.zIndex = String(Math.max(minZ, dialogZIndex(doc, root)));
   return frame;
