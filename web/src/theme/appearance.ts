@@ -83,6 +83,14 @@ export function applyStoredChoice(doc: Document, key: string, stored: string | n
   if (picker) applyChoice(doc, picker, pickerValue(picker, stored), () => undefined);
 }
 
+/**
+ * This window's start: density, reaction size and image display as stored, so a window opened
+ * after a choice shows it at once (the font size is set by the head script, before the first paint).
+ */
+export function applyStoredLayout(doc: Document): void {
+  for (const picker of PICKERS) if (picker.attr !== 'fontsize') applyStoredChoice(doc, picker.key, storageGet(picker.key));
+}
+
 /** Another window's font size; an unknown value is ignored. */
 export function applyFontSizeEvent(doc: Document, payload: { fontsize?: unknown }): void {
   if (typeof payload.fontsize === 'string' && FONT_SIZES.has(payload.fontsize)) doc.documentElement.setAttribute('data-fontsize', payload.fontsize);

@@ -4,13 +4,14 @@ import { element } from '../../messages/element';
 import { BUS } from '../../shell/bus';
 import type { AppearanceParts } from '../../settings/settings';
 import { PERF_MODE_KEY, perfModeFor } from '../../boot/perf-mode';
-import { applyFontSizeEvent, applyStoredChoice, applyThemeEvent, buildAppearancePickers, themeEventOf } from '../../theme/appearance';
+import { applyFontSizeEvent, applyStoredChoice, applyStoredLayout, applyThemeEvent, buildAppearancePickers, themeEventOf } from '../../theme/appearance';
 import { listenDom } from '../../util/disposable';
 import { applyServerTheme, buildThemeList, storedServerTheme } from '../../theme/server-themes';
 import type { FeatureContext } from './context';
 
 export function wireTheme(ctx: FeatureContext): void {
   const { doc, bus, teardown } = ctx;
+  applyStoredLayout(doc);
   window.velmorinBroadcastTheme = () => bus.emit(BUS.themeChanged, themeEventOf(doc));
   teardown.add(bus.listen(BUS.themeChanged, (payload) => applyThemeEvent(payload, (theme) => {
     window.jorvoRestoreAccent?.(theme);

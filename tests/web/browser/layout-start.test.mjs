@@ -1,0 +1,54 @@
+// Density and image display chosen in Settings show in every window opened afterwards from its
+// first paint, not only in the windows that were open when the choice was made.
+import assert from 'node:assert/strict';
+import { test } from 'node:test';
+import { press } from '../support/press.mjs';
+import { useServerAndBrowser } from './browser.mjs';
+import { withFakeShell } from './fake-shell.mjs';
+import { sessionFor, signedInMain } from './signed-in.mjs';
+
+let server;
+let browser;
+useServerAndBrowser({ demo: true }, (s, b) => { server = s; browser = b; });
+
+const layoutOf = (page) => page.evaluate(() => ({
+  density: document.documentElement.getAttribute('data-density'),
+  fullImages: document.body.classList.contains('image-mode-full'),
+}));
+
+test('a room, a DM and a tool window opened after choosing Compact and Full show both at once', async () => {
+  const nina = { id: 80, username: 'nina', displayName: 'Nina', password: 'x', status: 'online', isAdmin: false, roles: [], permissions: [] };
+  if (!server.state.users.some((u) => u.id === nina.id)) server.state.users.push(nina);
+  const dm = server.createDm(1, nina.id, { code: 'layoutdm' });
+  await withFakeShell(browser, server, {}, async (shell) => {
+    const main = await signedInMain(server, shell, 'demo');
+    await press(main, '#home-settings-btn');
+    const settings = await shell.waitFor('the settings window', () => shell.page('settings-self'));
+    await settings.waitForSelector('#density-picker [data-density="compact"]', { state: 'attached' });
+    await settings.$eval('#density-picker', (el) => el.scrollIntoView());
+    await press(settings, '#density-picker [data-density="compact"]');
+    await press(settings, '#image-mode-picker [data-image-mode="full"]');
+    assert.deepEqual(await layoutOf(settings), { density: 'compact', fullImages: true });
+
+    const room = await shell.open('room-lobby', '/index.html?popout=room&code=lobby', { session: sessionFor(server, 'demo') });
+    await room.waitForSelector('#room-float-modal-lobby', { state: 'visible' });
+    assert.deepEqual(await layoutOf(room), { density: 'compact', fullImages: true });
+    // What the user sees: a message of the room drawn with the compact spacing.
+    await room.waitForFunction(() => document.getElementById('room-float-input-lobby')?.getAttribute('contenteditable') === 'true');
+    await press(room, '#room-float-input-lobby');
+    await room.keyboard.type('tight');
+    await room.keyboard.press('Enter');
+    await room.waitForFunction(() => [...document.querySelectorAll('#room-float-modal-lobby .message')].some((m) => m.textContent.includes('tight')));
+    const padding = await room.$$eval('#room-float-modal-lobby .message', (rows) => getComputedStyle(rows.find((m) => m.textContent.includes('tight'))).paddingTop);
+    assert.equal(padding, '1px');
+
+    const dmPage = await shell.open(`dm-${dm.code}`, `/index.html?popout=dm&code=${dm.code}`, { session: sessionFor(server, 'demo') });
+    await dmPage.waitForSelector(`#dm-float-modal-${dm.code}`, { state: 'attached' });
+    assert.deepEqual(await layoutOf(dmPage), { density: 'compact', fullImages: true });
+
+    await press(main, '#home-leaderboard-btn');
+    const board = await shell.waitFor('the leaderboard window', () => shell.page('leaderboard-self'));
+    await board.waitForSelector('#leaderboard-modal');
+    assert.deepEqual(await layoutOf(board), { density: 'compact', fullImages: true });
+  });
+});
