@@ -5,6 +5,7 @@ import assert from 'node:assert/strict';
 import { beforeEach, describe, test } from 'node:test';
 import { useServerAndBrowser } from './browser.mjs';
 import { withFakeShell } from './fake-shell.mjs';
+import { press } from '../support/press.mjs';
 import { signedInMain } from './signed-in.mjs';
 
 let server;
@@ -225,6 +226,62 @@ describe('invite code, cleanup and server pages', () => {
         `${server.url}/Reports#token=${encodeURIComponent(token)}`,
         `${server.url}/ManageServices#token=${encodeURIComponent(token)}`,
       ]);
+    });
+  });
+});
+
+describe('admin form across a reconnect', () => {
+  /** Types into a field as a user does: a press on it, everything selected, the new text typed. */
+  const retype = async (page, selector, text) => {
+    await press(page, selector);
+    await page.keyboard.press('Control+A');
+    await page.keyboard.type(text);
+  };
+
+  /** Opens a section from the navigation and waits for its smooth scroll to come to rest. */
+  const section = async (page, id) => {
+    await press(page, `.settings-nav-item[data-target="${id}"]`);
+    await page.waitForFunction((target) => {
+      const top = document.getElementById(target).getBoundingClientRect().top;
+      const resting = window.__sectionTop === top;
+      window.__sectionTop = top;
+      return resting && top >= 0 && top < innerHeight;
+    }, id, { polling: 100 });
+  };
+
+  test('a reconnect keeps the unsaved edits, takes the server\'s other values, names a field changed on both sides, and Save sends the edits', async () => {
+    await withAdminSettings(async ({ shell, settings }) => {
+      await section(settings, 'section-branding');
+      await retype(settings, '#server-name-input', 'Mine');
+      await settings.fill('#max-upload-mb', '60');
+      // Meanwhile another administrator saves the name and the login title.
+      server.state.settings.server_name = 'Theirs';
+      server.state.settings.server_title = 'Fresh title';
+      server.dropSockets({ outageMs: 300 });
+      await settings.waitForFunction(() => document.getElementById('server-title-input')?.value === 'Fresh title', null, { timeout: 15_000 });
+      assert.equal(await settings.inputValue('#server-name-input'), 'Mine');
+      assert.equal(await settings.inputValue('#max-upload-mb'), '60');
+      await settings.waitForFunction(() => [...document.querySelectorAll('#notice-stack .notice')].some((n) => n.textContent.includes('Server Name')));
+      assert.ok((await notices(settings)).some((text) => /changed on the server while you were editing: Server Name\./i.test(text) && !text.includes('Max')));
+
+      // The notice sits over the save bar until it goes.
+      await settings.waitForSelector('#notice-stack .notice--warning', { state: 'detached', timeout: 15_000 });
+      const before = sent('update-server-setting').length;
+      await press(settings, '#admin-save-btn');
+      await shell.waitFor('the window to close', () => !shell.page('settings-self'));
+      assert.deepEqual(sent('update-server-setting').slice(before), [
+        { key: 'server_name', value: 'Mine' },
+        { key: 'max_upload_mb', value: '60' },
+      ]);
+      assert.equal(server.state.settings.server_title, 'Fresh title', 'the other administrator\'s title is not undone');
+    });
+  });
+
+  test('"View All Members" opens the All Members window', async () => {
+    await withAdminSettings(async ({ shell, settings }) => {
+      await section(settings, 'section-members');
+      await press(settings, '#view-all-members-btn');
+      await shell.waitFor('the All Members window', () => [...shell.windows.keys()].some((label) => label.startsWith('members')));
     });
   });
 });

@@ -10,6 +10,7 @@ import type { NativeDialogOptions } from '../ui/native-dialog';
 import type { NoticeKind } from '../ui/notices';
 import type { Clock } from '../util/clock';
 import { listenDom } from '../util/disposable';
+import { mergeIntoForm } from '../util/form-merge-rules';
 import { absoluteUrl } from '../util/urls';
 import {
   buildAdminForm, changedSettings, confirmed, downloadUrlAccepted, IMMEDIATE_SWITCHES, readField, SAVE_ROWS, saveOutcome, tunnelView,
@@ -44,14 +45,39 @@ export class AdminPanel {
     return this.deps.state.connection.serverSettings;
   }
 
-  /** `loadAdminForm`. */
-  load(isAdmin: boolean): void {
-    this.form = buildAdminForm(this.settings());
+  /** What the Save fields show now, as the form holds values. */
+  private shownForm(): Record<string, string> {
+    const shown: Record<string, string> = {};
+    for (const row of SAVE_ROWS) {
+      const input = this.el<HTMLInputElement>(row.id);
+      if (input) shown[row.key] = row.field.kind === 'switch' ? (input.checked ? 'true' : 'false') : input.value;
+    }
+    return shown;
+  }
+
+  /**
+   * `loadAdminForm`. With `keepEdits` (the settings came again while the form is open, as after a
+   * reconnect) a field the user has changed keeps the change, and one the server changed too is
+   * named in a notice; the others take the server's values.
+   */
+  load(isAdmin: boolean, { keepEdits = false } = {}): void {
+    const server = buildAdminForm(this.settings());
+    const filled = keepEdits && Object.keys(this.form).length ? this.form : null;
+    const merged = filled ? mergeIntoForm(filled, this.shownForm(), server) : { values: server, conflicts: [] };
+    this.form = server;
     for (const row of SAVE_ROWS) {
       const input = this.el<HTMLInputElement>(row.id);
       if (!input) continue;
-      if (row.field.kind === 'switch') input.checked = this.form[row.key] === 'true';
-      else input.value = this.form[row.key] ?? '';
+      if (row.field.kind === 'switch') input.checked = merged.values[row.key] === 'true';
+      else input.value = merged.values[row.key] ?? '';
+    }
+    if (merged.conflicts.length) {
+      const names = merged.conflicts.map((key) => {
+        const row = SAVE_ROWS.find((entry) => entry.key === key);
+        const label = row ? this.el(row.id)?.closest('.admin-row')?.querySelector('.admin-label')?.textContent : null;
+        return label || key;
+      });
+      this.deps.notice(`Changed on the server while you were editing: ${names.join(', ')}. Your edits are kept; Save to apply them.`, 'warning');
     }
     for (const [id, key] of Object.entries(IMMEDIATE_SWITCHES)) {
       const box = this.el<HTMLInputElement>(id);

@@ -29,6 +29,7 @@ export function buildAdminSections(doc: Document): HTMLElement[] {
       k.row('Show Members', k.select('member-visibility-select', [['online', 'Online Only'], ['all', 'All Members'], ['none', 'Hidden']])),
       k.checkbox('update-banner-admin-only', 'Update banner (admins only)', 'When enabled, the "update available" banner is only shown to admins.'),
       k.button('settings-open-reports-btn', 'Open Reports ↗', 'btn-secondary'),
+      k.button('view-all-members-btn', 'View All Members', 'btn-secondary'),
       k.button('view-bans-btn', 'Banned Users', 'btn-secondary'),
       k.button('view-deleted-users-btn', 'Deleted Users', 'btn-secondary'),
     ]),

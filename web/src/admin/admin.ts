@@ -8,7 +8,7 @@ import { wireAccessLists } from './access-lists';
 import { AdminPanel, type PanelDeps } from './admin-panel';
 import { ForceUpdateManager } from './force-update';
 import { TurnSection } from './turn-section';
-import { isAdmin } from '../session/permissions';
+import { canViewAllMembers, isAdmin } from '../session/permissions';
 import { adminVisibility } from './admin-rules';
 import { ADMIN_NAV, buildAdminSections } from './admin-sections';
 import { buildContentSections, CONTENT_NAV } from './content-sections';
@@ -40,6 +40,8 @@ export interface AdminDeps extends PanelDeps {
   /** Opens a chat server page (a path such as "/Reports") in the system browser. */
   openServerPage(path: string): void;
   openStaffWindow(kind: StaffWindow): void;
+  /** Opens the All Members window. */
+  openMembersWindow(): void;
   /** The gift manager's preview of a mic gift's effect. */
   previewMicGift: GiftPreview;
 }
@@ -83,8 +85,9 @@ export function mountAdminPanel(frame: AdminHostFrame, deps: AdminDeps): AdminMo
   store.add(wireAccessLists(panel, { doc, clock: deps.clock, emit: deps.emit, addSocketHandler: deps.addSocketHandler }));
   let staff = false;
   store.add(deps.events.on('serverSettingsChanged', (key) => {
-    // The window opens before its connection brings the settings: the whole map fills the form again.
-    if (key === null && staff) adminPanel.load(isAdmin(deps.state.account.currentUser));
+    // The window opens before its connection brings the settings, and a reconnect brings them
+    // again: the whole map fills the form, keeping what the user has changed and not saved.
+    if (key === null && staff) adminPanel.load(isAdmin(deps.state.account.currentUser), { keepEdits: true });
     // The roles come over the connection, which the settings arrive on.
     if (key === null && isAdmin(deps.state.account.currentUser)) void roles.refresh();
     else adminPanel.settingChanged(key);
@@ -93,6 +96,12 @@ export function mountAdminPanel(frame: AdminHostFrame, deps: AdminDeps): AdminMo
   if (reports) store.add(listenDom(reports, 'click', () => deps.openServerPage('/Reports')));
   const manage = panel.querySelector<HTMLElement>('#services-manage-items-btn');
   if (manage) store.add(listenDom(manage, 'click', () => deps.openServerPage('/ManageServices')));
+  const allMembers = panel.querySelector<HTMLElement>('#view-all-members-btn');
+  if (allMembers) {
+    store.add(listenDom(allMembers, 'click', () => {
+      if (canViewAllMembers(deps.state.account.currentUser)) deps.openMembersWindow();
+    }));
+  }
   const staffButtons: Array<[string, StaffWindow]> = [['#settings-open-subscriptions-btn', 'subscriptions'], ['#settings-open-audit-logs-btn', 'auditlogs']];
   for (const [selector, kind] of staffButtons) {
     const button = panel.querySelector<HTMLElement>(selector);
@@ -112,6 +121,7 @@ export function mountAdminPanel(frame: AdminHostFrame, deps: AdminDeps): AdminMo
       title.textContent = view.title;
       for (const section of sections) shown(section, view.section(section.id));
       for (const entry of entries) shown(entry, view.section(entry.dataset.target ?? ''));
+      if (allMembers) shown(allMembers, canViewAllMembers(user));
       staff = view.staff;
       if (view.staff) adminPanel.load(isAdmin(user));
       if (isAdmin(user)) {

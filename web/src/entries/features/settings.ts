@@ -74,6 +74,7 @@ export function wireSettings(ctx: FeatureContext, roles: Roles, tiers: Tiers, no
       copyText: ctx.copyText,
       openServerPage: ctx.openServerPage,
       openStaffWindow: staffWindowOpener(ctx),
+      openMembersWindow: () => void ctx.popouts.openMembers(),
       rolesSection: () => roles.section(),
       confirm: async (text) => (await ctx.dialog({ title: 'Confirm', text, okLabel: 'OK' })) !== null,
       previewMicGift: (payload, host, localIcon) => gifts.previewMicGift(payload, host, localIcon),
