@@ -32,6 +32,20 @@ const applicationEntry = 'native';
 /** Style sheets under css/, each from styles/<name>.css. */
 const styleEntries = ['style', 'views', 'native', 'voice', 'music', 'webfonts'];
 
+/**
+ * Every text size of the sheets follows the Font Size choice: a size in px becomes that size times
+ * `--fs-mul` (1 unless the user chose another), so no rule can forget it.
+ */
+const textFollowsFontSize = {
+  name: 'text-follows-font-size',
+  setup(builder) {
+    builder.onLoad({ filter: /\.css$/ }, async (args) => ({
+      contents: (await readFile(args.path, 'utf8')).replace(/font-size:\s*(\d*\.?\d+)px/g, 'font-size: calc($1px * var(--fs-mul))'),
+      loader: 'css',
+    }));
+  },
+};
+
 /** fonts/<name> ← file inside node_modules. */
 /**
  * The call's background blur, served from the app's own pages: the vision library's module, the
@@ -233,6 +247,7 @@ await Promise.all([
     // as they are, so their url() references stay relative.
     bundle: true,
     external: ['../fonts/*', '../images/*'],
+    plugins: [textFollowsFontSize],
     charset: 'utf8',
     minify: true,
     logLevel: 'warning',

@@ -1,5 +1,6 @@
 // Density and image display chosen in Settings show in every window opened afterwards from its
-// first paint, not only in the windows that were open when the choice was made.
+// first paint, not only in the windows that were open when the choice was made; the Font Size
+// choice scales the text of an open room window: its messages, its member list and its composer.
 import assert from 'node:assert/strict';
 import { test } from 'node:test';
 import { press } from '../support/press.mjs';
@@ -50,5 +51,44 @@ test('a room, a DM and a tool window opened after choosing Compact and Full show
     const board = await shell.waitFor('the leaderboard window', () => shell.page('leaderboard-self'));
     await board.waitForSelector('#leaderboard-modal');
     assert.deepEqual(await layoutOf(board), { density: 'compact', fullImages: true });
+  });
+});
+
+test('the font size chosen in Settings scales a room\'s messages, member rows and composer', async () => {
+  await withFakeShell(browser, server, {}, async (shell) => {
+    const main = await signedInMain(server, shell, 'demo');
+    await main.evaluate(() => localStorage.removeItem('jorvo-fontsize'));
+    const room = await shell.open('room-music', '/index.html?popout=room&code=music', { session: sessionFor(server, 'demo') });
+    await room.waitForSelector('#room-float-modal-music', { state: 'visible' });
+    await room.waitForFunction(() => document.getElementById('room-float-input-music')?.getAttribute('contenteditable') === 'true');
+    await press(room, '#room-float-input-music');
+    await room.keyboard.type('sized');
+    await room.keyboard.press('Enter');
+    await room.waitForSelector('#room-float-sidebar-users-music .user-item');
+    const sizes = () => room.evaluate(() => {
+      const px = (el) => Number.parseFloat(getComputedStyle(el).fontSize);
+      const message = [...document.querySelectorAll('#room-float-modal-music .message')].find((m) => m.textContent.includes('sized'));
+      const text = message?.querySelector('.message-content, .msg-content, .message-text') ?? message;
+      return {
+        message: text ? px(text) : null,
+        member: px(document.querySelector('#room-float-sidebar-users-music .user-item')),
+        composer: px(document.getElementById('room-float-input-music')),
+      };
+    });
+    await room.waitForFunction(() => [...document.querySelectorAll('#room-float-modal-music .message')].some((m) => m.textContent.includes('sized')));
+    const normal = await sizes();
+
+    await press(main, '#home-settings-btn');
+    const settings = await shell.waitFor('the settings window', () => shell.page('settings-self'));
+    await settings.waitForSelector('#font-size-picker [data-fontsize="x-large"]', { state: 'attached' });
+    await settings.$eval('#font-size-picker', (el) => el.scrollIntoView());
+    await press(settings, '#font-size-picker [data-fontsize="x-large"]');
+    await room.waitForFunction(() => document.documentElement.getAttribute('data-fontsize') === 'x-large');
+    const large = await sizes();
+    for (const part of ['message', 'member', 'composer']) {
+      assert.ok(normal[part] > 0, `${part} has a size`);
+      assert.ok(Math.abs(large[part] - normal[part] * 1.4) < 0.6, `${part}: ${normal[part]}px at Normal, ${large[part]}px at XL`);
+    }
+    console.log(`text sizes at Normal ${JSON.stringify(normal)}, at XL ${JSON.stringify(large)}`);
   });
 });
