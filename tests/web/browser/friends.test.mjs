@@ -220,3 +220,44 @@ test('search answers out of order and one never answered: each answer is matched
     await demo.shell.close();
   }
 });
+
+test('a flood of 2,000 friend requests and 100 presence events of strangers: the panel draws 50 requests and counts the rest, strangers get no toast', async () => {
+  const demo = await signedIn('demo');
+  try {
+    const socket = await demo.shell.waitFor('the main socket', () => [...server.io.of('/').sockets.values()].find((s) => s.data.user?.id === 1));
+    // The longest gap between two frames of the main window while the flood lasts.
+    await demo.main.evaluate(() => {
+      window.__longest = 0;
+      let last = performance.now();
+      const tick = (now) => {
+        window.__longest = Math.max(window.__longest, now - last);
+        last = now;
+        requestAnimationFrame(tick);
+      };
+      requestAnimationFrame(tick);
+    });
+    for (let i = 0; i < 2000; i++) socket.emit('friend-request-received', { requesterId: 5000 + i, username: `flood${i}`, display_name: `Flood ${i}`, avatar: null, role: null });
+    for (let i = 0; i < 100; i++) socket.emit('friend:presence', { userId: 9000 + i, online: i % 2 === 0, username: `stranger${i}`, display_name: '', avatar: null });
+    await demo.main.waitForFunction(() => document.getElementById('friends-pending-badge').textContent === '2000', null, { timeout: 300_000 });
+    // A friend made after the flood, coming online, still reaches the panel and gets its toast.
+    socket.emit('friend-request-accepted', { friendId: 10, username: 'nina', display_name: 'Nina', avatar: null, isOnline: false });
+    socket.emit('friend:presence', { userId: 10, online: true, username: 'nina', display_name: 'Nina', avatar: null });
+    await demo.main.waitForSelector('#friends-list-online .friend-item[data-uid="10"]', { state: 'attached' });
+    console.log(`longest frame gap of the main window during the flood: ${Math.round(await demo.main.evaluate(() => window.__longest))} ms`);
+
+    await press(demo.main, '#friends-tab-requests');
+    assert.deepEqual(await labels(demo.main, 'friends-requests-list'), ['Incoming — 2000']);
+    assert.equal(await demo.main.$$eval('#friends-requests-list .friend-pending', (rows) => rows.length), 50);
+    assert.equal(await demo.main.textContent('#friends-requests-list .friends-more'), '+ 1950 more requests');
+    assert.equal(await demo.main.textContent('#home-stat-requests'), '2000');
+    // A request answered from the top of the list brings the next one into view.
+    await press(demo.main, '#friends-requests-list .friend-item[data-uid="5000"] .friend-decline-btn');
+    await demo.main.waitForSelector('#friends-requests-list .friend-item[data-uid="5050"]');
+    assert.equal(await demo.main.textContent('#friends-requests-list .friends-more'), '+ 1949 more requests');
+    const toasts = demo.shell.calls.filter((c) => c.kind === 'create' && c.name.startsWith('toast-'));
+    assert.equal(toasts.length, 1, 'one toast, for the friend');
+    assert.match(toasts[0].args.url, /name=Nina/);
+  } finally {
+    await demo.shell.close();
+  }
+});

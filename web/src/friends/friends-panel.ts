@@ -6,7 +6,7 @@ import type { User } from '../net/records';
 import { shownName } from '../net/records';
 import { nameColorOf, roleTextEffectClass } from '../util/colors';
 import { DisposableStore, listenDom, type Disposer } from '../util/disposable';
-import { friendCountText, friendDot, friendName, panelModel, toId, unreadBadgeText, type FriendEntry } from './friends-rules';
+import { friendCountText, friendDot, friendName, INCOMING_SHOWN, moreRequestsText, panelModel, toId, unreadBadgeText, type FriendEntry } from './friends-rules';
 
 const TAB_KEY = 'jorvo_friends_active_tab';
 const NOT_CONNECTED = 'Not connected to the server.';
@@ -99,21 +99,66 @@ function requestRow(view: PanelView, friend: FriendEntry, incoming: boolean): HT
   ]);
 }
 
-/** `renderFriends`. */
+/**
+ * Rows drawn before, by kind and user, with what they showed: a redraw keeps every row whose
+ * content is the same, so a burst of changes rebuilds only the rows that changed.
+ */
+const drawnRows = new WeakMap<Document, Map<string, { shows: string; row: HTMLElement }>>();
+
+function rowKeeper(doc: Document): { row(key: string, shows: unknown[], build: () => HTMLElement): HTMLElement; done(): void } {
+  let rows = drawnRows.get(doc);
+  if (!rows) drawnRows.set(doc, (rows = new Map()));
+  const cache = rows;
+  const used = new Set<string>();
+  return {
+    row(key, shows, build) {
+      used.add(key);
+      const text = JSON.stringify(shows);
+      const kept = cache.get(key);
+      if (kept && kept.shows === text) return kept.row;
+      const row = build();
+      cache.set(key, { shows: text, row });
+      return row;
+    },
+    done() {
+      for (const key of [...cache.keys()]) if (!used.has(key)) cache.delete(key);
+    },
+  };
+}
+
+/** What a row draws of an entry, beyond its kind. */
+function shownOf(view: PanelView, friend: FriendEntry): unknown[] {
+  return [view.serverUrl, view.displayName(friend.friend_id, friendName(friend)), friend.avatar, friend.role, friend.subColor, friend.userStatus,
+    friend.statusText, unreadBadgeText(view.unreadWith(friend.friend_id))];
+}
+
+/** Replaces a list's children only where they differ, so kept rows stay where they are. */
+function setChildren(list: HTMLElement, children: readonly HTMLElement[]): void {
+  const current = list.children;
+  if (current.length === children.length && children.every((child, i) => current[i] === child)) return;
+  list.replaceChildren(...children);
+}
+
+/** `renderFriends`. Incoming requests beyond the first `INCOMING_SHOWN` are counted, not drawn. */
 export function renderFriends(view: PanelView): void {
   const { doc } = view;
   const model = panelModel(view.friends, view.onlineIds);
+  const keeper = rowKeeper(doc);
+  const rowOf = (kind: string, friend: FriendEntry, build: () => HTMLElement): HTMLElement =>
+    keeper.row(`${kind}:${friend.friend_id}`, shownOf(view, friend), build);
   const onlineList = byId(doc, 'friends-list-online');
   if (onlineList) {
-    onlineList.replaceChildren(
+    setChildren(onlineList, [
       label(doc, `Online — ${model.online.length + 1}`),
       ...(view.currentUser ? [selfRow(view, view.currentUser)] : []),
-      ...model.online.map((f) => friendRow(view, f, true)),
-    );
+      ...model.online.map((f) => rowOf('online', f, () => friendRow(view, f, true))),
+    ]);
   }
   const offlineList = byId(doc, 'friends-list-offline');
   if (offlineList) {
-    offlineList.replaceChildren(...(model.offline.length ? [label(doc, `Offline — ${model.offline.length}`, true), ...model.offline.map((f) => friendRow(view, f, false))] : []));
+    setChildren(offlineList, model.offline.length
+      ? [label(doc, `Offline — ${model.offline.length}`, true), ...model.offline.map((f) => rowOf('offline', f, () => friendRow(view, f, false)))]
+      : []);
     show(offlineList, model.offline.length > 0);
   }
   const empty = byId(doc, 'friends-empty');
@@ -123,11 +168,15 @@ export function renderFriends(view: PanelView): void {
   }
   const requests = byId(doc, 'friends-requests-list');
   if (requests) {
-    requests.replaceChildren(
-      ...(model.incoming.length ? [label(doc, `Incoming — ${model.incoming.length}`), ...model.incoming.map((f) => requestRow(view, f, true))] : []),
-      ...(model.outgoing.length ? [label(doc, `Outgoing — ${model.outgoing.length}`, true), ...model.outgoing.map((f) => requestRow(view, f, false))] : []),
-    );
+    const shown = model.incoming.slice(0, INCOMING_SHOWN);
+    const hidden = model.incoming.length - shown.length;
+    setChildren(requests, [
+      ...(model.incoming.length ? [label(doc, `Incoming — ${model.incoming.length}`), ...shown.map((f) => rowOf('incoming', f, () => requestRow(view, f, true)))] : []),
+      ...(hidden > 0 ? [element(doc, 'div', { className: 'friends-more', text: moreRequestsText(hidden) })] : []),
+      ...(model.outgoing.length ? [label(doc, `Outgoing — ${model.outgoing.length}`, true), ...model.outgoing.map((f) => rowOf('outgoing', f, () => requestRow(view, f, false)))] : []),
+    ]);
   }
+  keeper.done();
   const requestsEmpty = byId(doc, 'friends-requests-empty');
   if (requestsEmpty) {
     requestsEmpty.textContent = 'No pending requests.';

@@ -95,6 +95,14 @@ export function panelModel(friends: readonly FriendEntry[], onlineIds: ReadonlyS
   };
 }
 
+/** Incoming requests drawn in the panel; the others are counted under them. */
+export const INCOMING_SHOWN = 50;
+
+/** The line under the drawn incoming requests: "+ 1950 more requests". */
+export function moreRequestsText(hidden: number): string {
+  return `+ ${hidden} more ${hidden === 1 ? 'request' : 'requests'}`;
+}
+
 /** "· 3 friends". */
 export function friendCountText(count: number): string {
   return `· ${count} ${count === 1 ? 'friend' : 'friends'}`;

@@ -15,7 +15,7 @@ import { AddFriendView } from './add-friend';
 import type { FriendToasts } from './friend-toasts';
 import { asksForFriends, relationshipOf } from './friends-data';
 import { bindFriendsPanel, renderFriends } from './friends-panel';
-import { friendEntryFrom, friendsFrom, idsFrom, presenceOf, toId, withAccepted, withRequest, without, withStatus, type FriendEntry } from './friends-rules';
+import { friendsFrom, idsFrom, presenceOf, toId, withAccepted, withRequest, without, withStatus, type FriendEntry } from './friends-rules';
 import { applyHiddenUsers } from './hiding';
 
 export interface FriendsDeps {
@@ -67,8 +67,12 @@ export function setUpFriends(deps: FriendsDeps): Friends {
     const dm = account().channels.find((c: Channel) => c.is_dm && toId(c.dm_target?.id) === userId);
     return dm ? unreadOf(dm) : 0;
   };
-  const render = (): void => {
+  let frame: number | null = null;
+  const view = doc.defaultView;
+  const drawNow = (): void => {
     if (!isMain) return;
+    if (frame !== null) view?.cancelAnimationFrame(frame);
+    frame = null;
     renderFriends({
       doc,
       serverUrl: state.serverUrl,
@@ -79,6 +83,18 @@ export function setUpFriends(deps: FriendsDeps): Friends {
       displayName: (id, fallback) => displayNameOf(deps.storage, id, fallback),
     });
   };
+  /** A burst of events (a flood of requests or presence) draws the panel once per frame. */
+  const render = (): void => {
+    if (!isMain || frame !== null) return;
+    if (!view?.requestAnimationFrame) return drawNow();
+    frame = view.requestAnimationFrame(() => {
+      frame = null;
+      drawNow();
+    });
+  };
+  store.add(() => {
+    if (frame !== null) view?.cancelAnimationFrame(frame);
+  });
   const isHiddenUser = (userId: unknown): boolean => {
     const id = toId(userId);
     return id !== null && (account().blockedIds.has(id) || account().ignoredIds.has(id));
@@ -114,6 +130,8 @@ export function setUpFriends(deps: FriendsDeps): Friends {
     if (presence) events.emit('presenceChanged');
     if (isMain && firstList) {
       firstList = false;
+      // The window fits the card as drawn.
+      drawNow();
       deps.fitMainWindow();
     }
   }));
@@ -128,9 +146,14 @@ export function setUpFriends(deps: FriendsDeps): Friends {
     const online = payload?.online === true;
     presenceAsked.delete(id);
     setOnline(id, online);
-    const friend = friends().find((f) => f.friend_id === id)
-      ?? friendEntryFrom({ friend_id: id, username: payload?.username, display_name: payload?.display_name, avatar: payload?.avatar });
-    if (friend) deps.toasts?.queue.add(online ? 'online' : 'offline', friend);
+    // Only a friend gets a toast and a redraw of the panel; anyone else's presence is kept for
+    // the DM windows' dots alone.
+    const friend = friends().find((f) => f.friend_id === id && f.status === 'accepted');
+    if (!friend) {
+      events.emit('presenceChanged');
+      return;
+    }
+    deps.toasts?.queue.add(online ? 'online' : 'offline', friend);
     presenceChanged();
   }));
   store.add(on('friend-status-changed', (payload) => {
