@@ -3,8 +3,8 @@
 // signalling routed by socket id with the sending user's id, and the viewers of each stream,
 // told to the member who streams.
 //
-// Tests read the state through `streamState(code)` and forge a signal from any user's socket
-// with `forgeStreamSignal`.
+// Tests read the state through `streamState(code)`, forge a signal from any user's socket with
+// `forgeStreamSignal`, and ask a sharer to send a stream to a member again with `askResend`.
 
 export default function streams({ state, record, publicUser }) {
   /** code -> { cams: Map(userId -> viewers Map(socketId -> userId)), screens: Map(userId -> { username, hasAudio, viewers }) } */
@@ -155,6 +155,11 @@ export default function streams({ state, record, publicUser }) {
     forgeStreamSignal(toSocketId, fromUserId, event, payload) {
       record({ kind: 'forged-stream-signal', event, from: fromUserId, to: toSocketId });
       socketById(toSocketId)?.emit(event, { ...payload, fromSocketId: socketsOfUser(fromUserId)[0]?.id ?? 'forged', fromUserId });
+    },
+    /** Asks a sharer to send its camera ("renegotiate-webcam") or screen ("renegotiate-screen") to a member again. */
+    askResend(code, event, sharerId, targetUserId) {
+      record({ kind: 'resend', event, sharerId, targetUserId });
+      for (const s of voiceSockets(code, sharerId)) s.emit(event, { code, targetUserId });
     },
   };
 

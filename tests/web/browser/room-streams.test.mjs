@@ -189,20 +189,20 @@ test('a viewer\'s screen window ignores an offer from a third member and keeps t
   assert.equal(await status(watching), null);
 });
 
-test('a stream window of a user who is not in the room\'s voice is not served', async () => {
+test('a member who is not in the room\'s voice (no microphone) watches a camera all the same', async () => {
   const { code, alice } = await twoInVoice();
-  await alice.click(`#room-float-tb-cam-${code}`);
+  await press(alice, `#room-float-tb-cam-${code}`);
   await streamWindow(alice.shell, streamLabel('cam', code, 'alice'));
   const carol = server.state.users.find((u) => u.id === ids.carol);
   const shell = await new FakeShell(browser, { baseUrl: server.url }).start();
   shells.push(shell);
-  const refused = alice.waitForEvent('console', { predicate: (m) => m.text().includes('stream window of a user not in voice refused'), timeout: 60_000 });
   const page = await shell.open(streamLabel('cam', code, 'alice'), `/index.html?popout=cam&code=${code}&targetUserId=${ids.alice}`, {
     session: { token: server.issueToken(carol.id), user: server.publicUser(carol) },
   });
-  await refused;
-  assert.equal(await status(page), 'Connecting…');
-  assert.equal(await page.evaluate(() => window.__velmorinStream.sharerSocket), null);
+  await page.waitForFunction(() => window.__velmorinStream !== undefined, null, { timeout: 60_000 });
+  await waitPlaying(page);
+  assert.equal(await status(page), null);
+  assert.equal(server.voiceState(code).members.includes(ids.carol), false);
 });
 
 test('a share the room no longer allows stops by itself and says so; a running share can always be stopped', async () => {
@@ -227,4 +227,33 @@ test('a share the room no longer allows stops by itself and says so; a running s
   await alice.waitForFunction((c) => window.__velmorinVoice.activeVoice(c).media.isScreenSharing, code);
   await press(alice, button);
   assert.equal(await sharing(), false);
+});
+
+test('asked to send its camera or screen to a member again, the sharer adds what that connection lacks and offers it', async () => {
+  const { code, alice, bob } = await twoInVoice();
+  await press(alice, `#room-float-tb-cam-${code}`);
+  await alice.waitForFunction((c) => window.__velmorinVoice.activeVoice(c).media.isWebcamActive, code);
+  await press(alice, `#room-float-tb-screen-${code}`);
+  await alice.waitForFunction((c) => window.__velmorinVoice.activeVoice(c).media.isScreenSharing, code);
+  /** Waits until Bob's connection to Alice receives `n` video streams. */
+  const videosAtBob = (n) => bob.waitForFunction(([c, id, count]) => window.__velmorinVoice.activeVoice(c).mesh.peer(id).connection.getTransceivers()
+    .filter((x) => x.receiver.track.kind === 'video' && x.currentDirection === 'recvonly').length === count, [code, ids.alice, n], { timeout: 30_000 });
+  await videosAtBob(2);
+  // Subtests would run the shells' teardown between the two kinds: one loop instead.
+  for (const [event, kind] of [['renegotiate-webcam', 'camera'], ['renegotiate-screen', 'screen']]) {
+    // Alice's connection to Bob loses that stream, as a stale connection would.
+    await alice.evaluate(async ([c, id, which]) => {
+      const voice = window.__velmorinVoice.activeVoice(c);
+      const peer = voice.mesh.peer(id);
+      const stream = which === 'camera' ? voice.media.webcamStream : voice.media.screenStream;
+      for (const sender of peer.connection.getSenders()) if (sender.track && stream.getVideoTracks().includes(sender.track)) peer.connection.removeTrack(sender);
+      const entry = voice.media.senders.get(peer);
+      if (which === 'camera') entry.webcam = null;
+      else entry.screen = entry.screen.filter((s) => s.track && !stream.getVideoTracks().includes(s.track));
+      await voice.mesh.renegotiate(id);
+    }, [code, ids.bob, kind]);
+    await videosAtBob(1);
+    server.askResend(code, event, ids.alice, ids.bob);
+    await videosAtBob(2).catch((err) => assert.fail(`the ${kind} was not sent again: ${err.message}`));
+  }
 });

@@ -149,6 +149,8 @@ export interface ServerEvents {
   'voice-answer': ServerRecord<'code' | 'from' | 'answer'>;
   'voice-ice-candidate': ServerRecord<'code' | 'from' | 'candidate'>;
   'renegotiate-audio': ServerRecord<'code' | 'targetUserId'>;
+  'renegotiate-webcam': ServerRecord<'code' | 'targetUserId'>;
+  'renegotiate-screen': ServerRecord<'code' | 'targetUserId'>;
   'voice-users-update': ServerRecord<'channelCode' | 'users' | 'micOwnerId' | 'raisedHandQueue' | 'timestamp'>;
   'mic-owner-update': ServerRecord<'channelCode' | 'micOwnerId'>;
   'mic-locked': unknown;

@@ -155,6 +155,12 @@ export class DeviceSettings {
   /** `switchOutputDevice`: the context and every media element of the page. */
   private async switchOutput(deviceId: string): Promise<void> {
     this.deps.local?.setItem(OUTPUT_DEVICE_KEY, deviceId);
+    // The level meters' context follows the speaker where the engine can move one (Chromium 110
+    // on); an older engine keeps it on the default device, which only measures.
+    const voice = this.room ? this.deps.voice(this.room) : null;
+    const ctx = voice ? voice.audio.ensure() : null;
+    const sinkable = ctx as unknown as { setSinkId?: (id: string) => Promise<void> } | null;
+    if (sinkable?.setSinkId) await sinkable.setSinkId(deviceId).catch((err) => console.warn('[RoomVoice] AudioContext.setSinkId failed:', err));
     for (const el of this.deps.doc.querySelectorAll<HTMLMediaElement>('audio, video')) {
       const sink = el as unknown as { setSinkId?: (id: string) => Promise<void> };
       await sink.setSinkId?.(deviceId).catch(() => undefined);

@@ -22,8 +22,6 @@ export interface RoomMediaDeps {
   code(): string;
   localId(): unknown;
   inVoice(): boolean;
-  /** A member listed in the room's voice. */
-  memberInVoice(userId: unknown): boolean;
   mesh: VoiceMesh;
   storage: Storage | null;
   media(): MediaDevices | null;
@@ -67,7 +65,6 @@ export class RoomMedia {
     this.windows = new StreamServing({
       code: deps.code,
       localId: deps.localId,
-      inVoice: deps.memberInVoice,
       stream: (kind) => (kind === 'cam' ? (this.isWebcamActive ? this.webcamStream : null) : (this.isScreenSharing ? this.screenStream : null)),
       bitrate: (kind) => this.bitrate(kind),
       iceServers: deps.iceServers,
@@ -410,6 +407,27 @@ export class RoomMedia {
       }
       this.onSharersChanged?.();
     });
+    // A member's connection lacks the own camera or screen: add what is missing and offer again.
+    s.on('renegotiate-webcam', (data) => this.resend(data?.targetUserId, (peer) => {
+      if (!this.isWebcamActive || this.senders.get(peer)?.webcam) return false;
+      this.addCamera(peer);
+      return true;
+    }));
+    s.on('renegotiate-screen', (data) => this.resend(data?.targetUserId, (peer) => {
+      const stream = this.isScreenSharing ? this.screenStream : null;
+      if (!stream) return false;
+      const sent = new Set(this.sendersOf(peer).screen.map((sender) => sender.track));
+      const missing = stream.getTracks().filter((track) => !sent.has(track));
+      if (!missing.length) return false;
+      this.addScreen(peer, missing);
+      return true;
+    }));
     this.windows.listen(s);
+  }
+
+  private resend(target: unknown, add: (peer: PeerRecord) => boolean): void {
+    if (!this.deps.inVoice() || target === undefined || target === null) return;
+    const peer = this.livePeers().find((p) => sameId(p.userId, target));
+    if (peer && add(peer)) void this.deps.mesh.renegotiate(peer.userId);
   }
 }

@@ -111,7 +111,6 @@ export class RoomVoice implements MicHost {
       code: () => this.code,
       localId: () => this.localUserId,
       inVoice: () => this.inVoice,
-      memberInVoice: (userId) => this.voiceUsers.has(idKey(userId)),
       mesh: this.mesh,
       storage: deps.storage,
       media: deps.media,

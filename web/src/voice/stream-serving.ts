@@ -1,10 +1,9 @@
 // The sharer's side of the stream windows: one connection per window, keyed by its socket id,
-// carrying the own camera or screen. A window is served only to a member of the room's voice
-// (or the user's own window), and only while that stream is on.
+// carrying the own camera or screen while that stream is on. Whoever the server forwards is
+// served, in the room's voice or not: a member without a microphone watches too.
 import type { RoomSocket } from '../net/room-socket';
 import type { ClientEvents } from '../net/socket-events';
 import type { StreamKind } from '../popout/stream-rules';
-import { sameId } from '../net/records';
 import { senderPlan, type TrackKind } from './media-rules';
 import { applyVideoBitrate, preferCheapVideoCodec } from './video-senders';
 
@@ -16,8 +15,6 @@ interface WindowPeer {
 export interface ServingDeps {
   code(): string;
   localId(): unknown;
-  /** A member listed in the room's voice. */
-  inVoice(userId: unknown): boolean;
   /** The stream while it is on. */
   stream(kind: StreamKind): MediaStream | null;
   bitrate(kind: StreamKind): number;
@@ -36,7 +33,7 @@ export class StreamServing {
   listen(s: RoomSocket): void {
     s.on('stream-window-request', (data) => {
       const socketId = data?.fromSocketId;
-      if (typeof socketId === 'string' && isKind(data?.kind)) void this.handleRequest(socketId, data.kind, data?.fromUserId);
+      if (typeof socketId === 'string' && isKind(data?.kind)) void this.serve(socketId, data.kind);
     });
     s.on('stream-window-answer', (data) => {
       const peer = this.peers.get(String(data?.fromSocketId));
@@ -49,15 +46,7 @@ export class StreamServing {
   }
 
   /** `_handleStreamWindowRequest`. */
-  handleRequest(socketId: string, kind: StreamKind, fromUserId: unknown): Promise<void> {
-    if (!sameId(fromUserId, this.deps.localId()) && !this.deps.inVoice(fromUserId)) {
-      console.warn('[RoomVoice] stream window of a user not in voice refused:', fromUserId);
-      return Promise.resolve();
-    }
-    return this.serve(socketId, kind);
-  }
-
-  private async serve(socketId: string, kind: StreamKind): Promise<void> {
+  async serve(socketId: string, kind: StreamKind): Promise<void> {
     const { deps } = this;
     const stream = deps.stream(kind);
     if (!stream) return;
