@@ -195,6 +195,30 @@ describe('realtime connection', () => {
     }
   });
 
+  test('paid sends as the real server takes them: no acknowledgement of a gift, the balance after the charge, and a repeated request id charged once', async () => {
+    const server = await startTestServer({ demo: true });
+    server.state.services = { user: [], badge: [{ id: 'star', name: 'Star', badge: '⭐', cost_qn: 30, active: true }] };
+    server.setWallet('demo', { balance: 0, coins: 100 });
+    const { socket, outcome } = connectClient(server, { token: server.issueToken('demo') });
+    try {
+      await outcome;
+      const balances = [];
+      socket.on('wallet-balance', (b) => balances.push(b.coins));
+      const gift = { targetUserId: 2, tier: 'star', duration: 1, channelCode: null, requestId: 'r-1' };
+      await assert.rejects(socket.timeout(400).emitWithAck('gift-user-badge', gift), 'a gift is never acknowledged');
+      socket.emit('gift-user-badge', gift);
+      const joined = new Promise((resolve) => socket.once('channels-list', resolve));
+      socket.emit('join-channel', { code: 'lobby' });
+      assert.ok((await joined).some((c) => c.code === 'lobby'), '"join-channel" is followed by the room list');
+      assert.equal(server.state.wallets.get(1).coins, 70, 'charged once');
+      assert.deepEqual(balances, [70, 70], 'the repeat learns the balance again');
+      assert.equal(server.log.filter((e) => e.kind === 'repeat-refused').length, 1);
+    } finally {
+      socket.close();
+      await server.close();
+    }
+  });
+
   test('dropping sockets: a transport cut reconnects after the outage, a server disconnect does not', async () => {
     const server = await startTestServer({ demo: true });
     const { socket, outcome } = connectClient(server, { token: server.issueToken('demo') }, {

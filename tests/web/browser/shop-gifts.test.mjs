@@ -39,6 +39,7 @@ const session = (username) => {
 const sent = (event) => server.log.filter((e) => e.kind === 'socket-event' && e.event === event);
 const userId = (username) => server.state.users.find((u) => u.username === username).id;
 const charges = () => server.log.filter((e) => e.kind === 'charge').map((e) => [e.cost, e.ok]);
+const balanceAsks = () => sent('get-wallet-balance').length;
 const repeats = (event) => server.log.filter((e) => e.kind === 'repeat-refused' && e.event === event);
 
 async function app() {
@@ -93,6 +94,8 @@ test('a purchase answered after 7 s is bought once: pressing again once the butt
   const shop = await shell.open('services-self', '/index.html?popout=services&code=self&room=');
   const pay = '.svc-tier-card[data-tier="bronze"] .svc-tier-btn-pay';
   await shop.waitForFunction(() => document.querySelector('.svc-wallet-balance')?.textContent === '1,000 QN');
+  // Sales are on once the server's settings are in.
+  await shop.waitForSelector(pay);
   await press(shop, pay);
   await press(shop, '#svc-confirm-modal .svc-confirm-yes');
   assert.equal(await shop.textContent(pay), 'Processing…');
@@ -122,6 +125,7 @@ test('a gift to a room: its line and room survive the redraw the balance brings;
   await press(shop, '.svc-type-tab[data-tab="giftroom"]');
   await shop.selectOption('.svc-giftroom-select', 'music');
   const gift = '[data-panel="giftroom"] .svc-giftroom-btn[data-tier="glow"]';
+  await shop.waitForSelector(gift);
   await shop.evaluate(() => { window.__drawn = document.getElementById('room-services-modal'); });
   await press(shop, gift);
   await press(shop, '#svc-confirm-modal .svc-confirm-yes');
@@ -150,6 +154,7 @@ test('a refresh that comes while the purchase question is open is applied once i
   server.setWallet('demo', { balance: 0, coins: 1000 });
   const shop = await shell.open('services-self', '/index.html?popout=services&code=self&room=');
   await shop.waitForFunction(() => document.querySelector('.svc-wallet-balance')?.textContent === '1,000 QN');
+  await shop.waitForSelector('.svc-tier-card[data-tier="silver"] .svc-tier-btn-pay');
   await press(shop, '.svc-tier-card[data-tier="silver"] .svc-tier-btn-pay');
   await shop.waitForSelector('#svc-confirm-modal');
   // Meanwhile the balance drops below the price of Mythic.
@@ -190,8 +195,11 @@ test('a badge gift is sent once the server takes it, and its receiver sees the n
   const gift = await demo.shell.open('gift-self', '/index.html?popout=gift&code=self&giftKind=badge&targetUserId=10&name=Nina&tier=&room=&bal=100');
   await gift.waitForSelector('#gift-window-overlay .gift-tier[data-tier="star"]');
   assert.equal(await gift.title(), 'Gift a Badge');
-  // The pop-out asks no balance of its own: it shows the one the main window handed over.
-  assert.equal(await gift.textContent('.gift-window-balance'), 'Balance · 🪙 100 QN');
+  // The pop-out shows the balance the main window handed over, then the server's.
+  await gift.waitForFunction(() => document.querySelector('.gift-window-balance')?.textContent === 'Balance · 🪙 100 QN');
+  // Then it follows every balance event the server sends, a credit too.
+  server.state.creditWallet(userId('demo'), 2500, 'admin_credit', 'A credit', null);
+  await gift.waitForFunction(() => document.querySelector('.gift-window-balance')?.textContent === 'Balance · 🪙 125 QN');
   await press(gift, '.gift-tier[data-tier="star"]');
   await press(gift, '.gift-dur[data-dur="w2"]');
   assert.equal(await gift.textContent('.gift-window-total-value'), '14 QN');
@@ -207,6 +215,7 @@ test('a badge gift is sent once the server takes it, and its receiver sees the n
   assert.equal(await popup.$eval('.gift-popup-mark', (el) => el.textContent), '⭐');
   await nina.main.waitForFunction(() => [...document.querySelectorAll('#notice-stack .notice')].some((n) => n.textContent.includes('🎁 Demo User gifted you a badge!')));
   assert.deepEqual(server.subscriptionsOf('nina')['my-badge-subscriptions'].map((b) => b.tier), ['star']);
+  assert.deepEqual(server.state.wallets.get(userId('demo')), { balance: 2500, coins: 86 });
 });
 
 test('a gift the server takes late: the window says the result is not known yet, never failed, refuses the same gift again and shows it sent when the balance comes', async () => {
@@ -262,10 +271,13 @@ test('a gift sent as the connection drops is sent again with its id after the re
 
 test('a gift the sender cannot pay is refused in the window, which stays open', async () => {
   const demo = await signedIn('demo');
-  server.setWallet('demo', { balance: 0, coins: 0 });
-  // The main window handed over a balance the server no longer agrees with.
+  server.setWallet('demo', { balance: 0, coins: 999 });
+  const asked = balanceAsks();
   const gift = await demo.shell.open('gift-self', '/index.html?popout=gift&code=self&giftKind=color&targetUserId=10&name=Nina&tier=bronze&room=&bal=999');
   await gift.waitForSelector('.gift-tier[data-tier="silver"]');
+  await demo.shell.waitFor('the pop-out to ask its balance', () => balanceAsks() > asked);
+  // The coins are spent elsewhere before the window hears of it.
+  server.state.wallets.set(userId('demo'), { balance: 0, coins: 0 });
   assert.equal(await gift.isDisabled('.gift-tier[data-tier="bronze"]'), true, 'the receiver\'s own tier is locked');
   await press(gift, '.gift-tier[data-tier="silver"]');
   await press(gift, '[data-act="go"]');
@@ -313,6 +325,14 @@ test('a mic gift to the room\'s mic holder plays for another viewer of the room'
   await sender.waitForFunction(() => document.querySelector('.mic-gift-foot-text')?.textContent === "They're no longer on the mic.");
   assert.equal(await sender.isDisabled('.mic-gift-send'), false);
   assert.equal(server.state.wallets.get(userId('demo')).coins, 30, 'only the first gift was charged');
+
+  // A gift the server charges but never acknowledges: the balance says it was sent.
+  server.state.voice.get(code).owner = userId('admin');
+  server.state.micGiftScript.silent = true;
+  await press(sender, '.mic-gift-card[data-gift-id="rose"]');
+  await press(sender, '.mic-gift-send');
+  await sender.waitForFunction(() => document.querySelector('.mic-gift-foot-text')?.textContent === '🎉 Sent Rose!');
+  assert.equal(server.state.wallets.get(userId('demo')).coins, 20);
 });
 
 /** A room pop-out of `code` for the user; `noWebviews` takes the shell's window creation away, so gifts open in the page. */

@@ -44,7 +44,7 @@ test('tool windows send only their own requests', async (t) => {
     ['popout=services', ['get-server-settings', 'get-my-subscription', 'get-wallet-balance', 'get-channels']],
     ['popout=leaderboard', []],
     ['popout=members', []],
-    ['popout=gift', []],
+    ['popout=gift', ['get-wallet-balance']],
     ['popout=dmcall&code=abc', []],
     ['popout=auditlogs', []],
     ['popout=roominvite&mode=invite', []],

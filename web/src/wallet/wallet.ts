@@ -45,11 +45,16 @@ export interface Wallet {
 
 const INSUFFICIENT_TOP_UP_MS = 600;
 
-/** The balance is asked on every connect of the main and conversation windows and of the wallet pop-out. */
+/**
+ * The balance is asked on every connect of the main and conversation windows, of the wallet
+ * pop-out, and of the gift pop-out: a gift there is confirmed by the balance the server sends, and
+ * a credit event names only one of its two pools.
+ */
 export function askWalletOnConnect(onConnect: WalletDeps['onConnect'], emit: Emit, state: Pick<WindowState, 'isToolWindow' | 'windowKind'>): Disposer {
   const inWalletWindow = state.isToolWindow && state.windowKind === 'wallet';
+  const inGiftWindow = state.isToolWindow && state.windowKind === 'gift';
   return onConnect(() => {
-    if (state.isToolWindow && !inWalletWindow) return;
+    if (state.isToolWindow && !inWalletWindow && !inGiftWindow) return;
     emit('get-wallet-balance');
     if (inWalletWindow) emit('get-my-subscription');
   });
