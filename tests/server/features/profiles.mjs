@@ -42,9 +42,14 @@ export default function profiles({ state, reply, bearer, userOf, parseJson, scri
   function connection(socket, server) {
     io = server;
     const me = () => socket.data.user;
+    // `state.profileAnswerDelayMs`: the answer comes that late (Infinity: never).
     socket.on('get-user-profile', (payload) => {
       const user = userBy(Number(payload?.userId));
-      if (user) socket.emit('user-profile', profileOf(user, me()));
+      if (!user) return;
+      const delay = state.profileAnswerDelayMs ?? 0;
+      if (delay === Infinity) return;
+      if (delay > 0) setTimeout(() => socket.emit('user-profile', profileOf(user, me())), delay);
+      else socket.emit('user-profile', profileOf(user, me()));
     });
     socket.on('rename-user', (payload) => {
       const user = me();

@@ -4,6 +4,7 @@
 // the leaderboard window.
 import assert from 'node:assert/strict';
 import { afterEach, beforeEach, test } from 'node:test';
+import { press } from '../support/press.mjs';
 import { useServerAndBrowser } from './browser.mjs';
 import { FakeShell } from './fake-shell.mjs';
 
@@ -23,6 +24,7 @@ beforeEach(() => {
   for (const user of server.state.users) user.status = 'online';
   for (const name of ['alice', 'bob']) Object.assign(user(name), { displayName: name[0].toUpperCase() + name.slice(1), subTier: null, bio: '', avatarShape: 'circle' });
   server.state.refusedNames = {};
+  server.state.profileAnswerDelayMs = 0;
   server.state.rankings = { patrons: [] };
 });
 
@@ -100,6 +102,44 @@ test('Edit Profile: a rename closes the window only once the server confirms it;
   await bob.main.waitForFunction(() => document.getElementById('home-username').textContent === 'Bobby Tables');
   assert.equal(user('bob').displayName, 'Bobby Tables');
   assert.equal(user('bob').bio, 'hi there');
+});
+
+test('saving the profile never erases the bio: left out while the profile has not come, sent once it has', async () => {
+  Object.assign(user('bob'), { bio: 'keep me', subTier: 'gold' });
+  const sets = () => server.log.filter((e) => e.kind === 'socket-event' && e.event === 'set-bio').map((e) => e.args[0]);
+  const bob = await mainWindow('bob');
+  const openEdit = async () => {
+    await press(bob.main, '#home-edit-profile-btn');
+    const edit = await bob.shell.waitFor('the Edit Profile window', () => bob.shell.page('editprofile-self'));
+    await edit.waitForSelector('#rename-modal', { state: 'visible' });
+    return edit;
+  };
+  // The server never answers the profile request: the name is saved, the bio left alone.
+  server.state.profileAnswerDelayMs = Infinity;
+  let edit = await openEdit();
+  assert.equal(await edit.inputValue('#edit-profile-bio'), '');
+  await press(edit, '#rename-input');
+  await edit.keyboard.press('Control+A');
+  await edit.keyboard.type('Bob Renamed');
+  let closed = new Promise((resolve) => edit.once('close', resolve));
+  await press(edit, '#save-rename-btn');
+  await closed;
+  assert.equal(user('bob').displayName, 'Bob Renamed');
+  assert.deepEqual(sets(), []);
+  assert.equal(user('bob').bio, 'keep me');
+
+  // A slow answer: the field fills when it comes, and the bio as edited is sent.
+  server.state.profileAnswerDelayMs = 800;
+  edit = await openEdit();
+  await edit.waitForFunction(() => document.getElementById('edit-profile-bio').value === 'keep me');
+  await press(edit, '#edit-profile-bio');
+  await edit.keyboard.press('End');
+  await edit.keyboard.type(' too');
+  closed = new Promise((resolve) => edit.once('close', resolve));
+  await press(edit, '#save-rename-btn');
+  await closed;
+  assert.deepEqual(sets(), [{ bio: 'keep me too' }]);
+  assert.equal(user('bob').bio, 'keep me too');
 });
 
 test('the status menu sets a status, shown once the server confirms it', async () => {

@@ -4,11 +4,21 @@ import assert from 'node:assert/strict';
 import { test } from 'node:test';
 import { Window } from 'happy-dom';
 import { profileChangeFrom, refreshRenderedAuthor } from '../../../web/src/profile/profile-changes.ts';
-import { avatarFileError, nameError, nameHint, nameLimit, normaliseName } from '../../../web/src/profile/profile-rules.ts';
+import { avatarFileError, bioToSend, nameError, nameHint, nameLimit, normaliseName } from '../../../web/src/profile/profile-rules.ts';
 import { AutoAway, LAST_ACTIVITY_KEY, manualFromSession, menuPlacement, statusDotClass } from '../../../web/src/profile/status-rules.ts';
 import { applyMemberChange, type RoomMember } from '../../../web/src/rooms/member-order.ts';
 import { FakeClock } from './support/fake-clock.ts';
 import { memoryStorage } from './support/memory-storage.ts';
+
+test('a profile save sends the bio only once the stored one has filled the field or the user typed', () => {
+  const cases: Array<[string, string, { loaded: boolean; typed: boolean }, string | null]> = [
+    ['not loaded, untouched: left out, never sent empty', '', { loaded: false, typed: false }, null],
+    ['loaded', 'hello', { loaded: true, typed: false }, 'hello'],
+    ['loaded and cleared by the user', '', { loaded: true, typed: true }, ''],
+    ['typed before it loaded: the user\'s text', 'mine', { loaded: false, typed: true }, 'mine'],
+  ];
+  for (const [name, field, state, expected] of cases) assert.equal(bioToSend(field, state), expected, name);
+});
 
 test('status dot classes, menu placement and the manual flag from the session', () => {
   assert.equal(statusDotClass('online'), 'user-dot status-picker-dot');

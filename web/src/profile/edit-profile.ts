@@ -6,7 +6,7 @@ import { shownName } from '../net/records';
 import type { Clock, TimerHandle } from '../util/clock';
 import { DisposableStore, listenDom, type Disposer } from '../util/disposable';
 import { absoluteUrl } from '../util/urls';
-import { avatarFileError, BIO_LIMIT, isShape, nameError, nameHint, nameLimit, normaliseName, SHAPES } from './profile-rules';
+import { avatarFileError, BIO_LIMIT, bioToSend, isShape, nameError, nameHint, nameLimit, normaliseName, SHAPES } from './profile-rules';
 
 const NOT_CONNECTED = 'Not connected to the server.';
 /** How long a rename waits for the server's answer before the view lets the user try again. */
@@ -43,6 +43,8 @@ export class EditProfileView {
   private pendingFile: File | null = null;
   private shape = 'circle';
   private renamePending = false;
+  /** The stored bio has filled the field; the user has typed in it. */
+  private bio = { loaded: false, typed: false };
   private renameTimer: TimerHandle | null = null;
 
   constructor(private readonly deps: EditProfileDeps) {}
@@ -115,7 +117,10 @@ export class EditProfileView {
       const button = (event.target as Element | null)?.closest?.<HTMLElement>('.profile-shape-btn');
       if (button?.dataset.shape && isShape(button.dataset.shape)) this.markShape(button.dataset.shape);
     });
-    on('edit-profile-bio', 'input', () => this.countBio());
+    on('edit-profile-bio', 'input', () => {
+      this.bio.typed = true;
+      this.countBio();
+    });
     on('avatar-save-btn', 'click', () => void this.saveAvatar());
     on('save-rename-btn', 'click', () => this.saveProfile());
     on('rename-input', 'keydown', (event) => {
@@ -179,6 +184,7 @@ export class EditProfileView {
     this.refreshRemove();
     const bio = part<HTMLTextAreaElement>(doc, 'edit-profile-bio')!;
     bio.value = '';
+    this.bio = { loaded: false, typed: false };
     this.countBio();
     if (this.deps.connected() && user?.id !== undefined) this.deps.emit('get-user-profile', { userId: user.id });
     this.drawPreview(absoluteUrl(this.deps.serverUrl(), user?.avatar));
@@ -195,8 +201,10 @@ export class EditProfileView {
   /** The user's own profile arrived: its bio fills the field. */
   fillBio(bio: unknown): void {
     const field = part<HTMLTextAreaElement>(this.deps.doc, 'edit-profile-bio');
-    if (!field) return;
+    // What the user typed before the profile came is theirs to keep.
+    if (!field || this.bio.typed) return;
     field.value = typeof bio === 'string' ? bio : '';
+    this.bio.loaded = true;
     this.countBio();
   }
 
@@ -268,7 +276,8 @@ export class EditProfileView {
       if (name !== normaliseName(user.displayName || String(user.username ?? ''))) rename = name;
     }
     if (rename !== null) this.deps.emit('rename-user', { username: rename });
-    this.deps.emit('set-bio', { bio: part<HTMLTextAreaElement>(doc, 'edit-profile-bio')!.value });
+    const bio = bioToSend(part<HTMLTextAreaElement>(doc, 'edit-profile-bio')!.value, this.bio);
+    if (bio !== null) this.deps.emit('set-bio', { bio });
     if (rename === null) {
       this.deps.close();
       return;

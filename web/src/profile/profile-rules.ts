@@ -44,3 +44,12 @@ export function avatarFileError(file: { size: number; type: string }): string | 
 export function isShape(value: unknown): value is (typeof SHAPES)[number][0] {
   return SHAPES.some(([shape]) => shape === value);
 }
+
+/**
+ * The bio a profile save sends, or null to leave it out: the field holds the stored bio only once
+ * the profile has loaded (or the user has typed their own), so an empty field sent before that
+ * would erase the stored one.
+ */
+export function bioToSend(field: string, { loaded, typed }: { loaded: boolean; typed: boolean }): string | null {
+  return loaded || typed ? field : null;
+}
