@@ -46,7 +46,7 @@ export default function wallet({ state, record, reply, bearer, userOf, parseJson
   state.payments = defaultPayments();
   /**
    * Per method: { outcome: 'paid' | 'failed' | 'expired' | 'cancelled' | 'pending', afterPolls,
-   * createDelayMs, redirectUrl, noTransactionId, manual }. Unscripted methods are paid on the first poll.
+   * createDelayMs, submitDelayMs, redirectUrl, noTransactionId, manual }. Unscripted methods are paid on the first poll.
    */
   state.paymentScripts = {};
   /** Transaction id -> { id, userId, pkg, method, polls, submitted }. */
@@ -143,7 +143,7 @@ export default function wallet({ state, record, reply, bearer, userOf, parseJson
       if (refusal) return reply(400, { error: refusal });
       tx.submitted = json.gcashRef;
       if (tx.method === 'gcash_manual') state.paymentSubmitted?.(tx, user);
-      return reply(200, { success: true });
+      return reply(200, { success: true }, { delayMs: scriptOf(tx.method).submitDelayMs ?? 0 });
     }),
     'POST /api/payments/wise/submit': authed(({ user, json }) => {
       const tx = state.transactions.get(json.transactionId);

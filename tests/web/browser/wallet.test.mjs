@@ -271,6 +271,28 @@ describe('top-up', () => {
     });
   });
 
+  test('closing a transfer dialog while its submission is on its way opens no waiting dialog afterwards', async () => {
+    server.state.paymentScripts = { gcash_manual: { submitDelayMs: 1000 } };
+    await withMain(async ({ shell, main }) => {
+      server.pushToUser('demo', 'wallet-insufficient', { costQN: 500 });
+      await main.waitForSelector('#wallet-cashin-modal #wm-packages .wallet-preset-chip');
+      await press(main, '#wm-packages [data-pkg="1"]');
+      await press(main, '.wallet-method-btn[data-method="gcash_manual"]');
+      await press(main, '#wm-pay');
+      await main.waitForSelector('#wallet-gcashdirect-modal');
+      await main.fill('#gd-txn', 'TX-1234');
+      const answered = main.waitForResponse((r) => r.url().includes('/api/payments/gcash-manual/submit'));
+      await press(main, '#wallet-gcashdirect-modal .wallet-pay-btn');
+      assert.equal(await main.textContent('#wallet-gcashdirect-modal .wallet-pay-btn'), 'Submitting…');
+      await press(main, '#wallet-gcashdirect-modal .wallet-close');
+      await main.waitForSelector('#wallet-gcashdirect-modal', { state: 'detached' });
+      await answered;
+      await main.evaluate(() => new Promise((resolve) => requestAnimationFrame(() => setTimeout(resolve))));
+      assert.equal(await main.$('#wallet-pending-modal'), null);
+      assert.deepEqual(opened(shell), []);
+    });
+  });
+
   test('packages that do not load say so, and nothing can be paid', async () => {
     server.state.payments = { methods: { gcash: true } };
     await withMain(async ({ shell, main }) => {
