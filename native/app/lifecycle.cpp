@@ -1,5 +1,6 @@
 #include "app/lifecycle.h"
 
+#include "commands/remote_control.h"
 #include "core/lifecycle_rules.h"
 #include "core/pinned_windows.h"
 #include "platform/fatal.h"
@@ -27,6 +28,8 @@ Result<void> setup_app(Shell& shell) {
 void on_window_event(Shell& shell, const WindowEvent& event) {
     PinnedWindows* pinned = shell.state().has<PinnedWindows>() ? &shell.state().get<PinnedWindows>() : nullptr;
     on_pinned_window_event(pinned, shell.app_handle(), event);
+    // A controlled page that goes with its window leaves nothing pressed and no keys grabbed.
+    if (event.kind == WindowEventKind::Destroyed) end_remote_control(shell.state(), event.label);
 }
 
 RunEventAnswer on_run_event(Shell& shell, const RunEvent& event) {

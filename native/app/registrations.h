@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "commands/handle_invoke.h"
+#include "commands/remote_control.h"
 #include "commands/session_lock.h"
 #include "core/pinned_windows.h"
 #include "shell/facility.h"
@@ -18,6 +19,7 @@ Builder& register_all(Builder& builder) {
     builder.plugin(Facility::NativeDialog);
     builder.manage(std::make_shared<SessionLock>());
     builder.manage(std::make_shared<PinnedWindows>());
+    builder.manage(std::make_shared<RemoteControlSessions>());
     builder.invoke_handler(handle_invoke);
     builder.on_window_event(on_window_event);
     builder.setup(setup_app);

@@ -4,6 +4,7 @@
 #include <optional>
 
 #include "app/registrations.h"
+#include "commands/remote_control.h"
 #include "core/manifest.h"
 #include "platform/fatal.h"
 #include "platform/thread.h"
@@ -25,6 +26,7 @@ void run() {
     if (!shell) platform::fatal("error while building Velmorin Native: " + shell.error());
 
     int code = shell.value()->run(on_run_event);
+    end_all_remote_control(shell.value()->state());
     std::exit(code);
 }
 

@@ -4,6 +4,7 @@
 
 #include "commands/input_commands.h"
 #include "commands/login_lock.h"
+#include "commands/remote_control.h"
 #include "commands/save_image.h"
 #include "commands/saved_passwords.h"
 #include "commands/small_commands.h"
@@ -23,7 +24,7 @@ Result<Json> with_system_keychain(const CommandCall& call, AppHandle&) {
 
 std::span<const Command> commands() {
     using enum CommandRuns;
-    static const std::array<Command, 16> table{{
+    static const std::array<Command, 17> table{{
         {"quit_app", AtOnce, quit_app},
         {"os_perf_tier", AtOnce, os_perf_tier},
         {"show_main_window", AtOnce, show_main_window},
@@ -42,6 +43,7 @@ std::span<const Command> commands() {
         {"delete_saved_password", Task, with_system_keychain<delete_saved_password_command>},
         {"save_image_to_downloads", Task, save_image_to_downloads_command},
         {"inject_input_event", AtOnce, inject_input_event_command},
+        {"set_remote_control_active", AtOnce, set_remote_control_active_command},
         {"download_and_install_update", Task, download_and_install_update_command},
     }};
     return table;

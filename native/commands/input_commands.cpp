@@ -3,6 +3,7 @@
 #include <thread>
 #include <vector>
 
+#include "commands/remote_control.h"
 #include "core/remote_input.h"
 
 namespace velmorin {
@@ -53,25 +54,31 @@ private:
 }  // namespace
 
 Result<Json> inject_input_event(const CommandCall& call, const SynthesizerFactory& open_synthesizer,
-                                const std::function<void()>& pause) {
+                                const std::function<void()>& pause,
+                                const std::function<void(const RemoteInputAction&)>& posted) {
     ArgReader args(call.name, call.args);
     VELMORIN_TRY(auto value, args.value("event"));
     auto event = read_remote_input_event(*value);
     if (!event) return make_error(args.error("event", event.error()));
 
     VELMORIN_TRY(auto synthesizer, open_synthesizer());
+    const RemoteInputAction action = remote_input_action(event.value());
     Result<void> done;
     {
         InputSession session(*synthesizer, pause);
-        done = session.perform(remote_input_action(event.value()));
+        done = session.perform(action);
     }  // the session ends, releasing its keys, before the answer
     VELMORIN_TRY_VOID(done);
+    if (posted) posted(action);
     return Json(nullptr);
 }
 
-Result<Json> inject_input_event_command(const CommandCall& call, AppHandle&) {
+Result<Json> inject_input_event_command(const CommandCall& call, AppHandle& app) {
     static const std::function<void()> pause = [] { std::this_thread::sleep_for(kInputEventPacing); };
-    return inject_input_event(call, platform::open_input_synthesizer, pause);
+    if (!app.state().has<RemoteControlSessions>()) return inject_input_event(call, platform::open_input_synthesizer, pause);
+    auto& sessions = app.state().get<RemoteControlSessions>();
+    return inject_input_event(call, platform::open_input_synthesizer, pause,
+                              [&](const RemoteInputAction& action) { sessions.posted(call.caller_label, action); });
 }
 
 Result<Json> accessibility_trusted(const CommandCall&, AppHandle&) { return Json(platform::input_synthesis_trusted()); }

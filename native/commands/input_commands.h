@@ -18,9 +18,11 @@ inline constexpr std::chrono::milliseconds kInputEventPacing{20};
 using SynthesizerFactory = std::function<Result<std::unique_ptr<platform::InputSynthesizer>>()>;
 
 // Reads "event", opens a synthesizer for this call alone, acts on the event, and releases the key
-// it pressed before answering. `pause` runs after every event posted.
+// it pressed before answering. `pause` runs after every event posted; `posted`, when given, hears
+// the action once it is posted (a button it leaves down is released when the session ends).
 Result<Json> inject_input_event(const CommandCall& call, const SynthesizerFactory& open_synthesizer,
-                                const std::function<void()>& pause);
+                                const std::function<void()>& pause,
+                                const std::function<void(const RemoteInputAction&)>& posted = {});
 
 Result<Json> inject_input_event_command(const CommandCall& call, AppHandle& app);
 Result<Json> accessibility_trusted(const CommandCall& call, AppHandle& app);

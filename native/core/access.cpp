@@ -4,6 +4,7 @@
 #include <array>
 
 #include "core/lifecycle_rules.h"
+#include "core/remote_control_rules.h"
 #include "core/update_rules.h"
 
 namespace velmorin {
@@ -82,7 +83,8 @@ bool may_act_on(std::string_view caller, std::string_view target, std::string_vi
 }
 
 bool is_shell_event(std::string_view name) {
-    return name.starts_with("window:") || name == kQuitRequestedEvent || name == kUpdateProgressEvent;
+    return name.starts_with("window:") || name == kQuitRequestedEvent || name == kUpdateProgressEvent ||
+           name == kRemoteControlStopKeysEvent;
 }
 
 bool may_capture(std::string_view label, std::string_view origin, std::string_view app_origin, CaptureKind kind) {

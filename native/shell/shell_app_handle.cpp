@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <thread>
 
+#include "commands/remote_control.h"
 #include "core/lifecycle_rules.h"
 #include "platform/fatal.h"
 #include "platform/input_synthesizer.h"
@@ -49,7 +50,9 @@ void ShellAppHandle::show_main_window() {
 ManagedState& ShellAppHandle::state() { return shell_.state(); }
 
 void ShellAppHandle::exit_process(int status) {
-    // The keyboard map is the user's: keys that remote input bound go back before the end.
+    // The keyboard map is the user's: keys that remote input bound go back before the end, and
+    // so do the buttons it holds and the stop keys.
+    end_all_remote_control(state());
     platform::give_back_spare_keys();
     std::fflush(nullptr);
     std::_Exit(status);

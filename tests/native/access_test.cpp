@@ -148,6 +148,7 @@ TEST(ShellEvents, ReservedForTheShell) {
     const std::pair<const char*, bool> cases[] = {
         {"quit-requested", true},
         {"update-download-progress", true},
+        {"remote-control-stop-keys", true},
         {"window:destroyed:main", true},
         {"window:close-requested:dm-abc", true},
         {"window:", true},

@@ -96,13 +96,13 @@ TEST(HandleInvoke, QuitAppEndsWithStatusZeroAndNeverAnswers) {
     EXPECT_EQ(answer.count, 0);
 }
 
-TEST(CommandTable, SixteenCommandsOfDistinctNamesThoseThatWaitAreTasks) {
+TEST(CommandTable, SeventeenCommandsOfDistinctNamesThoseThatWaitAreTasks) {
     std::set<std::string_view> names, tasks;
     for (const auto& c : commands()) {
         names.insert(c.name);
         if (c.runs == CommandRuns::Task) tasks.insert(c.name);
     }
-    EXPECT_EQ(commands().size(), 16u);
+    EXPECT_EQ(commands().size(), 17u);
     EXPECT_EQ(names.size(), commands().size());
     // What waits on the network or the keychain; the quit question waits holding no thread.
     EXPECT_EQ(tasks, (std::set<std::string_view>{"save_image_to_downloads", "download_and_install_update",

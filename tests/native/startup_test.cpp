@@ -32,9 +32,12 @@ struct RecordingBuilder {
         if constexpr (std::is_same_v<T, SessionLock>) {
             EXPECT_FALSE(state->held.has_value());
             steps.push_back("manage:SessionLock");
-        } else {
+        } else if constexpr (std::is_same_v<T, PinnedWindows>) {
             EXPECT_TRUE(state->labels.empty());
             steps.push_back("manage:PinnedWindows");
+        } else {
+            static_assert(std::is_same_v<T, RemoteControlSessions>);
+            steps.push_back("manage:RemoteControlSessions");
         }
         return *this;
     }
@@ -51,6 +54,7 @@ TEST(Startup, RegistrationsComeInTheirOrder) {
     register_all(builder);
     EXPECT_EQ(builder.steps, (std::vector<std::string>{"plugin:url-opener", "plugin:native-dialog",
                                                        "manage:SessionLock", "manage:PinnedWindows",
+                                                       "manage:RemoteControlSessions",
                                                        "invoke-handler", "window-event-handler", "setup"}));
 }
 

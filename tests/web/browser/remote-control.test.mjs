@@ -46,9 +46,13 @@ function addRoom() {
   return room;
 }
 
-/** A shell for one user whose inject_input_event calls are kept in `shell.injected`. */
+/**
+ * A shell for one user whose inject_input_event calls are kept in `shell.injected`, and its
+ * set_remote_control_active calls in `shell.sessions`.
+ */
 async function shellOf(name, { trusted = true } = {}) {
   const injected = [];
+  const sessions = [];
   const shell = await new FakeShell(browser, {
     baseUrl: server.url,
     commands: {
@@ -58,9 +62,14 @@ async function shellOf(name, { trusted = true } = {}) {
         injected.push(args.event);
         return null;
       },
+      set_remote_control_active: ({ args }) => {
+        sessions.push(args.active);
+        return true;
+      },
     },
   }).start();
   shell.injected = injected;
+  shell.sessions = sessions;
   shells.push(shell);
   const who = server.state.users.find((u) => u.id === ids[name]);
   shell.session = { token: server.issueToken(who.id), user: server.publicUser(who) };
@@ -106,6 +115,9 @@ test('a member asks, the other accepts: the picture reaches the controller, a cl
   await bob.waitForSelector('.remote-control-banner');
   assert.equal(await bob.textContent('.remote-control-banner-text'), 'Being controlled by Alice');
   assert.equal(await bob.$('.remote-control-banner-grant'), null);
+  // The shell holds the stop keys from the banner on.
+  await bobShell.waitFor('the shell told of the session', async () => bobShell.sessions.length === 1);
+  assert.deepEqual(bobShell.sessions, [true]);
   await alice.waitForFunction(() => {
     const video = document.querySelector('.remote-control-video');
     return video && video.videoWidth > 0 && !video.paused;
@@ -137,6 +149,9 @@ test('a member asks, the other accepts: the picture reaches the controller, a cl
   await alice.waitForSelector('.remote-control-modal', { state: 'detached' });
   assert.equal(await bob.$('.remote-control-banner'), null);
   assert.deepEqual(server.remoteSessions(), []);
+  // ... and is told of its end, to release what the input holds and give the keys back.
+  await bobShell.waitFor('the shell told of the end', async () => bobShell.sessions.length === 2);
+  assert.deepEqual(bobShell.sessions, [true, false]);
   const count = bobShell.injected.length;
   await alice.mouse.move(box.x + 10, box.y + 10);
   await alice.keyboard.type('x');

@@ -63,6 +63,7 @@ const cases: Array<[BusEvent, unknown, Name[]]> = [
   [BUS.gamePanelEvent, { code: 'S', kind: 'ntt', event: 'ntt-round' }, []],
   [BUS.appQuitCleanup, null, ['roomR', 'roomS']],
   [BUS.remoteControlPrompt, { requestId: 'rq1', label: 'room-R', card: true }, ['main', 'roomR', 'roomS']],
+  [BUS.remoteControlStopKeys, { gesture: 'chord' }, ['main', 'roomR', 'roomS']],
 ];
 
 test('each event is taken only by the windows it is for, and only with their own code', () => {

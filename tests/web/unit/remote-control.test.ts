@@ -68,8 +68,11 @@ test('pictureFraction: the letterboxed picture, with the bars mapped to the near
 test('buttons, countdown seconds, the stop chord and which window keeps a prompt', () => {
   assert.deepEqual([0, 1, 2, 3, 4, -1].map(buttonName), ['left', 'middle', 'right', 'left', 'left', 'left']);
   assert.deepEqual([10_500, 30_000, 1_499, undefined, 'x', -5, 0].map(requestSeconds), [11, 30, 1, 30, 30, 30, 30]);
-  const key = (k: string, mods: Partial<Record<'ctrlKey' | 'shiftKey' | 'altKey' | 'metaKey', boolean>>) => ({ key: k, ctrlKey: false, shiftKey: false, altKey: false, metaKey: false, ...mods });
+  const key = (k: string, mods: Partial<Record<'ctrlKey' | 'shiftKey' | 'altKey' | 'metaKey', boolean> & { code: string }>) => ({ key: k, ctrlKey: false, shiftKey: false, altKey: false, metaKey: false, ...mods });
   assert.equal(isStopChord(key('X', { ctrlKey: true, shiftKey: true })), true);
+  // A Cyrillic layout types another letter on the X key.
+  assert.equal(isStopChord(key('Ч', { ctrlKey: true, shiftKey: true, code: 'KeyX' })), true);
+  assert.equal(isStopChord(key('Ч', { ctrlKey: true, shiftKey: true, code: 'Semicolon' })), false);
   assert.equal(isStopChord(key('x', { ctrlKey: true, shiftKey: true })), true);
   assert.equal(isStopChord(key('x', { ctrlKey: true })), false);
   assert.equal(isStopChord(key('X', { ctrlKey: true, shiftKey: true, altKey: true })), false);
@@ -297,6 +300,7 @@ class FakeStream {
 class FakeChannel {
   label = 'remote-input';
   onmessage: ((event: { data: unknown }) => void) | null = null;
+  onclose: (() => void) | null = null;
   closed = false;
   close() { this.closed = true; }
   deliver(message: unknown) { this.onmessage?.({ data: typeof message === 'string' ? message : JSON.stringify(message) }); }
@@ -310,6 +314,13 @@ class FakeConnection {
   candidates: unknown[] = [];
   onicecandidate: ((event: { candidate: unknown }) => void) | null = null;
   ondatachannel: ((event: { channel: FakeChannel }) => void) | null = null;
+  onconnectionstatechange: (() => void) | null = null;
+  connectionState = 'new';
+  /** The connection as the browser moves it. */
+  becomes(state: string) {
+    this.connectionState = state;
+    this.onconnectionstatechange?.();
+  }
   constructor(readonly failAnswer = false) {}
   async setRemoteDescription(offer: unknown) { this.remote = offer; }
   addTrack(track: unknown) { this.tracks.push(track); }
@@ -513,6 +524,58 @@ test('the local stop keys: Escape held, or the chord; a tapped Escape does not s
   chord.key('keydown', { key: 'X', ctrlKey: true, shiftKey: true });
   assert.equal(chord.side.active, false);
   assert.deepEqual(chord.sent, [['remote-control-end', { sessionId: 'rc1' }]]);
+});
+
+test('the shell holds the session from its banner to its end, and its stop keys end it from any program', async () => {
+  const stopKeys = new Set<() => void>();
+  const shellCalls: string[] = [];
+  const withShell = {
+    shellSession: { start: async () => { shellCalls.push('start'); return true; }, end: () => shellCalls.push('end') },
+    listenStopKeys: (handler: () => void) => {
+      stopKeys.add(handler);
+      return () => stopKeys.delete(handler);
+    },
+  };
+  const c = await live(withShell);
+  assert.deepEqual(shellCalls, ['start']);
+  for (const handler of stopKeys) handler();
+  assert.equal(c.side.active, false);
+  assert.deepEqual(c.sent, [['remote-control-end', { sessionId: 'rc1' }]]);
+  assert.deepEqual(shellCalls, ['start', 'end']);
+  assert.equal(stopKeys.size, 0, 'the listener goes with the session');
+
+  // Every way a session ends tells the shell once; a refused picker never told it anything.
+  const ends: Array<[string, (c: Awaited<ReturnType<typeof live>>) => void]> = [
+    ['Stop', (s) => (s.doc.querySelector('.remote-control-banner-stop') as HTMLElement | null)?.click()],
+    ['the controller\'s end', (s) => s.side.ended('rc1')],
+    ['the capture ending', (s) => s.stream.track.end()],
+    ['the connection failing', (s) => s.connections[0]!.becomes('failed')],
+    ['the input channel closing', (s) => s.dc.onclose?.()],
+  ];
+  for (const [what, end] of ends) {
+    shellCalls.length = 0;
+    const s = await live(withShell);
+    end(s);
+    end(s);
+    assert.equal(s.side.active, false, what);
+    assert.deepEqual(shellCalls, ['start', 'end'], what);
+  }
+  shellCalls.length = 0;
+  const refused = controlledSide(withShell);
+  const started = refused.side.start(7, 'alice');
+  refused.picker.reject(new Error('NotAllowedError'));
+  await started;
+  assert.deepEqual(shellCalls, []);
+});
+
+test('a lost connection ends the session with a notice and tells the controller', async () => {
+  const c = await live();
+  c.connections[0]!.becomes('disconnected');
+  assert.equal(c.side.active, true, 'a connection that may come back keeps the session');
+  c.connections[0]!.becomes('failed');
+  assert.equal(c.side.active, false);
+  assert.deepEqual(c.sent, [['remote-control-end', { sessionId: 'rc1' }]]);
+  assert.deepEqual(c.notices, ['info: Remote control session ended']);
 });
 
 test('the pace limit drops presses beyond it, never releases, and moves do not use up the presses', async () => {

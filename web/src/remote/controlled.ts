@@ -2,12 +2,15 @@
 // offer, and each input message handed to the shell one at a time. The session is recorded
 // before the screen picker opens, so an offer that arrives while the user is still choosing is
 // held and answered once the capture is there. The session ends at once on Stop, on Escape held
-// or the banner's chord, when the capture ends, and when the controller ends it.
+// or the banner's chord (heard by the page, and by the shell wherever the keyboard focus is), when
+// the capture ends, when the connection is lost, and when the controller ends it. The shell is
+// told of the session's start and end, so that it holds the stop keys meanwhile and releases
+// whatever the controller's input left pressed.
 import { sameId } from '../net/records';
 import type { RemoteInputEvent } from '../shell/commands';
 import type { NoticeKind } from '../ui/notices';
 import type { Clock } from '../util/clock';
-import { DisposableStore, listenDom } from '../util/disposable';
+import { DisposableStore, listenDom, type Disposer } from '../util/disposable';
 import {
   ESCAPE_HOLD_MS, INPUT_CHANNEL, InputRateLimit, isStopChord, parseInputMessage, sessionIdOf, toRemoteEvent, type SessionId,
 } from './remote-rules';
@@ -29,6 +32,10 @@ export interface ControlledDeps {
   inject: ((event: RemoteInputEvent) => Promise<unknown>) | null;
   /** The screen that shows this window, in points. */
   screen(): { width: number; height: number };
+  /** The shell's `set_remote_control_active`, or absent without a shell. */
+  shellSession?: { start(): Promise<unknown>; end(): void } | null;
+  /** The shell's stop keys, made wherever the keyboard focus is; absent without a bus. */
+  listenStopKeys?: ((handler: () => void) => Disposer) | null;
 }
 
 interface Offer {
@@ -53,6 +60,8 @@ interface ControlledSession {
   injecting: boolean;
   limit: InputRateLimit;
   listeners: DisposableStore;
+  /** Whether the shell was told the session started, so it is told of its end. */
+  shellHeld: boolean;
 }
 
 export class Controlled {
@@ -78,7 +87,7 @@ export class Controlled {
     this.refusedController = null;
     const session: ControlledSession = {
       sessionId: null, controllerId, controllerName, capturing: true, heldOffer: null, pc: null, dc: null, stream: null, bannerEl: null,
-      queue: [], injecting: false, limit: new InputRateLimit(deps.clock), listeners: new DisposableStore(),
+      queue: [], injecting: false, limit: new InputRateLimit(deps.clock), listeners: new DisposableStore(), shellHeld: false,
     };
     this.session = session;
     let stream: MediaStream;
@@ -112,6 +121,7 @@ export class Controlled {
       deps.notice(`${controllerName} can see your screen, but mouse/keyboard control needs Accessibility access — click "Enable Mouse/Keyboard Control" in the banner, then have them try again.`, 'info');
     }
     this.watchStopKeys(session);
+    this.holdInShell(session);
     const held = session.heldOffer;
     session.heldOffer = null;
     if (held) await this.answer(session, held);
@@ -155,6 +165,26 @@ export class Controlled {
     if (win) session.listeners.add(listenDom(win, 'blur', cancel));
   }
 
+  /** The shell holds the stop keys for the session and hears their gestures from any program. */
+  private holdInShell(session: ControlledSession): void {
+    const { shellSession, listenStopKeys } = this.deps;
+    if (listenStopKeys) {
+      session.listeners.add(listenStopKeys(() => {
+        if (this.session === session) this.end();
+      }));
+    }
+    if (!shellSession) return;
+    session.shellHeld = true;
+    shellSession.start().catch((err: unknown) => console.warn('[RemoteControl] set_remote_control_active failed:', err instanceof Error ? err.message : String(err)));
+  }
+
+  /** The connection is gone: the controller can no longer reach this computer, nor let go of what it holds. */
+  private lost(session: ControlledSession): void {
+    if (this.session !== session) return;
+    this.end();
+    this.deps.notice('Remote control session ended', 'info');
+  }
+
   /** "remote-offer": only from the expected controller, and only the first one of a session. */
   async offer(data: { sessionId?: unknown; offer?: unknown; from?: unknown }): Promise<void> {
     const fromId = data.from && typeof data.from === 'object' ? (data.from as { id?: unknown }).id : undefined;
@@ -184,6 +214,10 @@ export class Controlled {
       if (event.channel.label !== INPUT_CHANNEL || this.session !== session) return;
       session.dc = event.channel;
       event.channel.onmessage = (message) => this.input(session, message.data);
+      event.channel.onclose = () => this.lost(session);
+    };
+    pc.onconnectionstatechange = () => {
+      if (pc.connectionState === 'failed' || pc.connectionState === 'closed') this.lost(session);
     };
     try {
       await pc.setRemoteDescription(offer);
@@ -257,5 +291,7 @@ export class Controlled {
     session.pc?.close();
     for (const track of session.stream?.getTracks() ?? []) track.stop();
     session.bannerEl?.remove();
+    // Released by the shell: the buttons the controller's input still holds, and the stop keys.
+    if (session.shellHeld) this.deps.shellSession?.end();
   }
 }

@@ -161,7 +161,10 @@ export function keepsPrompt(mine: PromptClaim, theirs: PromptClaim): boolean {
   return mine.label <= theirs.label;
 }
 
-/** Whether a local key event is the chord that stops the session (Ctrl+Shift+X). */
-export function isStopChord(event: { key: string; ctrlKey: boolean; shiftKey: boolean; altKey: boolean; metaKey: boolean }): boolean {
-  return event.ctrlKey && event.shiftKey && !event.altKey && !event.metaKey && event.key.toLowerCase() === 'x';
+/**
+ * Whether a local key event is the chord that stops the session (Ctrl+Shift+X): the key that types
+ * "x", or the one in its place when the layout types another letter there (a Cyrillic layout).
+ */
+export function isStopChord(event: { key: string; code?: string; ctrlKey: boolean; shiftKey: boolean; altKey: boolean; metaKey: boolean }): boolean {
+  return event.ctrlKey && event.shiftKey && !event.altKey && !event.metaKey && (event.key.toLowerCase() === 'x' || event.code === 'KeyX');
 }

@@ -43,7 +43,11 @@ export interface RemoteSetup {
     accessibilityTrusted(): Promise<boolean>;
     openAccessibilitySettings(): void;
     inject(event: RemoteInputEvent): Promise<unknown>;
+    /** `set_remote_control_active`. */
+    setActive(active: boolean): Promise<unknown>;
   } | null;
+  /** The shell's stop keys, or null without a bus. */
+  listenStopKeys: ((handler: () => void) => Disposer) | null;
   screen(): { width: number; height: number };
   /** The user's other windows, or null without a bus. */
   bus: { tell(note: PromptNote): void; listen(handler: (note: PromptNote) => void): Disposer } | null;
@@ -74,6 +78,10 @@ export function setUpRemoteControl(setup: RemoteSetup): RemoteControl {
     openAccessibilitySettings: () => setup.shell?.openAccessibilitySettings(),
     inject: setup.shell ? (event) => setup.shell!.inject(event) : null,
     screen: setup.screen,
+    shellSession: setup.shell
+      ? { start: () => setup.shell!.setActive(true), end: () => void setup.shell!.setActive(false).catch(() => undefined) }
+      : null,
+    listenStopKeys: setup.listenStopKeys,
   });
   const requests = new RequestFlow({
     connected: () => realtime.connected,

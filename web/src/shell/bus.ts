@@ -28,6 +28,7 @@ export const BUS = {
   gamePanelEvent: 'game-panel-event',
   appQuitCleanup: 'app-quit-cleanup',
   remoteControlPrompt: 'remote-control-prompt',
+  remoteControlStopKeys: 'remote-control-stop-keys',
 } as const;
 
 export type BusEvent = (typeof BUS)[keyof typeof BUS];
@@ -70,6 +71,8 @@ interface BusPayloads {
   'app-quit-cleanup': Record<string, never>;
   /** A window shows a request's prompt (`card`: in the room's list) or settled it (`closed`). */
   'remote-control-prompt': { requestId: string; label: string; card?: boolean; closed?: true };
+  /** The shell's own: a remote control stop gesture was made, whichever program had the keyboard. */
+  'remote-control-stop-keys': { gesture?: 'escape-held' | 'chord' };
 }
 
 type GameKind = 'ntt' | 'trivia';
@@ -144,6 +147,7 @@ const ACCEPTS: Record<BusEvent, (self: BusWindow, payload: Payload) => boolean> 
   'game-panel-event': (self, payload) => GAME_KINDS.has(self.kind ?? '') && self.kind === payload.kind && own(self, payload),
   'app-quit-cleanup': (self) => self.kind === 'room',
   'remote-control-prompt': (self) => self.kind === null || self.kind === 'room',
+  'remote-control-stop-keys': (self) => self.kind === null || self.kind === 'room',
 };
 
 /** Whether this window acts on the event; a missing payload counts as empty. */

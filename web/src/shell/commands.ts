@@ -36,6 +36,12 @@ export interface ShellCommands {
   /** The full path of the saved file. */
   save_image_to_downloads: { args: { url: string }; answer: string };
   inject_input_event: { args: { event: RemoteInputEvent }; answer: null };
+  /**
+   * A remote control session of this window starts or ends. While one runs the shell holds the
+   * stop keys on the whole display; its end releases every button the session's input holds.
+   * True when the stop keys are held.
+   */
+  set_remote_control_active: { args: { active: boolean }; answer: boolean };
   /** On success the process ends. */
   download_and_install_update: { args: { url: string }; answer: never };
 }

@@ -34,8 +34,10 @@ export function wireRemote(ctx: FeatureContext): RemoteLinks | null {
         accessibilityTrusted: () => shell.invoke('accessibility_trusted'),
         openAccessibilitySettings: () => shell.invoke('open_accessibility_settings').then(() => undefined, () => undefined),
         inject: (event) => shell.invoke('inject_input_event', { event }),
+        setActive: (active) => shell.invoke('set_remote_control_active', { active }),
       }
       : null,
+    listenStopKeys: shell.hasBus() ? (handler) => ctx.bus.listen(BUS.remoteControlStopKeys, () => handler()) : null,
     screen: () => ({ width: window.screen.width, height: window.screen.height }),
     bus: shell.hasBus()
       ? { tell: (note) => ctx.bus.emit(BUS.remoteControlPrompt, note), listen: (handler) => ctx.bus.listen(BUS.remoteControlPrompt, handler) }
