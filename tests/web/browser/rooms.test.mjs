@@ -125,7 +125,7 @@ test('the menus: one open at a time, the check items, the size modes that resize
   assert.equal(await joinLeave.getAttribute('aria-checked'), 'false');
   assert.ok(await page.$eval(rootOf(room.code), (el) => el.classList.contains('hide-join-leave')));
   assert.equal(await page.evaluate((c) => localStorage.getItem(`jorvo_joinleave_${c}`), room.code), '0');
-  assert.equal(await page.isVisible(`#room-float-menubar-${room.code} .room-menu-services-item`), false, 'services are off on this server');
+  assert.equal(await page.isVisible(`#room-float-menubar-${room.code} .room-menu-services-item`), true, 'the demo server sells services');
 
   await page.click(`#room-float-size-compact-btn-${room.code}`);
   assert.ok(await page.$eval(rootOf(room.code), (el) => el.classList.contains('room-float-size-compact')));
