@@ -7,6 +7,7 @@ import assert from 'node:assert/strict';
 import { beforeEach, describe, test } from 'node:test';
 import { useServerAndBrowser } from './browser.mjs';
 import { FakeShell, withFakeShell } from './fake-shell.mjs';
+import { press } from '../support/press.mjs';
 import { sessionFor, signedInMain } from './signed-in.mjs';
 import { HOSTILE_STRINGS } from './hostile-strings.mjs';
 
@@ -149,8 +150,10 @@ describe('content managers', () => {
       await settings.click('#gift-add-btn');
       await settings.waitForFunction(() => document.getElementById('gift-add-status').textContent === 'Provide an emoji or upload an icon image');
       await settings.fill('#gift-add-emoji', '☄️');
-      await settings.click('#gift-add-btn');
+      // A double click adds one gift: the button is busy until the server has answered.
+      await press(settings, '#gift-add-btn', { clickCount: 2 });
       await settings.waitForFunction(() => document.getElementById('gift-add-status').textContent === 'Gift added');
+      assert.equal(server.log.filter((e) => e.kind === 'http' && e.method === 'POST' && e.path === '/api/admin/gifts').length, 1);
       const comet = server.state.micGifts.find((g) => g.name === 'Comet');
       assert.deepEqual([comet.cost, comet.emoji], [250, '☄️']);
       const row = `.gift-mgr-row[data-gift-id="${comet.id}"]`;
