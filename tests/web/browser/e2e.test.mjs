@@ -38,10 +38,14 @@ const publishes = (userId) => {
   return server.log.filter((e) => e.kind === 'socket-event' && e.event === 'publish-public-key' && sockets.has(e.id)).length;
 };
 
-/** The DM pop-out of `code` in a user's app, shown. */
-async function openE2eDm(shell, code) {
+/**
+ * The DM pop-out of `code` in `username`'s app, shown. It starts with the session the main window
+ * hands over (token and user, never the wrap secret), so that a hand-over slowed by a loaded machine
+ * does not leave it signed out.
+ */
+async function openE2eDm(shell, username, code) {
   const label = `dm-${code.replace(/[^A-Za-z0-9_-]/g, '_')}`;
-  const dm = await shell.open(label, `/index.html?popout=dm&code=${encodeURIComponent(code)}`);
+  const dm = await shell.open(label, `/index.html?popout=dm&code=${encodeURIComponent(code)}`, { session: sessionOf(username) });
   await dm.evaluate(() => window.__velmorinBoot);
   await dm.waitForFunction((c) => document.getElementById(`dm-float-modal-${c}`)?.style.display === 'flex', code);
   return dm;
@@ -60,7 +64,7 @@ async function e2eUser(username, code, { waitKey = true } = {}) {
   const main = await shell.open('main', '/index.html', { session: { ...sessionOf(username), wrap: wrapOf(username) } });
   await main.evaluate(() => window.__velmorinBoot);
   if (waitKey) await until(() => publishes(IDS[username]) > before, `${username}'s key`, 40_000);
-  const dm = code ? await openE2eDm(shell, code) : null;
+  const dm = code ? await openE2eDm(shell, username, code) : null;
   return { shell, main, dm, consoleLines, close: () => shell.close() };
 }
 
@@ -193,7 +197,7 @@ test('error answers about the backup on a new device keep the real backup and th
     // The server recovers; the new device's next start restores the real pair.
     await until(() => publishes(1) > publishesBefore, 'the new device\'s key', 40_000);
     assert.deepEqual(server.publicKeyOf(1), key);
-    laptop.dm = await openE2eDm(laptop.shell, room.code);
+    laptop.dm = await openE2eDm(laptop.shell, 'demo', room.code);
     await waitText(laptop.dm, room.code, 'during the outage');
     assert.match(await listText(laptop.dm, room.code), /before the outage.*during the outage/);
     assert.equal(sentBy(1, 'store-encrypted-key'), stores);
@@ -252,7 +256,7 @@ async function restart(user, username, code) {
   for (const label of [...user.shell.windows.keys()]) await closeWindow(user, label);
   user.main = await user.shell.open('main', '/index.html', { session: sessionOf(username) });
   await user.main.evaluate(() => window.__velmorinBoot);
-  user.dm = await openE2eDm(user.shell, code);
+  user.dm = await openE2eDm(user.shell, username, code);
 }
 
 const closeWindow = (user, label) => user.shell.closeWindow(label, user.shell.windows.get(label));
@@ -263,11 +267,13 @@ test('after a restart a substituted partner key is told with its verification co
   const room = freshDm();
   const a = await e2eUser('demo', room.code);
   const b = await e2eUser('nina', room.code);
+  let ninaKey = null;
   try {
     await typeAndSend(a.dm, room.code, 'hello nina');
     await waitText(b.dm, room.code, 'hello nina');
 
     const mallory = await webcrypto.subtle.generateKey({ name: 'ECDH', namedCurve: 'P-256' }, true, ['deriveBits']);
+    ninaKey = server.publicKeyOf(10);
     server.setPublicKey(10, await webcrypto.subtle.exportKey('jwk', mallory.publicKey));
     await restart(a, 'demo', room.code);
     await a.dm.waitForSelector('.dm-e2e-key-changed-text');
@@ -282,7 +288,7 @@ test('after a restart a substituted partner key is told with its verification co
 
     // A second window of the conversation tells the same change with the same code.
     await closeWindow(a, [...a.shell.windows.keys()].find((label) => label.startsWith('dm-')));
-    a.dm = await openE2eDm(a.shell, room.code);
+    a.dm = await openE2eDm(a.shell, 'demo', room.code);
     await a.dm.waitForSelector('.dm-e2e-key-changed-text');
     assert.equal((await keyLine(a.dm)).match(CHANGED)[1], code);
     assert.equal(sends(), before, 'nothing was sent before the new key was accepted');
@@ -297,6 +303,57 @@ test('after a restart a substituted partner key is told with its verification co
     const key = await conversationKey(mallory.privateKey, server.publicKeyOf(1));
     const plain = await webcrypto.subtle.decrypt({ name: 'AES-GCM', iv: Buffer.from(iv, 'base64') }, key, Buffer.from(ct, 'base64'));
     assert.equal(new TextDecoder().decode(plain), 'now to the new key');
+  } finally {
+    // The later tests start with nina's own key on the server.
+    if (ninaKey) server.setPublicKey(10, ninaKey);
+    await a.close();
+    await b.close();
+  }
+});
+
+/** Each message of a list as [text, its mark's label or null], and the lines between them. */
+const marked = (page, code) => page.evaluate((c) => [...document.getElementById(`dm-float-messages-${c}`).children]
+  .filter((el) => el.dataset.msgId !== undefined || el.classList.contains('dm-e2e-clear-notice'))
+  .map((el) => (el.classList.contains('dm-e2e-clear-notice') ? el.textContent
+    : [[...el.querySelector('.dm-float-msg-content').childNodes].filter((n) => !n.classList?.contains('dm-float-grouped-time')).map((n) => n.textContent).join(''),
+      el.querySelector('.dm-e2e-mark')?.getAttribute('aria-label') ?? null])), code);
+const CLEAR_LINE = '\u{1F513} Encryption is off for your account now: this message and the next ones you send here are not encrypted.';
+
+test('the encryption flag cleared mid-conversation: a line in the DM comes before the first clear send, once per change, and every message shows whether it was encrypted', async () => {
+  const room = freshDm();
+  const a = await e2eUser('demo', room.code);
+  const b = await e2eUser('nina', room.code);
+  try {
+    await typeAndSend(a.dm, room.code, 'sealed one');
+    await waitText(b.dm, room.code, 'sealed one');
+
+    server.setEncryptionFlag(1, false);
+    await a.dm.waitForFunction(() => JSON.parse(sessionStorage.getItem('jorvo_user') ?? '{}').differentCountryLogin === false);
+    await typeAndSend(a.dm, room.code, 'open one');
+    await waitText(b.dm, room.code, 'open one');
+    await typeAndSend(a.dm, room.code, 'open two');
+    await waitText(b.dm, room.code, 'open two');
+    const stored = server.dmMessages(room.code).map((m) => m.content);
+    assert.match(stored[0], ENVELOPE);
+    assert.deepEqual(stored.slice(1), ['open one', 'open two']);
+
+    server.setEncryptionFlag(1, true);
+    await a.dm.waitForFunction(() => JSON.parse(sessionStorage.getItem('jorvo_user') ?? '{}').differentCountryLogin === true);
+    await typeAndSend(a.dm, room.code, 'sealed two');
+    await waitText(b.dm, room.code, 'sealed two');
+    server.setEncryptionFlag(1, false);
+    await a.dm.waitForFunction(() => JSON.parse(sessionStorage.getItem('jorvo_user') ?? '{}').differentCountryLogin === false);
+    await typeAndSend(a.dm, room.code, 'open three');
+    await waitText(b.dm, room.code, 'open three');
+
+    await a.dm.waitForFunction((c) => !document.querySelector(`#dm-float-messages-${CSS.escape(c)} .dm-sending`), room.code);
+    assert.deepEqual(await marked(a.dm, room.code), [
+      ['sealed one', 'Encrypted'], CLEAR_LINE, ['open one', 'Not encrypted'], ['open two', 'Not encrypted'],
+      ['sealed two', 'Encrypted'], CLEAR_LINE, ['open three', 'Not encrypted'],
+    ]);
+    assert.deepEqual(await marked(b.dm, room.code), [
+      ['sealed one', 'Encrypted'], ['open one', 'Not encrypted'], ['open two', 'Not encrypted'], ['sealed two', 'Encrypted'], ['open three', 'Not encrypted'],
+    ]);
   } finally {
     await a.close();
     await b.close();

@@ -8,6 +8,8 @@ import { sendBuzz, BUZZ_OFFLINE, BUZZ_TIMED_OUT, BUZZ_FAILED, BUZZ_COOLDOWN_MS }
 import type { BubbleContext } from '../../../web/src/dms/dm-bubble.ts';
 import { isEnvelope, shownText } from '../../../web/src/dms/dm-bubble.ts';
 import { cloneDmWindow, dmPart, dmWindowOf } from '../../../web/src/dms/dm-ids.ts';
+import { ClearSendNotice, markClearMessages } from '../../../web/src/dms/e2e-marks.ts';
+import { DecryptedImageUrls, revealEncryptedImages } from '../../../web/src/dms/dm-images.ts';
 import { appendDmMessage, prependDmHistory, renderDmHistory, showEdit } from '../../../web/src/dms/dm-list.ts';
 import { friendButtonAction, isDmLocked } from '../../../web/src/dms/friends-state.ts';
 import { CHIME_SECONDS, DmChime } from '../../../web/src/dms/dm-sound.ts';
@@ -328,4 +330,64 @@ test('the DM chime makes no audio nodes on a suspended context, sounds once per 
   assert.equal(oscillators().length, 2);
   for (const osc of oscillators()) osc.onended?.();
   assert.ok(ctx.nodes.every((node) => node.disconnected), 'every node leaves the graph when its chime ends');
+});
+
+test('encryption marks: a lock on encrypted messages, an open lock on clear ones only beside encrypted ones; the clear-send line once per change', () => {
+  const { list, ctx } = listFixture();
+  const paging = { oldestMsgId: null, noMoreHistory: false };
+  const label = (el: Element) => el.querySelector('.dm-e2e-mark')?.getAttribute('aria-label') ?? null;
+  renderDmHistory(list, [msg(1), msg(2)], ctx, paging, null);
+  markClearMessages(list);
+  assert.deepEqual([...list.querySelectorAll('[data-msg-id]')].map(label), [null, null], 'no encrypted message: no marks');
+
+  appendDmMessage(list, { ...msg(3), _e2e: true }, ctx, paging);
+  appendDmMessage(list, { ...msg(4), content: ENVELOPE }, ctx, paging);
+  markClearMessages(list);
+  assert.deepEqual([...list.querySelectorAll('[data-msg-id]')].map(label), ['Not encrypted', 'Not encrypted', 'Encrypted', 'Encrypted']);
+
+  const notice = new ClearSendNotice();
+  const lines = () => list.querySelectorAll('.dm-e2e-clear-notice').length;
+  const sends: Array<[boolean, number]> = [[false, 1], [false, 1], [true, 1], [false, 2], [false, 2]];
+  for (const [encrypted, expected] of sends) {
+    notice.beforeSend('dm-1', encrypted, list);
+    assert.equal(lines(), expected, `after a ${encrypted ? 'sealed' : 'clear'} send`);
+  }
+  const plain = listFixture();
+  renderDmHistory(plain.list, [msg(1)], plain.ctx, paging, null);
+  new ClearSendNotice().beforeSend('dm-2', false, plain.list);
+  assert.equal(plain.list.querySelectorAll('.dm-e2e-clear-notice').length, 0, 'a conversation that never held encrypted messages gets no line');
+});
+
+test('a decrypted image keeps its object URL while it is shown: removed, drawn over, or with the window gone, the URL is released', async () => {
+  const { doc, list } = listFixture();
+  const win = doc.defaultView as unknown as Window & typeof globalThis;
+  const live = new Set<string>();
+  let next = 0;
+  win.URL.createObjectURL = () => {
+    const url = `blob:test/${++next}`;
+    live.add(url);
+    return url;
+  };
+  win.URL.revokeObjectURL = (url: string) => void live.delete(url);
+  const urls = new DecryptedImageUrls(win);
+  const holder = (n: number) => {
+    const wrap = doc.createElement('div');
+    wrap.dataset.msgId = String(n);
+    wrap.innerHTML = `<span class="e2e-image-pending" data-e2e-image="e2e-img:image/png:/uploads/${n}.enc"></span>`;
+    list.append(wrap);
+    return wrap;
+  };
+  const [first, second, third] = [holder(1), holder(2), holder(3)];
+  revealEncryptedImages(list, async () => new Blob(['png'], { type: 'image/png' }), urls);
+  const shown = () => [...list.querySelectorAll<HTMLImageElement>('img.e2e-image')].map((img) => img.getAttribute('src'));
+  for (let i = 0; i < 20 && shown().length < 3; i++) await new Promise((r) => setTimeout(r, 5));
+  assert.deepEqual(shown(), ['blob:test/1', 'blob:test/2', 'blob:test/3']);
+
+  first.remove();
+  second.querySelector('img')!.replaceWith(doc.createTextNode('edited'));
+  await new Promise((r) => setTimeout(r, 0));
+  assert.deepEqual([...live], ['blob:test/3'], 'a deleted or redrawn message releases its URL');
+  assert.equal(third.querySelector('img')!.getAttribute('src'), 'blob:test/3');
+  urls.releaseAll();
+  assert.deepEqual([...live], [], 'the window going releases the rest');
 });

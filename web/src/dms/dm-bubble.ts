@@ -9,6 +9,7 @@ import { displayName, type MessageViewOptions } from '../messages/view-options';
 import { IMAGE_PREFIX, isEncrypted } from '../e2e/codec';
 import { sameId, type Message, type User } from '../net/records';
 import { nameColorOf } from '../util/colors';
+import { markEncrypted } from './e2e-marks';
 import { absoluteUrl } from '../util/urls';
 
 export const MUTED_NAME_COLOR = 'var(--text-muted)';
@@ -148,6 +149,8 @@ export function renderDmBubble(message: Message, grouped: boolean, ctx: BubbleCo
   const text = shownText(message.content);
   fillContent(content, text, !!message.edited_at, ctx.view, batch);
   bubble.append(content);
+  // `_e2e` is this window's own flag (the DM socket handlers drop one that came from the server).
+  if (message._e2e === true || isEnvelope(message.content)) markEncrypted(wrap, bubble);
   wrap.dataset.rawContent = text;
   const reactions = renderReactions(message.reactions as Reaction[] | undefined, ctx.view);
   if (reactions) bubble.append(reactions);

@@ -22,7 +22,8 @@ import type { DmWindows } from './dm-windows';
 import { ATTACHMENTS_OFF, DmOutgoing } from './dm-outgoing';
 import { composerText, onDmPaste } from './paste-copy';
 import { isServerId } from './list-rules';
-import { revealEncryptedImages } from './dm-images';
+import { DecryptedImageUrls, revealEncryptedImages } from './dm-images';
+import { markClearMessages } from './e2e-marks';
 import { ReadReceipts } from './read-receipts';
 
 export const PAGING_THRESHOLD_PX = 60;
@@ -42,6 +43,8 @@ export class DmConversation {
   private readonly composers = new Map<string, DmComposer>();
   /** The codes whose pop-out is being opened from this window. */
   private readonly opening = new Set<string>();
+  /** The object URLs of the decrypted images this window shows. */
+  readonly imageUrls: DecryptedImageUrls | null;
   /** Partner id → the verification code of their changed key, while the user has not accepted it. */
   private readonly keyChanges = new Map<number, string>();
 
@@ -55,6 +58,8 @@ export class DmConversation {
     const append = (message: Message, code: string): HTMLElement | null => this.append(message, code);
     this.outgoing = new DmOutgoing(deps, windows, { append, composerOf: (code) => this.composers.get(code), viewOptions });
     this.buzz = new DmBuzz(deps, windows, append);
+    const win = deps.doc.defaultView;
+    this.imageUrls = win ? new DecryptedImageUrls(win as Window & typeof globalThis) : null;
   }
 
   bubbleContext(code: string): BubbleContext {
@@ -76,6 +81,7 @@ export class DmConversation {
     if (!list) return;
     const dm = this.windows.stateOf(code);
     const divider = renderDmHistory(list, messages as Message[], this.bubbleContext(code), dm, this.windows.readUnreadMark(code));
+    markClearMessages(list);
     const partnerId = Number(this.windows.partnerOf(code)?.id);
     if (this.keyChanges.has(partnerId)) this.appendKeyChange(code, partnerId);
     this.revealImages(code);
@@ -99,6 +105,7 @@ export class DmConversation {
     const list = this.windows.list(code);
     if (!list || (isServerId(message.id) && findMessage(list, message.id))) return null;
     const wrap = appendDmMessage(list, message, this.bubbleContext(code), this.windows.stateOf(code));
+    markClearMessages(list);
     this.revealImages(code);
     return wrap;
   }
@@ -107,8 +114,8 @@ export class DmConversation {
   revealImages(code: string): void {
     const list = this.windows.list(code);
     const crypto = this.deps.e2e;
-    if (!list || !crypto) return;
-    revealEncryptedImages(list, (text) => crypto.openImage(text, this.windows.channelOf(code)));
+    if (!list || !crypto || !this.imageUrls) return;
+    revealEncryptedImages(list, (text) => crypto.openImage(text, this.windows.channelOf(code)), this.imageUrls);
   }
 
   /**
@@ -160,7 +167,10 @@ export class DmConversation {
   prepend(messages: Message[], code: string): void {
     const list = this.windows.list(code);
     list?.querySelector(':scope > .dm-float-history-loading')?.remove();
-    if (list && messages.length) prependDmHistory(list, messages, this.bubbleContext(code));
+    if (list && messages.length) {
+      prependDmHistory(list, messages, this.bubbleContext(code));
+      markClearMessages(list);
+    }
     this.revealImages(code);
   }
 

@@ -6,7 +6,8 @@ import type { MessageViewOptions } from '../messages/view-options';
 import { NOT_CONNECTED } from '../net/emit-ack';
 import { shownName, type Message } from '../net/records';
 import { fillContent, isEnvelope } from './dm-bubble';
-import { currentUser, emit, settingOff, type DmComposer, type DmDeps } from './dm-deps';
+import { currentUser, emit, isConnected, settingOff, type DmComposer, type DmDeps } from './dm-deps';
+import { ClearSendNotice } from './e2e-marks';
 import { dmPart } from './dm-ids';
 import { findMessage, messageElements } from './dm-list';
 import type { DmWindows } from './dm-windows';
@@ -26,6 +27,9 @@ export interface OutgoingParts {
 }
 
 export class DmOutgoing {
+  /** The line told when this window's messages of a conversation start going out in the clear. */
+  readonly clearNotice = new ClearSendNotice();
+
   constructor(private readonly deps: DmDeps, private readonly windows: DmWindows, private readonly parts: OutgoingParts) {}
 
   /**
@@ -79,7 +83,7 @@ export class DmOutgoing {
   }
 
   private appendPending(code: string, id: string, shown: string, sent: string): void {
-    const wrap = this.parts.append(this.ownMessage(id, shown), code);
+    const wrap = this.parts.append(this.ownMessage(id, shown, { _e2e: isEnvelope(sent) }), code);
     if (!wrap) return;
     wrap.dataset.sentContent = sent;
     wrap.classList.add('dm-sending');
@@ -102,12 +106,18 @@ export class DmOutgoing {
     if (typed) {
       const text = outgoingText(typed);
       let content: string;
+      let encrypted: boolean;
       try {
-        ({ content } = await encryptOutgoing(deps.e2e, windows.channelOf(code) ?? dm.channel, text, currentUser(deps)));
+        ({ content, encrypted } = await encryptOutgoing(deps.e2e, windows.channelOf(code) ?? dm.channel, text, currentUser(deps)));
       } catch (err) {
         deps.notice(`Encryption failed — message not sent: ${messageOf(err)}`, 'error');
         return;
       }
+      if (!isConnected(deps)) {
+        deps.notice(NOT_CONNECTED, 'warning');
+        return;
+      }
+      this.clearNotice.beforeSend(code, encrypted, windows.list(code));
       const id = `${SENDING_PREFIX}${deps.clock.now()}`;
       if (!this.sendPending(id, { code, content })) {
         deps.notice(NOT_CONNECTED, 'warning');
@@ -129,6 +139,7 @@ export class DmOutgoing {
         e2e: deps.e2e?.attachmentCrypto() ?? null,
         // The pending bubble goes in first, so that an early echo finds it.
         send: (payload, shown) => {
+          this.clearNotice.beforeSend(code, payload.encrypted === true, windows.list(code));
           const id = `${SENT_FILE_PREFIX}${deps.clock.now()}`;
           this.appendPending(code, id, shown ?? payload.content, payload.content);
           this.sendPending(id, payload);

@@ -70,6 +70,8 @@ export function registerDmHandlers(parts: DmSocketParts): Disposer {
   };
   /** Decrypts the envelopes among `messages` (in place), then runs `show`. */
   const decryptThen = (messages: Message[], channel: Channel | null, show: () => void): void => {
+    // Only this window says what was encrypted: a flag the server put on a message is dropped.
+    for (const message of messages) delete message._e2e;
     const crypto = deps.e2e;
     const sealed = !!crypto && messages.some((m) => isEncrypted(m.content));
     inOrder(sealed, async () => {

@@ -40,6 +40,7 @@ export function setUpDms(deps: DmFeatureDeps): DmFeature {
   const conversation = new DmConversation(deps, windows, deps.viewOptions);
   windows.conversation = conversation;
   store.add(() => windows.dispose());
+  store.add(() => conversation.imageUrls?.releaseAll());
 
   const editor = new DmEditor({
     list: (code) => windows.list(code),
