@@ -142,6 +142,29 @@ test('saving the profile never erases the bio: left out while the profile has no
   assert.equal(user('bob').bio, 'keep me too');
 });
 
+test('a chosen "Away" stays when the user clicks and types in a pop-out', async () => {
+  user('alice').bio = 'hello from alice';
+  const alice = await mainWindow('alice');
+  await press(alice.main, '#home-status-dot');
+  await press(alice.main, '#status-picker .status-option[data-status="away"]');
+  await alice.main.waitForFunction(() => document.getElementById('home-status-dot').classList.contains('away'));
+  const statuses = () => server.log.filter((e) => e.kind === 'socket-event' && e.event === 'set-status').map((e) => e.args[0].status);
+  assert.deepEqual(statuses(), ['away']);
+
+  // The profile answer comes well after the clicks below, so any return to "online" they
+  // scheduled has run by the time it is shown.
+  server.state.profileAnswerDelayMs = 1500;
+  await press(alice.main, '#home-edit-profile-btn');
+  const edit = await alice.shell.waitFor('the Edit Profile window', () => alice.shell.page('editprofile-self'));
+  await edit.waitForSelector('#rename-modal', { state: 'visible' });
+  await press(edit, '.rename-title');
+  await edit.keyboard.press('Shift');
+  await edit.waitForFunction(() => document.getElementById('edit-profile-bio').value === 'hello from alice');
+  assert.deepEqual(statuses(), ['away'], 'nothing set it back to online');
+  assert.equal(user('alice').status, 'away');
+  assert.ok(await alice.main.$eval('#home-status-dot', (dot) => dot.classList.contains('away')));
+});
+
 test('the status menu sets a status, shown once the server confirms it', async () => {
   const alice = await mainWindow('alice');
   await alice.main.click('#home-status-dot');

@@ -5,7 +5,9 @@ import { test } from 'node:test';
 import { Window } from 'happy-dom';
 import { profileChangeFrom, refreshRenderedAuthor } from '../../../web/src/profile/profile-changes.ts';
 import { avatarFileError, bioToSend, nameError, nameHint, nameLimit, normaliseName } from '../../../web/src/profile/profile-rules.ts';
-import { AutoAway, LAST_ACTIVITY_KEY, manualFromSession, menuPlacement, statusDotClass } from '../../../web/src/profile/status-rules.ts';
+import {
+  AutoAway, isManualStatus, LAST_ACTIVITY_KEY, manualFromSession, MANUAL_STATUS_KEY, menuPlacement, recordChosenStatus, statusDotClass,
+} from '../../../web/src/profile/status-rules.ts';
 import { applyMemberChange, type RoomMember } from '../../../web/src/rooms/member-order.ts';
 import { FakeClock } from './support/fake-clock.ts';
 import { memoryStorage } from './support/memory-storage.ts';
@@ -68,6 +70,36 @@ test('away after five idle minutes while shown, two while hidden; back online on
   f.away.hiddenChanged();
   await f.clock.advance(120_000);
   assert.deepEqual(f.sets, ['away', 'online', 'away']);
+});
+
+test('a chosen "away" is the session\'s: every window reads it from the shared storage, any other status ends it', () => {
+  const shared = memoryStorage();
+  const cases: Array<[string, () => void, unknown, unknown, boolean]> = [
+    ['nothing chosen, away: automatic', () => shared.removeItem(MANUAL_STATUS_KEY), 7, 'away', false],
+    ['away chosen', () => recordChosenStatus(shared, 7, 'away'), 7, 'away', true],
+    ['away chosen, the id as text', () => recordChosenStatus(shared, '7', 'away'), 7, 'away', true],
+    ['chosen by another account', () => recordChosenStatus(shared, 8, 'away'), 7, 'away', false],
+    ['away chosen, now online', () => recordChosenStatus(shared, 7, 'away'), 7, 'online', false],
+    ['online chosen after away: cleared', () => { recordChosenStatus(shared, 7, 'away'); recordChosenStatus(shared, 7, 'online'); }, 7, 'away', false],
+    ['dnd is always chosen', () => shared.removeItem(MANUAL_STATUS_KEY), 7, 'dnd', true],
+    ['unreadable storage', () => shared.setItem(MANUAL_STATUS_KEY, '{'), 7, 'away', false],
+    ['no user', () => recordChosenStatus(shared, 7, 'away'), undefined, 'away', false],
+  ];
+  for (const [name, arrange, userId, status, expected] of cases) {
+    arrange();
+    assert.equal(isManualStatus(shared, userId, status), expected, name);
+  }
+});
+
+test('a pop-out\'s activity does not undo the "away" chosen in the main window', async () => {
+  const shared = memoryStorage();
+  recordChosenStatus(shared, 7, 'away');
+  const popout = awayFixture(shared);
+  popout.setStatus('away');
+  popout.setManual(isManualStatus(shared, 7, 'away'));
+  popout.away.activity();
+  await popout.clock.advance(1_000);
+  assert.deepEqual(popout.sets, []);
 });
 
 test('a status the user chose is never changed by idling or activity', async () => {

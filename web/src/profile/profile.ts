@@ -14,7 +14,7 @@ import { EditProfileView } from './edit-profile';
 import { renderProfileCard, type ProfileRecord } from './profile-card';
 import { changesLook, profileChangeFrom, refreshRenderedAuthor } from './profile-changes';
 import { bindStatusPicker, renderStatusDot } from './status-picker';
-import { AutoAway, isStatus, manualFromSession } from './status-rules';
+import { AutoAway, isManualStatus, isStatus, manualFromSession, recordChosenStatus } from './status-rules';
 
 const SHAPE_KEY = 'jorvo_avatar_shape';
 
@@ -68,6 +68,7 @@ export function setUpProfile(deps: ProfileDeps): Disposer {
   /** `setStatus`. */
   const setStatus = (status: string, statusText: string): void => {
     manual = status !== 'online';
+    recordChosenStatus(deps.local, user()?.id, status);
     if (deps.connected()) deps.emit('set-status', { status, statusText });
     else {
       state.account.pendingStatus = { status, statusText };
@@ -95,7 +96,8 @@ export function setUpProfile(deps: ProfileDeps): Disposer {
     shared: deps.local,
     hidden: () => doc.hidden,
     status: () => String(user()?.status ?? 'online'),
-    manual: () => manual,
+    // This window's choice, or one made in any other window of the app.
+    manual: () => manual || isManualStatus(deps.local, user()?.id, user()?.status),
     set(status) {
       const current = user();
       if (!current) return;
@@ -114,6 +116,8 @@ export function setUpProfile(deps: ProfileDeps): Disposer {
   store.add(on('status-updated', (payload) => {
     const status = isStatus(payload?.status) ? payload.status : 'online';
     const before = user()?.status;
+    // A chosen "away" ends with any other status, so a later automatic one returns on activity.
+    if (status !== 'away') recordChosenStatus(deps.local, user()?.id, status);
     update({ status, statusText: typeof payload?.statusText === 'string' ? payload.statusText : '' });
     if (status === 'invisible' && user()?.isAdmin !== true) deps.leaveAllRooms();
     if (before === 'invisible' && status !== 'invisible') events.emit('roomsChanged', state.account.channels);

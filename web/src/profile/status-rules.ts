@@ -25,6 +25,35 @@ export function manualFromSession(status: unknown): boolean {
   return status !== 'online' && status !== 'away';
 }
 
+/** The user's own choice of "away", shared by every window of the app. */
+export const MANUAL_STATUS_KEY = 'jorvo_manual_status';
+
+/**
+ * Whether the status is the user's own choice, which activity never turns back to "online": any
+ * status but "online" and "away", and an "away" the user chose in any window of this app. The
+ * choice is kept in the storage every window shares, so a click in a pop-out does not undo it.
+ */
+export function isManualStatus(shared: Pick<Storage, 'getItem'> | null, userId: unknown, status: unknown): boolean {
+  if (manualFromSession(status)) return true;
+  if (status !== 'away' || userId === undefined || userId === null) return false;
+  try {
+    const chosen = JSON.parse(shared?.getItem(MANUAL_STATUS_KEY) ?? 'null') as { userId?: unknown; status?: unknown } | null;
+    return !!chosen && String(chosen.userId) === String(userId) && chosen.status === 'away';
+  } catch {
+    return false;
+  }
+}
+
+/** Records the status the user chose in the status menu: an "away" is kept, anything else clears it. */
+export function recordChosenStatus(shared: Pick<Storage, 'setItem' | 'removeItem'> | null, userId: unknown, status: string): void {
+  try {
+    if (status === 'away' && userId !== undefined && userId !== null) shared?.setItem(MANUAL_STATUS_KEY, JSON.stringify({ userId: String(userId), status }));
+    else shared?.removeItem(MANUAL_STATUS_KEY);
+  } catch {
+    // Without storage the choice holds in this window only.
+  }
+}
+
 export const VISIBLE_IDLE_MS = 300_000;
 export const HIDDEN_IDLE_MS = 120_000;
 const RETURN_DELAY_MS = 300;
