@@ -6,6 +6,7 @@ import assert from 'node:assert/strict';
 import { beforeEach, describe, test } from 'node:test';
 import { useServerAndBrowser } from './browser.mjs';
 import { withFakeShell } from './fake-shell.mjs';
+import { press } from '../support/press.mjs';
 import { signedInMain } from './signed-in.mjs';
 
 let server;
@@ -54,9 +55,12 @@ async function adminGivesRole(shell, demo) {
   await settings.fill('#role-level-input', '250');
   await settings.fill('#role-color-input', '#ff8800');
   await settings.check('#role-permissions-grid input[value="view_all_members"]');
-  await settings.click('#role-save-btn');
+  // A double click saves one role: the button is busy until the server has answered.
+  const before = sent('create-role').length;
+  await press(settings, '#role-save-btn', { clickCount: 2 });
   await settings.waitForFunction(() => document.getElementById('role-form-status')?.textContent === 'Role saved.');
-  const [created] = sent('create-role');
+  assert.equal(sent('create-role').length - before, 1);
+  const created = sent('create-role').at(-1);
   assert.deepEqual(created, { name: 'Greeter', level: 99, color: '#ff8800', autoAssign: false, permissions: ['view_all_members'] });
   await settings.waitForFunction(() => [...document.querySelectorAll('#role-list .role-list-name')].some((n) => n.textContent === 'Greeter'));
   const role = server.state.roles.find((r) => r.name === 'Greeter');
