@@ -123,19 +123,20 @@ test('listeners play only the member the room lets speak: a client that sends it
 
 test('a snatch answered late waits for the server instead of giving up, and the server\'s hand-over is taken; a withdrawn snatch is given back', async () => {
   const { code, alice, bob, carol } = await threeInVoice();
-  server.state.voiceScript.answerAfterMs.set('jump_activate', 10000);
-  server.state.voiceScript.snatchAfterMs = 14000;
+  // The answer comes well after the 8 s the panel waits before it says so; the hand-over after that.
+  server.state.voiceScript.answerAfterMs.set('jump_activate', 16000);
+  server.state.voiceScript.snatchAfterMs = 20000;
   await press(alice, `#room-float-sb-lock-${code}`);
   await waitHeard(bob, code, ids.alice);
   await press(carol, `#room-float-sb-jump-${code}`);
-  await carol.waitForFunction((c) => document.getElementById(`room-float-voice-note-${c}`)?.textContent === 'Waiting for the server to answer…', code, { timeout: 12000 });
+  await carol.waitForFunction((c) => document.getElementById(`room-float-voice-note-${c}`)?.textContent === 'Waiting for the server to answer…', code, { timeout: 16000 });
   assert.equal(await text(carol, `#room-float-sb-jump-${code}`), '⚡ ACTIVATED', 'a slow answer was taken for a refusal');
   assert.deepEqual(server.voiceState(code).jump, [ids.carol]);
   // The late answer clears the note; the panel still agrees with the server.
-  await carol.waitForFunction((c) => document.getElementById(`room-float-voice-note-${c}`)?.hidden === true, code, { timeout: 15000 });
+  await carol.waitForFunction((c) => document.getElementById(`room-float-voice-note-${c}`)?.hidden === true, code, { timeout: 30000 });
   assert.equal(await text(carol, `#room-float-sb-jump-${code}`), '⚡ ACTIVATED');
   // The server then hands her the microphone she still wants.
-  await waitHeard(bob, code, ids.carol, 20000);
+  await waitHeard(bob, code, ids.carol, 30000);
   assert.equal(await text(carol, `#room-float-sb-jump-${code}`), 'Release Mic');
 
   // Bob arms a snatch and withdraws it; a hand-over that comes anyway is given back unheard.
