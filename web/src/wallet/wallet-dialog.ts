@@ -24,7 +24,10 @@ export function openOverlay(host: WalletHost, id: string, onClose: () => void = 
   doc.getElementById(id)?.remove();
   const card = element(doc, 'div', { className: 'wallet-modal' });
   const overlay = element(doc, 'div', { className: 'wallet-modal-overlay', attrs: { id } }, [card]);
-  if (host.inWalletWindow && id === 'wallet-cashin-modal') overlay.classList.add('popout-modal-frame');
+  // In the wallet window a dialog with no other beneath it (the top-up, or the payment that
+  // follows it) is the window itself: it fills it rather than sit on a dark scrim over nothing.
+  const alone = !doc.querySelector('.wallet-modal-overlay');
+  if (host.inWalletWindow && (id === 'wallet-cashin-modal' || alone)) overlay.classList.add('popout-modal-frame');
   doc.body.append(overlay);
   overlay.style.zIndex = String(dialogZIndex(doc, overlay));
   const result: WalletOverlay = {

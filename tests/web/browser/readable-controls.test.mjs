@@ -1,0 +1,93 @@
+// Controls drawn as the rest of the app, checked on screen: the device settings' drop-downs and
+// the admin upload fields are styled fields, not the engine's bare controls, and the music window's
+// text, secondary lines too, reads at a contrast of at least 4.5 to 1 over its dark backdrop.
+import assert from 'node:assert/strict';
+import { afterEach, test } from 'node:test';
+import { useServerAndBrowser } from './browser.mjs';
+import { press } from '../support/press.mjs';
+import { FakeShell, withFakeShell } from './fake-shell.mjs';
+import { signedInMain } from './signed-in.mjs';
+
+let server;
+let browser;
+useServerAndBrowser({ demo: true }, (s, b) => { server = s; browser = b; });
+
+let shells = [];
+afterEach(async () => {
+  for (const shell of shells.splice(0)) await shell.close();
+});
+
+const user = (name) => server.state.users.find((u) => u.username === name);
+
+async function popout(name, label, path) {
+  const shell = await new FakeShell(browser, { baseUrl: server.url }).start();
+  shells.push(shell);
+  const session = { token: server.issueToken(user(name).id), user: server.publicUser(user(name)) };
+  return shell.open(label, path, { session });
+}
+
+/** Border, radius and background of a control as drawn. */
+const drawn = (page, selector) => page.$eval(selector, (el) => {
+  const style = getComputedStyle(el);
+  return { border: style.borderTopStyle, radius: parseFloat(style.borderTopLeftRadius), padding: parseFloat(style.paddingLeft), background: style.backgroundColor };
+});
+
+test('the device settings\' drop-downs are drawn as the app\'s fields', async () => {
+  const room = { id: 990, code: 'readable990', name: 'Readable', topic: '', is_dm: false, is_private: false, created_by: user('demo').id };
+  server.state.rooms.push(room);
+  const page = await popout('demo', `room-${room.code}`, `/index.html?popout=room&code=${room.code}`);
+  await page.waitForSelector(`#room-float-modal-${room.code}`, { state: 'visible' });
+  await press(page, `#room-float-sb-settings-${room.code}`);
+  await page.waitForSelector('#voice-settings-panel', { state: 'visible' });
+  const fields = await drawn(page, '#cam-res-select');
+  assert.equal(fields.border, 'solid');
+  assert.ok(fields.radius >= 4 && fields.padding >= 4, JSON.stringify(fields));
+  assert.deepEqual(await drawn(page, '#screen-fps-select'), fields, 'every drop-down alike');
+});
+
+test('the admin upload fields are drawn as the panel\'s fields, with a styled button', async () => {
+  await withFakeShell(browser, server, {}, async (shell) => {
+    const main = await signedInMain(server, shell, 'admin');
+    await press(main, '#home-settings-btn');
+    const settings = await shell.waitFor('the settings window', () => shell.page('settings-self'));
+    await settings.waitForSelector('#server-icon-file', { state: 'attached' });
+    const field = await drawn(settings, '#server-icon-file');
+    assert.equal(field.border, 'dashed');
+    assert.ok(field.radius >= 4, JSON.stringify(field));
+    const button = await settings.$eval('#server-icon-file', (el) => {
+      const style = getComputedStyle(el, '::file-selector-button');
+      return { border: style.borderTopStyle, radius: parseFloat(style.borderTopLeftRadius) };
+    });
+    assert.deepEqual(button, { border: 'solid', radius: 6 });
+  });
+});
+
+test('the music window\'s text reads at 4.5:1 or better over its backdrop, in the light theme too', async () => {
+  const room = { id: 991, code: 'readable991', name: 'Readable', topic: '', is_dm: false, is_private: false, created_by: user('demo').id };
+  server.state.rooms.push(room);
+  const shell = await new FakeShell(browser, { baseUrl: server.url }).start();
+  shells.push(shell);
+  await shell.context.addInitScript(() => localStorage.setItem('jorvo_theme', 'daylight'));
+  const session = { token: server.issueToken(user('demo').id), user: server.publicUser(user('demo')) };
+  const page = await shell.open(`music-${room.code}`, `/index.html?popout=music&code=${room.code}`, { session });
+  await page.waitForSelector('#music-popout-view .rfm-panel-eyebrow, #music-popout-view .mp-upnext-empty', { state: 'visible' });
+  const ratios = await page.evaluate(() => {
+    const rgb = (text) => text.match(/[\d.]+/g).map(Number);
+    const luminance = ([r, g, b]) => [r, g, b].map((v) => {
+      const c = v / 255;
+      return c <= 0.03928 ? c / 12.92 : ((c + 0.055) / 1.055) ** 2.4;
+    }).reduce((sum, c, i) => sum + c * [0.2126, 0.7152, 0.0722][i], 0);
+    const view = document.getElementById('music-popout-view');
+    const back = rgb(getComputedStyle(view).backgroundColor);
+    const texts = [...view.querySelectorAll('*')].filter((el) => el.offsetParent && [...el.childNodes].some((n) => n.nodeType === 3 && n.textContent.trim()));
+    return texts.map((el) => {
+      const [r, g, b, a = 1] = rgb(getComputedStyle(el).color);
+      const seen = [r, g, b].map((c, i) => c * a + back[i] * (1 - a));
+      const [l1, l2] = [luminance(seen), luminance(back)].sort((x, y) => y - x);
+      return [el.className, Math.round(((l1 + 0.05) / (l2 + 0.05)) * 10) / 10];
+    });
+  });
+  assert.ok(ratios.length > 0);
+  const poor = ratios.filter(([, ratio]) => ratio < 4.5);
+  assert.deepEqual(poor, [], JSON.stringify(ratios));
+});
