@@ -135,8 +135,7 @@ describe('subscriptions', () => {
     server.state.gcashPayments = [
       { ref_code: 'R-1', gcash_ref: null, status: 'pending', tier: 'gold', sub_type: 'user', username: 'nina', amount_php: '99', created_at: new Date().toISOString() },
     ];
-    server.setWallet('secure', { balance: 0 });
-    server.setWallet('demo', { balance: 0 });
+    for (const name of ['secure', 'demo', 'admin']) server.setWallet(name, { balance: 0 });
     await withStaff(async ({ shell, main }) => {
       const page = await openSubscriptions(shell, main);
       await page.click('[data-subs-tab="gcash"]');
