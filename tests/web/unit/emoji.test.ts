@@ -20,6 +20,9 @@ const EMOJIS: CustomEmoji[] = [
 
 test('the standard table: shortcodes from the first keyword, the first row winning', () => {
   assert.equal(STANDARD_EMOJI.length, 283);
+  assert.equal(EMOJI_SHORTCODES.size, 248);
+  assert.equal(EMOJI_SHORTCODES.get('wave'), '\u{1F44B}');
+  assert.equal(EMOJI_SHORTCODES.get('ocean'), '\u{1F30A}');
   assert.equal(EMOJI_SHORTCODES.get('wink'), '\u{1F609}');
   assert.equal(EMOJI_SHORTCODES.get('cat'), '\u{1F63A}');
   assert.equal(EMOJI_SHORTCODES.get('joy'), '\u{1F602}');

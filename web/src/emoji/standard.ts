@@ -180,7 +180,7 @@ const TABLE = `
 ☁️ cloud
 ❄️ snowflake cold
 💧 droplet water
-🌊 wave ocean sea
+🌊 ocean wave sea
 🍎 apple red fruit
 🍊 orange tangerine fruit
 🍋 lemon fruit
