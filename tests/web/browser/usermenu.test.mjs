@@ -204,7 +204,8 @@ test('a private room made earlier is offered under "Invite to Private Room"; the
   await shell.open(`room-${room.code}`, `/index.html?popout=room&code=${encodeURIComponent(room.code)}`, { session });
 
   const lines = await openMenu(creator, room.code, 'member');
-  assert.ok(lines.includes('Invite to Private Room>[Hideout, |, + New Private Room]'), lines.join(' / '));
+  // Other private rooms of the creator's, made by earlier tests, may be listed before it.
+  assert.ok(lines.some((line) => /^Invite to Private Room>\[(.+, )?Hideout, \|, \+ New Private Room\]$/.test(line)), lines.join(' / '));
   await choose(creator, 'Invite to Private Room', 'Hideout');
   assert.deepEqual(sent('creator', 'invite-to-channel'), [{ targetUserId: user('member').id, channelId: hideout.id }]);
 
