@@ -82,8 +82,9 @@ export default function gifts({ state, record, reply, bearer, userOf, scripted }
       const code = typeof payload?.code === 'string' ? payload.code : '';
       record({ kind: 'mic-gift', code, giftId: payload?.giftId, targetUserId: payload?.targetUserId, requestId: payload?.requestId });
       requests.once(me().id, payload?.requestId, 'mic-gift-send', (remember) => {
+        // Only a gift made is remembered: a refused one may be sent again with the same id.
         const reply = (value) => {
-          remember(() => answer(value));
+          if (value.ok === true) remember(() => answer(value));
           answer(value);
         };
         const gift = (Array.isArray(state.micGifts) ? state.micGifts : []).find((g) => g.id === payload?.giftId);

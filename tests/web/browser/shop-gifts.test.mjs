@@ -186,6 +186,14 @@ test('a refused purchase frees the button, and a hostile catalogue stays text', 
   assert.equal(await shop.textContent(`${card} .svc-tier-btn-pay`), '100 QN');
   assert.equal(await shop.evaluate(() => window.__pwned), undefined);
   assert.deepEqual(server.log.filter((e) => e.kind === 'charge'), []);
+  // Sales resume: the same purchase tried again goes through, once.
+  server.state.shopScript.refuse = null;
+  await press(shop, `${card} .svc-tier-btn-pay`);
+  await press(shop, '#svc-confirm-modal .svc-confirm-yes');
+  await shop.waitForSelector('#wallet-receipt-modal');
+  assert.deepEqual(charges(), [[100, true]]);
+  const ids = sent('wallet-buy-subscription').slice(-2).map((e) => e.args[0].requestId);
+  assert.equal(ids[0], ids[1], 'the refused purchase was tried again under its id');
 });
 
 test('a badge gift is sent once the server takes it, and its receiver sees the notice and the popup', async () => {

@@ -1,8 +1,8 @@
 // The services shop in its pop-out, or over the page without a shell: its tabs and durations, the
 // purchases and gifts to rooms it sends, and the displayed badge. The buy button stays busy until
-// the server has answered or 6 s have passed; a purchase or gift keeps its request id until it is
-// answered, so pressing again retries the same one (which the server refuses to charge twice) and
-// a late receipt still ends it.
+// the server has answered or 6 s have passed; a purchase keeps its request id until its receipt
+// (a gift to a room until any answer), so pressing again retries the same one, which the server
+// refuses to charge twice, and a late receipt still ends it.
 import type { WindowEvents } from '../app/window-events';
 import type { WindowState } from '../app/window-state';
 import { element } from '../messages/element';
@@ -263,11 +263,8 @@ export function setUpShop(deps: ShopDeps): Shop {
         roomCode = null;
       }
     }));
-    // A refusal ends it too (the wallet shows it); the next press is a new purchase.
-    stops.add(deps.addSocketHandler('wallet-insufficient', end));
-    stops.add(deps.addSocketHandler('error-msg', (payload) => {
-      if (typeof payload === 'string') end();
-    }));
+    // A refusal keeps the id: the server charged nothing under it, and an error that was about
+    // something else must not turn a retry into a second purchase.
     purchaseStops.add(() => stops.dispose());
   };
   const purchaseStops = new DisposableStore();
