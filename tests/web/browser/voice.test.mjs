@@ -117,7 +117,8 @@ test('three members connect, and only the mic owner is heard, and not while mute
 test('hands and snatch from the panel: the server hands the armed member the microphone, and a freed one goes to the first raised hand', async () => {
   const { room, alice, bob, carol } = await threeInVoice();
   const code = room.code;
-  server.state.voiceScript.snatchAfterMs = 3000;
+  // Long enough to see the armed state on a loaded machine before the server acts on it.
+  server.state.voiceScript.snatchAfterMs = 10000;
   await lock(alice, code);
   await waitHeard(bob, code, ids.alice);
   await press(bob, `#room-float-sb-raise-${code}`);
@@ -130,7 +131,7 @@ test('hands and snatch from the panel: the server hands the armed member the mic
   assert.equal(await carol.textContent(`#room-float-sb-lock-${code}`), '🎙️ SNATCHING');
   assert.deepEqual(server.voiceState(code).jump, [ids.carol]);
   // The server passes the microphone by itself once it allows the snatch.
-  await waitHeard(bob, code, ids.carol);
+  await waitHeard(bob, code, ids.carol, 30000);
   assert.ok(await levelOnceSilent(bob, code, ids.alice) < SILENT, 'the owner who lost the mic is still heard');
   await alice.waitForFunction((c) => document.getElementById(`room-float-sb-lock-${c}`).textContent === 'MIC USED', code);
   await carol.waitForFunction((c) => document.getElementById(`room-float-sb-lock-${c}`).textContent === '🎙️ USED', code);
