@@ -8,7 +8,7 @@ import { sendBuzz, BUZZ_OFFLINE, BUZZ_TIMED_OUT, BUZZ_FAILED, BUZZ_COOLDOWN_MS }
 import type { BubbleContext } from '../../../web/src/dms/dm-bubble.ts';
 import { isEnvelope, shownText } from '../../../web/src/dms/dm-bubble.ts';
 import { cloneDmWindow, dmPart, dmWindowOf } from '../../../web/src/dms/dm-ids.ts';
-import { ClearSendNotice, markClearMessages } from '../../../web/src/dms/e2e-marks.ts';
+import { ClearSendNotice, markAppended, markClearMessages } from '../../../web/src/dms/e2e-marks.ts';
 import { DecryptedImageUrls, revealEncryptedImages } from '../../../web/src/dms/dm-images.ts';
 import { appendDmMessage, prependDmHistory, renderDmHistory, showEdit } from '../../../web/src/dms/dm-list.ts';
 import { friendButtonAction, isDmLocked } from '../../../web/src/dms/friends-state.ts';
@@ -344,6 +344,12 @@ test('encryption marks: a lock on encrypted messages, an open lock on clear ones
   appendDmMessage(list, { ...msg(4), content: ENVELOPE }, ctx, paging);
   markClearMessages(list);
   assert.deepEqual([...list.querySelectorAll('[data-msg-id]')].map(label), ['Not encrypted', 'Not encrypted', 'Encrypted', 'Encrypted']);
+  markAppended(list, appendDmMessage(list, msg(5), ctx, paging));
+  assert.equal(label(list.querySelector('[data-msg-id="5"]')!), 'Not encrypted', 'an appended clear message is marked alone');
+  const fresh = listFixture();
+  markAppended(fresh.list, appendDmMessage(fresh.list, msg(1), fresh.ctx, paging));
+  markAppended(fresh.list, appendDmMessage(fresh.list, { ...msg(2), _e2e: true }, fresh.ctx, paging));
+  assert.deepEqual([...fresh.list.querySelectorAll('[data-msg-id]')].map(label), ['Not encrypted', 'Encrypted'], 'the first encrypted message marks those before it');
 
   const notice = new ClearSendNotice();
   const lines = () => list.querySelectorAll('.dm-e2e-clear-notice').length;

@@ -23,7 +23,7 @@ import { ATTACHMENTS_OFF, DmOutgoing } from './dm-outgoing';
 import { composerText, onDmPaste } from './paste-copy';
 import { isServerId } from './list-rules';
 import { DecryptedImageUrls, revealEncryptedImages } from './dm-images';
-import { markClearMessages } from './e2e-marks';
+import { markAppended, markClearMessages } from './e2e-marks';
 import { ReadReceipts } from './read-receipts';
 
 export const PAGING_THRESHOLD_PX = 60;
@@ -105,7 +105,7 @@ export class DmConversation {
     const list = this.windows.list(code);
     if (!list || (isServerId(message.id) && findMessage(list, message.id))) return null;
     const wrap = appendDmMessage(list, message, this.bubbleContext(code), this.windows.stateOf(code));
-    markClearMessages(list);
+    markAppended(list, wrap);
     this.revealImages(code);
     return wrap;
   }

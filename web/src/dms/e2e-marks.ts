@@ -28,16 +28,33 @@ export function markEncrypted(wrap: HTMLElement, bubble: HTMLElement): void {
 /** The list holds at least one encrypted message. */
 export const holdsEncrypted = (list: HTMLElement): boolean => list.querySelector(`:scope > .${ENCRYPTED}`) !== null;
 
+/** The lists whose clear messages are marked: each new clear message there is marked alone. */
+const marking = new WeakSet<HTMLElement>();
+
+function markClear(wrap: HTMLElement): void {
+  const bubble = wrap.querySelector(':scope > .dm-float-msg');
+  if (!bubble || wrap.classList.contains(ENCRYPTED) || wrap.classList.contains(CLEAR)) return;
+  if (wrap.classList.contains('dm-gift-notice') || wrap.classList.contains('dm-system-hidden')) return;
+  wrap.classList.add(CLEAR);
+  bubble.append(mark(wrap.ownerDocument, false));
+}
+
 /** In a list that holds encrypted messages, every message shown without a mark gets the clear one. */
 export function markClearMessages(list: HTMLElement): void {
-  if (!holdsEncrypted(list)) return;
-  const unmarked = list.querySelectorAll<HTMLElement>(
-    `:scope > .dm-float-msg-wrap[data-msg-id]:not(.${ENCRYPTED}):not(.${CLEAR}):not(.dm-gift-notice):not(.dm-system-hidden)`);
-  for (const wrap of unmarked) {
-    const bubble = wrap.querySelector(':scope > .dm-float-msg');
-    if (!bubble) continue;
-    wrap.classList.add(CLEAR);
-    bubble.append(mark(wrap.ownerDocument, false));
+  if (!holdsEncrypted(list)) {
+    marking.delete(list);
+    return;
+  }
+  marking.add(list);
+  for (const wrap of list.querySelectorAll<HTMLElement>(`:scope > .dm-float-msg-wrap[data-msg-id]:not(.${ENCRYPTED}):not(.${CLEAR})`)) markClear(wrap);
+}
+
+/** The same for one appended message, without going through the whole list each time. */
+export function markAppended(list: HTMLElement, wrap: HTMLElement): void {
+  if (wrap.classList.contains(ENCRYPTED)) {
+    if (!marking.has(list)) markClearMessages(list);
+  } else if (marking.has(list)) {
+    markClear(wrap);
   }
 }
 
