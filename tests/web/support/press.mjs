@@ -10,7 +10,8 @@ export function locateScript(selector) {
   return `(() => {
     const el = document.querySelector(${JSON.stringify(selector)});
     if (!el) return { error: 'no element matches' };
-    el.scrollIntoView({ block: 'nearest', inline: 'nearest' });
+    // Instant: a smooth-scrolling container would still be moving when the box is measured.
+    el.scrollIntoView({ block: 'nearest', inline: 'nearest', behavior: 'instant' });
     const box = el.getBoundingClientRect();
     const left = Math.max(box.left, 0);
     const top = Math.max(box.top, 0);
