@@ -47,6 +47,9 @@ export function renderRoomSettingsPanel(deps: RoomOptionsDeps, code: string, pan
   // never a clash to tell about here.
   const merged = filled ? mergeIntoForm(filled, shownValues(panel), server) : { values: server };
   filledValues.set(panel, server);
+  // A redraw keeps the save's status and a name being typed for the rename.
+  const savedStatus = panel.querySelector('.room-opts-save-status')?.textContent ?? '';
+  const typedName = panel.querySelector<HTMLInputElement>('.room-opts-rename-input')?.value ?? '';
   let category: RoomCategory = categoryOf(merged.values[CATEGORY]);
   const categoryButtons = (['general', 'adult'] as const).map((value) => {
     const btn = button(doc, `room-opts-category-btn${value === category ? ' active' : ''}`, value === 'general' ? 'General' : 'Adult');
@@ -89,6 +92,9 @@ export function renderRoomSettingsPanel(deps: RoomOptionsDeps, code: string, pan
   );
   const rename = renameSection(deps, code);
   if (rename) panel.append(rename);
+  if (savedStatus) showFor(deps, status, savedStatus);
+  const renameInput = rename?.querySelector<HTMLInputElement>('.room-opts-rename-input');
+  if (renameInput && typedName) renameInput.value = typedName;
 }
 
 function renameSection(deps: RoomOptionsDeps, code: string): HTMLElement | null {
