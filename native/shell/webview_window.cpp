@@ -1,10 +1,13 @@
 #include "shell/webview_window.h"
 
 #include <QCloseEvent>
+#include <QContextMenuEvent>
 #include <QEvent>
 #include <QGuiApplication>
+#include <QMenu>
 #include <QScreen>
 #include <QWebChannel>
+#include <QWebEngineContextMenuRequest>
 #include <QWebEngineProfile>
 #include <QWebEngineSettings>
 #include <QWebEngineScript>
@@ -188,6 +191,33 @@ void WebViewWindow::closeEvent(QCloseEvent* event) {
         return;
     }
     QWebEngineView::closeEvent(event);
+}
+
+void WebViewWindow::contextMenuEvent(QContextMenuEvent* event) {
+    // An outside page keeps the engine's menu. An app page shows only its own menus (a page that
+    // shows one prevents the engine's): the engine's navigation and page items are not offered,
+    // and a text field keeps just its editing actions, so that pasting with the mouse still works.
+    if (!bridge_) {
+        QWebEngineView::contextMenuEvent(event);
+        return;
+    }
+    const QWebEngineContextMenuRequest* request = lastContextMenuRequest();
+    if (!request || !request->isContentEditable()) return;
+    using Flag = QWebEngineContextMenuRequest::EditFlag;
+    const std::pair<QWebEnginePage::WebAction, Flag> edits[] = {
+        {QWebEnginePage::Undo, Flag::CanUndo}, {QWebEnginePage::Redo, Flag::CanRedo},
+        {QWebEnginePage::Cut, Flag::CanCut},   {QWebEnginePage::Copy, Flag::CanCopy},
+        {QWebEnginePage::Paste, Flag::CanPaste}, {QWebEnginePage::SelectAll, Flag::CanSelectAll},
+    };
+    auto* menu = new QMenu(this);
+    menu->setAttribute(Qt::WA_DeleteOnClose);
+    for (const auto& [action, flag] : edits) {
+        if (action == QWebEnginePage::Cut || action == QWebEnginePage::SelectAll) menu->addSeparator();
+        QAction* item = pageAction(action);
+        item->setEnabled(request->editFlags().testFlag(flag));
+        menu->addAction(item);
+    }
+    menu->popup(event->globalPos());
 }
 
 void WebViewWindow::resizeEvent(QResizeEvent* event) {

@@ -7,6 +7,9 @@ import { tmpdir } from 'node:os';
 import path from 'node:path';
 import { fileURLToPath } from 'node:url';
 import CDP from 'chrome-remote-interface';
+import { pressInApp } from '../support/press.mjs';
+
+export { pressInApp };
 
 const repo = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '../../..');
 export const appBinary = process.env.VELMORIN_APP ?? path.join(repo, 'build/Velmorin.app/Contents/MacOS/Velmorin');
@@ -179,23 +182,34 @@ export async function mainPageOn(app, serverUrl) {
   return page;
 }
 
+/** Types text where the caret is, as the keyboard would (trusted input). */
+export function typeInApp(page, text) {
+  return page.client.Input.insertText({ text });
+}
+
+/** Presses a field and types into it. */
+export async function fillInApp(page, selector, text) {
+  await pressInApp(page, selector);
+  await page.waitFor(`${selector} focused`, () => page.evaluate(`document.activeElement === document.querySelector(${JSON.stringify(selector)})`));
+  await typeInApp(page, text);
+}
+
 /** Types the credentials, ticks the 18+ box and submits, as a user would. */
-export function signIn(page, username, password) {
-  return page.evaluate(`(() => {
-    document.getElementById('login-username').value = ${JSON.stringify(username)};
-    document.getElementById('login-password').value = ${JSON.stringify(password)};
-    document.getElementById('age-verify-login').checked = true;
-    document.querySelector('#login-form button[type="submit"]').click();
-  })()`);
+export async function signIn(page, username, password) {
+  await fillInApp(page, '#login-username', username);
+  await fillInApp(page, '#login-password', password);
+  if (!(await page.evaluate(`document.getElementById('age-verify-login').checked`))) await pressInApp(page, '#age-verify-login');
+  await pressInApp(page, '#login-form button[type="submit"]');
 }
 
 /** Opens a room from the rooms directory with a double click, as a user does; answers its pop-out's page. */
 export async function openRoomFromDirectory(app, main, code) {
   const item = `#home-room-items .room-list-item[data-code=${JSON.stringify(code)}]`;
-  await main.evaluate(`document.getElementById('home-open-rooms-btn').click()`);
+  await pressInApp(main, '#home-open-rooms-btn');
   const directory = await app.page((url) => url.includes('popout=rooms'));
   await directory.waitFor(`${code} in the directory`, () => directory.evaluate(`!!document.querySelector(${JSON.stringify(item)})`));
-  await directory.evaluate(`document.querySelector(${JSON.stringify(item)}).dispatchEvent(new MouseEvent('dblclick', { bubbles: true }))`);
+  await pressInApp(directory, item);
+  await pressInApp(directory, item, { clickCount: 2 });
   return app.page((url) => url.includes(`popout=room&code=${encodeURIComponent(code)}`));
 }
 
