@@ -3,7 +3,7 @@
 // when the other side hangs up.
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
-import { signedInMain, startApp } from './harness.mjs';
+import { pressInApp, signedInMain, startApp } from './harness.mjs';
 import { startTestServer } from '../../server/server.mjs';
 import { distDir, launchBrowser, mediaArgs } from '../browser/browser.mjs';
 import { FakeShell } from '../browser/fake-shell.mjs';
@@ -47,19 +47,26 @@ test('a ring from another client opens the call window, which connects and ends'
 
     const callee = await app.page((url) => url.includes('popout=dmcall') && url.includes(`code=${code}`));
     await callee.waitFor('the ring', async () => (await state(callee)) === 'incoming', { timeout: 60_000 });
-    await callee.evaluate(`document.querySelector('.dm-call-accept').click()`);
+    // Accept is on screen and takes a trusted press at its centre.
+    await pressInApp(callee, '.dm-call-accept');
     await callee.waitFor('the call connected', async () => (await state(callee)) === 'active', { timeout: 60_000 });
     await caller.waitForFunction(() => document.querySelector('.dm-call-win')?.dataset.state === 'active');
     await callee.waitFor('the caller\'s picture', () => callee.evaluate(`document.querySelector('.dm-call-remote').videoWidth > 0`), { timeout: 60_000 });
+    // The picture is drawn with the window's room, not collapsed under the header.
+    const drawn = await callee.evaluate(`(() => {
+      const video = document.querySelector('.dm-call-remote').getBoundingClientRect();
+      return { height: video.height, share: video.height / innerHeight };
+    })()`);
+    assert.ok(drawn.share > 0.5, `the partner's video is ${drawn.height} px high`);
 
-    await caller.$eval('.dm-call-hangup', (b) => b.click());
-    await callee.waitFor('the call ended', () => callee.evaluate(`/Call ended/.test(window.dmCallTrace())`).catch(() => true), { timeout: 30_000 });
+    await caller.click('.dm-call-hangup');
+    await callee.waitFor('the call ended', async () => (await state(callee)) === 'ended', { timeout: 30_000 });
+    assert.equal(await callee.evaluate(`document.querySelector('.dm-call-timer').textContent`), 'Call ended');
     // The ended window closes itself.
     await callee.waitFor('the call window closed', async () => {
       const targets = await fetch(`http://127.0.0.1:${app.port}/json/list`).then((r) => r.json());
       return !targets.some((t) => t.type === 'page' && t.url.includes('popout=dmcall'));
     }, { timeout: 30_000 });
-    assert.ok(true);
   } finally {
     await other.close();
   }

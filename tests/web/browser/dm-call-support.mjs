@@ -1,6 +1,7 @@
 // DM video calls in headless Chromium with fake devices: each user's app is a fake shell with its
 // main window signed in; the call windows it opens are pages of the same shell. Helpers wait for a
 // user's call window and read what its engine and view show.
+import { locateScript, press as pressAtCentre } from '../support/press.mjs';
 import { after, afterEach, before } from 'node:test';
 import { startTestServer } from '../../server/server.mjs';
 import { distDir, launchBrowser, mediaArgs } from './browser.mjs';
@@ -131,7 +132,15 @@ export function sentSignals(userId, kind) {
   return server.log.filter((e) => e.kind === 'socket-event' && e.event === 'dm-call-signal' && sockets.has(e.id) && (!kind || e.args[0]?.kind === kind)).map((e) => e.args[0]);
 }
 
-/** Clicks an element of the page as a user would, whether or not it is animating. */
-export function press(page, selector) {
-  return page.$eval(selector, (el) => el.click());
+/**
+ * Presses a control with trusted input at its visible centre, as a user does, once it shows (a
+ * user waits for the ringing view's Accept); fails with the reason when it never does.
+ */
+export async function press(page, selector, { timeout = 15_000 } = {}) {
+  const deadline = Date.now() + timeout;
+  for (;;) {
+    const found = await page.evaluate(locateScript(selector));
+    if (!found.error || Date.now() > deadline) return pressAtCentre(page, selector);
+    await page.waitForTimeout(50);
+  }
 }
