@@ -103,6 +103,18 @@ test('a camera is seen in a viewer\'s cam window, which ends and closes when the
   const watching = await streamWindow(bob.shell, streamLabel('cam', code, 'alice'));
   await waitPlaying(watching);
   assert.equal(await watching.evaluate(() => document.title), 'Alice\'s Camera');
+  // The title drags the window, as the whole header does, and selects no text.
+  const title = await watching.$eval('.stream-popout-title', (el) => {
+    const box = el.getBoundingClientRect();
+    return { x: box.left + box.width / 2, y: box.top + box.height / 2 };
+  });
+  await watching.mouse.move(title.x, title.y);
+  await watching.mouse.down();
+  await bob.shell.waitFor('the drag begun', () => bob.shell.calls.some((c) => c.name === 'outerPosition'));
+  await watching.mouse.move(title.x + 30, title.y + 20, { steps: 3 });
+  await watching.mouse.up();
+  await bob.shell.waitFor('the window moved', () => bob.shell.calls.some((c) => c.name === 'setPosition'));
+  assert.equal(await watching.evaluate(() => String(getSelection())), '');
   await bob.shell.waitFor('bob counted as a viewer', async () => server.streamState(code).camViewers[ids.alice]?.includes(ids.bob));
   await own.waitForFunction(() => document.querySelector('.stream-popout-viewers-label')?.textContent === '👁 1');
 

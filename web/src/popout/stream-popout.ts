@@ -55,6 +55,16 @@ function button(doc: Document, className: string, text: string, title: string): 
   return el;
 }
 
+/**
+ * The whole header moves the window, as in the other pop-outs: the drag starts only on an element
+ * that itself carries the mark, so every part that is not a control gets it.
+ */
+function markDragRegions(header: HTMLElement): void {
+  for (const el of header.querySelectorAll('*')) {
+    if (!el.closest('button, input, .stream-popout-volume-panel')) el.setAttribute('data-drag-region', '');
+  }
+}
+
 export class StreamPopout {
   readonly view: HTMLElement;
   readonly video: HTMLVideoElement;
@@ -130,6 +140,7 @@ export class StreamPopout {
     }
     controls.append(pin, minimize, close);
     header.append(controls);
+    markDragRegions(header);
     return header;
   }
 
