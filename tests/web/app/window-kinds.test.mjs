@@ -45,10 +45,18 @@ for (const [kind, opener, control, acted] of KINDS) {
   });
 }
 
-test('room: the directory opens it with a double press; its close button closes it', async () => {
+test('room: the directory opens it with a double press; its menu opens with a press and closes with Escape; its close button closes it', async () => {
   const room = await openRoomFromDirectory(app, main, 'lobby');
   await room.waitFor('the room entered', () => room.evaluate(`getComputedStyle(document.getElementById('room-float-modal-lobby')).display === 'flex'`), { timeout: 30_000 });
   await waitFor('the room\'s window', () => app.xWindow('Lobby'));
+  // Once the room has its members it is wired: its menu opens with a press and Escape closes it.
+  await room.waitFor('the member list', () => room.evaluate(`!!document.querySelector('#room-float-sidebar-users-lobby .user-item-name')`), { timeout: 30_000 });
+  const file = '#room-float-menubar-lobby .room-menu:first-child .room-menu-label';
+  await pressInApp(room, file);
+  await room.waitFor('the menu open', () => room.evaluate(`document.querySelector(${JSON.stringify(file)}).getAttribute('aria-expanded') === 'true'`));
+  await room.client.Input.dispatchKeyEvent({ type: 'keyDown', key: 'Escape', code: 'Escape', windowsVirtualKeyCode: 27 });
+  await room.client.Input.dispatchKeyEvent({ type: 'keyUp', key: 'Escape', code: 'Escape', windowsVirtualKeyCode: 27 });
+  await room.waitFor('the menu closed', () => room.evaluate(`!document.querySelector('#room-float-menubar-lobby .room-menu.open')`));
   await pressInApp(room, '#room-float-close-btn-lobby');
   await waitFor('the room window gone', () => !app.xWindow('Lobby'));
 });
