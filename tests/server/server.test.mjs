@@ -219,6 +219,37 @@ describe('realtime connection', () => {
     }
   });
 
+  test('a gift tier is offered as the catalogue says: crowns and highlights unless switched off, other kinds only when switched on', async () => {
+    const server = await startTestServer({ demo: true });
+    const tier = (id, active) => ({ id, name: id, badge: '⭐', color: '#fff', cost_qn: 10, ...(active === undefined ? {} : { active }) });
+    const cases = [
+      ['highlight', 'highlight', undefined, true],
+      ['highlight', 'highlight', false, false],
+      ['crown', 'crown', undefined, true],
+      ['badge', 'badge', undefined, false],
+      ['badge', 'badge', true, true],
+      ['color', 'user', undefined, false],
+    ];
+    server.setWallet('demo', { balance: 0, coins: 1000 });
+    const { socket, outcome } = connectClient(server, { token: server.issueToken('demo') });
+    try {
+      await outcome;
+      for (const [kind, list, active, charged] of cases) {
+        server.state.services = { [list]: [tier('t', active)] };
+        const before = server.state.wallets.get(1).coins;
+        socket.emit(`gift-user-${kind}`, { targetUserId: 2, tier: 't', duration: 1, requestId: `${kind}-${active}` });
+        // The room list that follows "join-channel" shows the gift before it was handled.
+        const joined = new Promise((resolve) => socket.once('channels-list', resolve));
+        socket.emit('join-channel', { code: 'lobby' });
+        await joined;
+        assert.equal(server.state.wallets.get(1).coins < before, charged, `${kind} with active ${active}`);
+      }
+    } finally {
+      socket.close();
+      await server.close();
+    }
+  });
+
   test('dropping sockets: a transport cut reconnects after the outage, a server disconnect does not', async () => {
     const server = await startTestServer({ demo: true });
     const { socket, outcome } = connectClient(server, { token: server.issueToken('demo') }, {

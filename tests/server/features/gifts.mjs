@@ -13,6 +13,8 @@ import { requestLedger } from '../request-ledger.mjs';
 
 const FACTORS = { w1: 7 / 30, w2: 14 / 30, 1: 1, 3: 3, 6: 6, 9: 9, 12: 12 };
 const KINDS = { color: 'user', badge: 'badge', crown: 'crown', highlight: 'highlight' };
+/** Crowns and highlights are offered unless switched off; the other kinds only when switched on. */
+const offered = (list, tier) => (list === 'crown' || list === 'highlight' ? tier.active !== false : tier.active === true);
 
 export function demoMicGifts() {
   return [
@@ -50,7 +52,7 @@ export default function gifts({ state, record, reply, bearer, userOf, scripted }
         const run = () => requests.once(me().id, payload?.requestId, event, (remember) => {
           // Ids travel as numbers; anything else names nobody. A gift that cannot be made is dropped.
           const target = typeof payload?.targetUserId === 'number' ? userBy(payload.targetUserId) : null;
-          const tier = (state.services[list] ?? []).find((t) => t.id === payload?.tier && t.active === true);
+          const tier = (state.services[list] ?? []).find((t) => t.id === payload?.tier && offered(list, t));
           const factor = FACTORS[payload?.duration];
           if (!target || !tier || factor === undefined || target.id === me().id) return;
           const cost = Math.max(1, Math.ceil(tier.cost_qn * factor));
