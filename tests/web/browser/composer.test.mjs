@@ -21,10 +21,10 @@ const press = (page, code, selector) => page.evaluate(([c, s]) => {
 const contentHtml = (page, code, id) => page.evaluate(([c, i]) => [...document.getElementById(`dm-float-messages-${c}`).children]
   .find((el) => el.dataset.msgId === String(i))?.querySelector('.dm-float-msg-content')?.innerHTML ?? null, [code, id]);
 
-async function stored(code, probe) {
+async function stored(code, probe, list = 'dmMessages') {
   const deadline = Date.now() + 5000;
   for (;;) {
-    const found = server.dmMessages(code).find(probe);
+    const found = server[list](code).find(probe);
     if (found) return found;
     if (Date.now() > deadline) throw new Error('message never reached the server');
     await new Promise((r) => setTimeout(r, 25));
@@ -116,6 +116,29 @@ test('the emoji button opens the standard emoji by group right beside it, and a 
     await demo.page.waitForFunction((p) => document.querySelector(`${p} .emoji-grid .emoji-item`)?.textContent === '\u{1F436}', picker);
     await pressControl(demo.page, `${picker} .emoji-grid .emoji-item`);
     assert.equal(await demo.page.$eval(`#room-float-input-${room.code}`, (el) => el.textContent.replace(/\u200B/g, '')), '\u{1F436}');
+  } finally {
+    await demo.shell.close();
+  }
+});
+
+test('Enter closes the open room emoji picker and goes no further: nothing is sent', async () => {
+  const room = addRoom();
+  const demo = await openRoom('demo', room);
+  try {
+    const picker = `#room-float-emoji-picker-${room.code}`;
+    await pressControl(demo.page, `#room-float-input-${room.code}`);
+    await demo.page.keyboard.type('hello');
+    await pressControl(demo.page, `#room-float-emoji-btn-${room.code}`);
+    await demo.page.waitForSelector(`${picker} .emoji-grid .emoji-item`, { state: 'visible' });
+    await demo.page.keyboard.press('Enter');
+    await demo.page.waitForSelector(picker, { state: 'hidden' });
+    assert.equal(await demo.page.$eval(`#room-float-input-${room.code}`, (el) => el.textContent.replace(/\u200B/g, '')), 'hello', 'the message was not sent');
+    // Back in the message with the picker shut, Enter sends as usual.
+    await pressControl(demo.page, `#room-float-input-${room.code}`);
+    await demo.page.keyboard.press('Enter');
+    const sent = await stored(room.code, (m) => m.content.includes('hello'), 'roomMessages');
+    assert.equal(sent.content, 'hello');
+    assert.equal(server.roomMessages(room.code).filter((m) => m.content.includes('hello')).length, 1);
   } finally {
     await demo.shell.close();
   }

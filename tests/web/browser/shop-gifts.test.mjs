@@ -352,6 +352,31 @@ async function roomPage(name, code, { noWebviews = false } = {}) {
   return room;
 }
 
+test('the mic-owner row shows the holder\'s crown and shown badge beside the name and gift button', async () => {
+  const code = 'lobby';
+  const nina = server.state.users.find((u) => u.username === 'nina');
+  Object.assign(nina, { crownSubTier: 'gold', badgeTiers: ['star', 'gem'], badgeDisplay: ['gem'] });
+  try {
+    const room = await roomPage('demo', code);
+    server.seatOnMic(code, userId('nina'));
+    const row = `#room-float-voice-users-${code} .voice-user-item[data-user-id="${userId('nina')}"]`;
+    await room.waitForSelector(`${row} .user-item-crown .crown-badge-emoji`);
+    assert.deepEqual(await room.$eval(row, (el) => [...el.children].map((c) => c.className)),
+      ['voice-owner-dot', 'voice-owner-badge', 'voice-owner-name', 'mic-gift-btn', 'user-item-badges']);
+    assert.deepEqual(await room.$eval(`${row} .user-item-crown`, (el) => [el.title, el.textContent]), ['Gold Crown Crown', '👑']);
+    assert.deepEqual(await room.$eval(`${row} .user-item-sub-badge`, (el) => [el.title, el.textContent]), ['Gem', '💎']);
+    assert.equal(await room.isVisible(`${row} .user-item-sub-badge`), true);
+
+    // A holder without a crown or badge shows none.
+    server.seatOnMic(code, userId('admin'));
+    const plain = `#room-float-voice-users-${code} .voice-user-item[data-user-id="${userId('admin')}"]`;
+    await room.waitForSelector(plain);
+    assert.equal(await room.$(`${plain} .user-item-badges`), null);
+  } finally {
+    for (const key of ['crownSubTier', 'badgeTiers', 'badgeDisplay']) delete nina[key];
+  }
+});
+
 test('a room\'s member list draws the catalogue\'s crown, the shown badge and the patron chip; a new subscription reaches the room at once', async () => {
   const code = 'lobby';
   const nina = server.state.users.find((u) => u.username === 'nina');

@@ -2,6 +2,7 @@
 // listening volume and speaker mute, and the level meters on one 60 ms interval for the page.
 import { element } from '../messages/element';
 import { sameId, shownName, switchOn, type Channel, type User } from '../net/records';
+import type { Tiers } from '../tiers/tiers';
 import type { Clock, TimerHandle } from '../util/clock';
 import { nameColorOf, safeColor } from '../util/colors';
 import { DisposableStore, listenDom, type Disposer } from '../util/disposable';
@@ -35,12 +36,29 @@ export interface PanelDeps {
   /** The error of the room's last failed join, or null. */
   joinFailure(code: string): unknown;
   settings: DeviceSettings;
+  /** The catalogue that draws the owner's crown and badge; none: the row shows no badges. */
+  badges?: OwnerBadgeSource;
+}
+
+export type OwnerBadgeSource = Pick<Tiers, 'crownBadge' | 'crownName' | 'shownBadge'>;
+
+/** The owner's crown and shown badge, as beside the name in the member list; null when neither. */
+function ownerBadges(doc: Document, owner: User, source: OwnerBadgeSource | undefined): HTMLElement | null {
+  if (!source) return null;
+  const crownTier = typeof owner.crownSubTier === 'string' && owner.crownSubTier ? owner.crownSubTier : null;
+  const crown = crownTier ? source.crownBadge(crownTier) : null;
+  const badge = source.shownBadge(owner);
+  if (!crown && !badge) return null;
+  return element(doc, 'span', { className: 'user-item-badges' }, [
+    crownTier && crown ? element(doc, 'span', { className: 'user-item-crown', attrs: { title: `${source.crownName(crownTier) ?? crownTier} Crown` } }, [crown]) : null,
+    badge ? element(doc, 'span', { className: 'user-item-sub-badge', attrs: { title: badge.title } }, [badge.mark]) : null,
+  ]);
 }
 
 /** The mic-owner box's content, compared as data rather than as markup. */
-function ownerKey(owner: User | null, me: unknown): string {
+function ownerKey(owner: User | null, me: unknown, badges: HTMLElement | null): string {
   if (!owner) return 'none';
-  return JSON.stringify([owner.id, shownName(owner), nameColorOf(owner), sameId(owner.id, me)]);
+  return JSON.stringify([owner.id, shownName(owner), nameColorOf(owner), sameId(owner.id, me), badges?.outerHTML ?? '']);
 }
 
 export class VoicePanel {
@@ -133,10 +151,11 @@ export class VoicePanel {
     const roster = this.deps.roster(code);
     const me = this.deps.currentUser()?.id;
     const owner = roster && roster.micOwnerId !== null ? roster.users.find((u) => sameId(u.id, roster.micOwnerId)) ?? null : null;
-    const key = ownerKey(owner, me);
+    const { doc } = this.deps;
+    const badges = owner ? ownerBadges(doc, owner, this.deps.badges) : null;
+    const key = ownerKey(owner, me, badges);
     if (this.ownerKeys.get(code) === key && box.childNodes.length) return;
     this.ownerKeys.set(code, key);
-    const { doc } = this.deps;
     if (!owner) {
       box.replaceChildren(element(doc, 'div', { className: 'voice-empty', text: 'Lock on Mic to use Voice' }));
       return;
@@ -147,6 +166,7 @@ export class VoicePanel {
       element(doc, 'span', { className: 'voice-owner-badge', text: '🎙️', attrs: { title: 'Mic Owner' } }),
       element(doc, 'b', { className: 'voice-owner-name', text: shownName(owner), style: { color } }),
       sameId(owner.id, me) ? null : element(doc, 'button', { className: 'mic-gift-btn', text: '🎁', attrs: { type: 'button', title: 'Send a Gift', 'data-gift-target': String(owner.id) } }),
+      badges,
     ]);
     box.replaceChildren(row);
   }
@@ -290,7 +310,7 @@ export class VoicePanel {
     };
   }
 
-  /** The Enter key closes the settings panel and every volume pop-up. */
+  /** The Enter key closes the settings panel, every volume pop-up and every room emoji picker. */
   listen(): Disposer {
     const { doc } = this.deps;
     return listenDom(doc, 'keydown', (event) => {
@@ -301,6 +321,12 @@ export class VoicePanel {
         closed = true;
       }
       for (const button of doc.querySelectorAll<HTMLElement>('.room-float-sb-vol-toggle.active')) button.classList.remove('active');
+      for (const picker of doc.querySelectorAll<HTMLElement>('[id^="room-float-emoji-picker-"], .room-float-emoji-picker')) {
+        if (picker.hidden || picker.style.display !== 'flex') continue;
+        picker.style.display = 'none';
+        picker.hidden = true;
+        closed = true;
+      }
       if (closed) {
         event.preventDefault();
         event.stopPropagation();

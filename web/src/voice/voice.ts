@@ -15,7 +15,7 @@ import { IceServerCache } from './ice-servers';
 import type { VoiceSessions } from './reconnect';
 import { RoomVoice } from './room-voice';
 import { DeviceSettings } from './device-settings';
-import { VoicePanel } from './voice-panel';
+import { VoicePanel, type OwnerBadgeSource } from './voice-panel';
 import { StreamControls, type StreamControlsDeps } from './stream-controls';
 import { nextLastOwner, ownerIdOf, queueStampTaken, type HandEntry, type VoiceRoster } from './voice-rules';
 
@@ -49,6 +49,8 @@ export interface VoiceSetup {
   createConnection?: (config: RTCConfiguration) => RTCPeerConnection;
   /** The windows, bus and rules the room's cameras and screens use; none: they stay local. */
   streams?: StreamLinks;
+  /** Draws the mic owner's crown and badge in the voice panel. */
+  badges?: OwnerBadgeSource;
 }
 
 export type StreamLinks = Pick<StreamControlsDeps, 'bus' | 'openStreamWindow' | 'openViewersWindow' | 'closeWindow' | 'notice'
@@ -117,6 +119,7 @@ export class RoomVoices {
       openMicGift: (code, userId, name) => setup.events.emit('openMicGift', { code, userId, name }),
       joinFailure: (code) => this.joinFailures.get(code) ?? null,
       settings: this.settings,
+      badges: setup.badges,
     });
   }
 
@@ -322,6 +325,10 @@ export class RoomVoices {
       for (const [code, voice] of [...this.voiceByRoom]) if (voice.inVoice) this.leaveVoice(code, { silent: true });
     }));
     store.add(events.on('leaveVoice', ({ code, silent }) => this.leaveVoice(code, { silent })));
+    // The owner's crown and badge are drawn from the catalogue.
+    store.add(events.on('catalogChanged', () => {
+      for (const code of this.rosters.keys()) this.panel.render(code);
+    }));
     store.add(events.on('voicePanelChanged', (code) => {
       this.panel.render(code);
       this.streams.enforceSharingRule(code);

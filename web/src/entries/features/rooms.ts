@@ -62,6 +62,7 @@ export function wireRooms(ctx: FeatureContext, tiers: Tiers, composers: Composer
 
   const voice = setUpVoice({
     doc, clock, state, realtime, events, local, rest: ctx.rest,
+    badges: tiers,
     streams: {
       bus: ctx.bus,
       openStreamWindow: (kind, code, userId, title, name, color) => void ctx.popouts.openStreamWindow(kind, code, userId, title, name, color),
