@@ -17,6 +17,7 @@
 #include <cstdio>
 
 #include "core/access.h"
+#include "core/redact.h"
 #include "core/window_options.h"
 #include "shell/page_bridge.h"
 #include "shell/shell.h"
@@ -78,7 +79,10 @@ QWebEnginePage* ShellPage::createWindow(WebWindowType) { return nullptr; }
 void ShellPage::javaScriptConsoleMessage(JavaScriptConsoleMessageLevel level, const QString& message, int line,
                                          const QString& source) {
     if (level == InfoMessageLevel) return;
-    std::fprintf(stderr, "[%s] %s (%s:%d)\n", qPrintable(label_), qPrintable(message), qPrintable(source), line);
+    // Pages log URLs and answers that can carry the session token or other secrets.
+    const std::string text = redact_secrets(message.toStdString());
+    const std::string from = redact_secrets(source.toStdString());
+    std::fprintf(stderr, "[%s] %s (%s:%d)\n", qPrintable(label_), text.c_str(), from.c_str(), line);
 }
 
 WebViewWindow::WebViewWindow(Shell& shell, const WindowDefinition& definition, QWebEngineProfile* profile)

@@ -13,6 +13,7 @@
 
 #include "core/access.h"
 #include "core/lifecycle_rules.h"
+#include "core/redact.h"
 #include "core/window_options.h"
 #include "shell/page_bridge.h"
 #include "shell/shell.h"
@@ -98,9 +99,10 @@ Result<Json> emit_event(const Call& c, bool to_target) {
 
 Result<Json> open_url(const Call& c) {
     const std::string url = text_arg(c.args, "url");
-    if (!url_opener_allows(url)) return make_error("the URL opener does not open `" + url + "`");
+    // The error reaches the page and its logs, so it never quotes the token a URL may carry.
+    if (!url_opener_allows(url)) return make_error("the URL opener does not open `" + url_for_message(url) + "`");
     if (!QDesktopServices::openUrl(QUrl(QString::fromStdString(url))))
-        return make_error("no program could open `" + url + "`");
+        return make_error("no program could open `" + url_for_message(url) + "`");
     return ok();
 }
 
