@@ -72,6 +72,9 @@ test('built-in operations follow the window-access table', async () => {
     { error: 'window:set_background_color not allowed on window main' });
   assert.deepEqual(await outcome('window.__VELMORIN__.opener.openUrl("file:///etc/passwd")'),
     { error: 'the URL opener does not open `file:///etc/passwd`' });
+  // The error reaches the page's logs, so it never quotes the session token in a fragment.
+  assert.deepEqual(await outcome('window.__VELMORIN__.opener.openUrl("file:///etc/reports#token=abc")'),
+    { error: 'the URL opener does not open `file:///etc/reports`' });
 });
 
 test('events reach the windows that listen to them', async () => {
