@@ -10,8 +10,9 @@ export function locateScript(selector) {
   return `(() => {
     const el = document.querySelector(${JSON.stringify(selector)});
     if (!el) return { error: 'no element matches' };
-    // Instant: a smooth-scrolling container would still be moving when the box is measured.
-    el.scrollIntoView({ block: 'nearest', inline: 'nearest', behavior: 'instant' });
+    // Centred, as a user scrolls it into plain view, clear of sticky bars at the edges; instant,
+    // since a smooth-scrolling container would still be moving when the box is measured.
+    el.scrollIntoView({ block: 'center', inline: 'center', behavior: 'instant' });
     const box = el.getBoundingClientRect();
     const left = Math.max(box.left, 0);
     const top = Math.max(box.top, 0);
