@@ -187,11 +187,16 @@ export function typeInApp(page, text) {
   return page.client.Input.insertText({ text });
 }
 
-/** Presses a field and types into it. */
+/** Presses a field, selects what it holds (Ctrl+A) and types over it, as a user replaces a field's text. */
 export async function fillInApp(page, selector, text) {
   await pressInApp(page, selector);
   await page.waitFor(`${selector} focused`, () => page.evaluate(`document.activeElement === document.querySelector(${JSON.stringify(selector)})`));
+  const key = { modifiers: 2, key: 'a', code: 'KeyA', windowsVirtualKeyCode: 65 };
+  await page.client.Input.dispatchKeyEvent({ type: 'rawKeyDown', ...key, commands: ['selectAll'] });
+  await page.client.Input.dispatchKeyEvent({ type: 'keyUp', ...key });
   await typeInApp(page, text);
+  const value = await page.evaluate(`document.querySelector(${JSON.stringify(selector)}).value`);
+  if (value !== text) throw new Error(`${selector} holds ${JSON.stringify(value)} after typing ${JSON.stringify(text)}`);
 }
 
 /** Types the credentials, ticks the 18+ box and submits, as a user would. */

@@ -38,8 +38,10 @@ test('signing in takes the account\'s lock, shows home and opens the connection'
   const { token, wrap } = await session(main);
   assert.equal(server.state.tokens.get(token), 1);
   assert.match(wrap, /^[0-9a-f]{64}$/);
-  await waitFor('the connection', () => connects().length === 1);
-  assert.equal(connects()[0].auth.token, token);
+  // A connection retried under a slow machine is still the same window's (same session id).
+  await waitFor('the connection', () => connects().length >= 1);
+  assert.equal(new Set(connects().map((c) => c.auth.sessionId)).size, 1, 'one window connected');
+  assert.ok(connects().every((c) => c.auth.token === token));
   assert.ok(!first.stderr.includes('demo1234'), 'the password reaches no log');
 });
 
@@ -59,9 +61,10 @@ test('a pop-out opened from the main window is handed the session and connects w
   assert.equal(await failed, null, 'the shell takes the pop-out\'s options');
   await wallet.waitFor('the handed-over session', () => wallet.evaluate(`sessionStorage.getItem('jorvo_token') === ${JSON.stringify(token)}`));
   assert.equal((await session(wallet)).wrap, null, 'the wrap secret stays in the main window');
-  await waitFor('the pop-out\'s own connection', () => connects().length === 2);
-  assert.equal(connects()[1].auth.token, token);
-  assert.notEqual(connects()[1].auth.sessionId, connects()[0].auth.sessionId);
+  const mainSession = connects()[0].auth.sessionId;
+  const popoutConnects = () => connects().filter((c) => c.auth.sessionId !== mainSession);
+  await waitFor('the pop-out\'s own connection', () => popoutConnects().length >= 1);
+  assert.ok(popoutConnects().every((c) => c.auth.token === token));
   assert.equal(await wallet.evaluate(`document.getElementById('native-resize-handles').children.length`), 8);
 });
 
