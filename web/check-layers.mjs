@@ -1,6 +1,7 @@
 #!/usr/bin/env node
 // Fails when a web client module imports from a layer above its own, reaches into another
-// feature's internals, or takes part in an import cycle (between files or between folders).
+// feature's internals, or takes part in an import cycle (between files, between top folders, or
+// between folders at any depth, such as two sub-folders of one feature).
 //
 //   node web/check-layers.mjs [SRC_DIR]
 import { readdirSync, readFileSync } from 'node:fs';
@@ -102,6 +103,7 @@ export function checkLayers(srcDir) {
   const problems = [];
   const fileGraph = new Map();
   const folderGraph = new Map();
+  const dirGraph = new Map();
 
   for (const file of modules) {
     const from = folderOf(file);
@@ -113,6 +115,12 @@ export function checkLayers(srcDir) {
     const targets = importsOf(srcDir, file, known);
     fileGraph.set(file, targets);
     for (const target of targets) {
+      const fromDir = path.posix.dirname(file);
+      const toDir = path.posix.dirname(target);
+      if (toDir !== fromDir) {
+        if (!dirGraph.has(fromDir)) dirGraph.set(fromDir, new Set());
+        dirGraph.get(fromDir).add(toDir);
+      }
       const to = folderOf(target);
       const toLayer = rank.get(to);
       if (!toLayer) continue;
@@ -130,6 +138,11 @@ export function checkLayers(srcDir) {
   for (const members of cycles(fileGraph)) problems.push(`import cycle between files: ${members.join(' → ')}`);
   const folders = new Map([...folderGraph].map(([folder, set]) => [folder, [...set]]));
   for (const members of cycles(folders)) problems.push(`import cycle between folders: ${members.join(' → ')}`);
+  const dirs = new Map([...dirGraph].map(([dir, set]) => [dir, [...set]]));
+  for (const members of cycles(dirs)) {
+    // A cycle of top folders is reported once, above.
+    if (members.some((dir) => dir.includes('/'))) problems.push(`import cycle between folders: ${members.join(' → ')}`);
+  }
   return { modules: modules.length, problems };
 }
 

@@ -4,6 +4,7 @@ import { sameId, type Channel, type User } from '../net/records';
 import type { TierFeature } from '../tiers/catalog';
 import type { Restriction } from './member-order';
 import { ownerToolRights } from './owner/owner-rights';
+import { MESSAGE_PLACEHOLDER } from './chat/placeholder';
 
 export interface RoomRoles {
   admin: boolean;
@@ -60,7 +61,6 @@ interface ControlTiers {
 
 export const TEXT_OFF_ROOM = 'Chat has been disabled in this room';
 export const TEXT_OFF_USER = 'You have been restricted from texting in this room';
-export const MESSAGE_PLACEHOLDER = 'Message…';
 
 /** Every control the room's switches, the tier rules and the user's own restrictions decide. */
 export interface ControlState {

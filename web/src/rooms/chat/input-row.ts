@@ -2,7 +2,7 @@
 // pending attachment. Elements are found by id and room code.
 import { element } from '../../messages/element';
 import { cutText } from '../../messages/reply-banner';
-import { MESSAGE_PLACEHOLDER } from '../staff-rules';
+import { MESSAGE_PLACEHOLDER } from './placeholder';
 
 const REPLY_PREVIEW_CHARS = 60;
 

@@ -3,10 +3,10 @@ import type { Channel } from '../../net/records';
 import type { Clock } from '../../util/clock';
 import type { RenameAllowance } from '../../tiers/catalog';
 import type { OwnerToolRights } from '../owner/owner-rights';
+import type { Upload } from '../owner/upload';
 
-export type { RenameAllowance };
+export type { RenameAllowance, Upload };
 
-export type Upload = { url: string } | { error: string };
 
 export interface RoomOptionsDeps {
   doc: Document;

@@ -3,7 +3,7 @@
 // the limit is warned about and still saved; a save the server has not taken keeps the editor open.
 import { element } from '../../messages/element';
 import type { Channel, User } from '../../net/records';
-import type { Upload } from '../options/options-deps';
+import type { Upload } from './upload';
 import {
   counterOf, GREETER_SWATCHES, NAME_TOKEN, normalizeColor, overLimitWarning, readGreeterConfig, runsFromEditor, runsToNodes, savedConfig, splitOnName,
   type GreeterConfig, type GreeterRun,
