@@ -242,3 +242,80 @@ test('a chat font the server lists on another origin loads, and its faces are in
     await demo.shell.close();
   }
 });
+
+/** Composes `text` through the input method, as a user of a Chinese or Japanese keyboard does. */
+async function compose(page, steps, text) {
+  const cdp = await page.context().newCDPSession(page);
+  try {
+    for (const step of steps) await cdp.send('Input.imeSetComposition', { text: step, selectionStart: step.length, selectionEnd: step.length });
+    await cdp.send('Input.insertText', { text });
+  } finally {
+    await cdp.detach();
+  }
+}
+
+/** The computed styles of the characters of `text` as the composer shows them. */
+const styleOfShown = (page, input, text) => page.evaluate(([sel, t]) => {
+  const box = document.querySelector(sel);
+  const walker = document.createTreeWalker(box, NodeFilter.SHOW_TEXT);
+  for (let node = walker.nextNode(); node; node = walker.nextNode()) {
+    if (!node.nodeValue.includes(t)) continue;
+    const style = getComputedStyle(node.parentElement);
+    return { weight: style.fontWeight, italic: style.fontStyle, underline: style.textDecorationLine };
+  }
+  return null;
+}, [input, text]);
+
+const bold = (toolbar) => `${toolbar} [data-cmd="bold"]`;
+const italic = (toolbar) => `${toolbar} [data-cmd="italic"]`;
+
+const imeCases = [
+  {
+    name: 'bold, then italic, chosen in the middle of a line',
+    async write(page, input, toolbar) {
+      await pressControl(page, input);
+      await page.keyboard.type('plain ');
+      await pressControl(page, bold(toolbar));
+      await compose(page, ['n', 'ni', '\u4F60'], '\u4F60\u597D');
+      await pressControl(page, bold(toolbar));
+      await pressControl(page, italic(toolbar));
+      await compose(page, ['k', '\u304B'], '\u304B\u306A');
+    },
+    shown: [['plain', '400', 'normal'], ['\u4F60\u597D', '700', 'normal'], ['\u304B\u306A', '400', 'italic']],
+    sent: 'plain [b]\u4F60\u597D[/b][i]\u304B\u306A[/i]',
+  },
+  {
+    // The composer keeps its format after sending: the next message starts in an empty box.
+    name: 'the next message after a bold one is sent',
+    async write(page, input, toolbar, code) {
+      await pressControl(page, input);
+      await pressControl(page, bold(toolbar));
+      await page.keyboard.type('first');
+      await page.keyboard.press('Enter');
+      await page.waitForFunction((c) => document.querySelector(`#room-float-messages-${c} .message-content strong`), code);
+      await compose(page, ['n', 'ni', '\u4F60'], '\u4F60\u597D');
+    },
+    shown: [['\u4F60\u597D', '700', 'normal']],
+    sent: '[b]\u4F60\u597D[/b]',
+  },
+];
+
+for (const c of imeCases) {
+  test(`a format chosen before typing applies to text composed through an input method: ${c.name}`, async () => {
+    const room = addRoom();
+    const demo = await openRoom('demo', room);
+    try {
+      const input = `#room-float-input-${room.code}`;
+      await c.write(demo.page, input, `#room-float-fmt-toolbar-${room.code}`, room.code);
+      for (const [text, weight, italicStyle] of c.shown) {
+        assert.deepEqual(await styleOfShown(demo.page, input, text), { weight, italic: italicStyle, underline: 'none' }, text);
+      }
+      await demo.page.keyboard.press('Enter');
+      const sentTexts = () => (server.state.messages.get(room.code) ?? []).map((m) => m.content);
+      await demo.page.waitForFunction((code) => [...document.querySelectorAll(`#room-float-messages-${code} .message-content`)].some((el) => /[\u4F60\u304B]/.test(el.textContent)), room.code);
+      assert.ok(sentTexts().includes(c.sent), JSON.stringify(sentTexts()));
+    } finally {
+      await demo.shell.close();
+    }
+  });
+}

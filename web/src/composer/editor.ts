@@ -62,6 +62,10 @@ export class RichTextEditor {
     const { box, toolbar, doc } = this;
     const on = this.listeners;
     on.add(listenDom(box, 'beforeinput', (event) => this.beforeInput(event)));
+    // An input method's text cannot be stopped and typed again, so it gets its span before it starts.
+    on.add(listenDom(box, 'compositionstart', () => {
+      if (this.needsCaretSpan()) this.makeCaretSpan();
+    }));
     on.add(listenDom(box, 'focus', () => {
       this.save();
       if (this.isEmpty()) {
@@ -213,11 +217,16 @@ export class RichTextEditor {
     this.saved = caret.cloneRange();
   }
 
-  private beforeInput(event: InputEvent): void {
-    if (event.inputType !== 'insertText' || !event.data || !anySet(this.pending)) return;
+  /** The caret's text would not take the pending format by itself. */
+  private needsCaretSpan(): boolean {
+    if (!anySet(this.pending)) return false;
     const range = this.range();
-    if (!range || !range.collapsed || this.inCaretSpan(range)) return;
-    if (sameFormat(styleAt(range.startContainer, this.box, this.deps.fonts.list), this.pending)) return;
+    if (!range || !range.collapsed || this.inCaretSpan(range)) return false;
+    return !sameFormat(styleAt(range.startContainer, this.box, this.deps.fonts.list), this.pending);
+  }
+
+  private beforeInput(event: InputEvent): void {
+    if (event.inputType !== 'insertText' || !event.data || !this.needsCaretSpan()) return;
     event.preventDefault();
     this.makeCaretSpan();
     this.doc.execCommand('insertText', false, event.data);
