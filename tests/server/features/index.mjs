@@ -12,6 +12,7 @@ import composer from './composer.mjs';
 import dms from './dms.mjs';
 import e2e from './e2e.mjs';
 import emoji from './emoji.mjs';
+import emojiCategories from './emoji-categories.mjs';
 import friends from './friends.mjs';
 import gifts from './gifts.mjs';
 import home from './home.mjs';
@@ -36,4 +37,4 @@ import trivia from './trivia.mjs';
 import voice from './voice.mjs';
 import wallet from './wallet.mjs';
 
-export const features = [home, roomChat, rooms, roomTools, dms, dmCall, e2e, voice, streams, music, musicPlaylists, wallet, settings, staff, trivia, friends, profiles, roles, members, adminUpdates, composer, emoji, notifications, remoteControl, moderation, shop, gifts, accountSettings, adminContent, adminBans, karaoke, nameThatTune];
+export const features = [home, roomChat, rooms, roomTools, dms, dmCall, e2e, voice, streams, music, musicPlaylists, wallet, settings, staff, trivia, friends, profiles, roles, members, adminUpdates, composer, emoji, emojiCategories, notifications, remoteControl, moderation, shop, gifts, accountSettings, adminContent, adminBans, karaoke, nameThatTune];

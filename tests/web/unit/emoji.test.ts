@@ -30,6 +30,26 @@ test('the standard table: shortcodes from the first keyword, the first row winni
   assert.equal(STANDARD_EMOJI.at(-1)!.keywords, 'hammer tool');
 });
 
+// The rows the table is described by, each with its exact keywords; the first keyword is the
+// shortcode unless an earlier row already has it (the black heart comes before the black circle).
+const DESCRIBED_ROWS: ReadonlyArray<readonly [emoji: string, keywords: string, shortcode: string | null]> = [
+  ['\u{1F600}', 'grinning happy', 'grinning'],
+  ['\u{1F602}', 'joy tears laughing lol', 'joy'],
+  ['\u{1F914}', 'thinking hmm', 'thinking'],
+  ['\u{1F436}', 'dog puppy', 'dog'],
+  ['\u{1F3A4}', 'microphone karaoke sing', 'microphone'],
+  ['\u26AB', 'black circle', null],
+  ['\u{1F528}', 'hammer tool', 'hammer'],
+];
+
+test('the standard table holds every described row with its keywords and shortcode', () => {
+  for (const [emoji, keywords, shortcode] of DESCRIBED_ROWS) {
+    assert.equal(STANDARD_EMOJI.find((row) => row.emoji === emoji)?.keywords, keywords, `the row of ${emoji}`);
+    if (shortcode) assert.equal(EMOJI_SHORTCODES.get(shortcode), emoji, `:${shortcode}:`);
+  }
+  assert.equal(new Set(STANDARD_EMOJI.map((row) => row.emoji)).size, STANDARD_EMOJI.length, 'no emoji twice');
+});
+
 test('the standard emoji by group: every row once, in table order, the trailing objects with the others', () => {
   assert.deepEqual(STANDARD_CATEGORIES.map((c) => [c.label, c.icon]), [
     ['Smileys', '\u{1F600}'], ['People', '\u{1F44B}'], ['Animals & Nature', '\u{1F436}'], ['Food & Drink', '\u{1F34E}'],

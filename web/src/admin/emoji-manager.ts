@@ -1,9 +1,12 @@
 // The emoji manager: bulk upload within the server's size limit, and one row per custom emoji
 // with its size buttons, code, category menu and delete. The list is the server's: it is fetched
 // while the manager is open, and again on every change the server announces.
+import { CategorySection } from '../emoji/category-manager';
+import { emojiCountText } from '../emoji/category-rules';
 import { categoryOf, DEFAULT_CATEGORIES, type EmojiCategory } from '../emoji/rules';
 import type { CustomEmoji } from '../markup/emoji';
 import { element } from '../messages/element';
+import { canManageEmojis } from '../session/permissions';
 import { settingText } from '../session/server-settings';
 import { listenDom } from '../util/disposable';
 import { absoluteUrl } from '../util/urls';
@@ -19,6 +22,9 @@ export class EmojiManager {
   private modal: ToolModal | null = null;
   private emojis: CustomEmoji[] = [];
   private categories: readonly EmojiCategory[] = DEFAULT_CATEGORIES;
+  /** The server's own categories, which the category section lists and counts. */
+  private serverCategories: readonly EmojiCategory[] = [];
+  private section: CategorySection | null = null;
   private list: HTMLElement | null = null;
   private search: HTMLInputElement | null = null;
   /** Only the newest load is drawn. */
@@ -52,9 +58,24 @@ export class EmojiManager {
     });
     this.search = search;
     this.list = element(doc, 'div', { className: 'emoji-mgr-list', attrs: { id: 'custom-emojis-list' }, text: 'Loading...' });
+    this.section = new CategorySection({
+      doc,
+      api: (method, path, body) => this.deps.api(method, path, body === undefined ? {} : { body }),
+      notice: (text, kind) => this.deps.notice(text, kind),
+      confirm: (text) => this.deps.confirm(text),
+      prompt: async (text, value) => {
+        const answer = await this.deps.dialog({ title: 'Set tab icon', text, value, okLabel: 'Save' });
+        return typeof answer === 'string' ? answer : null;
+      },
+      srcOf: (emoji) => absoluteUrl(this.deps.state.serverUrl, emoji.url ?? '') || null,
+      changed: () => void this.load(),
+    });
+    this.section.render([], [], false);
     this.modal.body.append(
       element(doc, 'label', { className: 'emoji-mgr-upload' }, [element(doc, 'span', { text: 'Upload emojis (PNG, GIF, WebP, JPEG)' }), input]),
       element(doc, 'div', { className: 'emoji-mgr-count', attrs: { id: 'emoji-count' } }),
+      this.section.root,
+      this.section.addRow,
       bar,
       this.list,
     );
@@ -75,6 +96,7 @@ export class EmojiManager {
     const cats = (categories.data as { categories?: unknown } | null)?.categories;
     if (categories.ok && Array.isArray(cats)) {
       const valid = cats.filter((c): c is EmojiCategory => !!c && typeof (c as EmojiCategory).key === 'string');
+      this.serverCategories = valid;
       this.categories = valid.length ? valid : DEFAULT_CATEGORIES;
     }
     this.draw();
@@ -122,7 +144,12 @@ export class EmojiManager {
   private draw(): void {
     const { doc } = this.deps;
     const count = doc.getElementById('emoji-count');
-    if (count) count.textContent = `${this.emojis.length} custom ${this.emojis.length === 1 ? 'emoji' : 'emojis'}`;
+    if (count) {
+      const text = emojiCountText(this.emojis.length, this.serverCategories.length);
+      count.textContent = text ?? '';
+      count.hidden = text === null;
+    }
+    this.section?.render(this.serverCategories, this.emojis, canManageEmojis(this.deps.state.account.currentUser));
     const list = this.list;
     if (!list) return;
     const query = this.search?.value ?? '';

@@ -40,9 +40,17 @@ function defaultTab(kind: 'dm' | 'room', tabs: readonly Tab[]): string | null {
   return keys[0] ?? null;
 }
 
-/** `renderDmEmojiPicker` and `renderRoomEmojiPicker`: the picker rebuilt, shown, the search focused. */
-export function renderEmojiPicker(picker: HTMLElement, kind: 'dm' | 'room', deps: PickerDeps): void {
+const isShown = (picker: HTMLElement): boolean => picker.style.display === 'flex' && !picker.hidden;
+
+/**
+ * `renderDmEmojiPicker` and `renderRoomEmojiPicker`: the picker rebuilt, shown, the search focused.
+ * `refresh` redraws a shown picker where it is, keeping the search being typed and its caret.
+ */
+export function renderEmojiPicker(picker: HTMLElement, kind: 'dm' | 'room', deps: PickerDeps, refresh = false): void {
   const doc = picker.ownerDocument;
+  const typed = refresh ? picker.querySelector<HTMLInputElement>('.emoji-search-input') : null;
+  const hadFocus = !!typed && doc.activeElement === typed;
+  const caret = typed ? [typed.selectionStart, typed.selectionEnd] as const : null;
   const { store } = deps;
   const texts = TEXTS[kind];
   // Custom tabs first, as the server's categories order them; the standard groups after them.
@@ -71,7 +79,7 @@ export function renderEmojiPicker(picker: HTMLElement, kind: 'dm' | 'room', deps
       const star = (event.target as Element | null)?.closest<HTMLElement>('.emoji-fav-star');
       if (star) {
         store.toggleFavoriteEmoji(star.dataset.emojiFav ?? '');
-        renderEmojiPicker(picker, kind, deps);
+        renderEmojiPicker(picker, kind, deps, true);
         return;
       }
       const chosen = custom ?? pick;
@@ -98,6 +106,7 @@ export function renderEmojiPicker(picker: HTMLElement, kind: 'dm' | 'room', deps
     grid.replaceChildren(...tab.emojis.map(item));
   };
   search.addEventListener('input', fill);
+  if (typed) search.value = typed.value;
 
   const recents = readRecentEmojis(deps.storage).slice(0, texts.shownRecents);
   const recentRow = element(doc, 'div', { className: kind === 'room' ? 'rep-recent' : 'emoji-recent-row' }, [
@@ -144,10 +153,22 @@ export function renderEmojiPicker(picker: HTMLElement, kind: 'dm' | 'room', deps
     grid,
   );
   fill();
+  if (refresh) {
+    if (hadFocus) {
+      search.focus();
+      if (caret) search.setSelectionRange(caret[0], caret[1]);
+    }
+    return;
+  }
   picker.hidden = false;
   picker.style.display = 'flex';
   if (deps.anchor) placeBeside(picker, deps.anchor);
   search.focus();
+}
+
+/** A shown picker follows the favourites, the emoji and the categories without losing its search. */
+export function refreshEmojiPicker(picker: HTMLElement, kind: 'dm' | 'room', deps: PickerDeps): void {
+  if (isShown(picker)) renderEmojiPicker(picker, kind, deps, true);
 }
 
 /** Puts the shown picker beside its button, inside the window. */
@@ -175,7 +196,7 @@ function placeBeside(picker: HTMLElement, anchor: HTMLElement): void {
 
 /** `toggleRoomEmojiPicker` and the DM's toggle: a shown picker hides, else it is rendered. */
 export function toggleEmojiPicker(picker: HTMLElement, kind: 'dm' | 'room', deps: PickerDeps): void {
-  if (picker.style.display === 'flex' && !picker.hidden) {
+  if (isShown(picker)) {
     picker.style.display = 'none';
     picker.hidden = true;
   } else {

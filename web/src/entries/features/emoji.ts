@@ -2,7 +2,7 @@
 // the emoji button and the ":" suggestions.
 import type { Composers } from '../../composer/composers';
 import { EMOJI_SHORTCODES } from '../../emoji/standard';
-import { renderEmojiPicker, toggleEmojiPicker, type PickerDeps } from '../../emoji/picker';
+import { refreshEmojiPicker, toggleEmojiPicker, type PickerDeps } from '../../emoji/picker';
 import { EmojiStore } from '../../emoji/store';
 import { wireEmojiSuggestions } from '../../emoji/suggestions';
 import type { CustomEmoji } from '../../markup/emoji';
@@ -57,10 +57,8 @@ export function wireEmoji(ctx: FeatureContext, composers: Composers): EmojiFeatu
     };
     if (picker && button) {
       listeners.add(listenDom(button, 'click', () => toggleEmojiPicker(picker, kind, deps)));
-      // An open DM picker follows the favourites and the emoji list.
-      listeners.add(listenDom(doc, 'emoji-picks-changed' as keyof DocumentEventMap, () => {
-        if (kind === 'dm' && picker.style.display === 'flex' && !picker.hidden) renderEmojiPicker(picker, kind, deps);
-      }));
+      // An open picker follows the favourites, the emoji list and the categories in place.
+      listeners.add(listenDom(doc, 'emoji-picks-changed' as keyof DocumentEventMap, () => refreshEmojiPicker(picker, kind, deps)));
       if (kind === 'dm') {
         listeners.add(listenDom(doc, 'mousedown', (event) => {
           const target = event.target as Node | null;
