@@ -1,6 +1,7 @@
 // The bell's notification centre in headless Chromium against the test server: the server's
-// notifications and the page's own notices in one list, a click that opens the room it names, and
-// two windows of one user that keep in step with the server without a request loop.
+// notifications and the page's own notices in one list, a click that opens the room it names, two
+// windows of one user that keep in step with the server without a request loop, a panel that
+// follows the window's size, and one tone per notification however many windows are open.
 import assert from 'node:assert/strict';
 import { beforeEach, test } from 'node:test';
 import { useServerAndBrowser } from './browser.mjs';
@@ -106,5 +107,72 @@ test('"Mark all read" in one window reaches the other through the server, and ne
       assert.equal(sent('mark-all-notifications-read').length, 1);
       assert.ok(server.state.notifications.get(1).every((n) => n.readAt));
     });
+  });
+});
+
+/** Whether the open panel sits under the bell, 10 px below it and 8 px inside the window's edges. */
+const panelUnderBell = (page) => page.evaluate(() => {
+  const bell = document.getElementById('home-notif-btn').getBoundingClientRect();
+  const panel = document.getElementById('notification-center-modal').getBoundingClientRect();
+  const left = Math.max(8, Math.min(bell.left, innerWidth - panel.width - 8));
+  const caret = parseFloat(document.getElementById('notification-center-modal').style.getPropertyValue('--notif-caret-x'));
+  const fits = panel.left >= 8 && panel.right <= innerWidth - 8;
+  const under = Math.abs(panel.left - left) < 1 && Math.abs(panel.top - (bell.bottom + 10)) < 1 && Math.abs(panel.left + caret - (bell.left + bell.width / 2)) < 1;
+  return { fits, under, width: innerWidth };
+});
+
+test('the open panel follows a resize of the window: under the bell and inside the window at every width', async () => {
+  await withFakeShell(browser, server, {}, async (shell) => {
+    const main = await signedInMain(shell);
+    await main.setViewportSize({ width: 1280, height: 720 });
+    await press(main, '#home-notif-btn');
+    await main.waitForSelector('#notification-center-modal.is-open');
+    assert.deepEqual(await panelUnderBell(main), { fits: true, under: true, width: 1280 });
+    for (const width of [380, 900, 1280]) {
+      await main.setViewportSize({ width, height: 720 });
+      await main.waitForFunction((w) => innerWidth === w, width);
+      // The resize event is handled before the next frame.
+      await main.evaluate(() => new Promise((resolve) => requestAnimationFrame(() => requestAnimationFrame(resolve))));
+      assert.deepEqual(await panelUnderBell(main), { fits: true, under: true, width });
+    }
+  });
+});
+
+/** Counts the tones a page starts: what the user would hear, with no audio device here. */
+function countTones() {
+  window.__tones = 0;
+  const start = AudioScheduledSourceNode.prototype.start;
+  AudioScheduledSourceNode.prototype.start = function (...args) {
+    window.__tones += 1;
+    return start.apply(this, args);
+  };
+}
+
+test('one notification sounds once with two windows open, and again once after the window that sounded closes', async () => {
+  await withFakeShell(browser, server, {}, async (shell) => {
+    const session = { token: server.issueToken('demo'), user: server.publicUser(server.state.users[0]) };
+    const main = await shell.open('main', '/index.html', { session, init: { fn: countTones } });
+    await main.waitForSelector('#home-screen', { state: 'visible' });
+    const room = await shell.open('room-lobby', '/index.html?popout=room&code=lobby', { session, init: { fn: countTones } });
+    await shell.waitFor('both sockets', () => socketsOfDemo().length === 2);
+    const tones = () => Promise.all([main, room].filter((p) => !p.isClosed()).map((p) => p.evaluate(() => window.__tones)));
+    /** Sends a notification ("ping", one tone) and waits until every open window has taken it (the main window's badge then reads `badge`). */
+    const notifyAndSettle = async (title, badge) => {
+      server.notify(1, { type: 'system', title, message: '' });
+      // Sent after it on each connection: once every window shows this, each has the notification.
+      for (const socket of socketsOfDemo()) socket.emit('error-msg', `after ${title}`);
+      if (!main.isClosed()) await main.waitForFunction((n) => document.getElementById('home-notif-badge')?.textContent === n, String(badge));
+      await room.waitForFunction((t) => [...document.querySelectorAll('#notice-stack .notice')].some((n) => n.textContent === t), `after ${title}`);
+      // A tone starts in the same task as the notification's handling.
+      return tones();
+    };
+    const first = await notifyAndSettle('one', 2);
+    assert.equal(first.reduce((a, b) => a + b, 0), 1, `tones per window: ${first}`);
+    // The main window, hidden or not, owns the sound while it runs.
+    assert.deepEqual(first, [1, 0]);
+
+    await shell.closeWindow('main', shell.windows.get('main'));
+    await shell.waitFor('one socket', () => socketsOfDemo().length === 1);
+    assert.deepEqual(await notifyAndSettle('two', 0), [1]);
   });
 });

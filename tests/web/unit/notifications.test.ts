@@ -3,6 +3,8 @@
 import assert from 'node:assert/strict';
 import { test } from 'node:test';
 import { badgeText, NotificationList, notificationOf, notificationTarget, relativeTime, shownBy, type NotificationItem } from '../../../web/src/notifications/list.ts';
+import { panelSpot } from '../../../web/src/notifications/panel-rules.ts';
+import { claimNotificationSound } from '../../../web/src/notifications/sound-owner.ts';
 import { soundEventOf, soundPlan, SOUNDS } from '../../../web/src/notifications/sounds.ts';
 import { memoryStorage } from './support/memory-storage.ts';
 
@@ -97,4 +99,54 @@ test('a click leads to the first target the entry names', () => {
     [{ channelId: null }, null],
   ];
   for (const [data, expected] of cases) assert.deepEqual(notificationTarget(entry(data)), expected, JSON.stringify(data));
+});
+
+test('the panel drops under the bell, 8 px inside both window edges, its caret at the bell\'s centre', () => {
+  const bell = { left: 600, bottom: 50, width: 40 };
+  const cases: Array<[name: string, bell: typeof bell, windowWidth: number, spot: ReturnType<typeof panelSpot>]> = [
+    ['room enough', bell, 1280, { left: 600, top: 60, caretX: 20 }],
+    ['a narrow window pushes it left', bell, 800, { left: 452, top: 60, caretX: 168 }],
+    ['a bell at the left edge', { left: 2, bottom: 50, width: 40 }, 1280, { left: 8, top: 60, caretX: 14 }],
+    ['a window narrower than the panel keeps its left edge in', bell, 300, { left: 8, top: 60, caretX: 612 }],
+  ];
+  for (const [name, at, width, spot] of cases) assert.deepEqual(panelSpot(at, 340, width), spot, name);
+});
+
+/** Web Locks as the browser grants them: one holder per name, the next waiter when it lets go. */
+function fakeLocks() {
+  const queue: Array<{ grant: () => Promise<unknown>; signal?: AbortSignal }> = [];
+  let held = false;
+  const next = (): void => {
+    while (!held && queue.length) {
+      const waiter = queue.shift()!;
+      if (waiter.signal?.aborted) continue;
+      held = true;
+      void waiter.grant().finally(() => { held = false; next(); });
+    }
+  };
+  return {
+    request(_name: string, options: { signal?: AbortSignal }, callback: () => unknown): Promise<unknown> {
+      return new Promise((resolve) => {
+        queue.push({ grant: async () => resolve(await callback()), signal: options.signal });
+        next();
+      });
+    },
+  } as unknown as LockManager;
+}
+
+const settle = () => new Promise((resolve) => setImmediate(resolve));
+
+test('one window at a time sounds notifications; closing it hands the sound to the next', async () => {
+  const locks = fakeLocks();
+  const main = claimNotificationSound(locks, true);
+  const room = claimNotificationSound(locks, false);
+  const dm = claimNotificationSound(locks, false);
+  await settle();
+  assert.deepEqual([main.owns(), room.owns(), dm.owns()], [true, false, false]);
+  room.dispose();
+  main.dispose();
+  await settle();
+  assert.deepEqual([main.owns(), room.owns(), dm.owns()], [false, false, true]);
+  // Without Web Locks the main window alone sounds.
+  assert.deepEqual([claimNotificationSound(undefined, true).owns(), claimNotificationSound(undefined, false).owns()], [true, false]);
 });

@@ -1,5 +1,6 @@
 // The notification centre of a window: the list behind the bell, its badge, the drop-down panel
-// with its tabs, and the server's notification events. Server notifications play their sound.
+// with its tabs, and the server's notification events. Server notifications play their sound in
+// the one window that owns it.
 import { element } from '../messages/element';
 import type { AddSocketHandler } from '../net/socket-events';
 import { DisposableStore, listenDom, type Disposer } from '../util/disposable';
@@ -7,6 +8,7 @@ import {
   badgeText, EMPTY_TEXT, iconClassOf, NotificationList, notificationOf, relativeTime, shownBy,
   type NotificationFilter, type NotificationItem, type Outgoing,
 } from './list';
+import { panelSpot } from './panel-rules';
 import { soundEventOf, soundPlan, volumeKeyOf, type SoundEngine } from './sounds';
 
 export interface CentreDeps {
@@ -14,6 +16,8 @@ export interface CentreDeps {
   now(): number;
   settings: Pick<Storage, 'getItem'> | null;
   sounds: SoundEngine;
+  /** This window sounds the server's notifications (one window of the app does). */
+  soundsHere(): boolean;
   addSocketHandler: AddSocketHandler;
   /** Sends a request; nothing without a connection. */
   send(outgoing: Outgoing): void;
@@ -40,7 +44,7 @@ export class NotificationCentre {
     if (!item || this.deps.settings?.getItem('jorvo_notif_enabled') === 'false') return;
     const known = this.list.items.some((entry) => String(entry.id) === String(item.id));
     if (!this.list.add(item)) return;
-    if (!known) this.playNotificationSound(soundEventOf(item.type));
+    if (!known && this.deps.soundsHere()) this.playNotificationSound(soundEventOf(item.type));
     this.changed();
   }
 
@@ -110,6 +114,10 @@ export class NotificationCentre {
       const target = event.target as Node | null;
       if (this.panel && target && !this.panel.contains(target) && !bell?.contains(target)) this.close();
     }));
+    const view = this.deps.doc.defaultView;
+    if (view) store.add(listenDom(view, 'resize', () => {
+      if (this.isOpen()) this.place(this.panel!);
+    }));
     store.add(() => this.panel?.remove());
     return () => store.dispose();
   }
@@ -125,16 +133,7 @@ export class NotificationCentre {
 
   open(): void {
     const panel = this.build();
-    const bell = this.deps.doc.getElementById('home-notif-btn');
-    const view = this.deps.doc.defaultView!;
-    if (bell) {
-      const box = bell.getBoundingClientRect();
-      const width = panel.offsetWidth || 340;
-      const left = Math.max(8, Math.min(box.left, view.innerWidth - width - 8));
-      panel.style.left = `${left}px`;
-      panel.style.top = `${box.bottom + 10}px`;
-      panel.style.setProperty('--notif-caret-x', `${box.left + box.width / 2 - left}px`);
-    }
+    this.place(panel);
     panel.classList.add('is-open');
     this.render();
     void this.load();
@@ -142,6 +141,17 @@ export class NotificationCentre {
 
   close(): void {
     this.panel?.classList.remove('is-open');
+  }
+
+  /** Under the bell, inside the window, the caret at the bell's centre. */
+  private place(panel: HTMLElement): void {
+    const bell = this.deps.doc.getElementById('home-notif-btn');
+    const view = this.deps.doc.defaultView;
+    if (!bell || !view) return;
+    const spot = panelSpot(bell.getBoundingClientRect(), panel.offsetWidth || 340, view.innerWidth);
+    panel.style.left = `${spot.left}px`;
+    panel.style.top = `${spot.top}px`;
+    panel.style.setProperty('--notif-caret-x', `${spot.caretX}px`);
   }
 
   private build(): HTMLElement {

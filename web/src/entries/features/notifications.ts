@@ -3,11 +3,14 @@
 import { storeConnectionsTab } from '../../home/connections-rules';
 import { NotificationCentre } from '../../notifications/centre';
 import { notificationTarget, type NotificationItem } from '../../notifications/list';
+import { claimNotificationSound } from '../../notifications/sound-owner';
 import { SoundEngine } from '../../notifications/sounds';
 import type { FeatureContext } from './context';
 
 export function wireNotifications(ctx: FeatureContext): NotificationCentre {
   const { doc, realtime, clock } = ctx;
+  const soundOwner = claimNotificationSound(doc.defaultView?.navigator.locks, !ctx.state.isPopout);
+  ctx.teardown.add(soundOwner.dispose);
   const centre = new NotificationCentre({
     doc,
     now: () => clock.now(),
@@ -16,6 +19,7 @@ export function wireNotifications(ctx: FeatureContext): NotificationCentre {
       const Audio = doc.defaultView?.AudioContext;
       return Audio ? new Audio() : null;
     }),
+    soundsHere: soundOwner.owns,
     addSocketHandler: (event, handler) => realtime.addSocketHandler(event, handler),
     send: (outgoing) => {
       if (outgoing.event === 'mark-notification-read' || outgoing.event === 'delete-notification') realtime.emit(outgoing.event, { id: outgoing.id });
