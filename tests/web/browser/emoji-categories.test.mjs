@@ -2,7 +2,7 @@
 // renames, gives a tab icon, reorders and deletes categories from the emoji manager while a second
 // manager's window and a member's open emoji picker follow every change, the picker keeping the
 // search being typed; refused and error-shaped answers show their error and lose nothing; two
-// clicks on a slow add make one category.
+// clicks on a slow add, with the connection down, make one category.
 import assert from 'node:assert/strict';
 import { beforeEach, describe, test } from 'node:test';
 import { useServerAndBrowser } from './browser.mjs';
@@ -10,6 +10,7 @@ import { FakeShell, withFakeShell } from './fake-shell.mjs';
 import { press } from '../support/press.mjs';
 import { sessionFor, signedInMain } from './signed-in.mjs';
 import { reply } from '../../server/server.mjs';
+import { HOSTILE_STRINGS } from './hostile-strings.mjs';
 
 let server;
 let browser;
@@ -157,9 +158,17 @@ describe('emoji categories', () => {
     }
   });
 
-  test('a refused or error-shaped answer shows its error and loses nothing', async () => {
+  test('a refused or error-shaped answer shows its error and loses nothing; hostile names stay text', async () => {
+    const [hostileName, hostileIcon] = HOSTILE_STRINGS.slice(1, 3);
+    server.state.emoji.categories.push({ key: 'evil', name: hostileName, icon: hostileIcon, is_system: false, sort_order: 2 });
     await withFakeShell(browser, server, {}, async (shell) => {
+      await shell.context.addInitScript(() => {
+        window.__pwnedCalls = [];
+        window.__pwned = (tag) => window.__pwnedCalls.push(String(tag));
+      });
       const settings = await openManager(shell, 'admin');
+      assert.equal(await settings.inputValue('.emoji-cat-row[data-key="evil"] .emoji-cat-name-input'), hostileName);
+      assert.equal(await settings.textContent('.emoji-cat-row[data-key="evil"] .emoji-cat-icon'), hostileIcon);
       const before = JSON.stringify(server.state.emoji.categories);
 
       // An error inside a success answer is a refusal, in the server's words.
@@ -180,20 +189,25 @@ describe('emoji categories', () => {
       await typeInto(settings, '.emoji-cat-row[data-key="whities"] .emoji-cat-name-input', 'Frost');
       await settings.keyboard.press('Tab');
       await shell.waitFor('the refused rename', () => requests('PUT', '/api/emoji-categories/whities').length === 1);
-      assert.deepEqual(await rowKeys(settings), ['cuties', 'whities']);
+      assert.deepEqual(await rowKeys(settings), ['cuties', 'whities', 'evil']);
       assert.equal(await settings.inputValue('.emoji-cat-row[data-key="whities"] .emoji-cat-name-input'), 'Frost');
       assert.equal(JSON.stringify(server.state.emoji.categories), before);
 
       // Once the server takes them again, the kept name is added.
       server.state.emoji.answers.categoryChange = null;
       await press(settings, '#emoji-cat-add-btn');
-      await rowsAre(settings, ['cuties', 'whities', 'cuties_two']);
+      await rowsAre(settings, ['cuties', 'whities', 'evil', 'cuties_two']);
+      assert.deepEqual(await settings.evaluate(() => window.__pwnedCalls), []);
     });
   });
 
-  test('two clicks on Add while the answer is slow make one category', async () => {
+  test('two clicks on Add while the answer is slow and the connection is down make one category, shown without the announcement', async () => {
     await withFakeShell(browser, server, {}, async (shell) => {
       const settings = await openManager(shell, 'admin');
+      const connects = () => server.log.filter((e) => e.kind === 'socket-connect').length;
+      const before = connects();
+      // The announcement of the add reaches no window: the manager shows the server's answer.
+      server.dropSockets({ outageMs: 3000 });
       server.state.emoji.categoryDelayMs = 800;
       await typeInto(settings, '#emoji-cat-new-name', 'Doubles');
       await press(settings, '#emoji-cat-add-btn', { clickCount: 2 });
@@ -202,6 +216,13 @@ describe('emoji categories', () => {
       assert.equal(requests('POST', '/api/emoji-categories').length, 1);
       assert.deepEqual(await errorNotices(settings), []);
       assert.equal(server.state.emoji.categories.filter((c) => c.key === 'doubles').length, 1);
+
+      // Connected again, the next add goes as the first did.
+      await shell.waitFor('the reconnection', () => connects() > before, { timeout: 15_000 });
+      await typeInto(settings, '#emoji-cat-new-name', 'Triples');
+      await press(settings, '#emoji-cat-add-btn');
+      await rowsAre(settings, ['cuties', 'whities', 'doubles', 'triples']);
+      assert.equal(requests('POST', '/api/emoji-categories').length, 2);
     });
   });
 });
