@@ -152,6 +152,11 @@ describe('emoji categories', () => {
       await demo.keyboard.type('_c');
       assert.equal(await demo.inputValue(`${picker} .emoji-search-input`), 'party_c');
       await demo.waitForSelector(`${picker} .emoji-grid img[alt=":party_cat:"]`);
+      // The member's favourites change elsewhere: the Favorites tab comes, the search stays.
+      server.push('emoji-picks-updated', { names: ['party_cat'] });
+      await demo.waitForSelector(`${picker} .emoji-tab[title="Favorites"]`);
+      assert.equal(await demo.inputValue(`${picker} .emoji-search-input`), 'party_c');
+      await demo.waitForSelector(`${picker} .emoji-grid .emoji-fav-star.is-fav`);
     } finally {
       await demoShell.close();
       await secureShell.close();

@@ -64,10 +64,7 @@ export class CategorySection {
       }
     });
     this.addWrap = element(doc, 'div', { className: 'emoji-cat-add-wrap', attrs: { id: 'emoji-cat-add-wrap' } }, [this.newName, this.addButton]);
-    this.root = element(doc, 'div', { className: 'emoji-cat-section', attrs: { id: 'emoji-cat-section' } }, [
-      element(doc, 'div', { className: 'emoji-cat-title', text: 'Categories' }),
-      this.list,
-    ]);
+    this.root = element(doc, 'div', { className: 'emoji-cat-section', attrs: { id: 'emoji-cat-section' } }, [this.list]);
   }
 
   /** The add field sits after the section; the manager places both. */
