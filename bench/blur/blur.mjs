@@ -1,83 +1,139 @@
 // See bench/blur/run. The page is the client's own (its policy, its packaged library and model);
-// the blur pipeline is the call window's, injected as a bundle.
+// the blur pipeline is the call window's, injected as a bundle, and with --baseline also an older
+// checkout's pipeline, measured in the same page beside it.
 import path from 'node:path';
 import { fileURLToPath } from 'node:url';
+import { parseArgs } from 'node:util';
 import { startTestServer } from '../../tests/server/server.mjs';
 import { distDir, launchBrowser, mediaArgs } from '../../tests/web/browser/browser.mjs';
 import { bundleEntry } from '../../tests/web/browser/page-bundle.mjs';
 
-const seconds = Number(process.argv[2] ?? 5);
+const { values: options, positionals } = parseArgs({ allowPositionals: true, options: { baseline: { type: 'string' } } });
+const seconds = Number(positionals[0] ?? 5);
 const here = path.dirname(fileURLToPath(import.meta.url));
 const SIZES = [[640, 480], [1280, 720]];
+const STAGES = ['frame', 'segment', 'mask', 'blur', 'composite', 'output'];
 
-/** Runs in the page: raw and blurred frame rates, and the milliseconds one frame costs, at one size. */
-async function measure([width, height, ms]) {
-  const { BlurCompositor, loadSegmenter, startBlurPipe } = window.velmorinBench;
-  /** Frames per second of a track as a video element shows them. */
-  async function fps(track, ms) {
-    const video = document.createElement('video');
-    video.muted = true;
-    video.srcObject = new MediaStream([track]);
-    await video.play();
-    let frames = 0;
-    const start = performance.now();
-    await new Promise((resolve) => {
-      const step = () => {
-        frames += 1;
-        if (performance.now() - start < ms) video.requestVideoFrameCallback(step);
-        else resolve();
-      };
-      video.requestVideoFrameCallback(step);
-    });
-    const rate = (frames / (performance.now() - start)) * 1000;
-    video.srcObject = null;
-    return rate;
-  }
-
+/** Runs in the page: opens the camera at one size and loads the segmenter the call window would pick. */
+async function openCamera([width, height]) {
   const assets = { module: new URL('vision/vision_bundle.mjs', document.baseURI).href, wasm: new URL('vision/wasm', document.baseURI).href, model: new URL('vision/selfie_segmentation.tflite', document.baseURI).href };
-  window.benchSegmenter ??= loadSegmenter(assets, () => undefined, ['CPU']);
-  const loaded = await window.benchSegmenter;
+  // One segmenter for every pipeline.
+  window.benchSegmenter ??= window.current.loadSegmenter(assets, () => undefined);
+  await window.benchSegmenter;
   const stream = await navigator.mediaDevices.getUserMedia({ video: { width: { exact: width }, height: { exact: height }, frameRate: { ideal: 30 } } });
-  const track = stream.getVideoTracks()[0];
-  const raw = await fps(track, ms);
-  const pipe = startBlurPipe(track, Promise.resolve(loaded), { doc: document, log: () => undefined, changed: () => undefined });
-  await new Promise((r) => setTimeout(r, 500));
-  const blurred = await fps(pipe.output, ms);
-  pipe.stop();
+  window.benchTrack = stream.getVideoTracks()[0];
+}
+
+/** Runs in the page: frames per second of the camera (pipeline null) or of a pipeline's output, as a video element shows them. */
+async function frameRate([pipeline, ms]) {
+  const track = window.benchTrack;
+  const pipe = pipeline ? window[pipeline].startBlurPipe(track, window.benchSegmenter, { doc: document, log: () => undefined, changed: () => undefined }) : null;
+  if (pipe) await new Promise((r) => setTimeout(r, 500));
   const video = document.createElement('video');
   video.muted = true;
-  video.srcObject = new MediaStream([track]);
+  video.srcObject = new MediaStream([pipe ? pipe.output : track]);
   await video.play();
+  let frames = 0;
+  const start = performance.now();
+  await new Promise((resolve) => {
+    const step = () => {
+      frames += 1;
+      if (performance.now() - start < ms) video.requestVideoFrameCallback(step);
+      else resolve();
+    };
+    video.requestVideoFrameCallback(step);
+  });
+  const rate = (frames / (performance.now() - start)) * 1000;
+  video.srcObject = null;
+  pipe?.stop();
+  return { rate, frames };
+}
+
+/** Runs in the page: milliseconds per frame, whole and by stage, of a pipeline's compositor on the camera's frames. */
+async function frameCost([pipeline, ms, stages]) {
+  const median = (xs) => [...xs].sort((a, b) => a - b)[Math.floor(xs.length / 2)] ?? 0;
+  const bench = window[pipeline];
+  const loaded = await window.benchSegmenter;
+  const { width, height } = window.benchTrack.getSettings();
+  const reader = new MediaStreamTrackProcessor({ track: window.benchTrack }).readable.getReader();
   const canvas = new OffscreenCanvas(width, height);
-  const ctx = canvas.getContext('2d');
-  const comp = new BlurCompositor(() => undefined);
+  const ctx = canvas.getContext('2d', { alpha: false });
+  const comp = new bench.BlurCompositor(() => undefined);
   comp.loaded = loaded;
-  const times = [];
+  const byStage = Object.fromEntries(stages.map((s) => [s, []]));
+  const totals = [];
+  const staged = typeof comp.render === 'function';
+  if (staged) comp.onStage = (stage, took) => byStage[stage].push(took);
   const end = performance.now() + ms;
   while (performance.now() < end) {
+    const { value: frame } = await reader.read();
     const t0 = performance.now();
-    comp.segment(video);
-    comp.compose(ctx, video, width, height);
-    ctx.getImageData(0, 0, 1, 1);
-    times.push(performance.now() - t0);
+    if (staged) comp.render(ctx, frame, width, height);
+    else {
+      comp.segment(frame);
+      comp.compose(ctx, frame, width, height);
+    }
+    const t1 = performance.now();
+    new VideoFrame(canvas, { timestamp: frame.timestamp, alpha: 'discard' }).close();
+    const t2 = performance.now();
+    if (staged) byStage.output.push(t2 - t1);
+    totals.push(t2 - t0);
+    frame.close();
     await new Promise((r) => setTimeout(r, 0));
   }
-  track.stop();
-  times.sort((a, b) => a - b);
-  return { raw, blurred, msMedian: times[Math.floor(times.length / 2)], frames: times.length };
+  reader.cancel();
+  return { ms: median(totals), stages: staged ? Object.fromEntries(stages.map((s) => [s, median(byStage[s])])) : null };
+}
+
+/** Injects a checkout's blur entry as `window[name]`. */
+async function inject(page, checkout, name) {
+  await page.evaluate(await bundleEntry(path.join(checkout, 'bench/blur/entry.ts')));
+  await page.evaluate((n) => { window[n] = window.velmorinBench; }, name);
+}
+
+/** CPU milliseconds the browser's processes have used so far (every thread, whatever the load). */
+async function cpuMs(cdp) {
+  const { processInfo } = await cdp.send('SystemInfo.getProcessInfo');
+  return processInfo.reduce((sum, p) => sum + p.cpuTime * 1000, 0);
 }
 
 const server = await startTestServer({ distDir });
 const browser = await launchBrowser(mediaArgs());
 try {
+  const cdp = await browser.newBrowserCDPSession();
   const page = await browser.newPage();
   await page.goto(`${server.url}/index.html?bench=blur`);
-  await page.evaluate(await bundleEntry(path.join(here, 'entry.ts')));
-  console.log(`blur pipeline, headless Chromium on the CPU, ${seconds} s per measure`);
-  console.log('size        camera fps   blurred fps   ms/frame (median)');
+  const pipelines = [];
+  if (options.baseline) {
+    await inject(page, path.resolve(options.baseline), 'baseline');
+    pipelines.push('baseline');
+  }
+  await inject(page, path.join(here, '../..'), 'current');
+  pipelines.push('current');
+  const ms = seconds * 1000;
+  /** The frame rate of the camera or a pipeline, and the CPU milliseconds a second of it takes. */
+  const rate = async (pipeline) => {
+    const before = await cpuMs(cdp);
+    const began = performance.now();
+    const r = await page.evaluate(frameRate, [pipeline, ms]);
+    return { ...r, cpuPerSecond: ((await cpuMs(cdp)) - before) / ((performance.now() - began) / 1000) };
+  };
+  console.log(`blur pipeline, headless Chromium on the CPU, ${seconds} s per measure${options.baseline ? `; baseline: ${options.baseline}` : ''}`);
+  console.log('CPU ms/frame: what the blur adds to the CPU time of every browser process, per blurred frame shown, whatever the load');
+  console.log('size        pipeline    camera fps  blurred fps   ratio  CPU ms/frame   ms/frame (median)   by stage, ms (share)');
   for (const [w, h] of SIZES) {
-    const r = await page.evaluate(measure, [w, h, seconds * 1000]);
-    console.log(`${`${w}x${h}`.padEnd(12)}${r.raw.toFixed(1).padStart(10)}${r.blurred.toFixed(1).padStart(14)}${r.msMedian.toFixed(1).padStart(20)}`);
+    await page.evaluate(openCamera, [w, h]);
+    const raw = await rate(null);
+    console.log(`${`${w}x${h}`.padEnd(12)}${'camera'.padEnd(10)}${raw.rate.toFixed(1).padStart(12)}`);
+    for (const name of pipelines) {
+      const p = await rate(name);
+      const cpu = (p.cpuPerSecond - raw.cpuPerSecond) / p.rate;
+      const cost = await page.evaluate(frameCost, [name, ms, STAGES]);
+      const sum = cost.stages ? STAGES.reduce((s, k) => s + cost.stages[k], 0) : 0;
+      const shares = cost.stages ? STAGES.map((k) => `${k} ${cost.stages[k].toFixed(1)} (${Math.round((cost.stages[k] / sum) * 100)}%)`).join(', ') : '';
+      console.log(`${`${w}x${h}`.padEnd(12)}${name.padEnd(10)}${raw.rate.toFixed(1).padStart(12)}${p.rate.toFixed(1).padStart(13)}${(p.rate / raw.rate).toFixed(2).padStart(8)}${cpu.toFixed(1).padStart(15)}${cost.ms.toFixed(1).padStart(20)}   ${shares}`);
+    }
+    await page.evaluate(() => window.benchTrack.stop());
   }
 } finally {
   await browser.close();

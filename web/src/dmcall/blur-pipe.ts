@@ -1,7 +1,11 @@
 // The background blur of one camera track: an on-device selfie segmenter (loaded once per page,
 // shared by every pipeline) gives a person mask; each frame is drawn sharp inside the mask over a
 // blurred copy of itself. Without a mask the whole frame is blurred.
-import { blurRadius, personLabelIndex } from './call-rules';
+import { BlurCompositor, type LoadedSegmenter, type Segmenter } from './blur-compositor';
+import { segmenterDelegates } from './blur-rules';
+import { personLabelIndex } from './call-rules';
+
+export { BlurCompositor, type LoadedSegmenter } from './blur-compositor';
 
 export interface BlurAssets {
   /** The library's module file. */
@@ -11,34 +15,27 @@ export interface BlurAssets {
   model: string;
 }
 
-interface MaskImage {
-  width: number;
-  height: number;
-  getAsFloat32Array(): Float32Array;
-}
-
-interface SegmentResult {
-  confidenceMasks?: MaskImage[];
-  close?(): void;
-}
-
-export interface Segmenter {
-  segmentForVideo(frame: TexImageSource | VideoFrame, timestamp: number): SegmentResult;
-  getLabels(): string[];
-}
-
-export interface LoadedSegmenter {
-  segmenter: Segmenter;
-  person: number;
-}
-
 interface VisionModule {
   FilesetResolver: { forVisionTasks(base: string): Promise<unknown> };
   ImageSegmenter: { createFromOptions(fileset: unknown, options: unknown): Promise<Segmenter> };
 }
 
-/** Loads the library and the model: on the GPU, else on the CPU. */
-export async function loadSegmenter(assets: BlurAssets, log: (message: string) => void, delegates: Array<'GPU' | 'CPU'> = ['GPU', 'CPU']): Promise<LoadedSegmenter> {
+/** The page's WebGL renderer, or null without WebGL. */
+function glRenderer(): string | null {
+  try {
+    const gl = new OffscreenCanvas(1, 1).getContext('webgl2') ?? new OffscreenCanvas(1, 1).getContext('webgl');
+    if (!gl) return null;
+    const info = gl.getExtension('WEBGL_debug_renderer_info');
+    const name = String(gl.getParameter(info ? info.UNMASKED_RENDERER_WEBGL : gl.RENDERER));
+    gl.getExtension('WEBGL_lose_context')?.loseContext();
+    return name;
+  } catch {
+    return null;
+  }
+}
+
+/** Loads the library and the model: on the GPU where there is a real one, else on the CPU. */
+export async function loadSegmenter(assets: BlurAssets, log: (message: string) => void, delegates: Array<'GPU' | 'CPU'> = segmenterDelegates(glRenderer())): Promise<LoadedSegmenter> {
   const began = performance.now();
   const vision = (await import(/* webpackIgnore: true */ assets.module)) as VisionModule;
   const fileset = await vision.FilesetResolver.forVisionTasks(assets.wasm);
@@ -61,69 +58,6 @@ export async function loadSegmenter(assets: BlurAssets, log: (message: string) =
   const labels = segmenter.getLabels?.() ?? [];
   log(`blur: AI model ready in ${Math.round(performance.now() - began)}ms (labels: ${labels.length ? labels.join(', ') : 'none'})`);
   return { segmenter, person: personLabelIndex(labels) };
-}
-
-type Canvas2D = OffscreenCanvasRenderingContext2D | CanvasRenderingContext2D;
-
-/** Draws frames: sharp inside the newest mask, blurred elsewhere. */
-export class BlurCompositor {
-  private readonly mask: OffscreenCanvas | HTMLCanvasElement;
-  private readonly maskCtx: Canvas2D;
-  private lastTs = 0;
-  masked = false;
-  loaded: LoadedSegmenter | null = null;
-  failed = false;
-
-  constructor(private readonly onError: (message: string) => void, doc: Document | null = globalThis.document ?? null) {
-    this.mask = typeof OffscreenCanvas === 'function' ? new OffscreenCanvas(256, 256) : Object.assign(doc!.createElement('canvas'), { width: 256, height: 256 });
-    this.maskCtx = this.mask.getContext('2d') as Canvas2D;
-  }
-
-  /** Takes the person mask of this frame, when a segmenter is loaded. */
-  segment(frame: TexImageSource | VideoFrame): void {
-    const loaded = this.loaded;
-    if (!loaded || this.failed) return;
-    const now = performance.now();
-    this.lastTs = now > this.lastTs ? now : this.lastTs + 1;
-    let result: SegmentResult | null = null;
-    try {
-      result = loaded.segmenter.segmentForVideo(frame, this.lastTs);
-      const mask = result.confidenceMasks?.[loaded.person] ?? result.confidenceMasks?.[0];
-      if (!mask) return;
-      const conf = mask.getAsFloat32Array();
-      if (this.mask.width !== mask.width || this.mask.height !== mask.height) {
-        this.mask.width = mask.width;
-        this.mask.height = mask.height;
-      }
-      const image = this.maskCtx.createImageData(mask.width, mask.height);
-      for (let i = 0; i < conf.length; i++) image.data[i * 4 + 3] = Math.round(conf[i] * 255);
-      this.maskCtx.putImageData(image, 0, 0);
-      this.masked = true;
-    } catch (err) {
-      this.failed = true;
-      this.loaded = null;
-      this.onError((err as Error)?.message ?? String(err));
-    } finally {
-      result?.close?.();
-    }
-  }
-
-  compose(ctx: Canvas2D, frame: CanvasImageSource, w: number, h: number): void {
-    const k = blurRadius(w, h);
-    ctx.save();
-    ctx.clearRect(0, 0, w, h);
-    if (this.masked) {
-      ctx.filter = 'blur(2px)';
-      ctx.drawImage(this.mask, 0, 0, w, h);
-      ctx.filter = 'none';
-      ctx.globalCompositeOperation = 'source-in';
-      ctx.drawImage(frame, 0, 0, w, h);
-      ctx.globalCompositeOperation = 'destination-over';
-    }
-    ctx.filter = `blur(${k}px)`;
-    ctx.drawImage(frame, -k, -k, w + 2 * k, h + 2 * k);
-    ctx.restore();
-  }
 }
 
 export interface BlurPipe {
@@ -188,7 +122,7 @@ function processorPath(track: MediaStreamTrack, comp: BlurCompositor, api: Proce
   const processor = new api.MediaStreamTrackProcessor({ track });
   const generator = new api.MediaStreamTrackGenerator({ kind: 'video' });
   const canvas = new OffscreenCanvas(width, height);
-  const ctx = canvas.getContext('2d')!;
+  const ctx = canvas.getContext('2d', { alpha: false })!;
   const abort = new AbortController();
   // A frame that takes longer than the camera's interval finds the next one waiting: the reads would
   // then chain in microtasks and starve the page. Each frame therefore ends with a task-queue turn.
@@ -202,8 +136,7 @@ function processorPath(track: MediaStreamTrack, comp: BlurCompositor, api: Proce
         canvas.height = h;
       }
       try {
-        comp.segment(frame);
-        comp.compose(ctx, frame, w, h);
+        comp.render(ctx, frame, w, h);
         out.enqueue(new VideoFrame(canvas, { timestamp: frame.timestamp, alpha: 'discard' }));
       } finally {
         frame.close();
@@ -231,7 +164,7 @@ function canvasPath(track: MediaStreamTrack, comp: BlurCompositor, doc: Document
   doc.body.append(video);
   void video.play().catch(() => undefined);
   const canvas = doc.createElement('canvas');
-  const ctx = canvas.getContext('2d')!;
+  const ctx = canvas.getContext('2d', { alpha: false })!;
   const output = canvas.captureStream(30).getVideoTracks()[0];
   let running = true;
   const withCallback = video as HTMLVideoElement & { requestVideoFrameCallback?: (cb: () => void) => number };
@@ -242,8 +175,7 @@ function canvasPath(track: MediaStreamTrack, comp: BlurCompositor, doc: Document
         canvas.width = video.videoWidth;
         canvas.height = video.videoHeight;
       }
-      comp.segment(video);
-      comp.compose(ctx, video, canvas.width, canvas.height);
+      comp.render(ctx, video, canvas.width, canvas.height);
     }
     schedule();
   };

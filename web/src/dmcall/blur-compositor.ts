@@ -1,0 +1,178 @@
+// Draws one camera frame with its background blurred. The frame is drawn once at its own size; the
+// segmenter gets a copy at the model's input size, the background is blurred in a small copy, and
+// the blurred background, cut out by the feathered mask, is scaled over the sharp frame in one draw.
+// Nothing is read back from a canvas: where the canvases live on the GPU, the frames stay there.
+import { blurPlan, fillBackgroundAlpha, MODEL_INPUT, type BlurPlan } from './blur-rules';
+
+interface MaskImage {
+  width: number;
+  height: number;
+  getAsFloat32Array(): Float32Array;
+}
+
+interface SegmentResult {
+  confidenceMasks?: MaskImage[];
+  close?(): void;
+}
+
+export interface Segmenter {
+  segmentForVideo(frame: TexImageSource | VideoFrame | OffscreenCanvas, timestamp: number): SegmentResult;
+  getLabels(): string[];
+}
+
+export interface LoadedSegmenter {
+  segmenter: Segmenter;
+  person: number;
+}
+
+/** The stages of a frame, as the blur benchmark prints them. */
+export type BlurStage = 'frame' | 'segment' | 'mask' | 'blur' | 'composite';
+
+type Canvas = OffscreenCanvas | HTMLCanvasElement;
+type Canvas2D = OffscreenCanvasRenderingContext2D | CanvasRenderingContext2D;
+
+function makeCanvas(doc: Document | null, width: number, height: number): Canvas {
+  if (typeof OffscreenCanvas === 'function') return new OffscreenCanvas(width, height);
+  return Object.assign(doc!.createElement('canvas'), { width, height });
+}
+
+function context(canvas: Canvas): Canvas2D {
+  return canvas.getContext('2d', { alpha: true }) as Canvas2D;
+}
+
+function fit(canvas: Canvas, width: number, height: number): void {
+  if (canvas.width !== width) canvas.width = width;
+  if (canvas.height !== height) canvas.height = height;
+}
+
+/** Draws frames: sharp inside the newest mask, blurred elsewhere. */
+export class BlurCompositor {
+  private readonly input: Canvas;
+  private readonly mask: Canvas;
+  private readonly background: Canvas;
+  private readonly layer: Canvas;
+  private readonly inputCtx: Canvas2D;
+  private readonly maskCtx: Canvas2D;
+  private readonly backgroundCtx: Canvas2D;
+  private readonly layerCtx: Canvas2D;
+  private maskPixels: ImageData | null = null;
+  private plan: BlurPlan | null = null;
+  private planFor = '';
+  private lastTs = 0;
+  masked = false;
+  loaded: LoadedSegmenter | null = null;
+  failed = false;
+  /** Told how long each stage of a frame took (the benchmark listens; stages then finish their drawing one by one). */
+  onStage: ((stage: BlurStage, ms: number) => void) | null = null;
+
+  constructor(private readonly onError: (message: string) => void, doc: Document | null = globalThis.document ?? null) {
+    this.input = makeCanvas(doc, MODEL_INPUT.width, MODEL_INPUT.height);
+    this.mask = makeCanvas(doc, MODEL_INPUT.width, MODEL_INPUT.height);
+    this.background = makeCanvas(doc, 1, 1);
+    this.layer = makeCanvas(doc, 1, 1);
+    this.inputCtx = context(this.input);
+    this.maskCtx = context(this.mask);
+    this.backgroundCtx = context(this.background);
+    this.layerCtx = context(this.layer);
+  }
+
+  /** Draws `frame` (w x h) into `out`, whose canvas must already have that size. */
+  render(out: Canvas2D, frame: CanvasImageSource | VideoFrame, w: number, h: number): void {
+    const plan = this.planOf(w, h);
+    let t = performance.now();
+    const lap = (stage: BlurStage, drawn?: Canvas2D): void => {
+      if (!this.onStage) return;
+      // Canvases draw lazily: a measured stage is made to finish its drawing before it is timed.
+      drawn?.getImageData(0, 0, 1, 1);
+      const now = performance.now();
+      this.onStage(stage, now - t);
+      t = now;
+    };
+    out.globalCompositeOperation = 'copy';
+    out.drawImage(frame as CanvasImageSource, 0, 0, w, h);
+    out.globalCompositeOperation = 'source-over';
+    lap('frame', out);
+    // Every later copy is taken from the drawn frame, so the camera's pixels are converted once.
+    const source = out.canvas as Canvas;
+    const result = this.segment(source);
+    lap('segment', this.inputCtx);
+    if (result) {
+      try {
+        this.takeMask(result);
+      } catch (err) {
+        this.fail(err);
+      } finally {
+        result.close?.();
+      }
+    }
+    lap('mask', this.maskCtx);
+    const r = plan.radius;
+    const bg = this.backgroundCtx;
+    bg.filter = `blur(${r}px)`;
+    // Drawn past the edges so that the blur does not fade them.
+    bg.drawImage(source, -r, -r, plan.background.width + 2 * r, plan.background.height + 2 * r);
+    bg.filter = 'none';
+    lap('blur', bg);
+    if (this.masked && !this.failed) {
+      const layer = this.layerCtx;
+      const f = plan.feather;
+      layer.globalCompositeOperation = 'copy';
+      layer.drawImage(this.background, 0, 0, plan.layer.width, plan.layer.height);
+      layer.globalCompositeOperation = 'destination-in';
+      layer.filter = `blur(${f}px)`;
+      layer.drawImage(this.mask, -f, -f, plan.layer.width + 2 * f, plan.layer.height + 2 * f);
+      layer.filter = 'none';
+      layer.globalCompositeOperation = 'source-over';
+      out.drawImage(this.layer, 0, 0, w, h);
+    } else {
+      out.drawImage(this.background, 0, 0, w, h);
+    }
+    lap('composite', out);
+  }
+
+  private planOf(w: number, h: number): BlurPlan {
+    const key = `${w}x${h}`;
+    if (!this.plan || this.planFor !== key) {
+      this.plan = blurPlan(w, h);
+      this.planFor = key;
+      fit(this.background, this.plan.background.width, this.plan.background.height);
+      fit(this.layer, this.plan.layer.width, this.plan.layer.height);
+    }
+    return this.plan;
+  }
+
+  /** This frame's segmentation, from a copy at the model's input size; null without a segmenter. */
+  private segment(source: Canvas): SegmentResult | null {
+    const loaded = this.loaded;
+    if (!loaded || this.failed) return null;
+    this.inputCtx.drawImage(source, 0, 0, MODEL_INPUT.width, MODEL_INPUT.height);
+    const now = performance.now();
+    this.lastTs = now > this.lastTs ? now : this.lastTs + 1;
+    try {
+      return loaded.segmenter.segmentForVideo(this.input as OffscreenCanvas, this.lastTs);
+    } catch (err) {
+      this.fail(err);
+      return null;
+    }
+  }
+
+  /** A segmentation error: every later frame is blurred whole. */
+  private fail(err: unknown): void {
+    this.failed = true;
+    this.loaded = null;
+    this.onError((err as Error)?.message ?? String(err));
+  }
+
+  private takeMask(result: SegmentResult): void {
+    const mask = result.confidenceMasks?.[this.loaded?.person ?? 0] ?? result.confidenceMasks?.[0];
+    if (!mask) return;
+    fit(this.mask, mask.width, mask.height);
+    const { width, height } = mask;
+    if (!this.maskPixels || this.maskPixels.width !== width || this.maskPixels.height !== height) {
+      this.maskPixels = this.maskCtx.createImageData(width, height);
+    }
+    fillBackgroundAlpha(mask.getAsFloat32Array(), this.maskPixels.data);
+    this.maskCtx.putImageData(this.maskPixels, 0, 0);
+    this.masked = true;
+  }
+}
