@@ -173,6 +173,40 @@ test('a shared screen is watched from the view-screen button and keeps playing w
   await bob.waitForFunction((c) => document.getElementById(`room-float-tb-view-screen-${c}`)?.style.display === 'none', code);
 });
 
+test('a shared screen whose source ends stops the share and closes the sharer\'s own window and the viewer\'s', async () => {
+  const { code, alice, bob } = await twoInVoice();
+  await press(alice, `#room-float-tb-screen-${code}`);
+  const ownLabel = streamLabel('screen', code, 'alice');
+  await waitPlaying(await streamWindow(alice.shell, ownLabel));
+  await bob.waitForFunction((c) => document.getElementById(`room-float-tb-view-screen-${c}`)?.style.display !== 'none', code);
+  await press(bob, `#room-float-tb-view-screen-${code}`);
+  await waitPlaying(await streamWindow(bob.shell, ownLabel));
+
+  // The shared window closes: the capture's video track ends as the engine ends it (no longer
+  // live, then "ended"); a page's own stop() would not fire the event.
+  await alice.evaluate((c) => {
+    const track = window.__velmorinVoice.activeVoice(c).media.screenStream.getVideoTracks()[0];
+    track.stop();
+    track.dispatchEvent(new Event('ended'));
+  }, code);
+  await gone(alice.shell, ownLabel);
+  await gone(bob.shell, ownLabel);
+  await alice.waitForFunction((c) => !document.getElementById(`room-float-tb-screen-${c}`).classList.contains('sharing'), code);
+  await bob.waitForFunction((c) => document.getElementById(`room-float-tb-view-screen-${c}`)?.style.display === 'none', code);
+  assert.deepEqual(server.streamState(code).screens, []);
+});
+
+test('a screen window that asks after the share stopped ends instead of waiting for an offer', async () => {
+  const { code, alice } = await twoInVoice();
+  // The share ended at the sharer (its source closed at once) before the server took the stop:
+  // the server still forwards a window's request to a sharer that has no screen.
+  server.state.streams.get(code).screens.set(ids.alice, { username: 'Alice', hasAudio: false, viewers: new Map() });
+  const label = streamLabel('screen', code, 'alice');
+  const own = await alice.shell.open(label, `/index.html?popout=screen&code=${code}&targetUserId=${ids.alice}&title=My%20Screen`);
+  await own.waitForFunction(() => document.getElementById('stream-popout-status')?.textContent === 'Screen share ended', null, { timeout: 30_000 });
+  await gone(alice.shell, label);
+});
+
 test('a viewer\'s screen window ignores an offer from a third member and keeps the sharer\'s stream', async () => {
   const { code, alice, bob } = await twoInVoice();
   const carol = await inVoice('carol', code);
@@ -222,13 +256,15 @@ test('a share the room no longer allows stops by itself and says so; a running s
   const sharing = () => alice.evaluate((c) => window.__velmorinVoice.activeVoice(c).media.isScreenSharing, code);
   const button = `#room-float-tb-screen-${code}`;
   await press(alice, button);
-  await streamWindow(alice.shell, streamLabel('screen', code, 'alice'));
+  const ownLabel = streamLabel('screen', code, 'alice');
+  await waitPlaying(await streamWindow(alice.shell, ownLabel));
   await bob.waitForFunction((c) => document.getElementById(`room-float-tb-view-screen-${c}`)?.style.display !== 'none', code);
 
-  // An owner switches screen sharing off mid-share.
+  // An owner switches screen sharing off mid-share: the share and the sharer's own window end.
   server.push('room:settings_updated', { channelCode: code, settings: { streams_enabled: 0 } });
   await alice.waitForFunction(() => [...document.querySelectorAll('#notice-stack *')].some((n) => n.textContent.includes('Screen sharing was turned off in this room, so your share stopped')));
   assert.equal(await sharing(), false);
+  await gone(alice.shell, ownLabel);
   await bob.waitForFunction((c) => document.getElementById(`room-float-tb-view-screen-${c}`)?.style.display === 'none', code);
   assert.equal(await alice.isDisabled(button), true, 'a share can start while sharing is off');
 

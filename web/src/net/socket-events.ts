@@ -167,7 +167,7 @@ export interface ServerEvents {
   'stream-window-offer': ServerRecord<'code' | 'fromSocketId' | 'fromUserId' | 'offer'>;
   'stream-window-answer': ServerRecord<'code' | 'fromSocketId' | 'answer'>;
   'stream-window-ice': ServerRecord<'code' | 'fromSocketId' | 'candidate'>;
-  'stream-window-closed': ServerRecord<'code' | 'fromSocketId'>;
+  'stream-window-closed': ServerRecord<'code' | 'fromSocketId' | 'fromUserId'>;
   'stream-window-unavailable': ServerRecord<'code'>;
   'webcam-viewers-update': ServerRecord<'channelCode' | 'cameraUserId' | 'viewers'>;
   'stream-viewers-update': ServerRecord<'channelCode' | 'streams'>;

@@ -223,7 +223,9 @@ export class StreamPopout {
       this.connection.addIceCandidate(data.candidate as RTCIceCandidateInit).catch(() => undefined);
     }));
     this.store.add(deps.addSocketHandler('stream-window-closed', (data) => {
-      if (data?.code !== code || data?.fromSocketId !== this.sharerSocket) return;
+      if (data?.code !== code) return;
+      // Before any offer the sharer's socket is unknown: a share that ended meanwhile is told by its user.
+      if (this.sharerSocket ? data?.fromSocketId !== this.sharerSocket : !sameId(data?.fromUserId, targetUserId)) return;
       this.ended = true;
       this.video.srcObject = null;
       this.setStatus(`${kindName(kind)} ended`);

@@ -49,8 +49,12 @@ export class StreamServing {
   async serve(socketId: string, kind: StreamKind): Promise<void> {
     const { deps } = this;
     const stream = deps.stream(kind);
-    if (!stream) return;
     this.forget(socketId);
+    if (!stream) {
+      // The stream stopped before the request came: the window ends instead of waiting for an offer.
+      deps.emit('stream-window-closed', { code: deps.code(), toSocketId: socketId });
+      return;
+    }
     const connection = deps.createConnection({ iceServers: deps.iceServers() });
     const peer: WindowPeer = { connection, kind };
     for (const track of stream.getTracks()) connection.addTrack(track, stream);
