@@ -3,6 +3,7 @@
 import type { WindowEvents } from '../app/window-events';
 import type { WindowState } from '../app/window-state';
 import type { ApiResult } from '../net/rest';
+import { serverTime } from '../net/server-clock';
 import type { AddSocketHandler, Emit, OutgoingEvent } from '../net/socket-events';
 import type { NativeDialogOptions } from '../ui/native-dialog';
 import type { Clock } from '../util/clock';
@@ -55,7 +56,8 @@ export function setUpStaffWindows(deps: StaffWindowsDeps): Disposer {
     if (deps.connected()) deps.emit(...event);
   };
   const subscriptions = new SubscriptionsView({
-    doc, clock: deps.clock, emit: deps.emit, connected: deps.connected, dialog: deps.dialog, findTier: deps.findTier, ...frameActions('subscriptions'),
+    doc, clock: deps.clock, serverNow: () => serverTime(deps.state.connection.serverTime, deps.clock),
+    emit: deps.emit, connected: deps.connected, dialog: deps.dialog, findTier: deps.findTier, ...frameActions('subscriptions'),
   });
   const audit = new AuditView({ doc, clock: deps.clock, api: deps.api, ...frameActions('auditlogs') });
 

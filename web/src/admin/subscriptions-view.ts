@@ -15,6 +15,8 @@ import {
 export interface SubscriptionsDeps {
   doc: Document;
   clock: Clock;
+  /** The server's time: expiries are its dates. */
+  serverNow(): number;
   emit: Emit;
   connected(): boolean;
   dialog(options: NativeDialogOptions): Promise<string | true | null>;
@@ -164,7 +166,7 @@ export class SubscriptionsView {
     const hero = this.el('subs-admin-hero');
     if (!hero) return;
     const { doc } = this.deps;
-    const now = this.deps.clock.now();
+    const now = this.deps.serverNow();
     const active = (kind: SubKind): number => this.groups[kind].filter((r) => isActive(r, now)).length;
     const card = (tab: Tab, icon: string, label: string, value: number, hot = false): HTMLElement => {
       const el = element(doc, 'button', { className: `sa-hero-card${hot ? ' is-hot' : ''}`, attrs: { type: 'button', 'data-subs-tab': tab } }, [
@@ -198,7 +200,7 @@ export class SubscriptionsView {
 
   private subscriptionRow(record: SubscriptionRecord, kind: SubKind): HTMLElement {
     const { doc } = this.deps;
-    const expiry = expiryOf(record.expires_at, this.deps.clock.now());
+    const expiry = expiryOf(record.expires_at, this.deps.serverNow());
     const chip = tierChip(kind, record.tier, this.deps.findTier);
     const name = text(record.username);
     const revoke = element(doc, 'button', { className: 'sa-revoke admin-btn btn-danger', text: 'Revoke', attrs: { type: 'button' } });

@@ -1,5 +1,6 @@
 // What one window knows of its realtime connection.
 import type { RealtimeSocket } from './socket-types';
+import { freshServerTime, type ServerTime } from './server-clock-rules';
 
 export type BannerState = 'lost' | 'reconnecting' | null;
 
@@ -11,6 +12,8 @@ export interface ConnectionState {
   maintenanceLogout: boolean;
   bannerState: BannerState;
   serverSettings: Record<string, unknown>;
+  /** What the server's stamps tell of its clock. */
+  serverTime: ServerTime;
 }
 
 export function freshConnectionState(): ConnectionState {
@@ -22,5 +25,6 @@ export function freshConnectionState(): ConnectionState {
     maintenanceLogout: false,
     bannerState: null,
     serverSettings: {},
+    serverTime: freshServerTime(),
   };
 }

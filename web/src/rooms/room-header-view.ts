@@ -1,6 +1,7 @@
 // A room window's header kept up to date: redrawn with its channel, the owner chip as members
 // arrive, the favourite mark and the sender's name under the input.
 import { shownName, type Channel } from '../net/records';
+import { serverTime } from '../net/server-clock';
 import { currentTier } from '../tiers/catalog';
 import { safeColor } from '../util/colors';
 import { ownerName } from './header-rules';
@@ -48,7 +49,7 @@ export class RoomHeaderView {
     el.textContent = shownName(user);
     // The own user subscription's colour, while it lasts; the record's colour until it has come.
     const own = ctx.deps.state.account.subscriptions.user;
-    const color = currentTier(own, ctx.deps.clock.now()) ? safeColor(own?.color) : null;
+    const color = currentTier(own, serverTime(ctx.deps.state.connection.serverTime, ctx.deps.clock)) ? safeColor(own?.color) : null;
     el.style.color = color ?? safeColor(user.subColor) ?? 'var(--text-muted, #888)';
   }
 

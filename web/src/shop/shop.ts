@@ -7,6 +7,7 @@ import type { WindowEvents } from '../app/window-events';
 import type { WindowState } from '../app/window-state';
 import { element } from '../messages/element';
 import { newRequestId, sendKey } from '../net/request-id';
+import { serverTime } from '../net/server-clock';
 import type { AddSocketHandler, Emit } from '../net/socket-events';
 import { BUS, type WindowBus } from '../shell/bus';
 import { tierBadge, type ServiceCatalog, type ServiceTier } from '../tiers/catalog';
@@ -125,7 +126,7 @@ export function setUpShop(deps: ShopDeps): Shop {
     const roomManager = !!code && isRoomManager(channel, me?.id, deps.seniorEnforcers(code));
     const salesOn = String(state.connection.serverSettings.services_enabled) === 'true';
     const { tabs, panels } = buildShopPanels({
-      doc, now: clock.now(), catalog: deps.catalog(), subs: state.account.subscriptions, wallet: wallet(), totalCoins: total(),
+      doc, now: serverTime(state.connection.serverTime, clock), catalog: deps.catalog(), subs: state.account.subscriptions, wallet: wallet(), totalCoins: total(),
       salesOn, roomManager, roomCode: code, channels: state.account.channels, myId: me?.id,
       badgeDisplay: Array.isArray(me?.badgeDisplay) ? me.badgeDisplay : [],
       mark, crownIcon: (tier) => deps.crownBadge(tier.id), canAfford: (sum) => canAfford(wallet(), sum),

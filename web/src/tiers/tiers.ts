@@ -3,6 +3,7 @@
 import type { WindowEvents } from '../app/window-events';
 import type { WindowState, OwnSubscriptions } from '../app/window-state';
 import type { ApiResult, RequestOptions } from '../net/rest';
+import { serverTime } from '../net/server-clock';
 import type { AddSocketHandler } from '../net/socket-events';
 import type { Clock } from '../util/clock';
 import { DisposableStore, type Disposer } from '../util/disposable';
@@ -76,6 +77,8 @@ export function setUpTiers(deps: TiersDeps): Tiers {
   let patrons: Patron[] = [];
   let positions = new Map<string, number>();
   const subs = (): OwnSubscriptions => state.account.subscriptions;
+  // Expiries are the server's dates: judged by its clock, not this machine's.
+  const now = (): number => serverTime(state.connection.serverTime, deps.clock);
   const isBoard = state.isToolWindow && state.windowKind === 'leaderboard';
   let loading = false;
 
@@ -128,7 +131,7 @@ export function setUpTiers(deps: TiersDeps): Tiers {
       subs()[key] = asRecord(payload);
       if (key === 'highlight') {
         const user = state.account.currentUser;
-        if (user) state.account.currentUser = { ...user, highlightTier: currentTier(subs().highlight, deps.clock.now()) };
+        if (user) state.account.currentUser = { ...user, highlightTier: currentTier(subs().highlight, now()) };
       }
       events.emit('subscriptionsChanged');
     }));
@@ -198,9 +201,9 @@ export function setUpTiers(deps: TiersDeps): Tiers {
       return { mark, title: name };
     },
     iconBadge: (id, fallback) => iconBadge(doc, catalog, state.serverUrl, id, fallback),
-    ownTierAllows: (feature) => userTierAllows(catalog, currentTier(subs().user, deps.clock.now()), feature),
-    toolbarSharesScreen: () => toolbarSharesScreen(state.account.currentUser, currentTier(subs().user, deps.clock.now())),
-    renameAllowance: () => roomRenameAllowance(catalog, subs().room, deps.clock.now()),
+    ownTierAllows: (feature) => userTierAllows(catalog, currentTier(subs().user, now()), feature),
+    toolbarSharesScreen: () => toolbarSharesScreen(state.account.currentUser, currentTier(subs().user, now())),
+    renameAllowance: () => roomRenameAllowance(catalog, subs().room, now()),
     patronRank: (userId) => positions.get(String(userId)) ?? null,
     loadCatalog,
     dispose: () => store.dispose(),

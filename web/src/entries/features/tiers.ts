@@ -1,4 +1,5 @@
 // The service catalogue, the user's subscriptions, the rankings and the leaderboard window.
+import { learnServerTime, SERVER_TIME_CHANNEL } from '../../net/server-clock';
 import { setUpTiers, type Tiers } from '../../tiers/tiers';
 import { listenDom } from '../../util/disposable';
 import type { FeatureContext } from './context';
@@ -17,6 +18,8 @@ export function wireTiers(ctx: FeatureContext): Tiers {
     random: () => Math.random(),
   });
   ctx.teardown.add(tiers.dispose);
+  ctx.teardown.add(learnServerTime((event, handler) => realtime.addSocketHandler(event, handler), ctx.state.connection.serverTime, ctx.clock,
+    ctx.doc.defaultView?.BroadcastChannel ? new ctx.doc.defaultView.BroadcastChannel(SERVER_TIME_CHANNEL) : null));
   const button = ctx.doc.getElementById('home-leaderboard-btn');
   if (button) ctx.teardown.add(listenDom(button, 'click', () => void ctx.popouts.openLeaderboard()));
   return tiers;
