@@ -8,6 +8,7 @@ import { useServerAndBrowser } from './browser.mjs';
 import { FakeShell } from './fake-shell.mjs';
 import { HOSTILE_STRINGS } from './hostile-strings.mjs';
 import { ensureUser, enterRoom, guard } from './room-companions.mjs';
+import { press } from '../support/press.mjs';
 
 let server;
 let browser;
@@ -21,6 +22,7 @@ let nextRoom = 400;
 beforeEach(() => {
   for (const [name, id] of MEMBERS) ensureUser(server, name, id, 30);
   server.state.karaoke.delayMs = {};
+  server.state.karaoke.silent = new Set();
 });
 
 afterEach(async () => {
@@ -153,6 +155,10 @@ test('hostile strings through the karaoke view stay text, and a bad video id ope
   await waitForTitles(page, code, 5, 'popular karaoke songs 1');
   const hostile = HOSTILE_STRINGS;
   const results = hostile.map((text, i) => ({ videoId: text, title: text, channel: text, thumbnail: text, embeddable: i % 2 === 0 }));
+  // The window takes answers to its own newest search only: the server keeps quiet and the test answers.
+  server.state.karaoke.silent = new Set([hostile[0], 'x']);
+  await page.fill(`#room-karaoke-input-${code}`, hostile[0]);
+  await press(page, `#room-karaoke-search-btn-${code}`);
   server.push('karaoke-search-results', { code, results, query: hostile[0], offset: 0, hasMore: false });
   await waitForTitles(page, code, hostile.length, hostile[0]);
   assert.deepEqual(await titles(page, code), hostile);
@@ -169,10 +175,35 @@ test('hostile strings through the karaoke view stay text, and a bad video id ope
   await page.click(`#room-karaoke-tab-queue-${code}`);
   const queued = await page.$$eval(`#room-karaoke-queue-list-${code} .room-karaoke-item-title, #room-karaoke-queue-list-${code} .room-karaoke-queue-now-title`, (els) => els.map((el) => el.textContent));
   assert.deepEqual(queued, [hostile[1], hostile[0], hostile[1]]);
-  // A page of the server's "Load more" without results: the empty block.
-  server.push('karaoke-search-results', { code, results: [], query: 'x', offset: 0, hasMore: false });
+  // An answer without results: the empty block.
   await page.click(`#room-karaoke-tab-search-${code}`);
+  await page.fill(`#room-karaoke-input-${code}`, 'x');
+  await press(page, `#room-karaoke-search-btn-${code}`);
+  server.push('karaoke-search-results', { code, results: [], query: 'x', offset: 0, hasMore: false });
   await page.waitForFunction((c) => document.getElementById(`room-karaoke-results-${c}`).textContent === 'No results foundTry a different search term', code);
   assert.equal(member.shell.calls.some((c) => c.kind === 'create' && c.name.startsWith('ytwatch-')), false);
   assert.deepEqual([...member.pwned, ...page.pwned], []);
+});
+
+test('answers of older searches, late or never, replace nothing: the newest search\'s results stay', async () => {
+  const { code } = addRoom();
+  const member = await enterRoom(FakeShell, browser, server, shells, 'carol', code);
+  // What reaches the karaoke window's socket, to know when the late answer is in.
+  const frames = [];
+  member.shell.context.on('page', (p) => p.on('websocket', (ws) => ws.on('framereceived', ({ payload }) => frames.push(String(payload)))));
+  const page = await openKaraoke(member, code);
+  await waitForTitles(page, code, 5, 'popular karaoke songs 1');
+  server.state.karaoke.delayMs = { slow: 4000 };
+  server.state.karaoke.silent = new Set(['lost']);
+  for (const query of ['slow', 'lost', 'fast']) {
+    await page.fill(`#room-karaoke-input-${code}`, query);
+    await press(page, `#room-karaoke-search-btn-${code}`);
+  }
+  await waitForTitles(page, code, 5, 'fast 1');
+  await member.shell.waitFor('the late answer', async () => frames.some((f) => f.includes('karaoke-search-results') && f.includes('"query":"slow"')));
+  // The next page of the newest search comes after the late answer on the same socket.
+  await press(page, `#room-karaoke-more-btn-${code}`);
+  await waitForTitles(page, code, 10, 'fast 1');
+  assert.deepEqual(await titles(page, code), Array.from({ length: 10 }, (_, i) => `fast ${i + 1}`));
+  assert.deepEqual(searches().slice(-4).map((s) => [s.query, s.offset]), [['slow', 0], ['lost', 0], ['fast', 0], ['fast', 5]]);
 });

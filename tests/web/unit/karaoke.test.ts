@@ -3,7 +3,10 @@
 // an id that is no video id).
 import assert from 'node:assert/strict';
 import { test } from 'node:test';
-import { KaraokeQueue, nextOffsetOf, readKaraokeResults, watchWindowSize, type Song } from '../../../web/src/karaoke/karaoke-rules.ts';
+import { Window } from 'happy-dom';
+import { answersSearch, KaraokeQueue, nextOffsetOf, readKaraokeResults, watchWindowSize, type Song } from '../../../web/src/karaoke/karaoke-rules.ts';
+import { KaraokeWindow } from '../../../web/src/karaoke/karaoke-window.ts';
+import { FakeClock } from './support/fake-clock.ts';
 import { WatchWindows } from '../../../web/src/karaoke/watch-window.ts';
 import { isVideoId } from '../../../web/src/music/music-rules.ts';
 import type { BridgeWindow, WindowOptions } from '../../../web/src/shell/bridge-types.ts';
@@ -130,4 +133,59 @@ test('the watch window: one at a time, brought forward when reused, never for a 
   const none = watchHarness(false);
   await none.watch.open('R', 'dQw4w9WgXcQ', 'Song', false);
   assert.equal(none.created.length, 0);
+});
+
+test('results answer the newest search only: its words and its page', () => {
+  const last = { query: 'moon', offset: 5 };
+  const cases: Array<[{ query: string; offset: number } | null, Record<string, unknown>, boolean]> = [
+    [last, { query: 'moon', offset: 5 }, true],
+    [last, { query: 'moon', offset: 0 }, false],
+    [last, { query: 'sun', offset: 5 }, false],
+    [last, { query: 'moon' }, false],
+    [{ query: 'moon', offset: 0 }, { query: 'moon' }, true],
+    [{ query: 'moon', offset: 0 }, { query: 'moon', offset: '0' }, false],
+    [{ query: 'moon', offset: 0 }, { offset: 0 }, false],
+    [null, { query: 'moon', offset: 0 }, false],
+  ];
+  for (const [search, payload, expected] of cases) assert.equal(answersSearch(search, payload), expected, JSON.stringify([search, payload]));
+});
+
+test('closing the karaoke window lets go of its listeners, and an answer after that draws nothing', async () => {
+  const window = new Window({ url: 'http://127.0.0.1/' });
+  const doc = window.document as unknown as Document;
+  const view = doc.createElement('div');
+  doc.body.append(view);
+  const clock = new FakeClock();
+  const live = new Set<string>();
+  const hold = (name: string) => {
+    live.add(name);
+    return () => void live.delete(name);
+  };
+  let closed = 0;
+  const searches: unknown[] = [];
+  const karaoke = new KaraokeWindow({
+    doc, clock, view, code: 'R',
+    serverUrl: () => 'http://127.0.0.1:1',
+    search: (payload) => void searches.push(payload),
+    watch: { closeRoom: async () => undefined, close: () => undefined, open: async () => undefined } as never,
+    toggleMaximize: () => undefined,
+    isMaximized: async () => false,
+    onResized: () => hold('resized'),
+    wirePin: () => hold('pin'),
+    closeWindow: () => void closed++,
+    warn: () => undefined,
+  });
+  karaoke.start();
+  await clock.advance(60);
+  assert.deepEqual([...live].sort(), ['pin', 'resized']);
+  assert.equal(searches.length, 1);
+  karaoke.els.close.click();
+  await new Promise((resolve) => setImmediate(resolve));
+  assert.equal(closed, 1);
+  assert.deepEqual([...live], []);
+  karaoke.els.input.value = 'again';
+  karaoke.els.search.click();
+  karaoke.renderResults({ code: 'R', query: 'popular karaoke songs', offset: 0, results: [{ videoId: 'aaaaaaaaaaa', title: 'Late' }] });
+  assert.equal(searches.length, 1, 'its buttons do nothing');
+  assert.equal(karaoke.els.results.querySelector('.room-karaoke-item'), null);
 });

@@ -36,6 +36,16 @@ export function readKaraokeResults(value: unknown, offset = 0): Song[] {
   });
 }
 
+/**
+ * Whether results answer the newest search: the same words and the same page (offset 0 when the
+ * answer names none). Answers of older searches come late, or never, and replace nothing.
+ */
+export function answersSearch(last: { query: string; offset: number } | null, payload: { query?: unknown; offset?: unknown }): boolean {
+  if (!last) return false;
+  const offset = payload.offset === undefined ? 0 : payload.offset;
+  return payload.query === last.query && offset === last.offset;
+}
+
 /** Where "Load more results" continues: the server's next offset, else past what came. */
 export function nextOffsetOf(nextOffset: unknown, offset: number, received: number): number {
   return typeof nextOffset === 'number' && Number.isFinite(nextOffset) ? nextOffset : offset + received;

@@ -5,7 +5,7 @@ import { DjPlayerBridge, karaokeEmbedFrame, PLAYER_PATH, serverOrigin } from '..
 import type { Clock } from '../util/clock';
 import { DisposableStore, listenDom, type Disposer } from '../util/disposable';
 import { element } from '../messages/element';
-import { FIRST_SEARCH, KaraokeQueue, nextOffsetOf, readKaraokeResults, type Song } from './karaoke-rules';
+import { answersSearch, FIRST_SEARCH, KaraokeQueue, nextOffsetOf, readKaraokeResults, type Song } from './karaoke-rules';
 import { buildKaraokeView, emptyBlock, resultItem, show, thumbnail, waiting, type KaraokeElements } from './karaoke-view';
 import type { WatchWindows } from './watch-window';
 
@@ -36,6 +36,9 @@ export class KaraokeWindow {
   /** The handlers of the rows shown; they go with the rows. */
   private resultRows = new DisposableStore();
   private queueRows = new DisposableStore();
+  /** The "Show YouTube window" button's handler; it goes with the song. */
+  private playerRows = new DisposableStore();
+  private disposed = false;
   private player: DjPlayerBridge | null = null;
   /** The last search; its results are the ones shown. */
   lastSearch: { query: string; offset: number } | null = null;
@@ -62,6 +65,7 @@ export class KaraokeWindow {
     store.add(deps.onResized(() => void this.followSize()));
     store.add(deps.wirePin(els.pin));
     click(els.close, () => {
+      this.dispose();
       void deps.watch.closeRoom(deps.code).finally(() => deps.closeWindow());
     });
     click(els.next, () => this.playNext());
@@ -111,6 +115,7 @@ export class KaraokeWindow {
   /** `renderKaraokeResults`. */
   renderResults(payload: Record<string, unknown>): void {
     const { els, deps } = this;
+    if (this.disposed || !answersSearch(this.lastSearch, payload)) return;
     const offset = typeof payload.offset === 'number' && payload.offset >= 0 ? payload.offset : 0;
     const songs = readKaraokeResults(payload.results, offset);
     show(els.empty, false);
@@ -146,10 +151,12 @@ export class KaraokeWindow {
   play(videoId: string, title: string, embeddable: boolean): void {
     const { els, deps } = this;
     els.nowPlaying.textContent = title || 'Now Playing';
+    this.playerRows.dispose();
+    this.playerRows = new DisposableStore();
     if (!embeddable) {
       this.stopPlayer();
       const again = element(deps.doc, 'button', { className: 'room-karaoke-yt-again', text: 'Show YouTube window', attrs: { type: 'button' } });
-      this.store.add(listenDom(again, 'click', () => void deps.watch.open(deps.code, videoId, title, true)));
+      this.playerRows.add(listenDom(again, 'click', () => void deps.watch.open(deps.code, videoId, title, true)));
       els.frameHolder.replaceChildren(element(deps.doc, 'div', { className: 'room-karaoke-yt-note' }, [
         element(deps.doc, 'div', { className: 'room-karaoke-yt-icon', text: '▶' }),
         element(deps.doc, 'div', { className: 'room-karaoke-yt-head', text: 'Playing in the YouTube window' }),
@@ -283,10 +290,13 @@ export class KaraokeWindow {
     show(els.footer, tab === 'search' && this.more !== null);
   }
 
+  /** The window closes: its player, rows and every listener go, and late answers find nothing. */
   dispose(): void {
+    this.disposed = true;
     this.stopPlayer();
     this.resultRows.dispose();
     this.queueRows.dispose();
+    this.playerRows.dispose();
     this.store.dispose();
   }
 }

@@ -50,6 +50,8 @@ export function setUpKaraoke(deps: KaraokeDeps): Karaoke {
       store.add(view.start());
       const win = doc.defaultView;
       if (win) store.add(listenDom(win, 'beforeunload', () => watch.close()));
+      // Closed by the shell: the view lets go of its listeners with the page.
+      if (win) store.add(listenDom(win, 'pagehide', () => view?.dispose()));
     },
     results(payload) {
       const record = payload && typeof payload === 'object' ? (payload as Record<string, unknown>) : null;
