@@ -6,6 +6,7 @@ import { after, before, test } from 'node:test';
 import { newLoopbackContext } from './browser.mjs';
 import { startMessagesPage } from './messages-page/harness.mjs';
 import { FakeShell } from './fake-shell.mjs';
+import { press } from '../support/press.mjs';
 import { HOSTILE_STRINGS } from './hostile-strings.mjs';
 import { bubbles, freshDm, menuItem, notices, part, scriptHoles, scrollToTop, sendAndConfirm, sent, sessionOf, shownIds, typeAndSend, useDmServer, userWithDm } from './dm-pages.mjs';
 
@@ -172,9 +173,10 @@ test('messaging a friend with no DM yet asks the server to start one and opens i
     await main.evaluate(() => window.__velmorinBoot);
     await main.waitForSelector('#home-screen', { state: 'visible' });
     await shell.waitFor('the friends list', () => server.log.some((e) => e.kind === 'socket-event' && e.event === 'get-friends'));
-    await main.evaluate(() => document.getElementById('home-dm-btn').click());
-    await main.fill('#native-dialog-input', 'ola');
-    await main.click('#native-dialog-ok');
+    // The friend's Message button in the friends list.
+    const message = '.friend-item[data-uid="11"] .friend-dm-btn';
+    await main.waitForSelector(message);
+    await press(main, message);
     await shell.waitFor('the DM pop-out', () => shell.calls.find((c) => c.kind === 'create' && c.name.startsWith('dm-')));
     assert.deepEqual(sent('start-dm'), [{ targetUserId: 11 }]);
     const create = shell.calls.find((c) => c.kind === 'create' && c.name.startsWith('dm-'));
@@ -208,7 +210,7 @@ test('a partner who takes messages only from friends locks the DM: nothing is se
     await new Promise((r) => setTimeout(r, 200));
     assert.deepEqual([sent('send-message').length, sent('dm-buzz').length], [0, 0]);
     // Asking for friendship shows the request as pending at once.
-    await a.dm.evaluate((c) => document.getElementById(`dm-float-addfriend-btn-${c}`).click(), room.code);
+    await press(a.dm, `[id=${JSON.stringify(`dm-float-addfriend-btn-${room.code}`)}]`);
     await a.shell.waitFor('the friend request', () => sent('send-friend-request').length);
     assert.deepEqual(sent('send-friend-request'), [{ targetUserId: 12 }]);
     assert.equal(await a.dm.evaluate((c) => document.getElementById(`dm-float-addfriend-btn-${c}`).title, room.code), 'Cancel Friend Request');

@@ -3,6 +3,7 @@
 // link previews and a lost connection.
 import assert from 'node:assert/strict';
 import { test } from 'node:test';
+import { press } from '../support/press.mjs';
 import { bubbles, freshDm, menuItem, pair, part, sendAndConfirm, sent, typeAndSend, useDmServer, userWithDm } from './dm-pages.mjs';
 
 let server;
@@ -217,13 +218,17 @@ test('a queued file is uploaded and sent; an image shows as an image on both sid
     assert.match(server.dmMessages(room.code)[0].content, /^\[file:notes\.pdf\]\(\/uploads\/\d+-notes\.pdf\|\d+ B\)$/);
     assert.equal(await a.dm.evaluate((c) => document.getElementById(`dm-float-file-queue-bar-${c}`).hidden, room.code), true);
 
-    await input.asElement().setInputFiles({ name: 'cat.png', mimeType: 'image/png', buffer: Buffer.from('89504e470d0a1a0a', 'hex') });
+    // A whole picture (one pixel), which the viewer can show and a user can press.
+    const png = Buffer.from('iVBORw0KGgoAAAANSUhEUgAAAAEAAAABCAYAAAAfFcSJAAAADUlEQVR42mP8z8BQDwAEhQGAhKmMIQAAAABJRU5ErkJggg==', 'base64');
+    await input.asElement().setInputFiles({ name: 'cat.png', mimeType: 'image/png', buffer: png });
     await (await part(a.dm, 'send-btn', room.code)).click();
     await b.dm.waitForFunction((c) => document.getElementById(`dm-float-messages-${c}`).querySelector('img.chat-image'), room.code);
     const src = await b.dm.evaluate((c) => document.getElementById(`dm-float-messages-${c}`).querySelector('img.chat-image').getAttribute('src'), room.code);
     assert.match(src, /\/uploads\/\d+-cat\.png$/);
     // The image opens in the viewer; Escape then closes the viewer, not the DM.
-    await b.dm.evaluate((c) => document.getElementById(`dm-float-messages-${c}`).querySelector('img.chat-image').click(), room.code);
+    const image = `[id=${JSON.stringify(`dm-float-messages-${room.code}`)}] img.chat-image`;
+    await b.dm.waitForFunction((sel) => document.querySelector(sel).getBoundingClientRect().height > 0, image);
+    await press(b.dm, image);
     await b.dm.waitForFunction(() => document.getElementById('image-lightbox')?.style.display === 'flex');
     await b.dm.keyboard.press('Escape');
     await b.dm.waitForFunction(() => document.getElementById('image-lightbox').style.display === 'none');

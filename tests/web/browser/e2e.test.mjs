@@ -110,7 +110,7 @@ test('texts, an edit and an image go between two users encrypted; the server and
 
     const input = await a.dm.evaluateHandle((c) => document.getElementById(`dm-float-file-input-${c}`), room.code);
     await input.asElement().setInputFiles({ name: 'dot.png', mimeType: 'image/png', buffer: PNG });
-    await a.dm.evaluate((c) => document.getElementById(`dm-float-send-btn-${c}`).click(), room.code);
+    await press(a.dm, `[id=${JSON.stringify(`dm-float-send-btn-${room.code}`)}]`);
     for (const side of [a, b]) {
       await side.dm.waitForFunction((c) => {
         const img = document.getElementById(`dm-float-messages-${c}`).querySelector('img.e2e-image');
