@@ -152,9 +152,21 @@ const POLICIES = {
     `font-src 'self' data: https: ${LOOPBACK}`,
     `connect-src 'self' https: wss: ${LOOPBACK} ws://127.0.0.1:* ws://localhost:*`,
     `media-src 'self' data: blob: https: ${LOOPBACK}`,
-    `frame-src https: ${LOOPBACK}`,
+    // 'self': the player host's page, in its sandboxed frame.
+    `frame-src 'self' https: ${LOOPBACK}`,
     "worker-src 'self' blob:",
     "object-src 'none'",
+    "base-uri 'none'",
+    "form-action 'none'",
+  ],
+  // The player host, in a sandboxed frame: its own inline script and the players' interfaces, from
+  // the two sites (or a local server's stand-ins), and their players' frames; nothing else.
+  player: [
+    "default-src 'none'",
+    `script-src %INLINE% https://www.youtube.com https://w.soundcloud.com ${LOOPBACK}`,
+    "style-src 'unsafe-inline'",
+    `frame-src https://www.youtube.com https://www.youtube-nocookie.com https://w.soundcloud.com ${LOOPBACK}`,
+    "img-src data: https://i.ytimg.com https://i1.sndcdn.com",
     "base-uri 'none'",
     "form-action 'none'",
   ],
@@ -192,10 +204,11 @@ async function writeAppPage(applicationScript) {
   await writeFile(path.join(outdir, 'index.html'), withPolicy(page.replace(tag, () => preloads + tag), 'app'));
 }
 
-// The toast page stands alone: its small script is inlined rather than shipped as a document.
-async function writeToastPage() {
+// The toast page and the player host stand alone: each one's small script is inlined rather than
+// shipped as a document.
+async function writeInlinePage(name, kind) {
   const result = await build({
-    entryPoints: [path.join(webDir, 'src/entries/toast.ts')],
+    entryPoints: [path.join(webDir, `src/entries/${name}.ts`)],
     bundle: true,
     write: false,
     format: 'iife',
@@ -206,11 +219,12 @@ async function writeToastPage() {
     logLevel: 'warning',
   });
   const script = result.outputFiles[0].text.trim();
-  if (/<\/script/i.test(script)) throw new Error('toast script contains "</script"');
-  const page = await readFile(path.join(webDir, 'pages/toast.html'), 'utf8');
-  if (!page.includes('<!-- toast-script -->')) throw new Error('pages/toast.html lacks its <!-- toast-script --> marker');
-  const filled = page.replace('<!-- toast-script -->', () => `<script>${script}</script>`);
-  await writeFile(path.join(outdir, 'toast.html'), withPolicy(filled, 'toast'));
+  if (/<\/script/i.test(script)) throw new Error(`${name} script contains "</script"`);
+  const page = await readFile(path.join(webDir, `pages/${name}.html`), 'utf8');
+  const marker = `<!-- ${name}-script -->`;
+  if (!page.includes(marker)) throw new Error(`pages/${name}.html lacks its ${marker} marker`);
+  const filled = page.replace(marker, () => `<script>${script}</script>`);
+  await writeFile(path.join(outdir, `${name}.html`), withPolicy(filled, kind));
 }
 
 // Plain ASCII output: the engine keeps an ASCII script as one-byte text, half the memory, and
@@ -255,7 +269,8 @@ await Promise.all([
     // A sheet the engine would partly drop (a broken @import line) is a failed build, not a warning.
     if (result.warnings.length) throw new Error(`the style sheets have ${result.warnings.length} warning(s)`);
   }),
-  writeToastPage(),
+  writeInlinePage('toast', 'toast'),
+  writeInlinePage('player-host', 'player'),
   copy(path.join(modules, 'socket.io-client/dist/socket.io.min.js'), 'js/socket.io.min.js'),
   ...Object.entries(vision).map(([to, from]) => copy(path.join(modules, from), to)),
   writeSegmentationModel(),

@@ -22,6 +22,7 @@ import music from './music.mjs';
 import musicPlaylists from './music-playlists.mjs';
 import nameThatTune from './name-that-tune.mjs';
 import notifications from './notifications.mjs';
+import playerApis from './player-apis.mjs';
 import moderation from './moderation.mjs';
 import profiles from './profiles.mjs';
 import remoteControl from './remote-control.mjs';
@@ -37,4 +38,4 @@ import trivia from './trivia.mjs';
 import voice from './voice.mjs';
 import wallet from './wallet.mjs';
 
-export const features = [home, roomChat, rooms, roomTools, dms, dmCall, e2e, voice, streams, music, musicPlaylists, wallet, settings, staff, trivia, friends, profiles, roles, members, adminUpdates, composer, emoji, emojiCategories, notifications, remoteControl, moderation, shop, gifts, accountSettings, adminContent, adminBans, karaoke, nameThatTune];
+export const features = [home, roomChat, rooms, roomTools, dms, dmCall, e2e, voice, streams, music, musicPlaylists, wallet, settings, staff, trivia, friends, profiles, roles, members, adminUpdates, composer, emoji, emojiCategories, notifications, remoteControl, moderation, shop, gifts, accountSettings, adminContent, adminBans, karaoke, nameThatTune, playerApis];

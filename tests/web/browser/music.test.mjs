@@ -176,17 +176,18 @@ test('next plays the queued track for everyone; stop ends it; a member who did n
   }
 });
 
-test('a player page older than version 2 is dropped for the video site\'s own embed, in a frame', async () => {
+test('a player page older than version 2 is dropped for the video site\'s player in the sandboxed player host', async () => {
   const { code } = addRoom();
   server.state.musicPlayer.ver = 1;
   const alice = await inVoice('alice', code);
   await alice.evaluate((c) => window.__velmorinMusic.shareMusic(c, 'https://www.youtube.com/watch?v=dQw4w9WgXcQ'), code);
-  const embed = await alice.waitForSelector(`#room-float-music-embed-${code} .music-embed-wrapper iframe[src^="https://www.youtube.com/embed/"]`, { state: 'attached' });
-  const src = new URL(await embed.getAttribute('src'));
-  assert.equal(src.pathname, '/embed/dQw4w9WgXcQ');
-  assert.equal(src.searchParams.get('origin'), new URL(server.url).origin);
-  // Nothing here can unmute it later: it starts with sound in the room that is heard.
-  assert.equal(src.searchParams.get('mute'), '0');
+  const host = await alice.waitForSelector(`#room-float-music-embed-${code} .music-embed-wrapper iframe#room-float-music-host-${code}`, { state: 'attached' });
+  // The app's own page, without the app's origin: it gets neither the bridge nor the app's storage.
+  assert.equal(await host.getAttribute('sandbox'), 'allow-scripts');
+  assert.equal(new URL(await host.getAttribute('src')).pathname, '/player-host.html');
+  const frame = await host.contentFrame();
+  assert.equal(await frame.evaluate(() => origin), 'null');
+  assert.equal(await frame.evaluate(() => { try { return typeof localStorage.getItem('velmorin_server_url'); } catch { return 'denied'; } }), 'denied');
   assert.equal(await alice.$(`#room-float-music-iframe-${code}`), null);
   await alice.shell.waitFor('the warning', async () => alice.warnings?.includes(`[Music] ${serverUrl}/dj-player.html is too old (no volume/time support) — using the direct embed`));
   // The app page itself loaded no script from anywhere but itself.

@@ -1,11 +1,12 @@
 // The music window's private DJ booth: a local queue of the video site's tracks that only this
-// user hears, played in the chat server's player page in a frame (or the video site's own embed,
-// also a frame, when that page does not answer). No outside script runs in the window.
+// user hears, played in the chat server's player page in a frame (or, when that page does not
+// answer, the video site's player in the player host's sandboxed frame, which stays for the
+// tracks after). No outside script runs in the window.
 import type { AckAnswer } from '../net/socket-events';
 import type { NoticeKind } from '../ui/notices';
 import type { Clock } from '../util/clock';
 import { DjPlayerBridge, PLAYER_PATH, serverOrigin } from './dj-bridge';
-import { directEmbedFrame } from './embeds';
+import { HostedPlayer } from './hosted-player';
 import { EMBED_REFUSED, YOUTUBE_ERRORS } from './music-rules';
 import { djEnqueue, djNext, djPlayTracks, djPrevious, isVideoId, type DjQueue, type DjTrack } from './panel-rules';
 
@@ -14,6 +15,8 @@ export interface DjBoothDeps {
   clock: Clock;
   code: string;
   serverUrl(): string;
+  /** A local server's stand-ins of the players' interfaces, or null for the sites' own. */
+  playerApiOrigin(): string | null;
   alternatives(payload: { title: string; artist: string; exclude: string }): Promise<AckAnswer>;
   notice(message: string, kind: NoticeKind): void;
   warn(message: string): void;
@@ -36,8 +39,12 @@ export class DjBooth implements DjQueue {
   /** Every id added, in order. */
   readonly playedIds: string[] = [];
   private alts: string[] | 'loading' | 'exhausted' | null = null;
-  private player: DjPlayerBridge | null = null;
+  private player: DjPlayerBridge | HostedPlayer | null = null;
   private fallback: HTMLElement | null = null;
+  /** The server's player page did not answer: the player host plays from then on. */
+  private useHost = false;
+  /** The video the player host was started with. */
+  private hostVideo: string | null = null;
 
   constructor(private readonly deps: DjBoothDeps) {}
 
@@ -107,8 +114,9 @@ export class DjBooth implements DjQueue {
     this.deps.changed();
   }
 
-  private loadInto(player: DjPlayerBridge, videoId: string): void {
+  private loadInto(player: DjPlayerBridge | HostedPlayer, videoId: string): void {
     if (!isVideoId(videoId)) return;
+    if (player instanceof HostedPlayer) this.hostVideo = videoId;
     player.load(videoId);
     player.play();
   }
@@ -116,7 +124,7 @@ export class DjBooth implements DjQueue {
   private createPlayer(): void {
     const { doc, clock } = this.deps;
     const origin = serverOrigin(this.deps.serverUrl());
-    if (!origin) {
+    if (!origin || this.useHost) {
       this.embedDirectly();
       return;
     }
@@ -137,6 +145,7 @@ export class DjBooth implements DjQueue {
       gaveUp: (reason) => {
         if (this.player !== bridge) return;
         this.player = null;
+        this.useHost = true;
         this.deps.warn(`[DJ] ${origin}${PLAYER_PATH} ${reason} — falling back to the in-window player`);
         this.embedDirectly();
       },
@@ -146,16 +155,40 @@ export class DjBooth implements DjQueue {
     this.player = bridge;
   }
 
-  /** The video site's own embed page, in a hidden frame; it plays the current track by itself. */
+  /** The video site's player in the player host, out of sight; later tracks load into it. */
   private embedDirectly(): void {
     const { doc } = this.deps;
     this.fallback?.remove();
+    this.fallback = null;
+    const track = this.current;
+    if (!track || !isVideoId(track.videoId)) {
+      this.deps.changed();
+      return;
+    }
     const box = (this.fallback = doc.createElement('div'));
-    box.id = this.frameId;
     Object.assign(box.style, { position: 'fixed', left: '0', bottom: '0', width: '200px', height: '200px', opacity: '0', pointerEvents: 'none', zIndex: '-1' });
-    if (this.current) box.append(directEmbedFrame(doc, this.current.videoId, doc.defaultView?.location.origin ?? '', false));
     doc.body.append(box);
-    this.isPlaying = this.current !== null;
+    this.hostVideo = track.videoId;
+    const host: HostedPlayer = new HostedPlayer({
+      doc,
+      wrapper: box,
+      platform: 'youtube',
+      source: track.videoId,
+      autoplay: true,
+      volume: 100,
+      apiOrigin: this.deps.playerApiOrigin(),
+      frameId: this.frameId,
+      height: 200,
+      ready: () => {
+        if (this.player !== host) return;
+        // The queue moved on while the player started.
+        if (this.current && this.current.videoId !== this.hostVideo) this.loadInto(host, this.current.videoId);
+      },
+      state: (state) => this.playerState(state),
+      ended: () => this.playerState(0),
+      error: (code) => void this.playerError(code),
+    });
+    this.player = host;
     this.deps.changed();
   }
 
@@ -201,7 +234,7 @@ export class DjBooth implements DjQueue {
   }
 
   private destroyPlayer(): void {
-    this.player?.stop();
+    if (this.player instanceof DjPlayerBridge) this.player.stop();
     this.player?.destroy();
     this.player = null;
     this.fallback?.remove();

@@ -17,6 +17,9 @@ export interface VideoPlayer {
   mute(): void;
   unMute(): void;
   load(videoId: string): void;
+  /** The audio widget's next and previous track of a set. */
+  next?(): void;
+  prev?(): void;
   currentTime(): number;
   duration(): number;
   destroy(): void;

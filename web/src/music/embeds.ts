@@ -1,6 +1,5 @@
-// The frames the outside players run in when the server's player page is not used: the video
-// site's embed page and the audio site's widget. Both are frames of their own origin; the app
-// page loads no script of theirs. Their addresses are built here, every value query-encoded.
+// The outside players' addresses: the video site's embed page (the karaoke window's fallback
+// player) and the audio site's widget, which the player host loads. Every value is query-encoded.
 
 export const VIDEO_EMBED_BASE = 'https://www.youtube.com/embed/';
 export const AUDIO_WIDGET_BASE = 'https://w.soundcloud.com/player/';
@@ -20,8 +19,8 @@ export function directEmbedUrl(videoId: string, pageOrigin: string, muted: boole
 }
 
 /** The audio site's widget for a track URL; it starts by itself only in an audible room. */
-export function audioWidgetUrl(trackUrl: string, autoPlay: boolean): string {
-  const url = new URL(AUDIO_WIDGET_BASE);
+export function audioWidgetUrl(trackUrl: string, autoPlay: boolean, base = AUDIO_WIDGET_BASE): string {
+  const url = new URL(base);
   const query: Record<string, string> = {
     url: trackUrl, color: '#ff5500', auto_play: String(autoPlay), hide_related: 'true', show_comments: 'false',
     show_user: 'true', show_reposts: 'false', show_teaser: 'false', visual: 'false',
@@ -40,12 +39,6 @@ function frame(doc: Document, src: string, height: number, allow: string): HTMLI
   return el;
 }
 
-export function directEmbedFrame(doc: Document, videoId: string, pageOrigin: string, muted: boolean): HTMLIFrameElement {
-  const el = frame(doc, directEmbedUrl(videoId, pageOrigin, muted), 200, 'autoplay; clipboard-write; encrypted-media; fullscreen; picture-in-picture');
-  el.loading = 'eager';
-  return el;
-}
-
 /** `directEmbedHtml`: the karaoke window's fallback player, filling its holder. */
 export function karaokeEmbedFrame(doc: Document, videoId: string, pageOrigin: string): HTMLIFrameElement {
   const el = frame(doc, directEmbedUrl(videoId, pageOrigin, null), 0, 'autoplay; fullscreen; accelerometer; clipboard-write; encrypted-media; gyroscope; picture-in-picture');
@@ -53,8 +46,4 @@ export function karaokeEmbedFrame(doc: Document, videoId: string, pageOrigin: st
   el.allowFullscreen = true;
   el.loading = 'eager';
   return el;
-}
-
-export function audioWidgetFrame(doc: Document, trackUrl: string, autoPlay: boolean): HTMLIFrameElement {
-  return frame(doc, audioWidgetUrl(trackUrl, autoPlay), 166, 'autoplay');
 }

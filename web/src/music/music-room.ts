@@ -6,7 +6,7 @@ import type { AckAnswer, Emit } from '../net/socket-events';
 import type { NoticeKind } from '../ui/notices';
 import type { Clock } from '../util/clock';
 import { DjPlayerBridge, PLAYER_PATH, serverOrigin, type VideoPlayer } from './dj-bridge';
-import { audioWidgetFrame, directEmbedFrame } from './embeds';
+import { HostedPlayer } from './hosted-player';
 import { MusicBar } from './music-bar';
 import {
   canControlTrack, ECHO_GUARD_MS, EMBED_REFUSED, errorMessage, platformOf, projectedPosition, reportsChange,
@@ -33,6 +33,8 @@ export interface MusicRoomDeps {
   emit: Emit;
   alternatives(payload: { title: string; artist: string; exclude: string }): Promise<AckAnswer>;
   notice(message: string, kind: NoticeKind): void;
+  /** A local server's stand-ins of the players' interfaces, or null for the sites' own. */
+  playerApiOrigin(): string | null;
   /** The name colour of a member of the room's voice, or null. */
   memberColor(userId: number): string | null;
   warn(message: string): void;
@@ -64,6 +66,12 @@ export class MusicRoom {
   suppressUntil = 0;
   ytPlayer: VideoPlayer | null = null;
   ytPending: DjPlayerBridge | null = null;
+  /** The player host's player (the direct embed or the audio widget) until it is ready. */
+  hostPending: HostedPlayer | null = null;
+  /** The audio widget waits for the room to be heard before it starts. */
+  scDeferredPlay = false;
+  /** The audio widget holds a later track of its set. */
+  private widgetHasNext = false;
   pendingSyncState: SyncState | null = null;
   lastSync: SyncState | null = null;
   altIds: string[] | 'loading' | 'exhausted' | null = null;
@@ -101,6 +109,8 @@ export class MusicRoom {
     this.suppressUntil = 0;
     this.altIds = null;
     this.altResync = false;
+    this.scDeferredPlay = false;
+    this.widgetHasNext = false;
     const url = typeof track.url === 'string' ? track.url : '';
     this.platform = platformOf(url);
     this.videoId = youtubeIdOf(url);
@@ -115,7 +125,7 @@ export class MusicRoom {
       bar.collapse(true);
       this.createVideoPlayer(wrapper);
     } else if (this.platform === 'soundcloud' && box) {
-      box.append(audioWidgetFrame(this.deps.doc, url, this.deps.audible()));
+      this.hostPlayer(box, 'soundcloud', url, 166);
     }
     bar.showContainer(this.platform !== null);
     bar.setTitle(trackTitle(track));
@@ -165,11 +175,44 @@ export class MusicRoom {
     this.ytPending = bridge;
   }
 
-  /** The video site's own embed, a frame too; without its script it is not driven from here. */
+  /** The video site's own player, run by the player host. */
   private embedDirectly(wrapper: HTMLElement, videoId: string): void {
-    const origin = this.deps.doc.defaultView?.location.origin ?? '';
-    const muted = !this.deps.audible() || this.volume === 0;
-    wrapper.replaceChildren(directEmbedFrame(this.deps.doc, videoId, origin, muted));
+    wrapper.replaceChildren();
+    this.hostPlayer(wrapper, 'youtube', videoId, 200);
+  }
+
+  private heardVolume(): number {
+    return this.deps.audible() && !this.silenced ? this.volume : 0;
+  }
+
+  /** A player in the player host; the audio widget starts by itself only in a room that is heard. */
+  private hostPlayer(holder: HTMLElement, platform: 'youtube' | 'soundcloud', source: string, height: number): void {
+    const audible = this.deps.audible();
+    this.scDeferredPlay = platform === 'soundcloud' && !audible;
+    const player: HostedPlayer = new HostedPlayer({
+      doc: this.deps.doc,
+      wrapper: holder,
+      platform,
+      source,
+      autoplay: platform === 'youtube' || audible,
+      volume: this.heardVolume(),
+      apiOrigin: this.deps.playerApiOrigin(),
+      frameId: `room-float-music-host-${this.code}`,
+      height,
+      ready: () => {
+        if (this.hostPending !== player && this.ytPlayer !== player) return;
+        this.hostPending = null;
+        this.playerReady(player);
+        this.startDeferred();
+      },
+      state: (state) => this.playerState(state),
+      ended: () => this.playerState(0),
+      error: (code) => void this.playerError(code),
+      sounds: (count, index) => {
+        this.widgetHasNext = index + 1 < count;
+      },
+    });
+    this.hostPending = player;
   }
 
   /** The video player answered: it takes the room's volume and the sync that waited. */
@@ -178,7 +221,8 @@ export class MusicRoom {
     this.applyVolume();
     const pending = this.pendingSyncState;
     this.pendingSyncState = null;
-    if (pending) this.applySyncState(pending);
+    // A widget that waits to be heard keeps still until then; the room's state waits in `lastSync`.
+    if (pending && !this.scDeferredPlay) this.applySyncState(pending);
   }
 
   private position(): { positionSeconds: number; durationSeconds: number } {
@@ -189,6 +233,7 @@ export class MusicRoom {
   playerState(state: number): void {
     const now = this.deps.clock.now();
     if (state === 1) {
+      this.scDeferredPlay = false;
       if (this.altResync) {
         this.altResync = false;
         if (this.lastSync) this.applySyncState(this.lastSync);
@@ -198,6 +243,8 @@ export class MusicRoom {
       this.setPlaying(true);
       if (report) this.deps.emit('music-control', { code: this.code, action: 'play', ...this.position() });
     } else if (state === 2) {
+      // The widget that keeps still until the room is heard is not a member's pause.
+      if (this.scDeferredPlay) return;
       const report = reportsChange(now, this.suppressUntil, this.playing, false);
       this.setPlaying(false);
       if (report) this.deps.emit('music-control', { code: this.code, action: 'pause', ...this.position() });
@@ -266,6 +313,9 @@ export class MusicRoom {
       this.ytPlayer?.play();
       this.setPlaying(true);
       this.bar.hint(`${who} resumed playback.`);
+    } else if ((action === 'next' || action === 'prev') && this.platform === 'soundcloud') {
+      if (action === 'next') this.ytPlayer?.next?.();
+      else this.ytPlayer?.prev?.();
     }
     if (sync) this.applySyncState(sync);
   }
@@ -299,8 +349,11 @@ export class MusicRoom {
   next(): void {
     if (!this.active || !this.mayControl()) return;
     this.guard();
-    if (this.platform === 'soundcloud') this.deps.emit('music-control', { code: this.code, action: 'next' });
-    else if (this.trackId !== null) this.deps.emit('music-finished', { code: this.code, trackId: this.trackId, ...this.position(), isSkip: true });
+    // The widget moves on within its set; past its last track, the room's queue does.
+    if (this.platform === 'soundcloud' && this.widgetHasNext) {
+      this.ytPlayer?.next?.();
+      this.deps.emit('music-control', { code: this.code, action: 'next' });
+    } else if (this.trackId !== null) this.deps.emit('music-finished', { code: this.code, trackId: this.trackId, ...this.position(), isSkip: true });
   }
 
   stop(): void {
@@ -309,7 +362,7 @@ export class MusicRoom {
 
   /** The room's volume on its player: 0 (muted) unless the room is heard and no DJ plays. */
   applyVolume(): void {
-    const volume = this.deps.audible() && !this.silenced ? this.volume : 0;
+    const volume = this.heardVolume();
     this.bar.setMuted(this.volume === 0);
     const player = this.ytPlayer;
     if (!player) return;
@@ -318,16 +371,23 @@ export class MusicRoom {
     else player.unMute();
   }
 
-  /** The audio widget cannot be driven without its script: it is rebuilt to start or stay still. */
+  /** A room that comes to be heard starts a widget that waited, in step with the room. */
   audibleChanged(): void {
     this.applyVolume();
-    if (this.platform !== 'soundcloud' || typeof this.active?.url !== 'string') return;
-    this.bar.container?.replaceChildren(audioWidgetFrame(this.deps.doc, this.active.url, this.deps.audible()));
+    this.startDeferred();
+  }
+
+  private startDeferred(): void {
+    if (!this.scDeferredPlay || !this.deps.audible() || !this.ytPlayer) return;
+    this.scDeferredPlay = false;
+    this.applySyncState(this.lastSync ?? { isPlaying: true });
   }
 
   private destroyPlayers(): void {
     this.ytPending?.destroy();
     this.ytPending = null;
+    this.hostPending?.destroy();
+    this.hostPending = null;
     this.ytPlayer?.destroy();
     this.ytPlayer = null;
   }

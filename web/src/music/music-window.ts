@@ -20,6 +20,7 @@ export interface MusicWindowDeps {
   code: string;
   roomName: string | null;
   serverUrl(): string;
+  playerApiOrigin(): string | null;
   token(): string | null;
   sendAction(action: string, data?: unknown): void;
   listenState(handler: (state: PanelState) => void): Disposer;
@@ -54,6 +55,7 @@ export class MusicWindow {
       clock: deps.clock,
       code: deps.code,
       serverUrl: deps.serverUrl,
+      playerApiOrigin: deps.playerApiOrigin,
       alternatives: deps.alternatives,
       notice: deps.notice,
       warn: (message) => console.warn(message),

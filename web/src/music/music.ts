@@ -8,11 +8,13 @@ import { effectiveLevel } from '../session/permissions';
 import { DisposableStore, listenDom, type Disposer } from '../util/disposable';
 import { MusicRoom, syncStateOf, type Track } from './music-room';
 import { musicWatchUrl, muteToggled, shareKind, storedVolume, VOLUME_KEY } from './music-rules';
+import { API_ORIGIN_KEY, playerApiOrigin } from './player-host-rules';
 import { removePicker, searchResultsOf, showPicker } from './search-picker';
 
 export { listenRoomShortcuts } from './room-shortcuts';
 export { DjPlayerBridge, PLAYER_PATH, serverOrigin } from './dj-bridge';
 export { karaokeEmbedFrame } from './embeds';
+export { API_ORIGIN_KEY, playerApiOrigin } from './player-host-rules';
 export { isVideoId, videoWatchUrl } from './music-rules';
 export { PANEL_SEARCH_OWNER, PanelRoom, type PanelState } from './panel-room';
 export { MusicWindow } from './music-window';
@@ -84,12 +86,22 @@ export class MusicPlayers {
       emit: this.deps.emit,
       alternatives: (payload) => this.deps.alternatives(payload),
       notice: (message, kind) => this.deps.notice(message, kind),
+      playerApiOrigin: () => this.playerApiOrigin(),
       memberColor: (userId) => this.deps.memberColor(code, userId),
       warn: (message) => console.warn(message),
     }, code, this.storedVolume());
     this.rooms.set(code, room);
     this.wired.set(code, this.wireBar(room));
     return room;
+  }
+
+  /** Stand-ins of the players' interfaces on a local server, for development and tests. */
+  private playerApiOrigin(): string | null {
+    try {
+      return playerApiOrigin(this.deps.local?.getItem(API_ORIGIN_KEY) ?? null);
+    } catch {
+      return null;
+    }
   }
 
   canControlTrack(code: string): boolean {

@@ -1,5 +1,5 @@
 // The music window's page: its panel starts once the room list (and so the room's name) is in.
-import { MusicWindow } from '../../music/music';
+import { API_ORIGIN_KEY, MusicWindow, playerApiOrigin } from '../../music/music';
 import { BUS } from '../../shell/bus';
 import { shell } from '../../shell/bridge';
 import type { FeatureContext } from './context';
@@ -20,6 +20,13 @@ export function wireMusicWindow(ctx: FeatureContext): void {
       code,
       roomName: typeof name === 'string' && name ? name : null,
       serverUrl: () => state.serverUrl,
+      playerApiOrigin: () => {
+        try {
+          return playerApiOrigin(ctx.local?.getItem(API_ORIGIN_KEY) ?? null);
+        } catch {
+          return null;
+        }
+      },
       token: () => ctx.rest.token(),
       sendAction: (action, data) => ctx.bus.emit(BUS.musicPanelAction, data === undefined ? { code, action } : { code, action, data }),
       listenState: (handler) => ctx.bus.listen(BUS.musicPanelState, handler),
@@ -35,7 +42,6 @@ export function wireMusicWindow(ctx: FeatureContext): void {
       mountPlaylists: (host) => window.QNMusicPlaylists?.mount(host) ?? null,
     });
     teardown.add(panel.start(root));
-    if (typeof window !== 'undefined') (window as unknown as { __velmorinMusicWindow?: MusicWindow }).__velmorinMusicWindow = panel;
     state.popoutRendered = true;
   }, 0)));
 }
