@@ -199,6 +199,42 @@ export async function fillInApp(page, selector, text) {
   if (value !== text) throw new Error(`${selector} holds ${JSON.stringify(value)} after typing ${JSON.stringify(text)}`);
 }
 
+/**
+ * Presses the element matching `selector` whose text is `text`, for controls known to a user only
+ * by their words (menu entries): it is marked for the press, which then goes as `pressInApp` goes.
+ */
+export async function pressTextInApp(page, selector, text) {
+  const mark = `t${Date.now().toString(36)}${Math.random().toString(36).slice(2)}`;
+  const found = await page.evaluate(`(() => {
+    const text = ${JSON.stringify(text)};
+    // The whole text, or its first part (a submenu's entry is followed by its arrow).
+    const el = [...document.querySelectorAll(${JSON.stringify(selector)})].find((e) => e.textContent.trim() === text || e.firstChild?.textContent.trim() === text);
+    if (el) el.setAttribute('data-press-mark', ${JSON.stringify(mark)});
+    return !!el;
+  })()`);
+  if (!found) throw new Error(`cannot press ${selector} "${text}": no element matches`);
+  await pressInApp(page, `[data-press-mark="${mark}"]`);
+}
+
+/**
+ * Starts watching a page for a state that shows only for a moment (a result shown just before its
+ * window closes): the promise answers once `expression` holds in the page, and fails after `timeout`.
+ */
+export function watchInApp(page, what, expression, { timeout = 30_000 } = {}) {
+  const seen = page.evaluate(`new Promise((resolve) => {
+    const check = () => {
+      let value = null;
+      try { value = (${expression}); } catch {}
+      if (value) resolve(value);
+      else setTimeout(check, 20);
+    };
+    check();
+  })`);
+  let timer;
+  const late = new Promise((_, reject) => { timer = setTimeout(() => reject(new Error(`timed out waiting for ${what}`)), timeout); });
+  return Promise.race([seen, late]).finally(() => clearTimeout(timer));
+}
+
 /** Types the credentials, ticks the 18+ box and submits, as a user would. */
 export async function signIn(page, username, password) {
   await fillInApp(page, '#login-username', username);

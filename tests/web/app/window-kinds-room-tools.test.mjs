@@ -1,0 +1,95 @@
+// A room's tool windows in the real shell, each opened as a user opens it (the room's toolbar and
+// menu bar, the camera's own window) and used by its main control with trusted presses at their
+// visible centre. One app, signed in as the administrator (who may use every tool) and in the
+// lobby, serves the file; a fake camera lets it share one.
+import { test, before, after } from 'node:test';
+import assert from 'node:assert/strict';
+import { openRoomFromDirectory, pressInApp, signedInMain, startApp, waitFor, watchInApp } from './harness.mjs';
+import { startTestServer } from '../../server/server.mjs';
+
+let server;
+let app;
+let main;
+let room;
+
+before(async () => {
+  server = await startTestServer({ demo: true });
+  const flags = ['--disable-gpu', '--proxy-server=http://127.0.0.1:9', '--use-fake-device-for-media-stream'].join(' ');
+  app = await startApp({ env: { QTWEBENGINE_CHROMIUM_FLAGS: flags } });
+  main = await signedInMain(app, server.url, { username: 'admin', password: 'admin1234' });
+  room = await openRoomFromDirectory(app, main, 'lobby');
+  // Once the room has its members it is wired.
+  await room.waitFor('the member list', () => room.evaluate(`!!document.querySelector('#room-float-sidebar-users-lobby .user-item-name')`), { timeout: 30_000 });
+});
+
+after(async () => {
+  await app?.stop();
+  await server?.close();
+});
+
+const shownWithSize = (selector) => `(() => {
+  const el = document.querySelector(${JSON.stringify(selector)});
+  return !!el && el.getBoundingClientRect().height > 0;
+})()`;
+
+/** Presses a control of the room window and answers the tool window it opens, once `ready` shows there. */
+async function openFromRoom(control, query, ready) {
+  await room.waitFor(`${control} usable`, () => room.evaluate(`${shownWithSize(control)} && !document.querySelector(${JSON.stringify(control)}).disabled`), { timeout: 20_000 });
+  await pressInApp(room, control);
+  const page = await app.page((url) => url.includes(query));
+  await page.waitFor(`${ready} shown`, () => page.evaluate(shownWithSize(ready)), { timeout: 20_000 });
+  return page;
+}
+
+test('music: the toolbar opens its window; a tab takes a press', async () => {
+  const music = await openFromRoom('#room-float-tb-ytmusic-lobby', 'popout=music&code=lobby', '#rfm-tab-room-lobby');
+  const other = await music.evaluate(`document.getElementById('rfm-tab-room-lobby').getAttribute('aria-selected') === 'true' ? 'dj' : 'room'`);
+  const tab = `#rfm-tab-${other}-lobby`;
+  await pressInApp(music, tab);
+  await music.waitFor('the tab chosen', () => music.evaluate(`document.querySelector(${JSON.stringify(tab)}).getAttribute('aria-selected') === 'true'`));
+  await waitFor('the music window', () => app.xWindow('Music — Lobby')?.state === 'IsViewable');
+});
+
+test('karaoke: the toolbar opens its window; the queue tab takes a press', async () => {
+  const karaoke = await openFromRoom('#room-float-tb-karaoke-lobby', 'popout=karaoke&code=lobby', '#room-karaoke-tab-queue-lobby');
+  await pressInApp(karaoke, '#room-karaoke-tab-queue-lobby');
+  await karaoke.waitFor('the queue shown', () => karaoke.evaluate(`document.getElementById('room-karaoke-tab-queue-lobby').classList.contains('active')
+    && !document.getElementById('room-karaoke-tab-search-lobby').classList.contains('active')`));
+});
+
+test('Name That Tune: the toolbar opens its window; a genre takes a press', async () => {
+  const ntt = await openFromRoom('#room-float-tb-ntt-lobby', 'popout=ntt&code=lobby', '.ntt-genre-chip');
+  await pressInApp(ntt, '.ntt-genre-chip');
+  await ntt.waitFor('the genre chosen', () => ntt.evaluate(`document.querySelector('.ntt-genre-chip').getAttribute('aria-pressed') === 'true'`));
+});
+
+test('Trivia: the toolbar opens its window; Start starts a game whose question shows', async () => {
+  const trivia = await openFromRoom('#room-float-tb-trivia-lobby', 'popout=trivia&code=lobby', '#room-trivia-start-btn-lobby');
+  await pressInApp(trivia, '#room-trivia-start-btn-lobby');
+  await trivia.waitFor('the first question', () => trivia.evaluate(`${shownWithSize('#room-trivia-qtext-lobby')} && document.getElementById('room-trivia-qtext-lobby').textContent.trim() !== ''`), { timeout: 20_000 });
+});
+
+test('viewers: the own camera\'s window opens the viewers window, which says who watches and closes with its button', async () => {
+  await pressInApp(room, '#room-float-tb-cam-lobby');
+  const cam = await app.page((url) => url.includes('popout=cam&code=lobby'));
+  await cam.waitFor('the viewers button', () => cam.evaluate(shownWithSize('.stream-popout-viewers')), { timeout: 30_000 });
+  await pressInApp(cam, '.stream-popout-viewers');
+  const viewers = await app.page((url) => url.includes('popout=viewers&code=lobby'));
+  await viewers.waitFor('nobody watching', () => viewers.evaluate(`document.querySelector('.svm-body')?.textContent === 'No viewers'`), { timeout: 20_000 });
+  await pressInApp(viewers, '.svm-close');
+  await waitFor('the viewers window closed', async () => {
+    const targets = await fetch(`http://127.0.0.1:${app.port}/json/list`).then((r) => r.json());
+    return !targets.some((t) => t.type === 'page' && t.url.includes('popout=viewers'));
+  });
+});
+
+test('Services: the room\'s menu bar opens the shop; a plan is bought with its pay button and the confirmation', async () => {
+  const shop = await openFromRoom('#room-float-menubar-lobby [data-action="open-services"]', 'popout=services&code=self&room=lobby', '.svc-tier-card[data-tier="bronze"] .svc-tier-btn-pay');
+  await pressInApp(shop, '.svc-tier-card[data-tier="bronze"] .svc-tier-btn-pay');
+  await shop.waitFor('the confirmation', () => shop.evaluate(shownWithSize('#svc-confirm-modal .svc-confirm-yes')));
+  // The shop closes itself soon after its receipt. (Last here: the user's other windows show the
+  // receipt too, over the room's controls.)
+  const receipt = watchInApp(shop, 'the receipt', `!!document.querySelector('#wallet-receipt-modal') && document.querySelector('#wallet-receipt-modal').getBoundingClientRect().height > 0`);
+  await pressInApp(shop, '#svc-confirm-modal .svc-confirm-yes');
+  assert.equal(await receipt, true);
+});
