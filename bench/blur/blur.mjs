@@ -58,7 +58,7 @@ async function frameCost([pipeline, ms, stages]) {
   const reader = new MediaStreamTrackProcessor({ track: window.benchTrack }).readable.getReader();
   const canvas = new OffscreenCanvas(width, height);
   const ctx = canvas.getContext('2d', { alpha: false });
-  const comp = new bench.BlurCompositor(() => undefined);
+  const comp = new bench.BlurCompositor(() => undefined, document, bench.copiesFrames?.() ?? false);
   comp.loaded = loaded;
   const byStage = Object.fromEntries(stages.map((s) => [s, []]));
   const totals = [];
@@ -68,7 +68,7 @@ async function frameCost([pipeline, ms, stages]) {
   while (performance.now() < end) {
     const { value: frame } = await reader.read();
     const t0 = performance.now();
-    if (staged) comp.render(ctx, frame, width, height);
+    if (staged) await comp.render(ctx, frame, width, height);
     else {
       comp.segment(frame);
       comp.compose(ctx, frame, width, height);

@@ -1,4 +1,8 @@
 // The call's blur pipeline and its compositor, injected into a page of the client by the blur benchmark.
-import { BlurCompositor, loadSegmenter, startBlurPipe } from '../../web/src/dmcall/blur-pipe';
+import { BlurCompositor, glRenderer, loadSegmenter, startBlurPipe } from '../../web/src/dmcall/blur-pipe';
+import { isSoftwareGl } from '../../web/src/dmcall/blur-rules';
 
-Object.assign(window, { velmorinBench: { BlurCompositor, loadSegmenter, startBlurPipe } });
+/** Whether the pipeline copies frames out rather than drawing them, as it decides on this page. */
+const copiesFrames = (): boolean => isSoftwareGl(glRenderer());
+
+Object.assign(window, { velmorinBench: { BlurCompositor, copiesFrames, loadSegmenter, startBlurPipe } });

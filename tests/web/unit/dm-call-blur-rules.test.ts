@@ -1,7 +1,7 @@
 // The background blur's sizes for a frame size, where its segmenter runs, and the mask's alpha.
 import assert from 'node:assert/strict';
 import { test } from 'node:test';
-import { blurPlan, fillBackgroundAlpha, segmenterDelegates } from '../../../web/src/dmcall/blur-rules.ts';
+import { blurPlan, fillBackgroundAlpha, segmenterDelegates, segmentsFrame } from '../../../web/src/dmcall/blur-rules.ts';
 
 test('blur plan: the background is blurred small, the mask meets it at twice that, radii scale with it', () => {
   const cases = [
@@ -32,6 +32,20 @@ test('segmenter delegates: the GPU first only where the GL renderer is real hard
     ['Apple M1', ['GPU', 'CPU']],
   ];
   for (const [renderer, delegates] of cases) assert.deepEqual(segmenterDelegates(renderer), delegates, String(renderer));
+});
+
+test('segmentation cadence: every frame while a segmented one fits the camera interval, else every other frame', () => {
+  const cases = [
+    // frames skipped since the last mask, ms of the last segmented frame, camera interval, segmented?
+    [0, 0, 50, true],
+    [0, 30, 50, true],
+    [0, 50, 50, true],
+    [0, 51, 50, false],
+    [1, 51, 50, true],
+    [1, 400, 33, true],
+    [0, 400, 33, false],
+  ] as const;
+  for (const [skipped, ms, interval, expected] of cases) assert.equal(segmentsFrame(skipped, ms, interval), expected, `${skipped} ${ms} ${interval}`);
 });
 
 test('background alpha: opaque where the person is not, clear where it is, colour untouched', () => {

@@ -1,8 +1,10 @@
-// Draws one camera frame with its background blurred. The frame is drawn once at its own size; the
-// segmenter gets a copy at the model's input size, the background is blurred in a small copy, and
-// the blurred background, cut out by the feathered mask, is scaled over the sharp frame in one draw.
-// Nothing is read back from a canvas: where the canvases live on the GPU, the frames stay there.
-import { blurPlan, fillBackgroundAlpha, MODEL_INPUT, type BlurPlan } from './blur-rules';
+// Draws one camera frame with its background blurred. The frame is put on the canvas once at its own
+// size; the segmenter gets a copy at the model's input size, the background is blurred in a small
+// copy, and the blurred background, cut out by the feathered mask, is scaled over the sharp frame in
+// one draw. Nothing is read back from a canvas: where the canvases live on the GPU, the frames stay
+// there. On a software GL a frame in memory is copied out as RGBA instead of drawn, since drawing a
+// video frame there converts it through the GL.
+import { blurPlan, fillBackgroundAlpha, MODEL_INPUT, segmentsFrame, type BlurPlan } from './blur-rules';
 
 interface MaskImage {
   width: number;
@@ -56,16 +58,25 @@ export class BlurCompositor {
   private readonly backgroundCtx: Canvas2D;
   private readonly layerCtx: Canvas2D;
   private maskPixels: ImageData | null = null;
+  private framePixels: ImageData | null = null;
   private plan: BlurPlan | null = null;
   private planFor = '';
   private lastTs = 0;
+  private skipped = 0;
+  private segmentedFrameMs = 0;
+  /** The camera's frame interval, which a segmented frame should fit in. */
+  frameInterval = 1000 / 30;
   masked = false;
   loaded: LoadedSegmenter | null = null;
   failed = false;
   /** Told how long each stage of a frame took (the benchmark listens; stages then finish their drawing one by one). */
   onStage: ((stage: BlurStage, ms: number) => void) | null = null;
 
-  constructor(private readonly onError: (message: string) => void, doc: Document | null = globalThis.document ?? null) {
+  constructor(
+    private readonly onError: (message: string) => void,
+    doc: Document | null = globalThis.document ?? null,
+    private readonly copyFrames = false,
+  ) {
     this.input = makeCanvas(doc, MODEL_INPUT.width, MODEL_INPUT.height);
     this.mask = makeCanvas(doc, MODEL_INPUT.width, MODEL_INPUT.height);
     this.background = makeCanvas(doc, 1, 1);
@@ -77,24 +88,28 @@ export class BlurCompositor {
   }
 
   /** Draws `frame` (w x h) into `out`, whose canvas must already have that size. */
-  render(out: Canvas2D, frame: CanvasImageSource | VideoFrame, w: number, h: number): void {
+  async render(out: Canvas2D, frame: CanvasImageSource | VideoFrame, w: number, h: number): Promise<void> {
     const plan = this.planOf(w, h);
-    let t = performance.now();
+    const began = performance.now();
+    const segmenting = this.loaded !== null && !this.failed && segmentsFrame(this.skipped, this.segmentedFrameMs, this.frameInterval);
+    let t = began;
     const lap = (stage: BlurStage, drawn?: Canvas2D): void => {
       if (!this.onStage) return;
       // Canvases draw lazily: a measured stage is made to finish its drawing before it is timed.
       drawn?.getImageData(0, 0, 1, 1);
       const now = performance.now();
-      this.onStage(stage, now - t);
+      if (segmenting || (stage !== 'segment' && stage !== 'mask')) this.onStage(stage, now - t);
       t = now;
     };
-    out.globalCompositeOperation = 'copy';
-    out.drawImage(frame as CanvasImageSource, 0, 0, w, h);
-    out.globalCompositeOperation = 'source-over';
+    if (!(this.copyFrames && (await this.copyFrame(out, frame, w, h)))) {
+      out.globalCompositeOperation = 'copy';
+      out.drawImage(frame as CanvasImageSource, 0, 0, w, h);
+      out.globalCompositeOperation = 'source-over';
+    }
     lap('frame', out);
     // Every later copy is taken from the drawn frame, so the camera's pixels are converted once.
     const source = out.canvas as Canvas;
-    const result = this.segment(source);
+    const result = segmenting ? this.segment(source) : null;
     lap('segment', this.inputCtx);
     if (result) {
       try {
@@ -128,6 +143,20 @@ export class BlurCompositor {
       out.drawImage(this.background, 0, 0, w, h);
     }
     lap('composite', out);
+    if (segmenting) this.segmentedFrameMs = performance.now() - began;
+    this.skipped = segmenting ? 0 : this.skipped + 1;
+  }
+
+  /** Puts a video frame on `out` through an RGBA copy; false where the engine cannot convert it so. */
+  private async copyFrame(out: Canvas2D, frame: CanvasImageSource | VideoFrame, w: number, h: number): Promise<boolean> {
+    if (typeof VideoFrame !== 'function' || !(frame instanceof VideoFrame)) return false;
+    const rgba = { format: 'RGBA' } as VideoFrameCopyToOptions;
+    // An engine without conversions ignores the format and sizes the frame's own layout.
+    if (frame.allocationSize(rgba) !== w * h * 4) return false;
+    if (!this.framePixels || this.framePixels.width !== w || this.framePixels.height !== h) this.framePixels = new ImageData(w, h);
+    await frame.copyTo(this.framePixels.data, rgba);
+    out.putImageData(this.framePixels, 0, 0);
+    return true;
   }
 
   private planOf(w: number, h: number): BlurPlan {

@@ -2,7 +2,7 @@
 // shared by every pipeline) gives a person mask; each frame is drawn sharp inside the mask over a
 // blurred copy of itself. Without a mask the whole frame is blurred.
 import { BlurCompositor, type LoadedSegmenter, type Segmenter } from './blur-compositor';
-import { segmenterDelegates } from './blur-rules';
+import { isSoftwareGl, segmenterDelegates } from './blur-rules';
 import { personLabelIndex } from './call-rules';
 
 export { BlurCompositor, type LoadedSegmenter } from './blur-compositor';
@@ -20,8 +20,15 @@ interface VisionModule {
   ImageSegmenter: { createFromOptions(fileset: unknown, options: unknown): Promise<Segmenter> };
 }
 
-/** The page's WebGL renderer, or null without WebGL. */
-function glRenderer(): string | null {
+let renderer: string | null | undefined;
+
+/** The page's WebGL renderer, or null without WebGL; asked once. */
+export function glRenderer(): string | null {
+  if (renderer === undefined) renderer = askRenderer();
+  return renderer;
+}
+
+function askRenderer(): string | null {
   try {
     const gl = new OffscreenCanvas(1, 1).getContext('webgl2') ?? new OffscreenCanvas(1, 1).getContext('webgl');
     if (!gl) return null;
@@ -86,7 +93,7 @@ export function startBlurPipe(track: MediaStreamTrack, segmenter: Promise<Loaded
   const comp = new BlurCompositor((message) => {
     hooks.log(`blur: segmentation error, blurring everything: ${message}`);
     hooks.changed();
-  }, hooks.doc);
+  }, hooks.doc, isSoftwareGl(glRenderer()));
   segmenter.then((loaded) => {
     if (stopped) return;
     comp.loaded = loaded;
@@ -99,6 +106,7 @@ export function startBlurPipe(track: MediaStreamTrack, segmenter: Promise<Loaded
   });
   const api = globalThis as unknown as Partial<ProcessorApi>;
   const settings = track.getSettings();
+  if (settings.frameRate) comp.frameInterval = 1000 / settings.frameRate;
   let pipe: { output: MediaStreamTrack; stop(): void };
   if (api.MediaStreamTrackProcessor && api.MediaStreamTrackGenerator && typeof OffscreenCanvas === 'function' && typeof VideoFrame === 'function') {
     pipe = processorPath(track, comp, api as ProcessorApi, settings.width ?? 640, settings.height ?? 480);
@@ -136,7 +144,7 @@ function processorPath(track: MediaStreamTrack, comp: BlurCompositor, api: Proce
         canvas.height = h;
       }
       try {
-        comp.render(ctx, frame, w, h);
+        await comp.render(ctx, frame, w, h);
         out.enqueue(new VideoFrame(canvas, { timestamp: frame.timestamp, alpha: 'discard' }));
       } finally {
         frame.close();
@@ -175,7 +183,7 @@ function canvasPath(track: MediaStreamTrack, comp: BlurCompositor, doc: Document
         canvas.width = video.videoWidth;
         canvas.height = video.videoHeight;
       }
-      comp.render(ctx, video, canvas.width, canvas.height);
+      void comp.render(ctx, video, canvas.width, canvas.height);
     }
     schedule();
   };

@@ -47,13 +47,23 @@ export function blurPlan(width: number, height: number): BlurPlan {
   };
 }
 
-/**
- * The segmenter's delegates, best first. A software GL rasteriser runs the GPU delegate on the CPU
- * anyway, and reading its masks back stalls the frame; the CPU delegate is then faster.
- */
+/** Whether the page's WebGL renderer (null without WebGL) is a software rasteriser: the "GPU" is then the CPU. */
+export function isSoftwareGl(glRenderer: string | null): boolean {
+  return glRenderer === null || /swiftshader|llvmpipe|softpipe|software|microsoft basic render/i.test(glRenderer);
+}
+
+/** The segmenter's delegates, best first: on a software GL, reading the GPU delegate's masks back stalls every frame. */
 export function segmenterDelegates(glRenderer: string | null): Array<'GPU' | 'CPU'> {
-  if (glRenderer === null || /swiftshader|llvmpipe|softpipe|software|microsoft basic render/i.test(glRenderer)) return ['CPU'];
-  return ['GPU', 'CPU'];
+  return isSoftwareGl(glRenderer) ? ['CPU'] : ['GPU', 'CPU'];
+}
+
+/**
+ * Whether a frame is segmented: always while a segmented frame fits in the camera's frame interval;
+ * when it does not, every other frame, so that the picture keeps the camera's rate and the mask is
+ * never more than one frame old.
+ */
+export function segmentsFrame(skipped: number, segmentedFrameMs: number, intervalMs: number): boolean {
+  return skipped >= 1 || segmentedFrameMs <= intervalMs;
 }
 
 /** Opaque alpha where the person is not: the layer keeps the blurred background only there. */
