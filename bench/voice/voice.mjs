@@ -1,11 +1,14 @@
 // See bench/voice/run.
 import { readFileSync } from 'node:fs';
+import os from 'node:os';
 import { startTestServer } from '../../tests/server/server.mjs';
 import { distDir, launchBrowser, mediaArgs } from '../../tests/web/browser/browser.mjs';
 import { FakeShell } from '../../tests/web/browser/fake-shell.mjs';
 import { openInVoice, toneWav } from '../../tests/web/browser/voice-support.mjs';
+import { connectionMarks, joinVoice, leaveVoice, STEP_NAMES, stepsOf, watchJoin } from './steps.mjs';
 
 const [rounds, ...counts] = process.argv.slice(2).map(Number);
+const oldDist = process.env.VOICE_OLD_DIST || null;
 const AUDIBLE = 5;
 const STEADY_MS = 5000;
 
@@ -14,18 +17,6 @@ const median = (values) => {
   const mid = sorted.length >> 1;
   return sorted.length % 2 ? sorted[mid] : (sorted[mid - 1] + sorted[mid]) / 2;
 };
-
-/** Runs in every listener before the page's scripts: the time from "voice-join" to the owner's first audible level. */
-function watchFirstAudible({ code, owner, audible }) {
-  const timer = setInterval(() => {
-    const voice = window.__velmorinVoice?.activeVoice(code);
-    if (!voice || !voice.joinSentAt) return;
-    if (voice.getUserAudioLevel(owner) > audible) {
-      window.__firstAudibleMs = Date.now() - voice.joinSentAt;
-      clearInterval(timer);
-    }
-  }, 5);
-}
 
 /** The process's proportional set size: its own pages plus its share of the shared ones. */
 function residentKb(pid) {
@@ -36,65 +27,157 @@ function residentKb(pid) {
   }
 }
 
-async function round(browser, server, n, index) {
-  const code = `bench-${n}-${index}`;
+/** CPU seconds per process since `before` (a new process counts from its start), over `seconds`. */
+function cpuRows(before, after, seconds) {
+  const start = new Map(before.map((p) => [p.id, p]));
+  return after.map((p) => ({ type: p.type, pid: p.id, cpu: (p.cpuTime - (start.get(p.id)?.cpuTime ?? 0)) / seconds, rssKb: residentKb(p.id) }));
+}
+
+async function waitFor(what, test, timeoutMs = 180_000) {
+  const end = Date.now() + timeoutMs;
+  while (!test()) {
+    if (Date.now() > end) throw new Error(`timed out waiting for ${what}`);
+    await new Promise((resolve) => setTimeout(resolve, 20));
+  }
+}
+
+/** Every listener's time to the owner's first audible level, and the steps of each listener's join. */
+async function heard(owner, listeners, ids) {
+  const times = await Promise.all(listeners.map((page) => page.waitForFunction(() => window.__firstAudibleMs, null, { timeout: 180_000, polling: 50 }).then((h) => h.jsonValue())));
+  const steps = [];
+  for (const [i, page] of listeners.entries()) {
+    const mine = await page.evaluate(connectionMarks, ids[0]);
+    const theirs = await owner.evaluate(connectionMarks, ids[i + 1]);
+    if (process.env.VOICE_MARKS && mine.rec) {
+      const rel = (marks) => Object.fromEntries(Object.entries(marks ?? {}).map(([k, v]) => [k, v - mine.joinSentAt]));
+      console.error(JSON.stringify({ listener: rel(mine.rec.marks), owner: rel(theirs.rec?.marks) }));
+    }
+    if (mine.rec) steps.push({ ...stepsOf(mine.joinSentAt, mine.rec, theirs.rec), connections: mine.connections });
+  }
+  return { times, steps };
+}
+
+async function round(browser, server, n, index, label) {
+  const code = `bench-${label}-${n}-${index}`;
   server.state.rooms.push({ id: 10_000 + n * 100 + index, code, name: code, is_dm: false, is_private: false });
   const ids = Array.from({ length: n }, (_, i) => 900 + i);
   const pages = [];
+  const cdp = await browser.newBrowserCDPSession();
+  const sample = async () => (await cdp.send('SystemInfo.getProcessInfo')).processInfo;
   try {
-    const owner = await openInVoice(browser, server, FakeShell, ids[0], code, { timeoutMs: 180_000 });
+    const ownerInit = { fn: watchJoin, arg: { code, owner: null, audible: AUDIBLE } };
+    const owner = await openInVoice(browser, server, FakeShell, ids[0], code, { init: ownerInit, timeoutMs: 180_000 });
     pages.push(owner);
     await owner.click(`#room-float-sb-lock-${code}`);
     await owner.waitForFunction((c) => window.__velmorinVoice.activeVoice(c).isMicOwner(), code);
-    const init = { fn: watchFirstAudible, arg: { code, owner: ids[0], audible: AUDIBLE } };
+    // The join: every listener's page opens and joins together; CPU is counted from here until all hear the owner.
+    const joinStart = await sample();
+    const joinT0 = Date.now();
+    const init = { fn: watchJoin, arg: { code, owner: ids[0], audible: AUDIBLE } };
     const listeners = await Promise.all(ids.slice(1).map((id) => openInVoice(browser, server, FakeShell, id, code, { init, timeoutMs: 180_000 })));
     pages.push(...listeners);
-    const times = await Promise.all(listeners.map((page) => page.waitForFunction(() => window.__firstAudibleMs, null, { timeout: 180_000, polling: 50 }).then((h) => h.jsonValue())));
+    const cold = await heard(owner, listeners, ids);
+    const joinRows = cpuRows(joinStart, await sample(), (Date.now() - joinT0) / 1000);
     // Steady state: every peer connected to every other, the owner talking.
-    const cdp = await browser.newBrowserCDPSession();
-    const sample = async () => (await cdp.send('SystemInfo.getProcessInfo')).processInfo;
     const before = await sample();
     await new Promise((resolve) => setTimeout(resolve, STEADY_MS));
-    const after = await sample();
-    await cdp.detach();
-    const cpuOf = (info) => new Map(info.map((p) => [p.id, p]));
-    const start = cpuOf(before);
-    const rows = after.map((p) => ({ type: p.type, pid: p.id, cpu: (p.cpuTime - (start.get(p.id)?.cpuTime ?? p.cpuTime)) / (STEADY_MS / 1000), rssKb: residentKb(p.id) }));
-    return { times, rows };
+    const rows = cpuRows(before, await sample(), STEADY_MS / 1000);
+    // The same listeners, their pages loaded, leave and join again together.
+    await Promise.all(listeners.map((page) => page.evaluate(leaveVoice, code)));
+    await waitFor('the listeners to leave', () => server.voiceState(code).members.length === 1);
+    const rejoinStart = await sample();
+    const rejoinT0 = Date.now();
+    await Promise.all(listeners.map((page) => page.evaluate(joinVoice, code)));
+    const warm = await heard(owner, listeners, ids);
+    const rejoinRows = cpuRows(rejoinStart, await sample(), (Date.now() - rejoinT0) / 1000);
+    return { cold, warm, rows, joinRows, rejoinRows };
   } finally {
+    await cdp.detach().catch(() => undefined);
     for (const page of pages) await page.shell.close();
   }
 }
 
-const server = await startTestServer({ distDir, demo: true });
-for (let i = 0; i < 8; i++) {
-  server.state.users.push({ id: 900 + i, username: `peer${i}`, displayName: `Peer ${i}`, password: 'x', status: 'online', isAdmin: false, roles: [], permissions: [] });
+const load = () => readFileSync('/proc/loadavg', 'utf8').split(' ').slice(0, 3).join(' ');
+const pct = (v) => `${(v * 100).toFixed(1)} %`;
+const mb = (kb) => `${(kb / 1024).toFixed(0)} MB`;
+const ms = (v) => (v === null || Number.isNaN(v) ? '-' : `${Math.round(v)}`);
+
+const builds = [{ label: 'new', dist: distDir }, ...(oldDist ? [{ label: 'old', dist: oldDist }] : [])];
+for (const build of builds) {
+  build.server = await startTestServer({ distDir: build.dist, demo: true });
+  for (let i = 0; i < 8; i++) {
+    build.server.state.users.push({ id: 900 + i, username: `peer${i}`, displayName: `Peer ${i}`, password: 'x', status: 'online', isAdmin: false, roles: [], permissions: [] });
+  }
 }
 const browser = await launchBrowser(mediaArgs(toneWav()));
+const results = [];
 try {
-  console.log(`room voice on loopback, headless Chromium with a fake microphone, ${rounds} round(s) per N`);
-  console.log(`${'peers'.padEnd(6)}${'join→audible median'.padStart(22)}${'min'.padStart(9)}${'max'.padStart(9)}${'CPU/peer'.padStart(11)}${'PSS/peer'.padStart(11)}${'shared CPU'.padStart(12)}${'shared PSS'.padStart(12)}`);
+  console.log(`room voice on loopback, headless Chromium with a fake microphone, ${rounds} round(s) per N${oldDist ? `, this build ("new") and ${oldDist} ("old") alternating` : ''}`);
+  console.log(`${'peers'.padEnd(14)}${'join→audible med'.padStart(18)}${'min'.padStart(9)}${'max'.padStart(9)}${'join CPU/peer'.padStart(15)}${'CPU/peer'.padStart(11)}${'PSS/peer'.padStart(11)}${'shared CPU'.padStart(12)}${'shared PSS'.padStart(12)}   load`);
+  const phases = [['cold', 'pages opening together'], ['warm', 'pages open, rejoining together']];
   for (const n of counts) {
-    const times = [];
-    const perPeerCpu = [];
-    const perPeerRss = [];
-    const sharedCpu = [];
-    const sharedRss = [];
+    const per = new Map();
+    const acc = (label, phase) => {
+      const key = `${label} ${phase}`;
+      if (!per.has(key)) per.set(key, { times: [], steps: [], joinCpu: [], perPeerCpu: [], perPeerRss: [], sharedCpu: [], sharedRss: [], loads: [] });
+      return per.get(key);
+    };
     for (let r = 0; r < rounds; r++) {
-      const result = await round(browser, server, n, r);
-      times.push(...result.times);
-      const renderers = result.rows.filter((p) => p.type === 'renderer');
-      const shared = result.rows.filter((p) => p.type !== 'renderer');
-      perPeerCpu.push(renderers.reduce((s, p) => s + p.cpu, 0) / n);
-      perPeerRss.push(renderers.reduce((s, p) => s + p.rssKb, 0) / n);
-      sharedCpu.push(shared.reduce((s, p) => s + p.cpu, 0));
-      sharedRss.push(shared.reduce((s, p) => s + p.rssKb, 0));
+      // The builds take turns going first, so neither always meets the other's leftovers.
+      const order = r % 2 ? [...builds].reverse() : builds;
+      for (const build of order) {
+        const loadNow = load();
+        let result;
+        try {
+          result = await round(browser, build.server, n, r, build.label);
+        } catch (err) {
+          console.error(`${n} peers, round ${r + 1} of the ${build.label} build dropped: ${err.message.split('\n')[0]}`);
+          continue;
+        }
+        const renderers = result.rows.filter((p) => p.type === 'renderer');
+        const shared = result.rows.filter((p) => p.type !== 'renderer');
+        for (const [phase] of phases) {
+          const a = acc(build.label, phase);
+          a.loads.push(loadNow.split(' ')[0]);
+          a.times.push(...result[phase].times);
+          a.steps.push(...result[phase].steps);
+          a.joinCpu.push(result[phase === 'cold' ? 'joinRows' : 'rejoinRows'].filter((p) => p.type === 'renderer').reduce((s, p) => s + p.cpu, 0) / n);
+          a.perPeerCpu.push(renderers.reduce((s, p) => s + p.cpu, 0) / n);
+          a.perPeerRss.push(renderers.reduce((s, p) => s + p.rssKb, 0) / n);
+          a.sharedCpu.push(shared.reduce((s, p) => s + p.cpu, 0));
+          a.sharedRss.push(shared.reduce((s, p) => s + p.rssKb, 0));
+        }
+      }
     }
-    const pct = (v) => `${(v * 100).toFixed(1)} %`;
-    const mb = (kb) => `${(kb / 1024).toFixed(0)} MB`;
-    console.log(`${String(n).padEnd(6)}${`${median(times).toFixed(0)} ms`.padStart(22)}${`${Math.min(...times)} ms`.padStart(9)}${`${Math.max(...times)} ms`.padStart(9)}${pct(median(perPeerCpu)).padStart(11)}${mb(median(perPeerRss)).padStart(11)}${pct(median(sharedCpu)).padStart(12)}${mb(median(sharedRss)).padStart(12)}`);
+    for (const [phase] of phases) {
+      for (const build of builds) {
+        const a = acc(build.label, phase);
+        const name = `${n} ${phase}${builds.length > 1 ? ` ${build.label}` : ''}`;
+        if (!a.times.length) {
+          console.log(`${name.padEnd(14)}  no round finished`);
+          continue;
+        }
+        results.push({ name, acc: a });
+        console.log(`${name.padEnd(14)}${`${median(a.times).toFixed(0)} ms`.padStart(18)}${`${Math.min(...a.times)} ms`.padStart(9)}${`${Math.max(...a.times)} ms`.padStart(9)}${pct(median(a.joinCpu)).padStart(15)}${pct(median(a.perPeerCpu)).padStart(11)}${mb(median(a.perPeerRss)).padStart(11)}${pct(median(a.sharedCpu)).padStart(12)}${mb(median(a.sharedRss)).padStart(12)}   ${a.loads.join(' ')}`);
+      }
+    }
   }
+  console.log(`\n${phases.map(([p, what]) => `${p}: ${what}`).join('; ')}`);
+  console.log('steps of a listener\'s join to the owner, medians in ms over every listener and round (wall clock; the last two columns are counts)');
+  console.log('  roster: "voice-join" → the connection made (the server\'s "voice-existing-users"); offer: created and set locally;');
+  console.log('  to owner: the relay to the owner\'s connection; answer: the owner\'s answer made; back: the relay back and the answer set;');
+  console.log('  ICE checks → DTLS → first packet (the track unmutes) → level>0 → threshold (level above ' + AUDIBLE + '); gathering: ICE gathering complete, in parallel;');
+  console.log('  negotiations: offers on the connection; candidates: local candidates sent');
+  console.log(`${'peers'.padEnd(14)}${STEP_NAMES.map((s) => s.padStart(Math.max(8, s.length + 2))).join('')}`);
+  for (const { name, acc: a } of results) {
+    const cells = STEP_NAMES.map((s) => {
+      const values = a.steps.map((st) => st[s]).filter((v) => typeof v === 'number');
+      return ms(values.length ? median(values) : null).padStart(Math.max(8, s.length + 2));
+    });
+    console.log(`${name.padEnd(14)}${cells.join('')}`);
+  }
+  console.log(`\n${os.cpus().length} cores. join CPU/peer: each peer's renderer CPU (share of one core) from the listeners' start until the last of them hears the owner (cold: page loads included); CPU/peer: the same in the steady state, the owner talking; load: the 1-minute load average before each round`);
 } finally {
   await browser.close();
-  await server.close();
+  for (const build of builds) await build.server.close();
 }
