@@ -3,6 +3,7 @@
 // ends. Each call window's end texts reach the DM windows as notes, which the tests read.
 import assert from 'node:assert/strict';
 import { test } from 'node:test';
+import { waitForNotice } from '../support/notices.mjs';
 import {
   app, callLabel, callWindow, freshDm, keptApp, notesIn, openDm, press, sentSignals, settle, traceOf, useCallServer, viewState, waitMediaIn, waitNote, waitState,
 } from './dm-call-support.mjs';
@@ -138,7 +139,7 @@ test('a user whose video calls are off is not rung: the caller gets the refusal,
     const demoDm = await openDm(apps.demo, code);
     await demoDm.click(`#dm-float-call-btn-${code}`);
     await waitNote(demoDm, code, '📹 Nina is not accepting video calls');
-    await apps.nina.main.waitForFunction(() => [...document.querySelectorAll('#notice-stack *')].some((n) => n.textContent.includes('Demo User tried to video call you — your video calls are off')));
+    await waitForNotice(apps.nina.main, 'Demo User tried to video call you — your video calls are off');
     assert.equal(apps.nina.shell.page(`dmcall-${code}`), null);
   } finally {
     nina.dmCallsOff = false;
@@ -213,7 +214,7 @@ test('the "Video calls" switch: the server keeps what it confirms, and an unconf
   server.state.dmCall.confirmPrivacy = false;
   await main.click('#call-pref');
   assert.equal(await switchOn(), '1');
-  await main.waitForFunction(() => [...document.querySelectorAll('#notice-stack *')].some((n) => n.textContent.includes('Your video call setting was not saved')));
+  await waitForNotice(main, 'Your video call setting was not saved');
   assert.equal(await switchOn(), '0', 'back to what the server confirmed');
   nina.dmCallsOff = false;
   server.state.dmCall.confirmPrivacy = true;
@@ -270,7 +271,7 @@ test('the "Video calls" switch flipped twice within one round trip ends in the l
       if (window.__shown.at(-1) !== el.dataset.on) window.__shown.push(el.dataset.on);
     }).observe(el, { attributes: true, attributeFilter: ['data-on'] });
   });
-  const warned = () => main.waitForFunction(() => [...document.querySelectorAll('#notice-stack *')].some((n) => n.textContent.includes('Your video call setting was not saved')), null, { timeout: 10_000 });
+  const warned = () => waitForNotice(main, 'Your video call setting was not saved', { timeout: 10_000 });
   server.state.dmCall.confirmDelayMs = 1_500;
   try {
     await press(main, '#call-pref');

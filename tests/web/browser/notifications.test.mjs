@@ -176,3 +176,31 @@ test('one notification sounds once with two windows open, and again once after t
     assert.deepEqual(await notifyAndSettle('two', 0), [1]);
   });
 });
+
+test('a notice goes into the bell\'s list where the bell is on screen, with no pop-up; a window without a bell shows it briefly', async () => {
+  await withFakeShell(browser, server, {}, async (shell) => {
+    const session = { token: server.issueToken('demo'), user: server.publicUser(server.state.users[0]) };
+    const main = await signedInMain(shell);
+    const room = await shell.open('room-lobby', '/index.html?popout=room&code=lobby', { session });
+    await shell.waitFor('both sockets', () => socketsOfDemo().length === 2);
+    // Every notice a pop-up shows in either window, as it comes.
+    const popUps = (page) => page.evaluate(() => {
+      window.__popUps = [];
+      new MutationObserver(() => {
+        for (const n of document.querySelectorAll('#notice-stack .notice')) if (!window.__popUps.includes(n.textContent)) window.__popUps.push(n.textContent);
+      }).observe(document.getElementById('notice-stack'), { childList: true, subtree: true });
+    });
+    await popUps(main);
+    await popUps(room);
+    for (const socket of socketsOfDemo()) socket.emit('error-msg', 'That did not work');
+    await main.waitForFunction(() => document.getElementById('home-notif-badge')?.textContent === '1');
+    await room.waitForFunction(() => window.__popUps.includes('That did not work'));
+    // Sent after it on the main window's connection: once this is listed, the first had its chance to pop up.
+    for (const socket of socketsOfDemo()) socket.emit('toast', { message: 'Later', type: 'info' });
+    await main.waitForFunction(() => document.getElementById('home-notif-badge')?.textContent === '2');
+    assert.deepEqual(await main.evaluate(() => window.__popUps), []);
+    await press(main, '#home-notif-btn');
+    await main.waitForSelector('#notification-center-modal.is-open');
+    assert.deepEqual((await entries(main)).map((e) => [e.title, e.message]), [['Notice', 'Later'], ['Error', 'That did not work']]);
+  });
+});

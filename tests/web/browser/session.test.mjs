@@ -4,6 +4,8 @@ import assert from 'node:assert/strict';
 import { beforeEach, describe, test } from 'node:test';
 import { newLoopbackContext, useServerAndBrowser } from './browser.mjs';
 import { seedSession, withFakeShell } from './fake-shell.mjs';
+import { waitForNotice } from '../support/notices.mjs';
+import { press } from '../support/press.mjs';
 
 let server;
 let browser;
@@ -195,10 +197,13 @@ describe('with a fake shell', () => {
       const main = await signedInMain(shell, demoSession());
       await main.waitForFunction(() => document.getElementById('home-conn-dot')?.className === 'server-status-dot online');
       server.dropSockets({ outageMs: 4000 });
-      await main.waitForFunction(() => document.querySelector('#notice-stack .notice'), null, { timeout: 10_000 });
-      assert.deepEqual(await notices(main), [['notice notice--warning', 'Connection lost — attempting to reconnect…']]);
-      await main.waitForFunction(() => document.querySelectorAll('#notice-stack .notice').length === 2, null, { timeout: 15_000 });
-      assert.deepEqual((await notices(main))[0], ['notice notice--success', 'Back online — connection restored.']);
+      // The home screen's bell lists them, with their kinds as titles.
+      await waitForNotice(main, 'Connection lost — attempting to reconnect…');
+      await waitForNotice(main, 'Back online — connection restored.', { timeout: 15_000 });
+      await press(main, '#home-notif-btn');
+      const listed = await main.$$eval('#notification-list .nc-item', (items) => items.map((i) => [i.querySelector('.nc-item-title').textContent, i.querySelector('.nc-item-msg').textContent]));
+      assert.deepEqual(listed.slice(0, 2), [['Success', 'Back online — connection restored.'], ['Warning', 'Connection lost — attempting to reconnect…']]);
+      assert.deepEqual(await notices(main), [], 'no pop-up beside the bell');
       assert.equal(connects().length, 2);
       assert.equal(connects()[1].auth.sessionId, connects()[0].auth.sessionId);
     });

@@ -8,6 +8,7 @@ import { beforeEach, test } from 'node:test';
 import { useServerAndBrowser } from './browser.mjs';
 import { FakeShell } from './fake-shell.mjs';
 import { press } from '../support/press.mjs';
+import { waitForNotice } from '../support/notices.mjs';
 import { demoCatalog } from '../../server/features/shop.mjs';
 import { demoMicGifts } from '../../server/features/gifts.mjs';
 
@@ -221,7 +222,7 @@ test('a badge gift is sent once the server takes it, and its receiver sees the n
   assert.equal(await popup.$eval('.gift-popup-title', (el) => el.textContent), '🎁 Gift Received!');
   assert.equal(await popup.$eval('.gift-popup-text', (el) => el.textContent), 'Demo User gifted you a Star Badge for w2!');
   assert.equal(await popup.$eval('.gift-popup-mark', (el) => el.textContent), '⭐');
-  await nina.main.waitForFunction(() => [...document.querySelectorAll('#notice-stack .notice')].some((n) => n.textContent.includes('🎁 Demo User gifted you a badge!')));
+  await waitForNotice(nina.main, '🎁 Demo User gifted you a badge!');
   assert.deepEqual(server.subscriptionsOf('nina')['my-badge-subscriptions'].map((b) => b.tier), ['star']);
   assert.deepEqual(server.state.wallets.get(userId('demo')), { balance: 2500, coins: 86 });
 });
@@ -292,7 +293,7 @@ test('a gift the sender cannot pay is refused in the window, which stays open', 
   await gift.waitForFunction(() => document.querySelector('.gift-window-total-hint')?.textContent === 'Not enough QN — need 200 QN');
   assert.equal(await gift.textContent('[data-act="go"]'), 'Gift Color');
   assert.equal(await gift.isDisabled('[data-act="go"]'), false);
-  await demo.main.waitForFunction(() => [...document.querySelectorAll('#notice-stack .notice')].some((n) => n.textContent.includes('Insufficient QN — need 200, have 0.')));
+  await waitForNotice(demo.main, 'Insufficient QN — need 200, have 0.');
   assert.equal(demo.shell.calls.some((c) => c.label === 'gift-self' && c.name === 'hide'), false);
 });
 

@@ -7,6 +7,7 @@ import { beforeEach, describe, test } from 'node:test';
 import { useServerAndBrowser } from './browser.mjs';
 import { withFakeShell } from './fake-shell.mjs';
 import { signedInMain } from './signed-in.mjs';
+import { waitForNotice } from '../support/notices.mjs';
 import { HOSTILE_STRINGS } from './hostile-strings.mjs';
 
 let server;
@@ -115,7 +116,7 @@ describe('subscriptions', () => {
         await page.click('.gcash-approve');
         assert.match(await page.textContent('.native-dialog'), /Approve GCash payment REF-tx\d+\?/);
         await page.click('.native-dialog-ok');
-        await payer.waitForFunction(() => [...document.querySelectorAll('#notice-stack .notice')].some((n) => /100/.test(n.textContent)));
+        await waitForNotice(payer, '100');
         await page.waitForSelector('.gcash-admin-card--approved');
         assert.equal(await page.$('.gcash-approve'), null, 'a settled payment has no buttons');
       });

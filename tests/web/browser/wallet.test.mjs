@@ -6,6 +6,7 @@ import { beforeEach, describe, test } from 'node:test';
 import { useServerAndBrowser } from './browser.mjs';
 import { withFakeShell } from './fake-shell.mjs';
 import { press } from '../support/press.mjs';
+import { waitForNotice } from '../support/notices.mjs';
 import { HOSTILE_STRINGS } from './hostile-strings.mjs';
 import { defaultPayments } from '../../server/features/wallet.mjs';
 
@@ -306,10 +307,10 @@ describe('top-up', () => {
     await withMain(async ({ shell, main }) => {
       server.pushToUser('demo', 'wallet-insufficient', { costQN: 1500 });
       await main.waitForSelector('#wallet-cashin-modal');
-      assert.ok((await notices(main)).includes('Insufficient balance (need 1,500 QN). Top up first!'));
       assert.equal(await main.$eval('#wallet-cashin-modal', (el) => el.classList.contains('popout-modal-frame')), false);
       await main.click('#wallet-cashin-modal .wallet-close');
       assert.equal(await main.$('#wallet-cashin-modal'), null);
+      await waitForNotice(main, 'Insufficient balance (need 1,500 QN). Top up first!');
       assert.ok(shell.page('main'), 'closing the in-page top-up keeps the window');
     });
   });

@@ -7,6 +7,9 @@ import { panelSpot } from '../../../web/src/notifications/panel-rules.ts';
 import { claimNotificationSound } from '../../../web/src/notifications/sound-owner.ts';
 import { soundEventOf, soundPlan, SOUNDS } from '../../../web/src/notifications/sounds.ts';
 import { memoryStorage } from './support/memory-storage.ts';
+import { Window } from 'happy-dom';
+import { NoticeCentre, NoticeStack } from '../../../web/src/ui/notices.ts';
+import { FakeClock } from './support/fake-clock.ts';
 
 const item = (id: number, type = 'mention', readAt: string | null = null): NotificationItem =>
   notificationOf({ id, type, title: `t${id}`, message: 'm', createdAt: '2026-01-01T00:00:00Z', readAt })!;
@@ -149,4 +152,24 @@ test('one window at a time sounds notifications; closing it hands the sound to t
   assert.deepEqual([main.owns(), room.owns(), dm.owns()], [false, false, true]);
   // Without Web Locks the main window alone sounds.
   assert.deepEqual([claimNotificationSound(undefined, true).owns(), claimNotificationSound(undefined, false).owns()], [true, false]);
+});
+
+test('a notice pops up only while no bell lists it; one already up stays for its time', async () => {
+  const window = new Window({ url: 'http://127.0.0.1/' });
+  const doc = window.document as unknown as Document;
+  doc.body.innerHTML = '<div id="stack"></div>';
+  const clock = new FakeClock();
+  const centre = new NoticeCentre(() => clock.now());
+  let bell = false;
+  new NoticeStack(doc.getElementById('stack'), clock, 3, () => bell).bind(centre);
+  const shown = () => [...doc.querySelectorAll('#stack .notice')].map((n) => n.textContent);
+  centre.post('Welcome back.', 'success');
+  bell = true;
+  centre.post('Connection lost', 'warning');
+  assert.deepEqual(shown(), ['Welcome back.']);
+  bell = false;
+  centre.post('Copied!', 'info');
+  assert.deepEqual(shown(), ['Copied!', 'Welcome back.'], 'one the bell listed never pops up later');
+  assert.equal(centre.list.length, 3, 'the centre keeps every notice for the list');
+  await window.happyDOM.close();
 });

@@ -37,6 +37,7 @@ import { SessionStore } from '../session/session-store';
 import { FALLBACK_VERSION, shell, shellHandles } from '../shell/bridge';
 import { nativeDialog } from '../ui/native-dialog';
 import { NoticeCentre, NoticeStack } from '../ui/notices';
+import { bellOnScreen } from '../notifications/bell';
 import { startUpdateDownload } from '../update/update-download';
 import { runUpdateGate, startPeriodicVersionCheck, type GateDeps } from '../update/update-gate';
 import { createUpdateView } from '../update/update-view';
@@ -100,7 +101,8 @@ function showMainWindow(): void {
 const events = new WindowEvents();
 
 const notices = new NoticeCentre(() => clock.now());
-teardown.add(new NoticeStack(byId('notice-stack'), clock).bind(notices));
+// Notices pop up only where no bell is on screen to list them.
+teardown.add(new NoticeStack(byId('notice-stack'), clock, 3, () => bellOnScreen(document)).bind(notices));
 
 const store = new SessionStore(perWindow);
 const tabId = (): string => tabSessionId(perWindow, crypto);

@@ -1,6 +1,6 @@
-// The page's notices: user-facing failures and confirmations. The notification centre lists them;
-// the page also shows them briefly in `notice-stack`, since the sign-in card and the pop-outs have
-// no bell.
+// The page's notices: user-facing failures and confirmations. The notification centre lists them
+// behind the bell; where no bell is on screen (the sign-in card, the pop-outs) the page shows them
+// briefly in `notice-stack` instead, since they would be seen nowhere else.
 import { TimerSlot, type Clock } from '../util/clock';
 import { DisposableStore, listenDom, type Disposer } from '../util/disposable';
 
@@ -69,7 +69,8 @@ interface ShownNotice {
 
 /**
  * `notice-stack`: the newest entries, each for a few seconds from when it appears, then a short
- * fade; a click dismisses one at once. The centre keeps every entry either way.
+ * fade; a click dismisses one at once. The centre keeps every entry either way. A notice that
+ * comes while `listed()` says the bell lists it is not shown here.
  */
 export class NoticeStack {
   private entries: readonly Notice[] = [];
@@ -78,7 +79,12 @@ export class NoticeStack {
   private readonly gone = new Set<number>();
   private readonly timer: TimerSlot;
 
-  constructor(private readonly container: HTMLElement | null, private readonly clock: Clock, private readonly most = 3) {
+  constructor(
+    private readonly container: HTMLElement | null,
+    private readonly clock: Clock,
+    private readonly most = 3,
+    private readonly listed: () => boolean = () => false,
+  ) {
     this.timer = new TimerSlot(clock);
   }
 
@@ -116,6 +122,7 @@ export class NoticeStack {
       if (now >= shown.fadesAt + NOTICE_FADE_MS) this.gone.add(id);
       if (this.gone.has(id) || !ids.has(id)) this.shownItems.delete(id);
     }
+    if (this.listed()) for (const entry of this.entries) if (!this.shownItems.has(entry.id)) this.gone.add(entry.id);
     const visible = this.entries.filter((entry) => !this.gone.has(entry.id)).slice(0, this.most);
     let next = Infinity;
     container.replaceChildren(...visible.map((entry) => {

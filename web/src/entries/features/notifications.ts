@@ -28,8 +28,8 @@ export function wireNotifications(ctx: FeatureContext): NotificationCentre {
     fetch: () => realtime.emitAck('get-notifications', { limit: 50, includeRead: true }).catch(() => null),
     open: (item) => openTarget(ctx, item),
   });
-  // The page's own notices join the list; the notice stack still shows them briefly, since the
-  // sign-in card and the pop-outs have no bell.
+  // The page's own notices join the list; only a window without a bell on screen (the sign-in
+  // card, the pop-outs) also shows them briefly in its notice stack.
   let seen = Math.max(0, ...ctx.notices.list.map((n) => n.id));
   ctx.teardown.add(ctx.notices.onChange((entries) => {
     const fresh = entries.filter((n) => n.id > seen).reverse();
