@@ -22,7 +22,7 @@ after(async () => {
   await server?.close();
 });
 
-const ids = { alice: 84, bob: 85, carol: 86 };
+const ids = { alice: 84, bob: 85, carol: 86, dana: 87 };
 let shells = [];
 let nextRoom = 740;
 const AUDIO = 'https://soundcloud.com/velmorin-artist/first-light';
@@ -33,7 +33,8 @@ beforeEach(() => {
   server.state.playerApis = { durationSeconds: 600, errors: {} };
   for (const [name, id] of Object.entries(ids)) {
     if (server.state.users.some((u) => u.id === id)) continue;
-    server.state.users.push({ id, username: name, displayName: name[0].toUpperCase() + name.slice(1), password: 'x', status: 'online', isAdmin: false, roles: [], permissions: [] });
+    // Dana may open the music window (level 30).
+    server.state.users.push({ id, username: name, displayName: name[0].toUpperCase() + name.slice(1), password: 'x', status: 'online', isAdmin: false, roles: [], permissions: [], ...(name === 'dana' ? { effectiveLevel: 30 } : {}) });
   }
 });
 
@@ -48,16 +49,21 @@ function addRoom() {
   return room;
 }
 
-/** The member's room pop-out, in voice (its voice panel shows them), with the players' stand-ins named. */
-async function inVoice(name, code) {
+/**
+ * The member's room pop-out, in voice, with the players' stand-ins named in every window's storage;
+ * `withMain` opens their main window first (it hands the session to the windows it opens).
+ */
+async function inVoice(name, code, { withMain = false } = {}) {
   const shell = await new FakeShell(browser, { baseUrl: server.url, commands: { default_server_url: () => serverUrl } }).start();
   shell.context.setDefaultTimeout(60_000);
   shells.push(shell);
+  await shell.context.addInitScript((origin) => {
+    if (window === window.top) localStorage.setItem('velmorin_player_api_origin', origin);
+  }, server.url);
   const who = server.state.users.find((u) => u.id === ids[name]);
-  const page = await shell.open(`room-${code}`, `/index.html?popout=room&code=${encodeURIComponent(code)}`, {
-    session: { token: server.issueToken(who.id), user: server.publicUser(who) },
-    init: { fn: (origin) => { if (window === window.top) localStorage.setItem('velmorin_player_api_origin', origin); }, arg: server.url },
-  });
+  const session = { token: server.issueToken(who.id), user: server.publicUser(who) };
+  if (withMain) await shell.open('main', '/index.html', { session });
+  const page = await shell.open(`room-${code}`, `/index.html?popout=room&code=${encodeURIComponent(code)}`, { session });
   page.shell = shell;
   page.on('console', (msg) => { if (process.env.DEBUG_PAGES) console.log(name, msg.type(), msg.text()); if (msg.type() === 'warning') (page.warnings ??= []).push(msg.text()); });
   await shell.waitFor('in voice', async () => server.voiceState(code).members.includes(who.id), { timeout: 60_000 });
@@ -185,4 +191,54 @@ test('messages from another window reach neither the player host nor the room', 
   assert.deepEqual(sent('music-control').map((e) => e.args[0].action), ['pause']);
   assert.deepEqual(sent('music-finished'), []);
   assert.equal(await barText(alice, code, 'label'), 'Track first-light');
+});
+
+test('the DJ booth\'s fallback, when the server\'s player page does not answer, plays, pauses and moves on in one sandboxed host, and silences the room\'s audio-site music', async () => {
+  const { code } = addRoom();
+  server.state.musicPlayer.ver = null;
+  const dana = await inVoice('dana', code, { withMain: true });
+  const bob = await inVoice('bob', code);
+  await say(bob, code, `/play ${AUDIO}`);
+  for (const page of [dana, bob]) await until(page, code, 'the room\'s widget heard', () => window.standIn?.playing() && window.standIn.heard() === 80);
+
+  await press(dana, `#room-float-tb-ytmusic-${code}`);
+  const panel = await dana.shell.waitFor('the music window', () => dana.shell.page(`music-${code}`), { timeout: 30_000 });
+  await panel.waitForSelector(`#rfm-panel-title-${code}`);
+  await press(panel, `#rfm-tab-dj-${code}`);
+  await press(panel, `#rfm-panel-search-input-${code}`);
+  await panel.keyboard.type('deep house');
+  await panel.keyboard.press('Enter');
+  await panel.waitForFunction((c) => document.querySelector(`#rfm-panel-queue-${c} .rfm-result-title`)?.textContent === 'deep house 1', code);
+  const [first, second] = await panel.$$eval(`#rfm-panel-queue-${code} .rfm-result-add`, (adds) => adds.map((a) => a.dataset.videoId));
+  await press(panel, `#rfm-panel-queue-${code} .rfm-result-add[data-video-id="${first}"]`);
+  await press(panel, `#rfm-panel-queue-${code} .rfm-result-add[data-video-id="${second}"]`);
+
+  // The server's player page never answers: after its handshake gives up, the host plays.
+  const handle = await panel.waitForSelector(`iframe#room-dj-iframe-${code}[sandbox="allow-scripts"]`, { state: 'attached', timeout: 60_000 });
+  const dj = await handle.contentFrame();
+  const djPlays = (id) => dj.waitForFunction((v) => window.standIn?.videoId() === v && window.standIn.playing(), id, { timeout: 30_000 });
+  await djPlays(first);
+  assert.equal(await panel.textContent(`#rfm-panel-title-${code}`), 'deep house 1');
+  // Dana's room music falls silent while her DJ plays; Bob's does not.
+  await until(dana, code, 'silenced by the DJ', () => window.standIn.heard() === 0 && window.standIn.playing());
+  assert.equal(await ask(bob, code, () => window.standIn.heard()), 80);
+
+  await press(panel, `#rfm-panel-playpause-${code}`);
+  await dj.waitForFunction(() => window.standIn.playing() === false);
+  await panel.waitForFunction((c) => document.getElementById(`rfm-panel-playpause-${c}`).title === 'Play', code);
+  await press(panel, `#rfm-panel-playpause-${code}`);
+  await djPlays(first);
+
+  // The track's end plays the next one in the same player, with no new handshake.
+  const pagesBefore = server.log.filter((e) => e.kind === 'http' && e.path === '/player-host.html').length;
+  await dj.evaluate(() => window.standIn.finish());
+  await djPlays(second);
+  assert.equal(await handle.evaluate((el) => el.isConnected), true);
+  assert.equal(server.log.filter((e) => e.kind === 'http' && e.path === '/player-host.html').length, pagesBefore);
+  assert.equal(await panel.textContent(`#rfm-panel-title-${code}`), 'deep house 2');
+
+  await press(panel, `#rfm-panel-dj-stop-${code}`);
+  assert.equal(await panel.$(`#room-dj-iframe-${code}`), null);
+  await until(dana, code, 'heard again', () => window.standIn.heard() === 80);
+  assert.deepEqual(sent('music-share').map((e) => e.args[0].url), [AUDIO], 'the DJ shares nothing with the room');
 });
