@@ -204,3 +204,24 @@ test('a notice goes into the bell\'s list where the bell is on screen, with no p
     assert.deepEqual((await entries(main)).map((e) => [e.title, e.message]), [['Notice', 'Later'], ['Error', 'That did not work']]);
   });
 });
+
+/** This machine's clock set two days ahead, for the page's own reading of it. */
+function clockTwoDaysAhead() {
+  const real = Date.now.bind(Date);
+  Date.now = () => real() + 2 * 24 * 3_600_000;
+}
+
+test('with the machine\'s clock two days ahead, a notification the server just sent reads "Just now"', async () => {
+  await withFakeShell(browser, server, {}, async (shell) => {
+    const session = { token: server.issueToken('demo'), user: server.publicUser(server.state.users[0]) };
+    const main = await shell.open('main', '/index.html', { session, init: { fn: clockTwoDaysAhead } });
+    await main.waitForSelector('#home-screen', { state: 'visible' });
+    await shell.waitFor('the main socket', () => socketsOfDemo().length === 1);
+    server.notify(1, { type: 'system', title: 'Fresh', message: '' });
+    await main.waitForFunction(() => document.getElementById('home-notif-badge')?.textContent === '1');
+    await press(main, '#home-notif-btn');
+    await main.waitForSelector('#notification-list .nc-item');
+    assert.deepEqual(await main.$$eval('#notification-list .nc-item', (items) => items.map((i) => [i.querySelector('.nc-item-title').textContent, i.querySelector('.nc-item-time').textContent])),
+      [['Fresh', 'Just now']]);
+  });
+});

@@ -1,6 +1,7 @@
 // The window's notification centre: the bell and its panel, the server's notifications and their
 // sounds. The connect request's answer fills the list.
 import { storeConnectionsTab } from '../../home/connections-rules';
+import { serverTime } from '../../net/server-clock';
 import { NotificationCentre } from '../../notifications/centre';
 import { notificationTarget, type NotificationItem } from '../../notifications/list';
 import { claimNotificationSound } from '../../notifications/sound-owner';
@@ -13,7 +14,8 @@ export function wireNotifications(ctx: FeatureContext): NotificationCentre {
   ctx.teardown.add(soundOwner.dispose);
   const centre = new NotificationCentre({
     doc,
-    now: () => clock.now(),
+    // Entries carry the server's dates: "5m ago" is counted on its clock.
+    now: () => serverTime(ctx.state.connection.serverTime, clock),
     settings: ctx.local,
     sounds: new SoundEngine(() => {
       const Audio = doc.defaultView?.AudioContext;
