@@ -4,7 +4,7 @@
 // own titled with the member's camera, whose video plays the member's picture.
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
-import { openRoomFromDirectory, signedInMain, startApp, waitFor, windowsTitled } from './harness.mjs';
+import { openRoomFromDirectory, pressInApp, signedInMain, startApp, waitFor, windowsTitled } from './harness.mjs';
 import { startTestServer } from '../../server/server.mjs';
 import { distDir, launchBrowser, mediaArgs } from '../browser/browser.mjs';
 import { FakeShell, seedSession } from '../browser/fake-shell.mjs';
@@ -44,7 +44,7 @@ test('a member\'s camera opens in a cam window of the app, which plays it', asyn
 
   const badge = `#room-float-sidebar-users-lobby .user-item[data-user-id="${ALICE}"] .voice-badge.cam-active`;
   await room.waitFor('the camera badge', () => room.evaluate(`!!document.querySelector(${JSON.stringify(badge)})`), { timeout: 30_000 });
-  await room.evaluate(`document.querySelector(${JSON.stringify(badge)}).click()`);
+  await pressInApp(room, badge);
 
   const cam = await app.page((url) => url.includes('popout=cam') && url.includes('code=lobby'));
   await cam.waitFor('the camera\'s window', () => windowsTitled('Alice\'s Camera').length === 1, { timeout: 30_000 });

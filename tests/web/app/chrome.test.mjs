@@ -2,7 +2,7 @@
 // dragged by its header.
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
-import { startApp, waitFor, sleep, xtool, windowsTitled } from './harness.mjs';
+import { pressInApp, startApp, waitFor, sleep, xtool, windowsTitled } from './harness.mjs';
 
 let app;
 let page;
@@ -34,13 +34,13 @@ const cardSize = () => page.evaluate(`(() => {
 test('the main window has the size of its card, and grows and re-centres with a taller form', async () => {
   const card = await cardSize();
   assert.deepEqual([geometry().width, geometry().height], [card.width, card.height]);
-  await page.evaluate(`document.querySelector('.toggle-btn[data-tab="register"]').click()`);
+  await pressInApp(page, '.toggle-btn[data-tab="register"]');
   const taller = await cardSize();
   assert.ok(taller.height > card.height);
   await waitFor('the taller window', () => geometry().height === taller.height);
   const [, screenHeight] = (xtool('xdotool', 'getdisplaygeometry') ?? '').split(' ').map(Number);
   await waitFor('the centred window', () => Math.abs(geometry().y - Math.round((screenHeight - taller.height) / 2)) <= 40);
-  await page.evaluate(`document.querySelector('.toggle-btn[data-tab="login"]').click()`);
+  await pressInApp(page, '.toggle-btn[data-tab="login"]');
   await waitFor('the sign-in size again', () => geometry().height === card.height);
 });
 

@@ -5,7 +5,7 @@ import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import { io } from 'socket.io-client';
 import CDP from 'chrome-remote-interface';
-import { signedInMain, sleep, startApp, waitFor } from './harness.mjs';
+import { pressInApp, signedInMain, sleep, startApp, typeInApp, waitFor } from './harness.mjs';
 import { startTestServer } from '../../server/server.mjs';
 
 let server;
@@ -15,6 +15,8 @@ let partner;
 const received = [];
 
 const CODE = 'dm:7#x';
+// The code holds characters a CSS id selector would need escaped.
+const byId = (id) => `[id=${JSON.stringify(id)}]`;
 const connects = () => server.log.filter((e) => e.kind === 'socket-connect');
 
 before(async () => {
@@ -70,13 +72,10 @@ test('a DM the server announces opens in its own pop-out, which sends and receiv
   partner.emit('send-message', { code: CODE, content: 'hi from nina' });
   await dm.waitFor('the partner\'s message', () => dm.evaluate(`document.getElementById(${ids}.list).textContent.includes('hi from nina')`));
 
-  await dm.evaluate(`(() => {
-    const ids = ${ids};
-    const input = document.getElementById(ids.input);
-    input.textContent = 'hello from the app';
-    input.dispatchEvent(new Event('input', { bubbles: true }));
-    document.getElementById(ids.send).click();
-  })()`);
+  // Typed into the input and sent with the send button, as a user does.
+  await pressInApp(dm, byId(`dm-float-input-${CODE}`));
+  await typeInApp(dm, 'hello from the app');
+  await pressInApp(dm, byId(`dm-float-send-btn-${CODE}`));
   await waitFor('the partner to receive it', () => received.some((p) => p.channelCode === CODE && p.message.content === 'hello from the app'));
   const stored = server.dmMessages(CODE).find((m) => m.content === 'hello from the app');
   await dm.waitFor('the echo to confirm the bubble', () => dm.evaluate(`[...document.getElementById(${ids}.list).children].some((el) => el.dataset.msgId === ${JSON.stringify(String(stored.id))} && el.classList.contains('dm-float-msg-wrap-own'))`));

@@ -5,7 +5,7 @@
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import { pbkdf2Sync } from 'node:crypto';
-import { signedInMain, startApp, waitFor } from './harness.mjs';
+import { pressInApp, signedInMain, startApp, typeInApp, waitFor } from './harness.mjs';
 import { startTestServer } from '../../server/server.mjs';
 import { distDir, launchBrowser } from '../browser/browser.mjs';
 import { FakeShell } from '../browser/fake-shell.mjs';
@@ -61,13 +61,10 @@ test('an encrypted DM pops out in the app and reads on both sides, while the ser
   await dm.waitFor('the DM window', () => dm.evaluate(`document.getElementById(${ids}.root)?.style.display === 'flex'`), { timeout: 30_000 });
   await dm.waitFor('the partner\'s message, decrypted', () => dm.evaluate(`document.getElementById(${ids}.list).textContent.includes('meet at the old mill')`), { timeout: 30_000 });
 
-  await dm.evaluate(`(() => {
-    const ids = ${ids};
-    const input = document.getElementById(ids.input);
-    input.textContent = 'see you at noon';
-    input.dispatchEvent(new Event('input', { bubbles: true }));
-    document.getElementById(ids.send).click();
-  })()`);
+  // Typed into the input and sent with the send button, as a user does (the code needs a quoted id).
+  await pressInApp(dm, `[id="dm-float-input-${CODE}"]`);
+  await typeInApp(dm, 'see you at noon');
+  await pressInApp(dm, `[id="dm-float-send-btn-${CODE}"]`);
   await ninaDm.waitForFunction((c) => document.getElementById(`dm-float-messages-${c}`).textContent.includes('see you at noon'), CODE);
   const stored = server.dmMessages(CODE);
   assert.equal(stored.length, 2);

@@ -5,7 +5,7 @@ import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import CDP from 'chrome-remote-interface';
 import { io } from 'socket.io-client';
-import { signedInMain, startApp, waitFor, windowsTitled } from './harness.mjs';
+import { pressInApp, signedInMain, startApp, waitFor, windowsTitled } from './harness.mjs';
 import { startTestServer } from '../../server/server.mjs';
 
 let server;
@@ -23,7 +23,7 @@ before(async () => {
   main = await signedInMain(app, server.url);
   await waitFor('the main connection', () => connects().length >= 1);
   // A pop-out with its own connection, which hears the same presence change.
-  await main.evaluate(`document.getElementById('home-open-rooms-btn').click()`);
+  await pressInApp(main, '#home-open-rooms-btn');
   await waitFor('the rooms window\'s connection', () => connects().length >= 2);
   await main.waitFor('the friends list', () => main.evaluate(`!!document.querySelector('#friends-list-offline .friend-item[data-uid="10"]')`));
 });

@@ -4,7 +4,7 @@ import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { spawn } from 'node:child_process';
 import { startTestServer } from '../../server/server.mjs';
-import { startApp, signedInMain, waitFor, xtool } from './harness.mjs';
+import { pressInApp, startApp, signedInMain, waitFor, xtool } from './harness.mjs';
 
 /** An X server of its own with no tray on it; resolves to its display name and a stopper. */
 function privateDisplay() {
@@ -36,7 +36,7 @@ test('with no tray, the close asks the quit question and the window stays in rea
     assert.equal(await main.evaluate(`window.__VELMORIN__.window.getCurrent().hide().then(() => 'hidden', (e) => String(e))`),
       'There is no system tray to hide the main window to');
 
-    await main.evaluate(`document.getElementById('home-close').click(), true`);
+    await pressInApp(main, '#home-close');
     await waitFor('the quit question', () => (onDisplay('xdotool', 'search', '--onlyvisible', '--name', '^Quit Velmorin$') ?? '') !== '');
     assert.equal(await main.evaluate('window.__VELMORIN__.window.getCurrent().isVisible()'), true);
   } finally {

@@ -3,7 +3,7 @@
 // from a notification, the room floats as a panel in the main window and drags.
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
-import { openRoomFromDirectory, signedInMain, startApp, waitFor } from './harness.mjs';
+import { openRoomFromDirectory, pressInApp, signedInMain, startApp, waitFor } from './harness.mjs';
 import { startTestServer } from '../../server/server.mjs';
 
 let server;
@@ -50,7 +50,7 @@ test('a room opened from the rooms directory: its pop-out enters, sends and rece
   server.sendRoomMessageAs('lobby', 2, 'hello back');
   await room.waitFor('the other message shown', async () => (await lines()).some((text) => text.includes('hello back')));
 
-  await room.evaluate(`document.getElementById('room-float-close-btn-lobby').click()`);
+  await pressInApp(room, '#room-float-close-btn-lobby');
   await waitFor('the leave', () => socketEvents('leave-room-modal').length === 1);
   await waitFor('the window gone', () => !app.xWindow('Lobby'));
   assert.deepEqual(server.roomPresence('lobby'), []);
@@ -58,10 +58,10 @@ test('a room opened from the rooms directory: its pop-out enters, sends and rece
 
 test('a room named by a notification floats as a panel in the main window, and a held press on its header drags it', async () => {
   const note = server.notify(1, { type: 'mention', title: 'Mentioned in Music', message: 'hi', data: { channelId: 2 } });
-  await main.evaluate(`document.getElementById('home-notif-btn').click()`);
+  await pressInApp(main, '#home-notif-btn');
   const entry = `#notification-list .nc-item[data-id="${note.id}"]`;
   await main.waitFor('the entry', () => main.evaluate(`!!document.querySelector(${JSON.stringify(entry)})`));
-  await main.evaluate(`document.querySelector(${JSON.stringify(entry)}).click()`);
+  await pressInApp(main, entry);
   await main.waitFor('the panel shown', () => main.evaluate(`(() => {
     const root = document.getElementById('room-float-modal-music');
     return !!root && getComputedStyle(root).display === 'flex' && !root.classList.contains('standalone');
@@ -94,6 +94,6 @@ test('a room named by a notification floats as a panel in the main window, and a
     return { left: root.left, top: root.top };
   })()`);
   assert.deepEqual(moved, { left: at.left - 80, top: at.top + 40 });
-  await main.evaluate(`document.getElementById('room-float-close-btn-music').click()`);
+  await pressInApp(main, '#room-float-close-btn-music');
   await waitFor('the leave', () => socketEvents('leave-room-modal').some((e) => e.args[0]?.code === 'music'));
 });

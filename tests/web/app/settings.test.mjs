@@ -2,7 +2,7 @@
 // test server's version and whose manual update check offers the version the server publishes.
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
-import { signedInMain, startApp, waitFor } from './harness.mjs';
+import { pressInApp, signedInMain, startApp, waitFor } from './harness.mjs';
 import { startTestServer } from '../../server/server.mjs';
 
 let server;
@@ -24,7 +24,7 @@ after(async () => {
 });
 
 test('the home settings button opens the Settings pop-out, whose update check reports the server\'s versions', async () => {
-  await main.evaluate(`document.getElementById('home-settings-btn').click()`);
+  await pressInApp(main, '#home-settings-btn');
   const settings = await app.page((url) => url.includes('popout=settings'));
   await settings.waitFor('the settings view', () => settings.evaluate(`!!document.getElementById('section-app')`), { timeout: 20_000 });
   assert.equal(await settings.evaluate('document.title'), 'Settings');
@@ -34,7 +34,7 @@ test('the home settings button opens the Settings pop-out, whose update check re
   const [major, minor] = installed.split('.').map(Number);
   const latest = `${major}.${minor + 1}.0`;
   server.state.version = { minVersion: installed, latestVersion: latest, downloadUrl: '', releaseNotes: '' };
-  await settings.evaluate(`document.getElementById('check-update-btn').click()`);
+  await pressInApp(settings, '#check-update-btn');
   await settings.waitFor('the offer', () => settings.evaluate(`document.getElementById('app-update-status').textContent === 'Version ${latest} is available.'`));
   await settings.waitFor('the update dialog', () => settings.evaluate(`getComputedStyle(document.getElementById('update-available-modal')).display !== 'none'`));
   assert.ok(server.log.filter((e) => e.kind === 'http' && e.path === '/api/native/version').at(-1).query.platform, 'the check names the platform');

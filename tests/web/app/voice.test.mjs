@@ -4,7 +4,7 @@
 // owner's tone reaches the other instance.
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
-import { openRoomFromDirectory, signedInMain, startApp } from './harness.mjs';
+import { openRoomFromDirectory, pressInApp, signedInMain, startApp } from './harness.mjs';
 import { startTestServer } from '../../server/server.mjs';
 import { HEARD, levelInPage, SILENT, toneWav } from '../browser/voice-support.mjs';
 
@@ -55,7 +55,7 @@ test('two instances in one room: capture granted to the room page, and the owner
   const connected = (page, id) => page.evaluate(`window.__velmorinVoice.activeVoice('lobby').mesh.peer(${id})?.connection.connectionState === 'connected'`);
   await adminRoom.waitFor('the connection', () => connected(adminRoom, 1), { timeout: 60_000 });
   assert.ok((await received(adminRoom, 1)) < SILENT, 'heard before owning the mic');
-  await demoRoom.evaluate(`document.getElementById('room-float-sb-lock-lobby').click()`);
+  await pressInApp(demoRoom, '#room-float-sb-lock-lobby');
   let level = 0;
   await adminRoom.waitFor('the tone at the other instance', async () => (level = await received(adminRoom, 1)) > HEARD, { timeout: 30_000, every: 200 });
   assert.ok(level > HEARD);

@@ -2,7 +2,7 @@
 // the server pushes.
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
-import { signedInMain, startApp, waitFor } from './harness.mjs';
+import { pressInApp, signedInMain, startApp, waitFor } from './harness.mjs';
 import { startTestServer } from '../../server/server.mjs';
 
 let server;
@@ -25,7 +25,7 @@ after(async () => {
 
 test('the home chip opens the wallet pop-out, which shows the pushed balance', async () => {
   await main.waitFor('the balance in the chip', () => main.evaluate(`document.getElementById('home-wallet-balance').textContent === '1,238 QN'`));
-  await main.evaluate(`document.getElementById('home-wallet-btn').click()`);
+  await pressInApp(main, '#home-wallet-btn');
   const wallet = await app.page((url) => url.includes('popout=wallet'));
   await wallet.waitFor('the top-up', () => wallet.evaluate(`!!document.querySelector('#wallet-cashin-modal.popout-modal-frame')`), { timeout: 20_000 });
   await wallet.waitFor('the balance', () => wallet.evaluate(`document.getElementById('wm-balance')?.textContent === '1,238 QN'`));
