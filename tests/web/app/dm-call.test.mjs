@@ -7,6 +7,7 @@ import { pressInApp, signedInMain, startApp } from './harness.mjs';
 import { startTestServer } from '../../server/server.mjs';
 import { distDir, launchBrowser, mediaArgs } from '../browser/browser.mjs';
 import { FakeShell } from '../browser/fake-shell.mjs';
+import { press } from '../support/press.mjs';
 
 let server;
 let browser;
@@ -42,7 +43,7 @@ test('a ring from another client opens the call window, which connects and ends'
     await main.waitForSelector('#home-screen', { state: 'visible' });
     const dm = await other.open(`dm-${code}`, `/index.html?popout=dm&code=${code}`);
     await dm.waitForFunction((c) => document.getElementById(`dm-float-modal-${c}`)?.style.display === 'flex', code);
-    await dm.click(`#dm-float-call-btn-${code}`);
+    await press(dm, `#dm-float-call-btn-${code}`);
     const caller = await other.waitFor('the caller\'s call window', () => other.page(`dmcall-${code}`), { timeout: 60_000 });
 
     const callee = await app.page((url) => url.includes('popout=dmcall') && url.includes(`code=${code}`));
@@ -59,9 +60,17 @@ test('a ring from another client opens the call window, which connects and ends'
     })()`);
     assert.ok(drawn.share > 0.5, `the partner's video is ${drawn.height} px high`);
 
-    await caller.click('.dm-call-hangup');
-    await callee.waitFor('the call ended', async () => (await state(callee)) === 'ended', { timeout: 30_000 });
-    assert.equal(await callee.evaluate(`document.querySelector('.dm-call-timer').textContent`), 'Call ended');
+    // The ended view shows for a moment only: the page itself reports what it showed as it ended,
+    // so a page already gone fails here instead of passing.
+    const ended = callee.evaluate(`new Promise((resolve) => {
+      const root = document.querySelector('.dm-call-win');
+      const seen = () => root.dataset.state === 'ended'
+        && resolve({ timer: document.querySelector('.dm-call-timer').textContent, shown: document.querySelector('.dm-call-timer').getBoundingClientRect().height > 0 });
+      new MutationObserver(seen).observe(root, { attributes: true, attributeFilter: ['data-state'] });
+      seen();
+    })`);
+    await press(caller, '.dm-call-hangup');
+    assert.deepEqual(await ended, { timer: 'Call ended', shown: true });
     // The ended window closes itself.
     await callee.waitFor('the call window closed', async () => {
       const targets = await fetch(`http://127.0.0.1:${app.port}/json/list`).then((r) => r.json());
