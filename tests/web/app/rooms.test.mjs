@@ -3,7 +3,7 @@
 // from a notification, the room floats as a panel in the main window and drags.
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
-import { openRoomFromDirectory, pressInApp, signedInMain, startApp, waitFor } from './harness.mjs';
+import { openRoomFromDirectory, pressInApp, signedInMain, startApp, typeInApp, waitFor } from './harness.mjs';
 import { startTestServer } from '../../server/server.mjs';
 
 let server;
@@ -38,12 +38,11 @@ test('a room opened from the rooms directory: its pop-out enters, sends and rece
   assert.ok(app.xWindow('Lobby'), 'the room has its own window');
 
   // Sending: typed into the input and sent with Enter, as a user does.
-  await room.evaluate(`(() => {
-    const input = document.getElementById('room-float-input-lobby');
-    input.focus();
-    document.execCommand('insertText', false, 'hello from the app');
-    input.dispatchEvent(new KeyboardEvent('keydown', { key: 'Enter', bubbles: true, cancelable: true }));
-  })()`);
+  await pressInApp(room, '#room-float-input-lobby');
+  await typeInApp(room, 'hello from the app');
+  const enter = { key: 'Enter', code: 'Enter', windowsVirtualKeyCode: 13 };
+  await room.client.Input.dispatchKeyEvent({ type: 'rawKeyDown', ...enter });
+  await room.client.Input.dispatchKeyEvent({ type: 'keyUp', ...enter });
   await waitFor('the message at the server', () => socketEvents('send-message').some((e) => e.args[0]?.content === 'hello from the app'));
   const lines = () => room.evaluate(`[...document.querySelectorAll('#room-float-messages-lobby [data-msg-id]')].map((el) => el.textContent)`);
   await room.waitFor('the own message shown', async () => (await lines()).some((text) => text.includes('hello from the app')));
