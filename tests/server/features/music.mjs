@@ -10,6 +10,9 @@
 // -> error code it reports). `state.musicAlternatives`: the video ids `dj-alternatives` answers.
 // `state.musicSearch(query, offset)`, when set, gives the search results instead of made-up ones.
 // Tests read `musicState(code)` and act as a member's panel with `musicSeek` and `musicControl`.
+// Room games play through `state.roomMusic`: `play(code, tracks, username)` starts the first of
+// the tracks (each {url, title}, shared by no member) now and queues the rest in place of the
+// room's queue; `stop(code)` ends it.
 import { createHash } from 'node:crypto';
 
 const PLAYER_PAGE = String.raw`<!doctype html>
@@ -112,6 +115,17 @@ export default function music({ state }) {
     const next = roomOf(code).queue.shift();
     if (next) start(code, next);
     else stop(code);
+  };
+  state.roomMusic = {
+    play(code, tracks, username) {
+      const [first, ...rest] = tracks.map((t) => ({ trackId: `track-${nextTrack++}`, userId: null, username, url: t.url, title: t.title }));
+      if (!first) return;
+      roomOf(code).queue = rest;
+      start(code, first);
+    },
+    stop(code) {
+      if (state.music.get(code)?.active) stop(code);
+    },
   };
   const titleOf = (url) => `Track ${/[?&]v=([\w-]{11})/.exec(url)?.[1] ?? url.slice(-11)}`;
   /** Eleven characters of the video site's alphabet, the same for the same words. */

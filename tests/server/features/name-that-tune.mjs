@@ -81,8 +81,14 @@ export default function nameThatTune({ state }) {
     }
   }
 
+  /** The round's song on the room's music player, the game's queue after it: the server names them there as for any track. */
+  const playOn = (room, game, song) => state.roomMusic?.play(room.code, [song, ...game.queue].map((s) => ({
+    url: `https://www.youtube.com/watch?v=${s.videoId}`, title: s.title,
+  })), BOT.username);
+
   function play(room, game, song) {
     game.currentSong = song;
+    playOn(room, game, song);
     runClock(room, game);
     sendState(room);
   }
@@ -119,6 +125,7 @@ export default function nameThatTune({ state }) {
     const colors = Object.fromEntries(ranked.map((s) => [s.username, s.color]).filter(([, c]) => c));
     const summary = ranked.length ? ranked.map((s) => `${s.username} ${s.score}`).join(', ') : 'nobody scored';
     announce(room, `🏁 Name That Tune is over! Final scores: ${summary}`, 'gameover', { ntt_score_colors: colors });
+    state.roomMusic?.stop(room.code);
     toRoom(room, 'ntt-active', activeFlag(room, null));
     toRoom(room, 'ntt-state', stateOf(room.code));
   }

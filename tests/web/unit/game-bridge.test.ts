@@ -2,7 +2,7 @@
 // out, when events are forwarded, the hello and bye, and the game window's own side.
 import assert from 'node:assert/strict';
 import { test } from 'node:test';
-import { relayableEvent } from '../../../web/src/games/bridge-rules.ts';
+import { relayableEvent, tiedToRoom } from '../../../web/src/games/bridge-rules.ts';
 import { GamePanelBridge, HELLO_REPEAT_MS, type GameBridgeDeps } from '../../../web/src/games/game-bridge.ts';
 import { TRIVIA_SENT_EVENTS } from '../../../web/src/games/trivia-rules.ts';
 import type { WindowBus } from '../../../web/src/shell/bus.ts';
@@ -168,4 +168,29 @@ test('a game window asks over the bus, hears its own room\'s events, says hello 
   h.bridge.sayGameBye();
   assert.equal(h.busSent.filter(([, p]) => (p as { action?: string }).action === 'bye').length, 1);
   assert.deepEqual(h.closed, ['self']);
+});
+
+test('relayed data is the checked room\'s: naming another room by either key drops it', () => {
+  const cases: Array<[unknown, boolean]> = [
+    [undefined, true], [null, true], [{}, true], [{ code: 'R' }, true], [{ channelCode: 'R', code: 'R' }, true],
+    [{ code: 'S' }, false], [{ channelCode: 'S' }, false], [{ channelCode: 'R', code: 'S' }, false],
+    [{ code: undefined }, false], [{ code: 7 }, false], ['R', false], [42, false],
+  ];
+  for (const [data, expected] of cases) assert.equal(tiedToRoom('R', data), expected, JSON.stringify(data) ?? String(data));
+
+  // The room window sends a game window's request only for the room it checked.
+  const room = harness({ visible: new Set(['R', 'S']) });
+  room.bridge.listenForGameWindows();
+  room.deliver('game-panel-action', { code: 'R', kind: 'trivia', action: 'emit', event: 'trivia-skip', data: { code: 'S' } });
+  room.deliver('game-panel-action', { code: 'R', kind: 'trivia', action: 'emit', event: 'trivia-skip', data: { code: 'R' } });
+  assert.deepEqual(room.sent, [['trivia-skip', { code: 'R' }]]);
+
+  // A game window takes only its room's data, though the message is addressed to it.
+  const game = harness({ gameWindow: { kind: 'trivia', code: 'R' } });
+  const seen: unknown[] = [];
+  game.bridge.onGameEvent('trivia-state', (data) => seen.push(data));
+  game.bridge.startGameWindow(() => undefined);
+  game.deliver('game-panel-event', { code: 'R', kind: 'trivia', event: 'trivia-state', data: { channelCode: 'S', active: true } });
+  game.deliver('game-panel-event', { code: 'R', kind: 'trivia', event: 'trivia-state', data: { channelCode: 'R', active: true } });
+  assert.deepEqual(seen, [{ channelCode: 'R', active: true }]);
 });

@@ -137,3 +137,37 @@ test('approve buttons for the game master the server named, not for a player hol
   assert.equal(list.classList.contains('ntt-gm-active'), false);
   page.games.dispose();
 });
+
+test('a closed room takes its games along: buttons unlocked, flags and records gone, the music told the game is over', async () => {
+  const page = setUpGamesPage({ user: { id: 5, username: 'ann' } as User });
+  page.state.account.channels = [{ code: CODE, name: 'Quiz', created_by: 1 }];
+  const nttButton = page.$<HTMLButtonElement>('room-float-tb-ntt');
+  const musicButton = page.$<HTMLButtonElement>('room-float-tb-ytmusic');
+  page.fire('ntt-active', { active: true, gameMasterId: 1 });
+  page.fire('ntt-round-win', { scores: {}, continuous: true });
+  page.fire('trivia-active', { active: true });
+  assert.deepEqual([nttButton.disabled, musicButton.disabled], [true, true]);
+  assert.equal(page.$('room-float-tb-trivia').classList.contains('trivia-game-on'), true);
+  assert.deepEqual(page.tune, [['game', CODE, true], ['reveal', CODE]]);
+
+  // The game ends while the window is closed: the server tells this window no more.
+  page.games.roomClosed(CODE);
+  assert.deepEqual([nttButton.disabled, nttButton.title, musicButton.disabled], [false, '', false]);
+  assert.equal(page.$('room-float-tb-trivia').classList.contains('trivia-game-on'), false);
+  assert.deepEqual(page.tune.at(-1), ['game', CODE, false]);
+  // Reopened, the game's button opens its panel: no game is thought to run.
+  nttButton.click();
+  assert.ok(page.doc.getElementById(`room-ntt-search-panel-${CODE}`), 'the panel opens');
+  await page.clock.advance(80);
+  assert.equal(page.$('room-float-messages').classList.contains('ntt-gm-active'), false);
+  page.games.dispose();
+});
+
+test('game lines that give the answer reveal the song to the room\'s music; a start or a hint does not', () => {
+  const page = setUpGamesPage();
+  const line = (type: string | undefined) => page.games.gameLine('name-that-tune', CODE, { id: 1, content: 'x', ntt_announcement: true, ntt_type: type } as never, () => null);
+  for (const type of ['started', 'hint', 'win', 'ended', undefined, 'gameover']) line(type);
+  page.games.gameLine('trivia', CODE, { id: 2, content: 'y', trivia_type: 'win' } as never, () => null);
+  assert.deepEqual(page.tune, [['reveal', CODE], ['reveal', CODE], ['reveal', CODE], ['reveal', CODE]]);
+  page.games.dispose();
+});

@@ -31,3 +31,14 @@ export function relayableEvent(lists: RelayLists, kind: unknown, event: unknown)
   if (kind === 'ntt' && event === RELAYED_SEARCH) return true;
   return event.startsWith(`${kind}-`) && lists[kind].has(event);
 }
+
+/**
+ * Relayed game data belongs to the room it was checked for: data that names another room, by
+ * `channelCode` or `code`, is dropped. Data naming no room stays (its handlers ask for one).
+ */
+export function tiedToRoom(code: string, data: unknown): boolean {
+  if (data === undefined || data === null) return true;
+  if (typeof data !== 'object') return false;
+  const d = data as Record<string, unknown>;
+  return ['channelCode', 'code'].every((key) => !(key in d) || d[key] === code);
+}

@@ -4,7 +4,7 @@
 import { BUS, type WindowBus } from '../shell/bus';
 import type { Clock } from '../util/clock';
 import { DisposableStore, type Disposer } from '../util/disposable';
-import { gameKindOfEvent, isGameKind, RELAYED_SEARCH, relayableEvent, type GameKind } from './bridge-rules';
+import { gameKindOfEvent, isGameKind, RELAYED_SEARCH, relayableEvent, tiedToRoom, type GameKind } from './bridge-rules';
 
 /** The second hello covers a room window that had not listened yet. */
 export const HELLO_REPEAT_MS = 600;
@@ -113,7 +113,7 @@ export class GamePanelBridge {
       button?.classList.remove('active');
       if (kind === 'ntt') this.deps.endRelay?.(code);
     } else if (action === 'emit') {
-      if (!relayableEvent(this.relayLists, kind, event)) return;
+      if (!relayableEvent(this.relayLists, kind, event) || !tiedToRoom(code, data)) return;
       if (event === RELAYED_SEARCH) this.deps.relaySearch?.(code, data);
       this.deps.sendSocket(event as string, data === undefined ? {} : data);
     }
@@ -144,7 +144,7 @@ export class GamePanelBridge {
     const store = new DisposableStore();
     if (this.deps.hasBus()) {
       store.add(this.deps.bus.listen(BUS.gamePanelEvent, (p) => {
-        if (p.code !== own.code || p.kind !== own.kind) return;
+        if (p.code !== own.code || p.kind !== own.kind || !tiedToRoom(own.code, p.data)) return;
         this.handlers.get(p.event)?.(p.data);
       }));
     }

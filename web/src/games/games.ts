@@ -13,6 +13,7 @@ import { GamePanelBridge } from './game-bridge';
 import { byeOnUnload, gameWindowTitle, makeGamePopoutChrome } from './game-popout';
 import { NameThatTune } from './ntt';
 import { renderNttAnnouncement } from './ntt-announcement';
+import { revealsTune } from './ntt-rules';
 import { Trivia } from './trivia';
 import { renderTriviaAnnouncement } from './trivia-announcement';
 import { canManageTrivia } from './trivia-rights';
@@ -35,6 +36,9 @@ export interface GamesDeps {
   setWindowTitle(title: string): void;
   /** Whose each room's music search results are. */
   searches: SearchPurposes;
+  /** The room's music, which hides a running game's songs until a round's answer is out. */
+  memberColor?(code: string, userId: string): string | null;
+  tune?: { setGame(code: string, active: boolean): void; reveal(code: string): void };
 }
 
 export interface Games {
@@ -116,11 +120,13 @@ export function setUpGames(deps: GamesDeps): Games {
     gameView: () => doc.getElementById('game-popout-view'),
     gameChrome: (_panel, header, close) => makeGamePopoutChrome(doc, header, close, deps.wirePin),
     messageList: (code) => doc.getElementById(`room-float-messages-${code}`),
-    memberColor: () => null,
+    memberColor: (code, userId) => deps.memberColor?.(code, userId) ?? null,
     markSearch: (code, query, offset) => {
       if (!bridge.isGameWindow) deps.searches.set(code, { owner: NTT_SEARCH, query, offset });
     },
     dropSearch: (code) => deps.searches.drop(code, NTT_SEARCH),
+    tuneGame: (code, active) => deps.tune?.setGame(code, active),
+    tuneRevealed: (code) => deps.tune?.reveal(code),
   });
   ntt.register();
   store.add(() => ntt.dispose());
@@ -150,6 +156,7 @@ export function setUpGames(deps: GamesDeps): Games {
       const colors = message[`${mark}_score_colors`];
       const winnerId = message[`${mark}_winner_id`];
       const type = message[`${mark}_type`];
+      if (lineKind === 'name-that-tune' && revealsTune(type ?? 'win')) deps.tune?.reveal(code);
       const render = lineKind === 'trivia' ? renderTriviaAnnouncement : renderNttAnnouncement;
       render({
         doc,
@@ -161,8 +168,8 @@ export function setUpGames(deps: GamesDeps): Games {
       colors && typeof colors === 'object' && !Array.isArray(colors) ? (colors as Record<string, unknown>) : {});
     },
     roomClosed: (code) => {
-      trivia.drop(code);
-      ntt.drop(code);
+      trivia.forget(code);
+      ntt.forget(code);
     },
     startGameWindow() {
       if (!gameWindow || started) return;

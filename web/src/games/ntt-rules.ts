@@ -158,3 +158,8 @@ export function approvalOf(code: string, userId: unknown, name: string): { code:
   if (!Number.isSafeInteger(id) || id <= 0) return null;
   return { code, userId: id, username: name };
 }
+
+/** The game's chat lines that name the round's song: a win, time up or a skip, and the game's end. */
+export function revealsTune(lineType: unknown): boolean {
+  return lineType === 'win' || lineType === 'ended' || lineType === 'gameover';
+}

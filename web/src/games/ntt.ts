@@ -6,13 +6,16 @@ import type { NativeDialogOptions } from '../ui/native-dialog';
 import type { Clock, TimerHandle } from '../util/clock';
 import { DisposableStore, listenDom } from '../util/disposable';
 import { channelCodeOf } from './game-bridge';
-import { approvalOf, canApproveNtt, canControlNtt, NTT_SENT_EVENTS, readNttState, readScores, type GameRole, type NttState } from './ntt-rules';
+import { approvalOf, canApproveNtt, canControlNtt, NTT_SENT_EVENTS, readNttState, readScores, type GameRole, type NttScore, type NttState } from './ntt-rules';
+import { safeColor } from '../util/colors';
 import { NttPanel } from './ntt-panel';
 import { element } from '../messages/element';
 import { GamePanels, type GamePanelsDeps } from './game-panels';
 
 export const APPROVE_DELAY_MS = 80;
 const LOCKED_TITLE = 'NTT game in progress — only the Game Master, kapitan, or moderators can access controls';
+/** The room window's own message to its game window: the name colours of the scored members. */
+export const MEMBER_COLORS_EVENT = 'ntt-member-colors';
 
 export interface NttDeps extends GamePanelsDeps {
   clock: Clock;
@@ -26,6 +29,9 @@ export interface NttDeps extends GamePanelsDeps {
   /** A search of the room's overlay panel: the room's results are the panel's. */
   markSearch(code: string, query: string, offset: number): void;
   dropSearch(code: string): void;
+  /** The room's music hides the game's songs while it runs, and names one once its round is won or over. */
+  tuneGame?(code: string, active: boolean): void;
+  tuneRevealed?(code: string): void;
 }
 
 export class NameThatTune {
@@ -37,6 +43,8 @@ export class NameThatTune {
   private readonly approveTimers = new Map<string, TimerHandle>();
   private readonly watchers = new Map<string, MutationObserver>();
   private readonly store = new DisposableStore();
+  /** In a game window: the scored members' name colours, as the room window's member list has them. */
+  private readonly relayedColors = new Map<string, Record<string, unknown>>();
 
   constructor(private readonly deps: NttDeps) {
     this.panels = new GamePanels('ntt', deps, (code) => deps.dropSearch(code));
@@ -66,16 +74,27 @@ export class NameThatTune {
         const code = channelCodeOf(data);
         if (code) handler(code, data as Record<string, unknown>);
       });
-    on('ntt-state', (code, data) => this.stateArrived(code, readNttState(data)));
+    on('ntt-state', (code, data) => {
+      const state = readNttState(data);
+      this.relayColors(code, state.scores);
+      this.stateArrived(code, state);
+    });
     on('ntt-active', (code, data) => this.activeArrived(code, data.active === true, data.gameMasterId));
     on('ntt-round-win', (code, data) => {
       const record = this.records.get(code);
       const scores = readScores(data.scores);
+      this.relayColors(code, scores);
       if (record) record.scores = scores;
+      this.deps.tuneRevealed?.(code);
       const panel = this.panels.get(code);
       if (!panel) return;
       panel.renderScores(scores);
       if (data.continuous !== true) panel.show('search');
+    });
+    bridge.onForwardedEvent(MEMBER_COLORS_EVENT, (data) => {
+      const code = channelCodeOf(data);
+      const colors = (data as { colors?: unknown }).colors;
+      if (code && colors && typeof colors === 'object') this.relayedColors.set(code, colors as Record<string, unknown>);
     });
     // In a game window the room window relays the song search's results.
     bridge.onForwardedEvent('music-search-results', (data) => this.results(data));
@@ -109,14 +128,8 @@ export class NameThatTune {
 
   private activeArrived(code: string, active: boolean, gameMasterId: unknown): void {
     this.roles.set(code, { active, gameMasterId: active ? gameMasterId : null });
-    const music = this.deps.musicButton(code);
-    if (music && !this.deps.bridge.isGameWindow) music.disabled = active;
-    const button = this.deps.toolbarButton(code) as HTMLButtonElement | null;
-    if (button && !this.deps.bridge.isGameWindow) {
-      const locked = active && !this.canControl(code);
-      button.disabled = locked;
-      button.title = locked ? LOCKED_TITLE : '';
-    }
+    this.deps.tuneGame?.(code, active);
+    this.lockButtons(code, active);
     this.scheduleApprove(code);
     const panel = this.panels.get(code);
     if (!panel || this.records.get(code)?.active) return;
@@ -129,6 +142,36 @@ export class NameThatTune {
     } else {
       this.close(code);
     }
+  }
+
+  /** While a game runs the Music button is off, and the game's button for those who cannot steer it. */
+  private lockButtons(code: string, active: boolean): void {
+    if (this.deps.bridge.isGameWindow) return;
+    const music = this.deps.musicButton(code);
+    if (music) music.disabled = active;
+    const button = this.deps.toolbarButton(code) as HTMLButtonElement | null;
+    if (button) {
+      const locked = active && !this.canControl(code);
+      button.disabled = locked;
+      button.title = locked ? LOCKED_TITLE : '';
+    }
+  }
+
+  /** A game window has no member list: before the scores go to it, their names' colours do. */
+  private relayColors(code: string, scores: readonly NttScore[]): void {
+    const { bridge } = this.deps;
+    if (bridge.isGameWindow || !bridge.hasGameWindow('ntt', code)) return;
+    const colors: Record<string, string> = {};
+    for (const { userId } of scores) {
+      const color = safeColor(this.deps.memberColor(code, userId));
+      if (color) colors[userId] = color;
+    }
+    bridge.forwardGameEvent('ntt', code, MEMBER_COLORS_EVENT, { channelCode: code, colors });
+  }
+
+  private memberColor(code: string, userId: string): string | null {
+    const relayed = this.relayedColors.get(code);
+    return relayed ? safeColor(relayed[userId]) : this.deps.memberColor(code, userId);
   }
 
   private send(code: string, event: string, data: Record<string, unknown>): void {
@@ -151,7 +194,7 @@ export class NameThatTune {
       dialog: deps.dialog,
       send: (event, data) => this.send(code, event, data),
       searching: (query, offset) => deps.markSearch(code, query, offset),
-      memberColor: (userId) => deps.memberColor(code, userId),
+      memberColor: (userId) => this.memberColor(code, userId),
       close: () => this.close(code),
       setTimeout: (fn, ms) => deps.clock.setTimeout(fn, ms),
     }, code);
@@ -171,8 +214,25 @@ export class NameThatTune {
     this.panels.close(code);
   }
 
-  drop(code: string): void {
+  /**
+   * The room's window closed or was evicted: its panel, record, flags, timers and approve buttons
+   * go, and a running game's locks come off, so the room reopens as new. A game window is left
+   * alone: the main window also lets go of a room that was popped out, whose game window lives on.
+   */
+  forget(code: string): void {
     this.panels.drop(code);
+    this.records.delete(code);
+    this.relayedColors.delete(code);
+    const wasActive = this.roles.get(code)?.active === true;
+    this.roles.delete(code);
+    const timer = this.approveTimers.get(code);
+    if (timer !== undefined) this.deps.clock.clearTimeout(timer);
+    this.approveTimers.delete(code);
+    this.watchers.get(code)?.disconnect();
+    this.watchers.delete(code);
+    this.applyApprove(code);
+    if (wasActive) this.lockButtons(code, false);
+    this.deps.tuneGame?.(code, false);
   }
 
   /** The approve buttons come a moment after the last state or flag; a burst adds them once. */

@@ -80,9 +80,12 @@ export class Trivia {
     this.panels.close(code);
   }
 
-  /** The room is gone from this window: its panel, countdown and flags. */
-  drop(code: string): void {
+  /** The room's window closed or was evicted: its panel, state and running flag go. */
+  forget(code: string): void {
     this.panels.drop(code);
+    this.states.delete(code);
+    this.active.delete(code);
+    this.deps.toolbarButton(code)?.classList.remove('trivia-game-on');
   }
 
   dispose(): void {

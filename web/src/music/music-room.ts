@@ -8,6 +8,7 @@ import type { Clock } from '../util/clock';
 import { DjPlayerBridge, PLAYER_PATH, serverOrigin, type VideoPlayer } from './dj-bridge';
 import { HostedPlayer } from './hosted-player';
 import { MusicBar } from './music-bar';
+import { NO_TUNE_GAME, tuneSecrecy, type TuneGame, type TuneSecrecy } from './tune-secret-rules';
 import {
   canControlTrack, ECHO_GUARD_MS, EMBED_REFUSED, errorMessage, platformOf, projectedPosition, reportsChange,
   trackTitle, upNextText, youtubeIdOf, type Platform, type SyncState,
@@ -38,6 +39,8 @@ export interface MusicRoomDeps {
   /** The name colour of a member of the room's voice, or null. */
   memberColor(userId: number): string | null;
   warn(message: string): void;
+  /** The room's Name That Tune game, which hides the songs it plays. */
+  tuneGame?(): TuneGame;
 }
 
 const number = (value: unknown): number | null => (typeof value === 'number' && Number.isFinite(value) ? value : null);
@@ -92,6 +95,25 @@ export class MusicRoom {
     this.suppressUntil = this.deps.clock.now() + ECHO_GUARD_MS;
   }
 
+  /** What a running Name That Tune game hides now. */
+  secrecy(): TuneSecrecy {
+    return tuneSecrecy(this.deps.tuneGame?.() ?? NO_TUNE_GAME, this.active);
+  }
+
+  /** The playing track's title as players may read it: null while it is a round's secret. */
+  readableTitle(): string | null {
+    return this.secrecy().current ? null : trackTitle(this.active);
+  }
+
+  /** Title, up-next line and player as the game allows them now. */
+  showSecrecy(): void {
+    if (!this.active) return;
+    const secret = this.secrecy();
+    this.bar.showContainer(this.platform !== null && !secret.player);
+    this.bar.setTitle(secret.current ? '' : trackTitle(this.active));
+    this.renderQueue();
+  }
+
   mayControl(): boolean {
     return canControlTrack(this.deps.currentUser(), this.requestorId);
   }
@@ -127,8 +149,9 @@ export class MusicRoom {
     } else if (this.platform === 'soundcloud' && box) {
       this.hostPlayer(box, 'soundcloud', url, 166);
     }
-    bar.showContainer(this.platform !== null);
-    bar.setTitle(trackTitle(track));
+    const secret = this.secrecy();
+    bar.showContainer(this.platform !== null && !secret.player);
+    bar.setTitle(secret.current ? '' : trackTitle(track));
     bar.setVisible(true);
     if (this.requestorId !== null) {
       const name = typeof track.username === 'string' && track.username ? track.username : 'someone';
@@ -273,7 +296,7 @@ export class MusicRoom {
       return;
     }
     if (this.altIds !== null) this.altIds = 'exhausted';
-    const message = errorMessage(code, trackTitle(this.active));
+    const message = errorMessage(code, this.readableTitle());
     this.deps.warn(`[Music] ${message}`);
     this.setPlaying(false);
     this.bar.hint(message);
@@ -341,7 +364,8 @@ export class MusicRoom {
   }
 
   private renderQueue(): void {
-    this.bar.setUpNext(upNextText(trackTitle(this.upNext)), this.queue.length > 0 || this.platform === 'soundcloud');
+    const text = this.secrecy().upcoming ? '' : upNextText(trackTitle(this.upNext));
+    this.bar.setUpNext(text, this.queue.length > 0 || this.platform === 'soundcloud');
     this.bar.setControls(this.mayControl());
   }
 
@@ -404,7 +428,11 @@ export class MusicRoom {
     this.lastSync = null;
     this.altIds = null;
     this.playing = false;
+    // The room's queue ends with its music: windows told about the room see it empty.
+    this.queue = [];
+    this.upNext = null;
     this.bar.clear();
+    this.renderQueue();
   }
 
   dispose(): void {

@@ -10,6 +10,7 @@ import { MusicRoom, syncStateOf, type Track } from './music-room';
 import { musicWatchUrl, muteToggled, shareKind, storedVolume, VOLUME_KEY } from './music-rules';
 import { API_ORIGIN_KEY, playerApiOrigin } from './player-host-rules';
 import { removePicker, searchResultsOf, showPicker } from './search-picker';
+import type { TuneGame } from './tune-secret-rules';
 
 export { listenRoomShortcuts } from './room-shortcuts';
 export { DjPlayerBridge, PLAYER_PATH, serverOrigin } from './dj-bridge';
@@ -62,6 +63,8 @@ export class MusicPlayers {
   private readonly rooms = new Map<string, MusicRoom>();
   private readonly wired = new Map<string, Disposer>();
   private audibleRoom: string | null = null;
+  /** Each room's Name That Tune game; it outlives the room's music (leaving voice, a new track). */
+  private readonly tunes = new Map<string, TuneGame>();
 
   constructor(private readonly deps: MusicDeps) {}
 
@@ -89,6 +92,7 @@ export class MusicPlayers {
       playerApiOrigin: () => this.playerApiOrigin(),
       memberColor: (userId) => this.deps.memberColor(code, userId),
       warn: (message) => console.warn(message),
+      tuneGame: () => this.tunes.get(code) ?? { active: false, revealed: null },
     }, code, this.storedVolume());
     this.rooms.set(code, room);
     this.wired.set(code, this.wireBar(room));
@@ -167,6 +171,30 @@ export class MusicPlayers {
     for (const changed of [before, code]) if (changed) this.rooms.get(changed)?.audibleChanged();
   }
 
+  /** "ntt-active": while a game runs its songs are hidden; a new game reveals nothing yet. */
+  setTuneGame(code: string, active: boolean): void {
+    if (active === (this.tunes.get(code)?.active === true)) return;
+    if (active) this.tunes.set(code, { active: true, revealed: null });
+    else this.tunes.delete(code);
+    this.tuneChanged(code);
+  }
+
+  /** A round's answer is out: the track that plays now may be named. */
+  revealTune(code: string): void {
+    const game = this.tunes.get(code);
+    const room = this.rooms.get(code);
+    if (!game || !room?.active) return;
+    game.revealed = room.active;
+    this.tuneChanged(code);
+  }
+
+  private tuneChanged(code: string): void {
+    const room = this.rooms.get(code);
+    if (!room) return;
+    room.showSecrecy();
+    this.deps.changed?.(code);
+  }
+
   /** `clearRoomMusic`: the room or its voice was left. */
   clearRoomMusic(code: string): void {
     removePicker(this.body(code));
@@ -179,6 +207,7 @@ export class MusicPlayers {
   }
 
   clearAll(): void {
+    this.tunes.clear();
     for (const code of [...this.rooms.keys()]) this.clearRoomMusic(code);
   }
 

@@ -39,9 +39,9 @@ export interface PanelRoomDeps {
 
 const text = (value: unknown): string | undefined => (typeof value === 'string' ? value : undefined);
 
-const trackOf = (track: Track): PanelState['queue'][number] => {
+const trackOf = (track: Track, secret: boolean): PanelState['queue'][number] => {
   const out: PanelState['queue'][number] = {};
-  for (const key of ['title', 'username', 'subColor', 'url'] as const) {
+  for (const key of secret ? (['username', 'subColor'] as const) : (['title', 'username', 'subColor', 'url'] as const)) {
     const value = text(track[key]);
     if (value !== undefined) out[key] = value;
   }
@@ -69,11 +69,13 @@ export class PanelRoom {
   publish(code: string): void {
     if (!this.connectedPanels.has(code)) return;
     const room = this.deps.players.musicStateOf(code);
+    // A Name That Tune round's songs stay in this window: the others get them without a name or link.
+    const secret = room.secrecy();
     this.deps.publish({
       code,
-      active: room.active ? trackOf(room.active) : null,
+      active: room.active ? trackOf(room.active, secret.current) : null,
       playing: room.playing,
-      queue: room.queue.map(trackOf),
+      queue: room.queue.map((track) => trackOf(track, secret.upcoming)),
       volume: room.volume,
     });
   }

@@ -13,7 +13,7 @@ export const CODE = 'quiz';
 export function setUpGamesPage({ user = { id: 5, username: 'ann' } as User, dialogAnswer = true as unknown } = {}) {
   const window = new Window({ url: 'http://127.0.0.1/', width: 1200, height: 900 });
   const doc = window.document as unknown as Document;
-  doc.body.innerHTML = `<div id="room-float-modal-${CODE}" style="position:fixed;z-index:300"><button id="room-float-tb-trivia-${CODE}">Trivia</button><button id="room-float-tb-ntt-${CODE}">NTT</button>
+  doc.body.innerHTML = `<div id="room-float-modal-${CODE}" style="position:fixed;z-index:300"><button id="room-float-tb-trivia-${CODE}">Trivia</button><button id="room-float-tb-ntt-${CODE}">NTT</button><button id="room-float-tb-ytmusic-${CODE}">Music</button>
     <div id="room-float-messages-${CODE}"></div></div>`;
   const clock = new FakeClock();
   const state = windowState();
@@ -23,6 +23,8 @@ export function setUpGamesPage({ user = { id: 5, username: 'ann' } as User, dial
   const handlers = new Map<string, (data: unknown) => void>();
   const dialogs: unknown[] = [];
   const searches = new SearchPurposes();
+  /** What the room's music was told of the game: ['game', code, active] and ['reveal', code]. */
+  const tune: unknown[][] = [];
   const games = setUpGames({
     doc,
     clock,
@@ -46,9 +48,10 @@ export function setUpGamesPage({ user = { id: 5, username: 'ann' } as User, dial
     wirePin: () => () => undefined,
     setWindowTitle: () => undefined,
     searches,
+    tune: { setGame: (code, active) => void tune.push(['game', code, active]), reveal: (code) => void tune.push(['reveal', code]) },
   });
   const $ = <T extends HTMLElement = HTMLElement>(id: string) => doc.getElementById(`${id}-${CODE}`) as T;
   const fire = (event: string, data: Record<string, unknown>) => handlers.get(event)!({ channelCode: CODE, ...data });
-  return { doc, clock, games, sent, fire, $, dialogs, state, handlers, searches };
+  return { doc, clock, games, sent, fire, $, dialogs, state, handlers, searches, tune };
 }
 

@@ -45,7 +45,7 @@ export function wireFeatures(ctx: FeatureContext): void {
   const rooms = wireRooms(ctx, tiers, composers, emoji, music);
   userMenu = wireUserMenu(ctx, rooms, wireRemote(ctx));
   wireE2E(ctx);
-  wireGames(ctx, music);
+  wireGames(ctx, music, rooms.port);
   wireKaraoke(ctx);
   wireDms(ctx, composers, emoji.view);
   wireDmCall(ctx);

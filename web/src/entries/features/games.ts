@@ -4,8 +4,10 @@ import type { ClientEvent, ServerEvent } from '../../net/socket-events';
 import { shell } from '../../shell/bridge';
 import type { FeatureContext } from './context';
 import type { RoomMusic } from './music';
+import type { RoomPort } from '../../usermenu/usermenu';
+import { memberNameColor } from '../../rooms/chat/member-color';
 
-export function wireGames(ctx: FeatureContext, music: Pick<RoomMusic, 'searches'>): void {
+export function wireGames(ctx: FeatureContext, music: Pick<RoomMusic, 'searches' | 'setTuneGame' | 'revealTune'>, rooms: Pick<RoomPort, 'member'>): void {
   const { doc, clock, state, realtime, events, teardown } = ctx;
   const games = setUpGames({
     doc,
@@ -30,6 +32,12 @@ export function wireGames(ctx: FeatureContext, music: Pick<RoomMusic, 'searches'
     wirePin: (button) => ctx.chrome.wirePinButton(button),
     setWindowTitle: ctx.setWindowTitle,
     searches: music.searches,
+    tune: { setGame: music.setTuneGame, reveal: music.revealTune },
+    // A scoreboard name takes its colour from the room's member list, where this window has one.
+    memberColor(code, userId) {
+      const member = rooms.member(code, userId);
+      return member ? memberNameColor(member) : null;
+    },
   });
   teardown.add(games.dispose);
   teardown.add(events.on('roomGameLine', ({ kind, code, message, winner }) => games.gameLine(kind, code, message, winner)));
