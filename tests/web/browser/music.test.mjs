@@ -6,6 +6,7 @@ import assert from 'node:assert/strict';
 import { after, afterEach, before, beforeEach, test } from 'node:test';
 import { startTestServer } from '../../server/server.mjs';
 import { distDir, launchBrowser, mediaArgs } from './browser.mjs';
+import { press } from '../support/press.mjs';
 import { FakeShell } from './fake-shell.mjs';
 
 let server;
@@ -88,10 +89,17 @@ async function positions(pages, code) {
 }
 const sent = (event) => server.log.filter((e) => e.kind === 'socket-event' && e.event === event);
 
+/** Types a chat line in the room as the member does ("/play" shares a link or searches). */
+async function say(page, code, text) {
+  await press(page, `#room-float-input-${code}`);
+  await page.keyboard.type(text);
+  await page.keyboard.press('Enter');
+}
+
 async function playTogether(names, code) {
   const pages = [];
   for (const name of names) pages.push(await inVoice(name, code));
-  await pages[0].evaluate((c) => window.__velmorinMusic.shareMusic(c, 'https://www.youtube.com/watch?v=dQw4w9WgXcQ'), code);
+  await say(pages[0], code, '/play https://www.youtube.com/watch?v=dQw4w9WgXcQ');
   await Promise.all(pages.map((p) => until(p, code, 'playing', () => window.dj?.playing())));
   return pages;
 }
@@ -113,15 +121,18 @@ test('three members hear the same track at the same position, and a late joiner 
   assert.equal(sent('music-control').length, 0);
 });
 
-/** Waits until the page's echo guard is down: a pause inside it is not told to the room, by design. */
-function guardDown(page, code) {
-  return page.waitForFunction((c) => Date.now() >= window.__velmorinMusic.musicStateOf(c).suppressUntil, code, { polling: 100 });
+/**
+ * Waits out the echo guard that the last remote command raised (1.5 s, a time window by design):
+ * a pause inside it is not told to the room.
+ */
+function guardDown(page) {
+  return page.waitForTimeout(1600);
 }
 
 test('a pause in one player and a seek reach everyone, with the hint naming the member', async () => {
   const { code } = addRoom();
   const pages = await playTogether(['alice', 'bob', 'carol'], code);
-  await guardDown(pages[1], code);
+  await guardDown(pages[1]);
   await ask(pages[1], code, () => window.dj.userPause());
   await Promise.all(pages.map((p) => until(p, code, 'paused', () => window.dj?.playing() === false)));
   await pages[0].waitForFunction((c) => document.getElementById(`room-float-music-hint-${c}`).textContent === 'Bob paused playback.', code);
@@ -145,7 +156,7 @@ test('a player that reports its play late starts no loop between members', async
   // Every player reports the play, long after the remote command's guard ran out.
   await Promise.all(pages.map((p) => until(p, code, 'play reported', () => window.dj?.reported.filter((s) => s === 1).length >= 2)));
   // A search from each page after the last report: what a page sent before it is in by then.
-  for (const page of pages) await page.evaluate((c) => window.__velmorinMusic.shareMusic(c, 'marker'), code);
+  for (const page of pages) await say(page, code, '/play marker');
   await pages[0].shell.waitFor('every marker', async () => sent('music-search').length === pages.length);
   assert.deepEqual(sent('music-control').map((e) => e.args[0].action), ['pause', 'play']);
   const at = await positions(pages, code);
@@ -156,7 +167,7 @@ test('next plays the queued track for everyone; stop ends it; a member who did n
   const { code } = addRoom();
   const pages = await playTogether(['alice', 'bob'], code);
   const first = await frameOf(pages[0], code);
-  await pages[1].evaluate((c) => window.__velmorinMusic.shareMusic(c, 'https://youtu.be/AAAAAAAAAAA'), code);
+  await say(pages[1], code, '/play https://youtu.be/AAAAAAAAAAA');
   await pages[0].waitForFunction((c) => document.getElementById(`room-float-music-upnext-${c}`).textContent === 'Up next: Track AAAAAAAAAAA', code);
   assert.equal(await pages[1].isDisabled(`#room-float-music-next-btn-${code}`), true);
   assert.equal(await pages[1].isDisabled(`#room-float-music-stop-btn-${code}`), true);
@@ -180,7 +191,7 @@ test('a player page older than version 2 is dropped for the video site\'s player
   const { code } = addRoom();
   server.state.musicPlayer.ver = 1;
   const alice = await inVoice('alice', code);
-  await alice.evaluate((c) => window.__velmorinMusic.shareMusic(c, 'https://www.youtube.com/watch?v=dQw4w9WgXcQ'), code);
+  await say(alice, code, '/play https://www.youtube.com/watch?v=dQw4w9WgXcQ');
   const host = await alice.waitForSelector(`#room-float-music-embed-${code} .music-embed-wrapper iframe#room-float-music-host-${code}`, { state: 'attached' });
   // The app's own page, without the app's origin: it gets neither the bridge nor the app's storage.
   assert.equal(await host.getAttribute('sandbox'), 'allow-scripts');

@@ -5,9 +5,8 @@ export const VIDEO_EMBED_BASE = 'https://www.youtube.com/embed/';
 export const AUDIO_WIDGET_BASE = 'https://w.soundcloud.com/player/';
 
 /**
- * The video site's embed page for a video id, autoplaying. No script here can unmute it later,
- * so the room's player starts with sound only where the room is heard (`muted`); the karaoke
- * window's player (`muted` null) is the user's own and plays with sound and slim branding.
+ * The video site's embed page for a video id, autoplaying, muted or not; the karaoke window's
+ * player (`muted` null) is the user's own and plays with sound and slim branding.
  */
 export function directEmbedUrl(videoId: string, pageOrigin: string, muted: boolean | null): string {
   const url = new URL(encodeURIComponent(videoId), VIDEO_EMBED_BASE);

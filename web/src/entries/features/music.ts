@@ -26,10 +26,6 @@ export interface RoomMusic {
   setAudibleRoom(code: string | null): void;
   clearRoomMusic(code: string): void;
   attachVoice(voice: MusicVoice): void;
-  /** A Name That Tune game started or ended in the room. */
-  setTuneGame(code: string, active: boolean): void;
-  /** The room's round answer is out. */
-  revealTune(code: string): void;
   /** Whose each room's music search results are. */
   searches: SearchPurposes;
 }
@@ -102,7 +98,6 @@ export function wireMusic(ctx: FeatureContext, tiers: Pick<Tiers, 'ownTierAllows
       if (button && !button.disabled) openMusicPanel(button.id.slice(prefix.length));
     }));
   }
-  if (typeof window !== 'undefined') (window as unknown as { __velmorinMusic?: MusicPlayers }).__velmorinMusic = players;
   ctx.teardown.add(players.listen());
   ctx.teardown.add(events.on('leaveVoice', ({ code }) => players.clearRoomMusic(code)));
   ctx.teardown.add(events.on('signedOut', () => players.clearAll()));
@@ -115,8 +110,6 @@ export function wireMusic(ctx: FeatureContext, tiers: Pick<Tiers, 'ownTierAllows
     shareMusic: (code, text) => players.shareMusic(code, text),
     setAudibleRoom: (code) => players.setAudibleRoom(code),
     clearRoomMusic: (code) => players.clearRoomMusic(code),
-    setTuneGame: (code, active) => players.setTuneGame(code, active),
-    revealTune: (code) => players.revealTune(code),
     attachVoice: (given) => {
       voice = given;
     },
