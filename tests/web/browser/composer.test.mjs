@@ -11,12 +11,8 @@ let server;
 let browser;
 useDmServer((s, b) => { server = s; browser = b; });
 
-/** Clicks a toolbar button of the DM's composer. */
-const press = (page, code, selector) => page.evaluate(([c, s]) => {
-  const button = document.getElementById(`dm-float-fmt-toolbar-${c}`).querySelector(s);
-  button.dispatchEvent(new MouseEvent('mousedown', { bubbles: true, cancelable: true }));
-  button.click();
-}, [code, selector]);
+/** Presses a toolbar button of the DM's composer at its visible centre. */
+const press = (page, code, selector) => pressControl(page, `[id=${JSON.stringify(`dm-float-fmt-toolbar-${code}`)}] ${selector}`);
 
 const contentHtml = (page, code, id) => page.evaluate(([c, i]) => [...document.getElementById(`dm-float-messages-${c}`).children]
   .find((el) => el.dataset.msgId === String(i))?.querySelector('.dm-float-msg-content')?.innerHTML ?? null, [code, id]);
