@@ -26,6 +26,10 @@ export interface RoomMusic {
   setAudibleRoom(code: string | null): void;
   clearRoomMusic(code: string): void;
   attachVoice(voice: MusicVoice): void;
+  /** A Name That Tune game started or ended in the room. */
+  setTuneGame(code: string, active: boolean): void;
+  /** The room's round answer is out. */
+  revealTune(code: string): void;
   /** Whose each room's music search results are. */
   searches: SearchPurposes;
 }
@@ -110,6 +114,8 @@ export function wireMusic(ctx: FeatureContext, tiers: Pick<Tiers, 'ownTierAllows
     shareMusic: (code, text) => players.shareMusic(code, text),
     setAudibleRoom: (code) => players.setAudibleRoom(code),
     clearRoomMusic: (code) => players.clearRoomMusic(code),
+    setTuneGame: (code, active) => players.setTuneGame(code, active),
+    revealTune: (code) => players.revealTune(code),
     attachVoice: (given) => {
       voice = given;
     },
