@@ -110,30 +110,35 @@ test('"Mark all read" in one window reaches the other through the server, and ne
   });
 });
 
-/** Whether the open panel sits under the bell, 10 px below it and 8 px inside the window's edges. */
+/** Whether the open panel sits under the bell, 10 px below it and 8 px inside the window's edges and bottom. */
 const panelUnderBell = (page) => page.evaluate(() => {
   const bell = document.getElementById('home-notif-btn').getBoundingClientRect();
   const panel = document.getElementById('notification-center-modal').getBoundingClientRect();
   const left = Math.max(8, Math.min(bell.left, innerWidth - panel.width - 8));
   const caret = parseFloat(document.getElementById('notification-center-modal').style.getPropertyValue('--notif-caret-x'));
-  const fits = panel.left >= 8 && panel.right <= innerWidth - 8;
+  const fits = panel.left >= 8 && panel.right <= innerWidth - 8 && panel.bottom <= innerHeight - 8;
   const under = Math.abs(panel.left - left) < 1 && Math.abs(panel.top - (bell.bottom + 10)) < 1 && Math.abs(panel.left + caret - (bell.left + bell.width / 2)) < 1;
-  return { fits, under, width: innerWidth };
+  return { fits, under, size: [innerWidth, innerHeight] };
 });
 
 test('the open panel follows a resize of the window: under the bell and inside the window at every width', async () => {
   await withFakeShell(browser, server, {}, async (shell) => {
     const main = await signedInMain(shell);
     await main.setViewportSize({ width: 1280, height: 720 });
+    await shell.waitFor('the main socket', () => socketsOfDemo().length === 1);
+    // Enough entries to make the panel taller than a short window.
+    for (let i = 1; i <= 12; i++) server.notify(1, { type: 'system', title: `Entry ${i}`, message: 'A line of text' });
+    await main.waitForFunction(() => document.getElementById('home-notif-badge')?.textContent === '12');
     await press(main, '#home-notif-btn');
     await main.waitForSelector('#notification-center-modal.is-open');
-    assert.deepEqual(await panelUnderBell(main), { fits: true, under: true, width: 1280 });
-    for (const width of [380, 900, 1280]) {
-      await main.setViewportSize({ width, height: 720 });
-      await main.waitForFunction((w) => innerWidth === w, width);
+    await main.waitForFunction(() => document.querySelectorAll('#notification-list .nc-item').length === 12);
+    assert.deepEqual(await panelUnderBell(main), { fits: true, under: true, size: [1280, 720] });
+    for (const [width, height] of [[380, 720], [900, 200], [1280, 720]]) {
+      await main.setViewportSize({ width, height });
+      await main.waitForFunction(([w, h]) => innerWidth === w && innerHeight === h, [width, height]);
       // The resize event is handled before the next frame.
       await main.evaluate(() => new Promise((resolve) => requestAnimationFrame(() => requestAnimationFrame(resolve))));
-      assert.deepEqual(await panelUnderBell(main), { fits: true, under: true, width });
+      assert.deepEqual(await panelUnderBell(main), { fits: true, under: true, size: [width, height] });
     }
   });
 });

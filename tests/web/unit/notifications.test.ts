@@ -104,15 +104,17 @@ test('a click leads to the first target the entry names', () => {
   for (const [data, expected] of cases) assert.deepEqual(notificationTarget(entry(data)), expected, JSON.stringify(data));
 });
 
-test('the panel drops under the bell, 8 px inside both window edges, its caret at the bell\'s centre', () => {
+test('the panel drops under the bell, 8 px inside the window\'s edges, its caret at the bell\'s centre', () => {
   const bell = { left: 600, bottom: 50, width: 40 };
-  const cases: Array<[name: string, bell: typeof bell, windowWidth: number, spot: ReturnType<typeof panelSpot>]> = [
-    ['room enough', bell, 1280, { left: 600, top: 60, caretX: 20 }],
-    ['a narrow window pushes it left', bell, 800, { left: 452, top: 60, caretX: 168 }],
-    ['a bell at the left edge', { left: 2, bottom: 50, width: 40 }, 1280, { left: 8, top: 60, caretX: 14 }],
-    ['a window narrower than the panel keeps its left edge in', bell, 300, { left: 8, top: 60, caretX: 612 }],
+  const cases: Array<[name: string, bell: typeof bell, view: { width: number; height: number }, spot: ReturnType<typeof panelSpot>]> = [
+    ['room enough', bell, { width: 1280, height: 720 }, { left: 600, top: 60, caretX: 20, maxHeight: 652 }],
+    ['a narrow window pushes it left', bell, { width: 800, height: 720 }, { left: 452, top: 60, caretX: 168, maxHeight: 652 }],
+    ['a bell at the left edge', { left: 2, bottom: 50, width: 40 }, { width: 1280, height: 720 }, { left: 8, top: 60, caretX: 14, maxHeight: 652 }],
+    ['a window narrower than the panel keeps its left edge in', bell, { width: 300, height: 720 }, { left: 8, top: 60, caretX: 612, maxHeight: 652 }],
+    ['a short window shortens it', bell, { width: 1280, height: 300 }, { left: 600, top: 60, caretX: 20, maxHeight: 232 }],
+    ['never shorter than 120 px', bell, { width: 1280, height: 100 }, { left: 600, top: 60, caretX: 20, maxHeight: 120 }],
   ];
-  for (const [name, at, width, spot] of cases) assert.deepEqual(panelSpot(at, 340, width), spot, name);
+  for (const [name, at, view, spot] of cases) assert.deepEqual(panelSpot(at, 340, view), spot, name);
 });
 
 /** Web Locks as the browser grants them: one holder per name, the next waiter when it lets go. */

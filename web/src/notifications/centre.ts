@@ -148,10 +148,11 @@ export class NotificationCentre {
     const bell = this.deps.doc.getElementById('home-notif-btn');
     const view = this.deps.doc.defaultView;
     if (!bell || !view) return;
-    const spot = panelSpot(bell.getBoundingClientRect(), panel.offsetWidth || 340, view.innerWidth);
+    const spot = panelSpot(bell.getBoundingClientRect(), panel.offsetWidth || 340, { width: view.innerWidth, height: view.innerHeight });
     panel.style.left = `${spot.left}px`;
     panel.style.top = `${spot.top}px`;
     panel.style.setProperty('--notif-caret-x', `${spot.caretX}px`);
+    panel.style.setProperty('--notif-max-height', `${spot.maxHeight}px`);
   }
 
   private build(): HTMLElement {
