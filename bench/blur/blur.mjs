@@ -57,8 +57,9 @@ async function frameCost([pipeline, ms, stages]) {
   const { width, height } = window.benchTrack.getSettings();
   const reader = new MediaStreamTrackProcessor({ track: window.benchTrack }).readable.getReader();
   const canvas = new OffscreenCanvas(width, height);
-  const ctx = canvas.getContext('2d', { alpha: false });
-  const comp = new bench.BlurCompositor(() => undefined, document, bench.copiesFrames?.() ?? false);
+  const software = bench.copiesFrames?.() ?? false;
+  const ctx = canvas.getContext('2d', { alpha: false, willReadFrequently: software });
+  const comp = new bench.BlurCompositor(() => undefined, document, software);
   comp.loaded = loaded;
   const byStage = Object.fromEntries(stages.map((s) => [s, []]));
   const totals = [];
@@ -82,7 +83,7 @@ async function frameCost([pipeline, ms, stages]) {
     await new Promise((r) => setTimeout(r, 0));
   }
   reader.cancel();
-  return { ms: median(totals), stages: staged ? Object.fromEntries(stages.map((s) => [s, median(byStage[s])])) : null };
+  return { ms: median(totals), mean: totals.reduce((a, b) => a + b, 0) / Math.max(1, totals.length), stages: staged ? Object.fromEntries(stages.map((s) => [s, median(byStage[s])])) : null };
 }
 
 /** Injects a checkout's blur entry as `window[name]`. */
@@ -120,7 +121,7 @@ try {
   };
   console.log(`blur pipeline, headless Chromium on the CPU, ${seconds} s per measure${options.baseline ? `; baseline: ${options.baseline}` : ''}`);
   console.log('CPU ms/frame: what the blur adds to the CPU time of every browser process, per blurred frame shown, whatever the load');
-  console.log('size        pipeline    camera fps  blurred fps   ratio  CPU ms/frame   ms/frame (median)   by stage, ms (share)');
+  console.log('size        pipeline    camera fps  blurred fps   ratio  CPU ms/frame   ms/frame median  mean   by stage, median ms (share)');
   for (const [w, h] of SIZES) {
     await page.evaluate(openCamera, [w, h]);
     const raw = await rate(null);
@@ -131,7 +132,7 @@ try {
       const cost = await page.evaluate(frameCost, [name, ms, STAGES]);
       const sum = cost.stages ? STAGES.reduce((s, k) => s + cost.stages[k], 0) : 0;
       const shares = cost.stages ? STAGES.map((k) => `${k} ${cost.stages[k].toFixed(1)} (${Math.round((cost.stages[k] / sum) * 100)}%)`).join(', ') : '';
-      console.log(`${`${w}x${h}`.padEnd(12)}${name.padEnd(10)}${raw.rate.toFixed(1).padStart(12)}${p.rate.toFixed(1).padStart(13)}${(p.rate / raw.rate).toFixed(2).padStart(8)}${cpu.toFixed(1).padStart(15)}${cost.ms.toFixed(1).padStart(20)}   ${shares}`);
+      console.log(`${`${w}x${h}`.padEnd(12)}${name.padEnd(10)}${raw.rate.toFixed(1).padStart(12)}${p.rate.toFixed(1).padStart(13)}${(p.rate / raw.rate).toFixed(2).padStart(8)}${cpu.toFixed(1).padStart(15)}${cost.ms.toFixed(1).padStart(17)}${cost.mean.toFixed(1).padStart(6)}   ${shares}`);
     }
     await page.evaluate(() => window.benchTrack.stop());
   }

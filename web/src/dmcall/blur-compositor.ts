@@ -38,8 +38,8 @@ function makeCanvas(doc: Document | null, width: number, height: number): Canvas
   return Object.assign(doc!.createElement('canvas'), { width, height });
 }
 
-function context(canvas: Canvas): Canvas2D {
-  return canvas.getContext('2d', { alpha: true }) as Canvas2D;
+function context(canvas: Canvas, inMemory: boolean): Canvas2D {
+  return canvas.getContext('2d', { alpha: true, willReadFrequently: inMemory }) as Canvas2D;
 }
 
 function fit(canvas: Canvas, width: number, height: number): void {
@@ -81,10 +81,10 @@ export class BlurCompositor {
     this.mask = makeCanvas(doc, MODEL_INPUT.width, MODEL_INPUT.height);
     this.background = makeCanvas(doc, 1, 1);
     this.layer = makeCanvas(doc, 1, 1);
-    this.inputCtx = context(this.input);
-    this.maskCtx = context(this.mask);
-    this.backgroundCtx = context(this.background);
-    this.layerCtx = context(this.layer);
+    this.inputCtx = context(this.input, copyFrames);
+    this.maskCtx = context(this.mask, copyFrames);
+    this.backgroundCtx = context(this.background, copyFrames);
+    this.layerCtx = context(this.layer, copyFrames);
   }
 
   /** Draws `frame` (w x h) into `out`, whose canvas must already have that size. */

@@ -90,10 +90,11 @@ export function startBlurPipe(track: MediaStreamTrack, segmenter: Promise<Loaded
 }): BlurPipe {
   let stopped = false;
   let ready = false;
+  const software = isSoftwareGl(glRenderer());
   const comp = new BlurCompositor((message) => {
     hooks.log(`blur: segmentation error, blurring everything: ${message}`);
     hooks.changed();
-  }, hooks.doc, isSoftwareGl(glRenderer()));
+  }, hooks.doc, software);
   segmenter.then((loaded) => {
     if (stopped) return;
     comp.loaded = loaded;
@@ -109,7 +110,7 @@ export function startBlurPipe(track: MediaStreamTrack, segmenter: Promise<Loaded
   if (settings.frameRate) comp.frameInterval = 1000 / settings.frameRate;
   let pipe: { output: MediaStreamTrack; stop(): void };
   if (api.MediaStreamTrackProcessor && api.MediaStreamTrackGenerator && typeof OffscreenCanvas === 'function' && typeof VideoFrame === 'function') {
-    pipe = processorPath(track, comp, api as ProcessorApi, settings.width ?? 640, settings.height ?? 480);
+    pipe = processorPath(track, comp, api as ProcessorApi, settings.width ?? 640, settings.height ?? 480, software);
     hooks.log('blur: pipeline started (track processor)');
   } else {
     pipe = canvasPath(track, comp, hooks.doc);
@@ -126,11 +127,12 @@ export function startBlurPipe(track: MediaStreamTrack, segmenter: Promise<Loaded
   };
 }
 
-function processorPath(track: MediaStreamTrack, comp: BlurCompositor, api: ProcessorApi, width: number, height: number): { output: MediaStreamTrack; stop(): void } {
+function processorPath(track: MediaStreamTrack, comp: BlurCompositor, api: ProcessorApi, width: number, height: number, software: boolean): { output: MediaStreamTrack; stop(): void } {
   const processor = new api.MediaStreamTrackProcessor({ track });
   const generator = new api.MediaStreamTrackGenerator({ kind: 'video' });
   const canvas = new OffscreenCanvas(width, height);
-  const ctx = canvas.getContext('2d', { alpha: false })!;
+  // A software GL would hold the canvas in its own memory and read it back for every frame sent.
+  const ctx = canvas.getContext('2d', { alpha: false, willReadFrequently: software })!;
   const abort = new AbortController();
   // A frame that takes longer than the camera's interval finds the next one waiting: the reads would
   // then chain in microtasks and starve the page. Each frame therefore ends with a task-queue turn.
