@@ -13,9 +13,13 @@ export default function musicPlaylists({ state, reply, userOf, bearer, parseJson
     if (!state.musicPlaylists.has(user.id)) state.musicPlaylists.set(user.id, []);
     return state.musicPlaylists.get(user.id);
   };
+  // Tracks are kept as sent: one without a web link (an uploaded file, say) is a track too.
   const tracksOf = (value) => (Array.isArray(value) ? value : [])
-    .filter((t) => t && typeof t.url === 'string' && /^https?:\/\//i.test(t.url))
-    .map((t) => ({ url: t.url, title: typeof t.title === 'string' && t.title.trim() ? t.title : 'Untitled track', artist: typeof t.artist === 'string' ? t.artist : '' }));
+    .filter((t) => t && typeof t === 'object' && !Array.isArray(t))
+    .map((t) => ({
+      ...(typeof t.url === 'string' ? { url: t.url } : {}),
+      title: typeof t.title === 'string' && t.title.trim() ? t.title : 'Untitled track', artist: typeof t.artist === 'string' ? t.artist : '',
+    }));
   const nameOf = (value) => (typeof value === 'string' ? value.trim().slice(0, 80) : '');
   const full = ({ id, name, tracks }) => ({ id, name, tracks });
   const summary = ({ id, name, tracks, updatedAt }) => ({ id, name, count: tracks.length, covers: tracks.slice(0, 4).map((t) => t.url), updatedAt });

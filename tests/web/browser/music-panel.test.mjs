@@ -9,6 +9,7 @@ import { startTestServer } from '../../server/server.mjs';
 import { distDir, launchBrowser, mediaArgs } from './browser.mjs';
 import { FakeShell } from './fake-shell.mjs';
 import { HOSTILE_STRINGS } from './hostile-strings.mjs';
+import { press } from '../support/press.mjs';
 
 let server;
 let browser;
@@ -263,8 +264,10 @@ test('hostile strings through the panel\'s results, the room queue, and the play
   await panel.click('.mpl-row[data-id="9000"]');
   await panel.waitForSelector('.mpl-detail-name');
   assert.equal(await text(panel, '.mpl-detail-name'), hostile[5]);
-  assert.deepEqual(await panel.$$eval('.mpl-track-title', (els) => els.map((el) => el.textContent)), hostile);
+  // The script link is listed as the server holds it, and does not play.
+  assert.deepEqual(await panel.$$eval('.mpl-track-title', (els) => els.map((el) => el.textContent)), [...hostile, 'script link']);
   assert.deepEqual(await panel.$$eval('.mpl-track-artist', (els) => els.map((el) => el.textContent)), hostile);
+  assert.equal(await panel.isDisabled('.mpl-track:last-child .mpl-play'), true);
   await panel.click('.mpl-delete-btn');
   assert.equal(await text(panel, '.mpl-sheet-text b'), hostile[5]);
   await panel.click('.mpl-sheet .mpl-delete');
@@ -275,4 +278,69 @@ test('hostile strings through the panel\'s results, the room queue, and the play
     assert.equal(await page.$('img[src="x"], script:not([src]):not([type]):not([id]), iframe[src^="javascript"]'), null);
   }
   server.state.musicSearch = null;
+});
+
+test('a playlist keeps its tracks without a web link: a reorder and a removal send every other track back', async () => {
+  const panel = w.alicePanel;
+  await panel.evaluate(() => document.getElementById('music-popout-view').mplController.close(true));
+  server.state.musicPlaylists.get(ids.alice).push({
+    id: 9100, name: 'Mixed', updatedAt: Date.now(),
+    tracks: [
+      { url: 'https://www.youtube.com/watch?v=aaaaaaaaaaa', title: 'First', artist: '' },
+      { title: 'Voice memo', artist: 'Alice' },
+      { url: 'https://www.youtube.com/watch?v=ccccccccccc', title: 'Third', artist: '' },
+    ],
+  });
+  const stored = () => server.musicPlaylistsOf(ids.alice).find((p) => p.id === 9100).tracks.map((t) => t.title);
+  await press(panel, `#mp-upnext-wrap-${code} .mpl-open`);
+  await panel.waitForSelector('.mpl-row[data-id="9100"]');
+  await press(panel, '.mpl-row[data-id="9100"]');
+  await panel.waitForFunction(() => document.querySelectorAll('.mpl-track').length === 3);
+  assert.deepEqual(await panel.$$eval('.mpl-track-title', (els) => els.map((el) => el.textContent)), ['First', 'Voice memo', 'Third']);
+  assert.equal(await text(panel, '.mpl-bar-count'), '3 tracks');
+  assert.equal(await panel.isDisabled('.mpl-track:nth-child(2) .mpl-play'), true, 'it has nothing to play');
+
+  // "Third" dragged by its grip above "First".
+  const grip = await (await panel.$('.mpl-track:nth-child(3) .mpl-grip')).boundingBox();
+  const top = await (await panel.$('.mpl-track:nth-child(1)')).boundingBox();
+  await panel.mouse.move(grip.x + grip.width / 2, grip.y + grip.height / 2);
+  await panel.mouse.down();
+  await panel.mouse.move(grip.x + grip.width / 2, top.y + 2, { steps: 8 });
+  await panel.mouse.up();
+  await w.alice.shell.waitFor('the reorder saved', async () => stored().join() === 'Third,First,Voice memo');
+  await panel.waitForFunction(() => [...document.querySelectorAll('.mpl-track-title')].map((el) => el.textContent).join() === 'Third,First,Voice memo');
+
+  await press(panel, '.mpl-track:nth-child(2) .mpl-remove');
+  await w.alice.shell.waitFor('the removal saved', async () => stored().join() === 'Third,Voice memo');
+  await panel.waitForFunction(() => document.querySelector('.mpl-bar-count')?.textContent === '2 tracks');
+});
+
+test('Stop empties the room\'s queue in every window: the next track shared has nothing after it', async () => {
+  const panel = w.alicePanel;
+  const play = async (url) => {
+    await press(w.alice, `#room-float-input-${code}`);
+    await w.alice.keyboard.type(`/play ${url}`);
+    await w.alice.keyboard.press('Enter');
+  };
+  await press(panel, `#rfm-tab-room-${code}`);
+  // The room may still play what an earlier test queued: it starts from silence.
+  if (await w.alice.isVisible(`#room-float-music-bar-${code}`)) await press(w.alice, `#room-float-music-stop-btn-${code}`);
+  for (const page of w.rooms) await barHidden(page);
+  await play('https://youtu.be/AAAAAAAAAAA');
+  await play('https://youtu.be/BBBBBBBBBBB');
+  for (const page of w.rooms) await page.waitForFunction((c) => document.getElementById(`room-float-music-upnext-${c}`).textContent === 'Up next: Track BBBBBBBBBBB', code);
+  await panel.waitForFunction((c) => document.querySelector(`#mp-upnext-${c} .mp-upnext-name`)?.textContent === 'Track BBBBBBBBBBB', code);
+
+  await press(w.alice, `#room-float-music-stop-btn-${code}`);
+  for (const page of w.rooms) await barHidden(page);
+  await panel.waitForFunction((c) => document.getElementById(`mp-upnext-${c}`).textContent === 'The room queue is empty', code);
+  await play('https://youtu.be/CCCCCCCCCCC');
+  for (const page of w.rooms) {
+    await page.waitForFunction((c) => document.getElementById(`room-float-music-label-${c}`).textContent === 'Track CCCCCCCCCCC', code);
+    assert.equal(await text(page, `#room-float-music-upnext-${code}`), 'Up next: Nothing queued');
+  }
+  await panel.waitForFunction((c) => document.getElementById(`rfm-panel-title-${c}`).textContent === 'Track CCCCCCCCCCC', code);
+  assert.equal(await text(panel, `#mp-upnext-${code}`), 'The room queue is empty');
+  await press(w.alice, `#room-float-music-stop-btn-${code}`);
+  for (const page of w.rooms) await barHidden(page);
 });

@@ -6,9 +6,9 @@ import { test } from 'node:test';
 import { Window } from 'happy-dom';
 import {
   capTracks, djEnqueue, djNext, djPlayTracks, djPrevious, isVideoId, leftOutText, playlistAge, shuffledCopy, thumbnailUrl,
-  toTrack, uniqueName, videoIdOf, watchUrl, type DjQueue, type DjTrack,
+  storedLabel, toTrack, uniqueName, videoIdOf, watchUrl, type DjQueue, type DjTrack,
 } from '../../../web/src/music/panel-rules.ts';
-import { PlaylistApi } from '../../../web/src/music/playlists-api.ts';
+import { PlaylistApi, playlistOf } from '../../../web/src/music/playlists-api.ts';
 import { PanelRoom, shareableTracks } from '../../../web/src/music/panel-room.ts';
 import { MusicRoom } from '../../../web/src/music/music-room.ts';
 import { mayOpenMusicPanel } from '../../../web/src/music/music.ts';
@@ -115,7 +115,9 @@ test('the playlists client: answers without a usable playlist fail, and failures
   answers.push(new Response('not json', { status: 200 }));
   assert.deepEqual(await api.list(), []);
   answers.push(new Response(JSON.stringify({ playlist: { id: 2, name: '', tracks: [{ url: 'javascript:x', title: 'a' }, { url: 'https://a.test/1', title: 'b' }] } }), { status: 200 }));
-  assert.deepEqual(await api.get(2), { id: 2, name: 'Untitled playlist', tracks: [{ url: 'https://a.test/1', title: 'b', artist: '' }] });
+  const got = await api.get(2);
+  assert.deepEqual([got.id, got.name, got.tracks], [2, 'Untitled playlist', [{ url: 'https://a.test/1', title: 'b', artist: '' }]]);
+  assert.equal(got.stored.length, 2, 'the script link is kept as the server holds it, and does not play');
 });
 
 const track = (n: number): DjTrack => ({ videoId: `vid${String(n).padStart(8, '0')}`, title: `T${n}`, channel: '' });
@@ -279,4 +281,15 @@ test('reordering by the grip: under 3 px nothing is sent; a real move sends the 
   pointer(grip2, 'pointermove', 5.5);
   pointer(grip2, 'pointerup', 5.5);
   assert.equal(orders.length, 1);
+});
+
+test('a loaded playlist keeps every track the server holds, as it came; only those with a web link play', () => {
+  const memo = { title: ' Voice memo ', artist: '', channel: 'Alice', extra: 7 };
+  const script = { url: 'javascript:alert(1)', title: '' };
+  const song = { url: 'https://www.youtube.com/watch?v=aaaaaaaaaaa', title: 'First' };
+  const playlist = playlistOf({ id: 3, name: 'Mixed', tracks: [song, memo, null, 'text', [1], script] })!;
+  assert.deepEqual(playlist.stored.map((s) => s.record), [song, memo, script], 'records kept as the server sent them');
+  assert.deepEqual(playlist.stored.map((s) => s.track?.title ?? null), ['First', null, null]);
+  assert.deepEqual(playlist.tracks.map((t) => t.url), [song.url]);
+  assert.deepEqual([storedLabel(memo), storedLabel(script)], [{ title: 'Voice memo', artist: 'Alice' }, { title: 'Untitled track', artist: '' }]);
 });

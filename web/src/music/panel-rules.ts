@@ -54,6 +54,11 @@ export function toTrack(record: unknown): PlaylistTrack | null {
   return { url, title: trimmed(r.title) || 'Untitled track', artist: trimmed(r.artist) || trimmed(r.channel) };
 }
 
+/** How a stored track is named in a list, with or without a web link. */
+export function storedLabel(record: Record<string, unknown>): { title: string; artist: string } {
+  return { title: trimmed(record.title) || 'Untitled track', artist: trimmed(record.artist) || trimmed(record.channel) };
+}
+
 /** "1 track", "2 tracks". */
 export const pluralCount = (n: number, word: string): string => `${n} ${word}${n === 1 ? '' : 's'}`;
 

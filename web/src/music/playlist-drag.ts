@@ -14,6 +14,9 @@ export function enableTrackDrag(list: HTMLElement, reordered: (order: number[]) 
     let dragging = false;
     (grip as HTMLElement).setPointerCapture?.(event.pointerId);
     row.classList.add('is-dragging');
+    // Moving the row takes the grip out of the page for a moment, which ends its pointer capture:
+    // the drag follows the pointer over the whole page.
+    const page = list.ownerDocument;
     const move = (e: PointerEvent): void => {
       if (!dragging && Math.abs(e.clientY - startY) < START_PX) return;
       dragging = true;
@@ -27,15 +30,15 @@ export function enableTrackDrag(list: HTMLElement, reordered: (order: number[]) 
       startY = e.clientY;
     };
     const end = (): void => {
-      grip.removeEventListener('pointermove', move as EventListener);
-      grip.removeEventListener('pointerup', end);
-      grip.removeEventListener('pointercancel', end);
+      page.removeEventListener('pointermove', move as EventListener);
+      page.removeEventListener('pointerup', end);
+      page.removeEventListener('pointercancel', end);
       row.classList.remove('is-dragging');
       const after = orderOf();
       if (dragging && after.some((index, i) => index !== before[i])) reordered(after);
     };
-    grip.addEventListener('pointermove', move as EventListener);
-    grip.addEventListener('pointerup', end);
-    grip.addEventListener('pointercancel', end);
+    page.addEventListener('pointermove', move as EventListener);
+    page.addEventListener('pointerup', end);
+    page.addEventListener('pointercancel', end);
   });
 }

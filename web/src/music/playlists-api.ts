@@ -1,5 +1,6 @@
 // The chat server's playlists: list, one, create, change and delete, with the bearer token. A
-// record the server sends is read into checked fields; tracks without a web link are dropped.
+// record the server sends is read into checked fields. Every track the server holds is kept as it
+// came, so a changed list sent back loses none; those without a web link only do not play.
 import { apiRequest, type RestContext } from '../net/rest';
 import { capTracks, toTrack, type PlaylistTrack } from './panel-rules';
 
@@ -11,14 +12,23 @@ export interface PlaylistSummary {
   updatedAt: unknown;
 }
 
+/** A track as the server holds it, and as it plays (null without a web link). */
+export interface StoredTrack {
+  record: Record<string, unknown>;
+  track: PlaylistTrack | null;
+}
+
 export interface Playlist {
   id: number;
   name: string;
+  /** Every track, in the server's order. */
+  stored: StoredTrack[];
+  /** The tracks that play. */
   tracks: PlaylistTrack[];
 }
 
-/** A change: one of a new name, a replacing list, or tracks to add. */
-export type PlaylistChange = { name: string } | { tracks: PlaylistTrack[] } | { append: PlaylistTrack[] };
+/** A change: one of a new name, a replacing list (tracks or records as the server holds them), or tracks to add. */
+export type PlaylistChange = { name: string } | { tracks: Array<PlaylistTrack | Record<string, unknown>> } | { append: PlaylistTrack[] };
 
 const PATH = '/api/music/playlists';
 
@@ -30,8 +40,10 @@ export function playlistOf(value: unknown): Playlist | null {
   const r = record(value);
   const id = idOf(r.id);
   if (id === null) return null;
-  const tracks = Array.isArray(r.tracks) ? r.tracks.map(toTrack).filter((t): t is PlaylistTrack => t !== null) : [];
-  return { id, name: nameOf(r.name), tracks };
+  const stored = (Array.isArray(r.tracks) ? r.tracks : [])
+    .filter((t): t is Record<string, unknown> => !!t && typeof t === 'object' && !Array.isArray(t))
+    .map((t) => ({ record: t, track: toTrack(t) }));
+  return { id, name: nameOf(r.name), stored, tracks: stored.flatMap((s) => (s.track ? [s.track] : [])) };
 }
 
 export function summaryOf(value: unknown): PlaylistSummary | null {

@@ -5,7 +5,7 @@ import { DisposableStore, listenDom } from '../util/disposable';
 import { enableTrackDrag } from './playlist-drag';
 import { button, cover, openDeleteSheet, openNameDialog, openSaveSheet, openSheetOf, type SheetHost } from './playlist-sheets';
 import { PlaylistApi, type Playlist, type PlaylistChange, type PlaylistSummary } from './playlists-api';
-import { leftOutText, playlistAge, pluralCount, shuffledCopy, thumbnailUrl, toTrack, type PlaylistTrack } from './panel-rules';
+import { leftOutText, playlistAge, pluralCount, shuffledCopy, storedLabel, thumbnailUrl, toTrack, type PlaylistTrack } from './panel-rules';
 import { spinner, thumb } from './panel-view';
 
 export interface PlaylistHost {
@@ -195,7 +195,8 @@ export function mount(host: PlaylistHost): PlaylistController | null {
     const name = element(doc, 'span', { className: 'mpl-bar-title mpl-detail-name', text: p.name, attrs: { title: 'Click to rename' } });
     const rename = (): void => void openNameDialog(sheetHost, 'Rename playlist', 'Rename', p.name, (n) => update(p.id, { name: n }));
     name.addEventListener('click', rename);
-    const empty = p.tracks.length === 0;
+    const empty = p.stored.length === 0;
+    const silent = p.tracks.length === 0;
     const act = (cls: string, text: string, disabled: boolean, fn: () => void, title?: string): HTMLButtonElement => {
       const b = button(doc, `mpl-btn ${cls}`, text, title);
       b.disabled = disabled;
@@ -203,16 +204,16 @@ export function mount(host: PlaylistHost): PlaylistController | null {
       return b;
     };
     const actions = element(doc, 'div', { className: 'mpl-actions' }, [
-      act('mpl-play-all', dj ? 'Play' : 'Add to room', empty, () => playTracks(p.tracks, 'play', p.name)),
+      act('mpl-play-all', dj ? 'Play' : 'Add to room', silent, () => playTracks(p.tracks, 'play', p.name)),
       act('mpl-shuffle', 'Shuffle', p.tracks.length < 2, () => playTracks(shuffledCopy(p.tracks), 'play', p.name)),
-      dj ? act('mpl-upnext', 'Up next', empty, () => playTracks(p.tracks, 'queue', p.name)) : null,
+      dj ? act('mpl-upnext', 'Up next', silent, () => playTracks(p.tracks, 'queue', p.name)) : null,
       act('mpl-add-queue', 'Add queue', false, () => {
         const queue = host.getQueue(host.isDJ()).map(toTrack).filter((t): t is PlaylistTrack => t !== null);
         if (queue.length === 0) flash('The queue is empty', 'error');
-        else void save({ mode: 'append', playlist: { id: p.id, name: p.name, count: p.tracks.length, covers: [], updatedAt: null } }, queue);
+        else void save({ mode: 'append', playlist: { id: p.id, name: p.name, count: p.stored.length, covers: [], updatedAt: null } }, queue);
       }, 'Add the current queue to this playlist'),
       act('mpl-rename', '✎', false, rename, 'Rename'),
-      act('mpl-delete-btn', '🗑', false, () => void openDeleteSheet(sheetHost, { name: p.name, count: p.tracks.length }, () => deletePlaylist(p)), 'Delete playlist'),
+      act('mpl-delete-btn', '🗑', false, () => void openDeleteSheet(sheetHost, { name: p.name, count: p.stored.length }, () => deletePlaylist(p)), 'Delete playlist'),
     ].filter((b): b is HTMLButtonElement => b !== null));
     const list = element(doc, 'div', { className: 'mpl-tracks' });
     if (empty) {
@@ -221,30 +222,35 @@ export function mount(host: PlaylistHost): PlaylistController | null {
         element(doc, 'div', {}, ['Use the bookmark on a song, or ', element(doc, 'b', { text: 'Add queue' }), '.']),
       ]));
     }
-    p.tracks.forEach((track, index) => {
+    // Rows for every track the server holds: one without a web link shows and moves, but does not play.
+    const records = (): Array<Record<string, unknown>> => p.stored.map((s) => s.record);
+    p.stored.forEach(({ record, track }, index) => {
       const play = button(doc, 'mpl-play', '▶', dj ? 'Play from here' : 'Add to the room queue');
+      play.disabled = track === null;
       play.addEventListener('click', () => {
-        if (host.isDJ()) playTracks(p.tracks.slice(index), 'play', p.name);
+        if (!track) return;
+        if (host.isDJ()) playTracks(p.stored.slice(index).flatMap((s) => (s.track ? [s.track] : [])), 'play', p.name);
         else playTracks([track], 'queue', p.name);
       });
       const remove = button(doc, 'mpl-remove', '✕', 'Remove from playlist');
-      remove.addEventListener('click', () => void update(p.id, { tracks: p.tracks.filter((_, i) => i !== index) }));
+      remove.addEventListener('click', () => void update(p.id, { tracks: records().filter((_, i) => i !== index) }));
+      const shown = track ?? storedLabel(record);
       list.append(element(doc, 'div', { className: 'mpl-track', attrs: { 'data-index': String(index) } }, [
         element(doc, 'span', { className: 'mpl-grip', text: '⠿', attrs: { title: 'Drag to reorder' } }),
         element(doc, 'span', { className: 'mpl-track-pos', text: String(index + 1) }),
-        thumb(doc, thumbnailUrl(track), 'mpl-track-thumb'),
+        thumb(doc, track ? thumbnailUrl(track) : '', 'mpl-track-thumb'),
         element(doc, 'div', { className: 'mpl-track-info' }, [
-          element(doc, 'span', { className: 'mpl-track-title', text: track.title }),
-          track.artist ? element(doc, 'span', { className: 'mpl-track-artist', text: track.artist }) : null,
+          element(doc, 'span', { className: 'mpl-track-title', text: shown.title }),
+          shown.artist ? element(doc, 'span', { className: 'mpl-track-artist', text: shown.artist }) : null,
         ]),
         play,
         remove,
       ]));
     });
     enableTrackDrag(list, (order) => {
-      if (detail === p) void update(p.id, { tracks: order.map((i) => p.tracks[i]!) });
+      if (detail === p) void update(p.id, { tracks: order.map((i) => p.stored[i]!.record) });
     });
-    box.replaceChildren(bar([back, name, element(doc, 'span', { className: 'mpl-bar-count', text: pluralCount(p.tracks.length, 'track') })]), actions, list);
+    box.replaceChildren(bar([back, name, element(doc, 'span', { className: 'mpl-bar-count', text: pluralCount(p.stored.length, 'track') })]), actions, list);
   };
   const openDetail = async (id: number): Promise<void> => {
     enter('detail');
