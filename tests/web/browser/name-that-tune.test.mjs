@@ -4,10 +4,11 @@
 // to a guess the server missed, naming the winner by id. Hostile strings through the game views.
 import assert from 'node:assert/strict';
 import { afterEach, beforeEach, test } from 'node:test';
-import { useServerAndBrowser } from './browser.mjs';
+import { launchBrowser, mediaArgs, useServerAndBrowser } from './browser.mjs';
 import { FakeShell } from './fake-shell.mjs';
 import { HOSTILE_STRINGS } from './hostile-strings.mjs';
 import { ensureUser, enterRoom, guard, say } from './room-companions.mjs';
+import { press } from '../support/press.mjs';
 
 let server;
 let browser;
@@ -24,6 +25,7 @@ beforeEach(() => {
 
 afterEach(async () => {
   server.stopNtt();
+  server.state.musicSearch = null;
   for (const shell of shells.splice(0)) await shell.close();
 });
 
@@ -146,4 +148,152 @@ test('hostile strings through the Name That Tune views stay text', async () => {
   assert.ok(lines.every(([, cls]) => cls === 'ntt-announcement-msg'), 'an unknown type adds no class');
   assert.equal(await hostRoom.$eval(`#room-float-messages-${code} .ntt-announcement-msg:last-child span`, (el) => el.style.color), 'rgb(0, 255, 0)');
   assert.deepEqual([...hostRoom.pwned, ...game.pwned], []);
+});
+
+/** From now on the page keeps every text and attribute value it shows, however briefly. */
+function recordShown(page) {
+  return page.evaluate(() => {
+    const shown = (window.__shown = []);
+    const keep = (el) => {
+      shown.push(el.textContent ?? '');
+      if (el.nodeType === 1) for (const node of [el, ...el.querySelectorAll('*')]) for (const attr of node.attributes) shown.push(attr.value);
+    };
+    new MutationObserver((records) => {
+      for (const r of records) {
+        if (r.type === 'characterData') shown.push(r.target.data);
+        else if (r.type === 'attributes') shown.push(r.target.getAttribute(r.attributeName) ?? '');
+        else r.addedNodes.forEach(keep);
+      }
+    }).observe(document, { subtree: true, childList: true, characterData: true, attributes: true });
+  });
+}
+
+/**
+ * Where a player could read `needle` in a page or its frames: text, the title, any attribute, a
+ * field's value, and whatever the page showed for a moment since it began recording.
+ */
+async function placesShowing(page, needle) {
+  const found = [];
+  if (await page.evaluate((n) => window.__shown?.some((t) => t.toLowerCase().includes(n)), needle.toLowerCase())) found.push('shown for a moment');
+  for (const frame of page.frames()) {
+    const hits = await frame.evaluate((n) => {
+      const has = (text) => typeof text === 'string' && text.toLowerCase().includes(n);
+      const out = [];
+      if (has(document.title)) out.push('document title');
+      if (has(document.documentElement?.textContent)) out.push('text');
+      for (const el of document.querySelectorAll('*')) {
+        for (const attr of el.attributes) if (has(attr.value)) out.push(`${el.tagName.toLowerCase()}[${attr.name}]`);
+        if ('value' in el && has(el.value)) out.push(`${el.tagName.toLowerCase()} value`);
+      }
+      return out;
+    }, needle.toLowerCase()).catch(() => []);
+    found.push(...hits.map((hit) => `${frame.url()}: ${hit}`));
+  }
+  return found;
+}
+
+/** The video a page's room player plays now (the test server's player page), or null. */
+async function playingVideo(page) {
+  for (const frame of page.frames()) {
+    const id = await frame.evaluate(() => window.dj?.videoId?.() ?? null).catch(() => null);
+    if (id) return id;
+  }
+  return null;
+}
+
+const SONGS = [
+  { videoId: 'mOOnlight01', title: 'Moonlight Ferry', channel: 'Harbour Band', thumbnail: '' },
+  { videoId: 'paperLant02', title: 'Paper Lanterns', channel: 'Night Market', thumbnail: '' },
+];
+
+test('the round\'s song plays on the room\'s music without its name in any window of a player, until its answer is out', async () => {
+  const media = await launchBrowser(mediaArgs());
+  const bobUser = server.state.users.find((u) => u.id === 81);
+  const carolUser = server.state.users.find((u) => u.id === 82);
+  try {
+    // Bob may skip tracks, so a failing song's notice reaches him too; Carol's name has a colour.
+    bobUser.permissions = ['manage_music_queue'];
+    carolUser.subColor = '#12ab34';
+    server.state.musicSearch = (query) => (query === 'harbour' ? SONGS : []);
+    server.state.musicPlayer.errors = { [SONGS[0].videoId]: 100 };
+    const room = addRoom();
+    const { code } = room;
+    const [hostRoom, bobRoom, carolRoom] = [
+      await enterRoom(FakeShell, media, server, shells, 'host', code),
+      await enterRoom(FakeShell, media, server, shells, 'bob', code),
+      await enterRoom(FakeShell, media, server, shells, 'carol', code),
+    ];
+    for (const page of [hostRoom, bobRoom, carolRoom]) page.shell.context.setDefaultTimeout(90_000);
+    const slow = { timeout: 90_000 };
+    await bobRoom.shell.waitFor('Bob in the room\'s voice', async () => server.state.voice.get(code)?.members.some((m) => m.userId === 81 && m.socketId), slow);
+    // Bob's music window, on the room's tab, open before the game locks its button.
+    await press(bobRoom, `#room-float-tb-ytmusic-${code}`);
+    const bobMusic = await guard(await bobRoom.shell.waitFor('the music window', () => bobRoom.shell.page(`music-${code}`), slow));
+    await bobMusic.waitForSelector(`#rfm-tab-room-${code}`);
+    await press(bobMusic, `#rfm-tab-room-${code}`);
+    const bobMain = bobRoom.shell.page('main');
+    const bobPages = () => [bobMain, bobRoom, bobMusic];
+    for (const page of bobPages()) await recordShown(page);
+
+    // The host queues both songs and starts from the queue: the first plays, the second waits.
+    await press(hostRoom, `#room-float-tb-ntt-${code}`);
+    const game = await guard(await hostRoom.shell.waitFor('the game window', () => hostRoom.shell.page(`ntt-${code}`), slow));
+    await game.waitForSelector(`#room-ntt-search-input-${code}:visible`);
+    await game.fill(`#room-ntt-search-input-${code}`, 'harbour');
+    await game.press(`#room-ntt-search-input-${code}`, 'Enter');
+    await game.waitForFunction((c) => document.querySelectorAll(`#room-ntt-search-results-${c} .room-karaoke-item`).length === 2, code);
+    for (const n of [1, 2]) await press(game, `#room-ntt-search-results-${code} .room-karaoke-item:nth-child(${n}) .ntt-queue-btn`);
+    await game.waitForSelector(`#room-ntt-start-queued-btn-${code}:visible`);
+    await press(game, `#room-ntt-start-queued-btn-${code}`);
+    await game.waitForFunction((c) => document.getElementById(`room-ntt-status-${c}`).textContent === 'Live', code);
+
+    // Round one: the bar shows, the song plays, its failure is told without its name.
+    await bobRoom.waitForFunction((c) => document.getElementById(`room-float-music-bar-${c}`).style.display !== 'none', code);
+    await bobRoom.shell.waitFor('the first song playing for Bob', async () => (await playingVideo(bobRoom)) === SONGS[0].videoId, slow);
+    // The bar's hint and the notice show for a few seconds only: what the page showed is kept.
+    await bobRoom.waitForFunction(() => window.__shown.includes('Couldn’t play this track — YouTube error 100 (video removed or private)'));
+    await bobRoom.waitForFunction(() => window.__shown.some((t) => t.includes('Couldn’t play this track — YouTube error 100 (video removed or private). Skip it to continue.')));
+    await bobMusic.waitForFunction((c) => document.getElementById(`rfm-panel-sharer-${c}`).textContent === 'shared by NTT Bot', code);
+    assert.equal(await bobRoom.textContent(`#room-float-music-label-${code}`), '');
+    assert.equal(await bobRoom.textContent(`#room-float-music-upnext-${code}`), '');
+    assert.equal(await bobRoom.isDisabled(`#room-float-tb-ytmusic-${code}`), true);
+    for (const song of SONGS) {
+      for (const page of bobPages()) assert.deepEqual(await placesShowing(page, song.title), [], `${song.title} in ${page.url()}`);
+    }
+
+    // Carol names it: the answer is out, and the next round's song is the secret now.
+    await say(carolRoom, code, 'moonlight ferry');
+    await bobRoom.waitForFunction((c) => document.getElementById(`room-float-messages-${c}`).textContent.includes('The song was Moonlight Ferry'), code);
+    await bobRoom.shell.waitFor('the second song playing for Bob', async () => (await playingVideo(bobRoom)) === SONGS[1].videoId, slow);
+    for (const page of bobPages()) assert.deepEqual(await placesShowing(page, SONGS[1].title), [], `${SONGS[1].title} in ${page.url()}`);
+    assert.equal(await bobRoom.textContent(`#room-float-music-label-${code}`), '');
+    await game.waitForFunction((c) => document.querySelector(`#room-ntt-scoreboard-${c} .ntt-score-row`)?.textContent === '🥇carol1 pt', code);
+    assert.equal(await game.$eval(`#room-ntt-scoreboard-${code} .ntt-score-name`, (el) => el.style.color), 'rgb(18, 171, 52)');
+
+    // Carol names the last one: with nothing queued it plays on, named, in the bar and the music window.
+    await say(carolRoom, code, 'Paper Lanterns');
+    await bobRoom.waitForFunction((c) => document.getElementById(`room-float-music-label-${c}`).textContent === 'Paper Lanterns', code);
+    await bobMusic.waitForFunction((c) => document.getElementById(`rfm-panel-title-${c}`).textContent === 'Paper Lanterns', code);
+    assert.equal(await bobRoom.textContent(`#room-float-music-upnext-${code}`), '', 'songs to come stay hidden while the game runs');
+
+    // Outside continuous mode the panel went back to the search: the host picks a song, then ends
+    // the game, and its music stops and the Music button is back.
+    await game.waitForSelector(`#room-ntt-search-panel-${code}:visible`);
+    await press(game, `#room-ntt-search-results-${code} .room-karaoke-item:nth-child(1) .ntt-select-btn`);
+    await game.waitForSelector(`#room-ntt-start-btn-${code}:visible`);
+    await press(game, `#room-ntt-start-btn-${code}`);
+    await game.waitForSelector(`#room-ntt-end-btn-${code}:visible`);
+    await press(game, `#room-ntt-end-btn-${code}`);
+    await game.waitForSelector('#native-dialog-ok:visible');
+    await press(game, '#native-dialog-ok');
+    await bobRoom.waitForSelector(`#room-float-tb-ytmusic-${code}:not([disabled])`);
+    await bobRoom.waitForFunction((c) => document.getElementById(`room-float-music-bar-${c}`).style.display === 'none', code);
+    for (const page of [...bobPages(), hostRoom, carolRoom, game]) assert.deepEqual(page.pwned ?? [], []);
+  } finally {
+    bobUser.permissions = [];
+    delete carolUser.subColor;
+    server.state.musicPlayer.errors = {};
+    for (const shell of shells.splice(0)) await shell.close();
+    await media.close();
+  }
 });
