@@ -63,6 +63,8 @@ export function watchJoin({ code, owner, audible }) {
         if (rec) rec.marks.audible = Date.now();
         window.__joinSentAt = voice.joinSentAt;
         window.__firstAudibleMs = Date.now() - voice.joinSentAt;
+        // The first time only: from the page's start, its load included.
+        window.__openToAudibleMs ??= Date.now() - performance.timeOrigin;
         clearInterval(timer);
       }
     }, 5);

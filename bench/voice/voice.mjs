@@ -54,7 +54,8 @@ async function heard(owner, listeners, ids) {
     }
     if (mine.rec) steps.push({ ...stepsOf(mine.joinSentAt, mine.rec, theirs.rec), connections: mine.connections });
   }
-  return { times, steps };
+  const opens = await Promise.all(listeners.map((page) => page.evaluate(() => window.__openToAudibleMs)));
+  return { times, steps, opens };
 }
 
 async function round(browser, server, n, index, label) {
@@ -113,13 +114,13 @@ const browser = await launchBrowser(mediaArgs(toneWav()));
 const results = [];
 try {
   console.log(`room voice on loopback, headless Chromium with a fake microphone, ${rounds} round(s) per N${oldDist ? `, this build ("new") and ${oldDist} ("old") alternating` : ''}`);
-  console.log(`${'peers'.padEnd(14)}${'join→audible med'.padStart(18)}${'min'.padStart(9)}${'max'.padStart(9)}${'join CPU/peer'.padStart(15)}${'CPU/peer'.padStart(11)}${'PSS/peer'.padStart(11)}${'shared CPU'.padStart(12)}${'shared PSS'.padStart(12)}   load`);
+  console.log(`${'peers'.padEnd(14)}${'join→audible med'.padStart(18)}${'open→audible'.padStart(14)}${'min'.padStart(9)}${'max'.padStart(9)}${'join CPU/peer'.padStart(15)}${'CPU/peer'.padStart(11)}${'PSS/peer'.padStart(11)}${'shared CPU'.padStart(12)}${'shared PSS'.padStart(12)}   load`);
   const phases = [['cold', 'pages opening together'], ['warm', 'pages open, rejoining together']];
   for (const n of counts) {
     const per = new Map();
     const acc = (label, phase) => {
       const key = `${label} ${phase}`;
-      if (!per.has(key)) per.set(key, { times: [], steps: [], joinCpu: [], perPeerCpu: [], perPeerRss: [], sharedCpu: [], sharedRss: [], loads: [] });
+      if (!per.has(key)) per.set(key, { times: [], opens: [], steps: [], joinCpu: [], perPeerCpu: [], perPeerRss: [], sharedCpu: [], sharedRss: [], loads: [] });
       return per.get(key);
     };
     for (let r = 0; r < rounds; r++) {
@@ -140,6 +141,7 @@ try {
           const a = acc(build.label, phase);
           a.loads.push(loadNow.split(' ')[0]);
           a.times.push(...result[phase].times);
+          if (phase === 'cold') a.opens.push(...result[phase].opens);
           a.steps.push(...result[phase].steps);
           a.joinCpu.push(result[phase === 'cold' ? 'joinRows' : 'rejoinRows'].filter((p) => p.type === 'renderer').reduce((s, p) => s + p.cpu, 0) / n);
           a.perPeerCpu.push(renderers.reduce((s, p) => s + p.cpu, 0) / n);
@@ -158,11 +160,11 @@ try {
           continue;
         }
         results.push({ name, acc: a });
-        console.log(`${name.padEnd(14)}${`${median(a.times).toFixed(0)} ms`.padStart(18)}${`${Math.min(...a.times)} ms`.padStart(9)}${`${Math.max(...a.times)} ms`.padStart(9)}${pct(median(a.joinCpu)).padStart(15)}${pct(median(a.perPeerCpu)).padStart(11)}${mb(median(a.perPeerRss)).padStart(11)}${pct(median(a.sharedCpu)).padStart(12)}${mb(median(a.sharedRss)).padStart(12)}   ${a.loads.join(' ')}`);
+        console.log(`${name.padEnd(14)}${`${median(a.times).toFixed(0)} ms`.padStart(18)}${(a.opens.length ? `${median(a.opens).toFixed(0)} ms` : '-').padStart(14)}${`${Math.min(...a.times)} ms`.padStart(9)}${`${Math.max(...a.times)} ms`.padStart(9)}${pct(median(a.joinCpu)).padStart(15)}${pct(median(a.perPeerCpu)).padStart(11)}${mb(median(a.perPeerRss)).padStart(11)}${pct(median(a.sharedCpu)).padStart(12)}${mb(median(a.sharedRss)).padStart(12)}   ${a.loads.join(' ')}`);
       }
     }
   }
-  console.log(`\n${phases.map(([p, what]) => `${p}: ${what}`).join('; ')}`);
+  console.log(`\n${phases.map(([p, what]) => `${p}: ${what}`).join('; ')}; open→audible: from a cold listener page's start, its load and the join's capture included`);
   console.log('steps of a listener\'s join to the owner, medians in ms over every listener and round (wall clock; the last two columns are counts)');
   console.log('  roster: "voice-join" → the connection made (the server\'s "voice-existing-users"); offer: created and set locally;');
   console.log('  to owner: the relay to the owner\'s connection; answer: the owner\'s answer made; back: the relay back and the answer set;');
