@@ -10,31 +10,8 @@ import { IceServerCache } from '../../../web/src/voice/ice-servers.ts';
 import { RoomVoice } from '../../../web/src/voice/room-voice.ts';
 import { FakeClock, settle } from './support/fake-clock.ts';
 import { FakeSocket } from './support/fake-socket.ts';
+import { FakeStream, FakeTrack } from './support/fake-media.ts';
 import { memoryStorage } from './support/memory-storage.ts';
-
-class FakeTrack extends EventTarget {
-  readonly kind = 'audio';
-  readyState: 'live' | 'ended' = 'live';
-  muted = false;
-  enabled = true;
-  clone(): FakeTrack {
-    return new FakeTrack();
-  }
-  stop(): void {
-    this.readyState = 'ended';
-  }
-}
-
-class FakeStream {
-  constructor(private readonly tracks: FakeTrack[] = []) {}
-  getTracks(): FakeTrack[] {
-    return this.tracks;
-  }
-  getAudioTracks(): FakeTrack[] {
-    return this.tracks;
-  }
-}
-(globalThis as { MediaStream?: unknown }).MediaStream ??= FakeStream;
 
 const CODE = 'room1';
 const ME = 7;

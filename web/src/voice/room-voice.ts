@@ -430,7 +430,10 @@ export class RoomVoice implements MicHost {
     const users = Array.isArray(data?.users) ? (data.users as User[]) : [];
     this.voiceUsers.clear();
     for (const user of users) if (user && user.id !== undefined && !sameId(user.id, this.localUserId)) this.voiceUsers.set(idKey(user.id), user);
-    for (const user of this.voiceUsers.values()) this.mesh.createPeer(user.id as UserId, true);
+    // The owner's connection first: its offer is the one the newcomer waits to hear.
+    const owner = this.micOwnerId;
+    const members = [...this.voiceUsers.values()].sort((a, b) => Number(!sameId(a.id, owner)) - Number(!sameId(b.id, owner)));
+    for (const user of members) this.mesh.createPeer(user.id as UserId, true);
     if (this.micOwnerId !== null && this.voiceUsers.has(idKey(this.micOwnerId))) this.emit('voice-peer-ready', { code: this.code, targetUserId: this.micOwnerId });
     if (this.isMicOwner() && this.isMicActive) this.mesh.ensureMicSenders();
     this.scheduleAudioEnsure();
