@@ -70,9 +70,14 @@ test('Trivia: the toolbar opens its window; Start starts a game whose question s
 });
 
 test('viewers: the own camera\'s window opens the viewers window, which says who watches and closes with its button', async () => {
+  // A camera is shared once the room's voice is up.
+  await room.waitFor('the lobby\'s voice', () => room.evaluate(`window.__velmorinVoice?.activeVoice('lobby')?.inVoice === true`), { timeout: 60_000 });
   await pressInApp(room, '#room-float-tb-cam-lobby');
   const cam = await app.page((url) => url.includes('popout=cam&code=lobby'));
-  await cam.waitFor('the viewers button', () => cam.evaluate(shownWithSize('.stream-popout-viewers')), { timeout: 30_000 });
+  await cam.waitFor('the own picture', () => cam.evaluate(`(() => {
+    const video = document.getElementById('stream-popout-video');
+    return !!video && video.videoWidth > 0 && ${shownWithSize('.stream-popout-viewers')};
+  })()`), { timeout: 30_000 });
   await pressInApp(cam, '.stream-popout-viewers');
   const viewers = await app.page((url) => url.includes('popout=viewers&code=lobby'));
   await viewers.waitFor('nobody watching', () => viewers.evaluate(`document.querySelector('.svm-body')?.textContent === 'No viewers'`), { timeout: 20_000 });

@@ -51,5 +51,9 @@ export async function pressInApp(page, selector, { button = 'left', clickCount =
   const at = { x: found.x, y: found.y, button, clickCount };
   await Input.dispatchMouseEvent({ type: 'mouseMoved', x: at.x, y: at.y });
   await Input.dispatchMouseEvent({ type: 'mousePressed', ...at, buttons: button === 'left' ? 1 : 2 });
-  await Input.dispatchMouseEvent({ type: 'mouseReleased', ...at, buttons: 0 });
+  await Input.dispatchMouseEvent({ type: 'mouseReleased', ...at, buttons: 0 }).catch((err) => {
+    // A press that closes its own window (a close button) may take the page before the release is
+    // acknowledged: that is the press's effect, which the caller then checks.
+    if (!/WebSocket connection closed/.test(String(err?.message))) throw err;
+  });
 }
