@@ -59,7 +59,7 @@ Result<Json> inject_input_event(const CommandCall& call, const SynthesizerFactor
     ArgReader args(call.name, call.args);
     VELMORIN_TRY(auto value, args.value("event"));
     auto event = read_remote_input_event(*value);
-    if (!event) return make_error(args.error("event", event.error()));
+    if (!event) return reworded(event.failure(), args.error("event", event.error()));
 
     VELMORIN_TRY(auto synthesizer, open_synthesizer());
     const RemoteInputAction action = remote_input_action(event.value());

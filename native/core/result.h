@@ -26,6 +26,10 @@ inline Error make_error(std::string message, ErrorKind kind = ErrorKind::Other) 
     return Error{std::move(message), kind};
 }
 
+// The same failure in other words: a caller that words an error for its own reader keeps the
+// kind that callers further up branch on.
+inline Error reworded(const Error& error, std::string message) { return Error{std::move(message), error.kind}; }
+
 template <typename T>
 class [[nodiscard]] Result {
 public:

@@ -112,7 +112,7 @@ ShellBuilder& ShellBuilder::setup(SetupHook hook) {
 
 Result<std::unique_ptr<Shell>> ShellBuilder::build(AppManifest manifest) {
     auto data_dir = platform::app_data_dir(manifest.identity.identifier);
-    if (!data_dir) return make_error("no application-data folder: " + data_dir.error());
+    if (!data_dir) return reworded(data_dir.failure(), "no application-data folder: " + data_dir.error());
 
     add_chromium_switches();
     QtMessageHandler previous = qInstallMessageHandler(build_message_handler);

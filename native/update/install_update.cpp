@@ -6,7 +6,7 @@ namespace velmorin {
 namespace {
 
 Result<void> check_signature(InstallSystem& system, const std::string& bundle) {
-    if (auto verified = system.verify_signature(bundle); !verified) return make_error(signature_refused_text(verified.error()));
+    if (auto verified = system.verify_signature(bundle); !verified) return reworded(verified.failure(), signature_refused_text(verified.error()));
     return {};
 }
 

@@ -118,6 +118,7 @@ struct FailureRow {
     std::function<void(RecordingSystem&)> setup;
     std::string error;
     Calls calls;
+    ErrorKind kind = ErrorKind::Other;
 };
 
 // Runs each row on a fresh system; none of them may remove the installed bundle.
@@ -129,6 +130,7 @@ void check_failures(const std::vector<FailureRow>& rows) {
         auto installed = install_update(kImage, kWork, system);
         ASSERT_FALSE(installed);
         EXPECT_EQ(installed.error(), row.error);
+        EXPECT_EQ(installed.error_kind(), row.kind);
         EXPECT_EQ(system.calls, row.calls);
         for (const auto& call : system.calls) EXPECT_NE(call, "rm -r " + kBundle);
     }
@@ -235,6 +237,9 @@ TEST(InstallUpdate, FailuresAfterTheMountUnmountAndLeaveTheInstalledAppAlone) {
         {"the app in the image is not signed",
          [](RecordingSystem& s) { s.signatures.emplace(kApp, make_error("it is not signed")); },
          signature_refused_text("it is not signed"), then(listed, {kVerifyApp, kDetach, kRmdir})},
+        {"the app's signature cannot be read",
+         [](RecordingSystem& s) { s.signatures.emplace(kApp, make_error("Permission denied (os error 13)", ErrorKind::Denied)); },
+         signature_refused_text("Permission denied (os error 13)"), then(listed, {kVerifyApp, kDetach, kRmdir}), ErrorKind::Denied},
         {"copy fails", [&](RecordingSystem& s) { s.tools.emplace(ditto, tool_fails("ditto: No space left on device\n")); },
          "Couldn't write the update to /Applications/Velmorin.app \u2014 ditto: No space left on device",
          mounted_then({kCopy, removed_staging, kDetach, kRmdir})},

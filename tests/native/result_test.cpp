@@ -94,6 +94,14 @@ TEST(ErrorKind, IsOtherUnlessGiven) {
     EXPECT_EQ(Result<void>(make_error("x", ErrorKind::Denied)).error(), "x");
 }
 
+TEST(ErrorKind, RewordedKeepsTheKindWithTheNewText) {
+    for (ErrorKind kind : {ErrorKind::Other, ErrorKind::Exists, ErrorKind::Denied, ErrorKind::Unreachable}) {
+        const Error error = reworded(make_error("Permission denied (os error 13)", kind), "no application-data folder");
+        EXPECT_EQ(error.kind, kind);
+        EXPECT_EQ(error.message, "no application-data folder");
+    }
+}
+
 TEST(OsError, KindFollowsTheCode) {
     const std::pair<int, ErrorKind> cases[] = {
         {EEXIST, ErrorKind::Exists}, {EACCES, ErrorKind::Denied}, {EPERM, ErrorKind::Denied},
