@@ -16,7 +16,7 @@ Result<void> setup_app(Shell& shell) {
         VELMORIN_TRY_VOID(shell.create_window(*main));
     }
     VELMORIN_TRY(auto tray, create_tray(shell.app_handle(), shell.manifest().default_icon));
-    shell.adopt_tray(tray);
+    shell.adopt_tray(std::move(tray));
     ShellServices& services = shell.app_handle();
     services.start_thread([&services] {
         services.sleep_seconds(kWatchdogSeconds);

@@ -13,6 +13,7 @@
 #include "shell/app_scheme.h"
 #include "shell/page_bridge.h"
 #include "shell/shell_app_handle.h"
+#include "shell/tray.h"
 #include "shell/webview_window.h"
 #include "shell/window_operations.h"
 
@@ -35,15 +36,21 @@ QString facility_script(Facility facility) {
 
 }  // namespace
 
+OpenWindows::~OpenWindows() {
+    // Each window leaves the map from its destructor, so a copy is walked.
+    auto open = windows_;
+    for (auto& [label, window] : open) delete window;
+}
+
 Shell::Shell(AppManifest manifest, ShellRegistrations registrations, std::unique_ptr<QApplication> app,
-             QWebEngineProfile* profile, platform::UniqueFd storage_lock)
+             std::unique_ptr<QWebEngineProfile> profile, platform::UniqueFd storage_lock)
     : manifest_(std::move(manifest)),
       registrations_(std::move(registrations)),
-      app_(std::move(app)),
-      profile_(profile),
       storage_lock_(std::move(storage_lock)),
       scheme_(std::make_unique<AppScheme>(manifest_.documents)),
-      app_handle_(std::make_unique<ShellAppHandle>(*this)) {
+      app_handle_(std::make_unique<ShellAppHandle>(*this)),
+      app_(std::move(app)),
+      profile_(std::move(profile)) {
     profile_->installUrlSchemeHandler(kAppScheme, scheme_.get());
     // The facilities' scripts run inside the bridge's own scope, where they reach its internals.
     QString facilities;
@@ -56,15 +63,8 @@ Shell::Shell(AppManifest manifest, ShellRegistrations registrations, std::unique
                             read_resource(QStringLiteral(":/qtwebchannel/qwebchannel.js")) + "\n" + bridge + "\n})();\n})();\n";
 }
 
-Shell::~Shell() {
-    auto open = windows_;
-    for (auto& [label, window] : open) delete window;
-    // Its timer cannot outlive the application object.
-    delete release_timer_;
-    delete tray_;
-    delete profile_;
-    app_.reset();
-}
+// The members' order says what goes first.
+Shell::~Shell() = default;
 
 QString Shell::page_scripts_for(const std::string& label) const {
     QString source = page_script_template_;
@@ -99,40 +99,39 @@ bool Shell::eventFilter(QObject* watched, QEvent* event) {
 }
 
 WebViewWindow* Shell::window(std::string_view label) const {
-    auto it = windows_.find(label);
-    return it == windows_.end() ? nullptr : it->second;
+    const auto& open = windows_.by_label();
+    auto it = open.find(label);
+    return it == open.end() ? nullptr : it->second;
 }
 
 std::vector<WebViewWindow*> Shell::windows() const {
     std::vector<WebViewWindow*> all;
-    for (const auto& entry : windows_) all.push_back(entry.second);
+    for (const auto& entry : windows_.by_label()) all.push_back(entry.second);
     return all;
 }
 
 Result<WebViewWindow*> Shell::create_window(const WindowDefinition& definition) {
-    if (windows_.count(definition.label))
+    auto& open = windows_.by_label();
+    if (open.count(definition.label))
         return make_error("a window with the label `" + definition.label + "` already exists");
-    auto* window = new WebViewWindow(*this, definition, profile_);
-    windows_[definition.label] = window;
+    auto* window = new WebViewWindow(*this, definition, profile_.get());
+    open[definition.label] = window;
     return window;
 }
 
-void Shell::adopt_tray(QSystemTrayIcon* tray) {
-    tray->setParent(this);
-    tray_ = tray;
-}
+void Shell::adopt_tray(std::unique_ptr<Tray> tray) { tray_ = std::move(tray); }
 
 void Shell::forget_window(const std::string& label) {
-    if (!windows_.erase(label)) return;
+    if (!windows_.by_label().erase(label)) return;
     window_event({label, WindowEventKind::Destroyed});
     emit_all(QStringLiteral("window:destroyed:%1").arg(QString::fromStdString(label)), QStringLiteral("null"));
     // The window's page and buffers go a little later (the engine ends a page on its own time);
     // their memory then goes back to the system, once for windows that close together.
     if (!release_timer_) {
-        release_timer_ = new QTimer(this);
+        release_timer_ = std::make_unique<QTimer>();
         release_timer_->setSingleShot(true);
         release_timer_->setInterval(kReleaseAfterCloseMs);
-        connect(release_timer_, &QTimer::timeout, this, [] { platform::release_free_memory(); });
+        connect(release_timer_.get(), &QTimer::timeout, this, [] { platform::release_free_memory(); });
     }
     release_timer_->start();
 }
@@ -142,7 +141,7 @@ void Shell::window_event(const WindowEvent& event) {
 }
 
 void Shell::emit_all(const QString& event, const QString& payload_json, const QString& source) {
-    for (auto& [label, window] : windows_)
+    for (auto& [label, window] : windows_.by_label())
         if (window->bridge()) window->bridge()->deliver(event, payload_json, source);
 }
 

@@ -17,14 +17,30 @@
 
 class QApplication;
 class QTimer;
-class QSystemTrayIcon;
 class QWebEngineProfile;
 
 namespace velmorin {
 
 class AppScheme;
 class ShellAppHandle;
+class Tray;
 class WebViewWindow;
+
+// The open windows by label. A window closes by deleting itself, which takes it out of here;
+// those still open when the shell ends are deleted with it.
+class OpenWindows {
+public:
+    OpenWindows() = default;
+    ~OpenWindows();
+    OpenWindows(const OpenWindows&) = delete;
+    OpenWindows& operator=(const OpenWindows&) = delete;
+
+    std::map<std::string, WebViewWindow*, std::less<>>& by_label() { return windows_; }
+    const std::map<std::string, WebViewWindow*, std::less<>>& by_label() const { return windows_; }
+
+private:
+    std::map<std::string, WebViewWindow*, std::less<>> windows_;
+};
 
 inline constexpr const char* kAppScheme = "velmorin";
 inline constexpr const char* kAppHost = "localhost";
@@ -34,7 +50,7 @@ class Shell : public QObject {
 public:
     // `storage_lock` keeps the profile's storage folder this instance's until the process ends.
     Shell(AppManifest manifest, ShellRegistrations registrations, std::unique_ptr<QApplication> app,
-          QWebEngineProfile* profile, platform::UniqueFd storage_lock);
+          std::unique_ptr<QWebEngineProfile> profile, platform::UniqueFd storage_lock);
     ~Shell() override;
 
     const AppManifest& manifest() const { return manifest_; }
@@ -49,8 +65,8 @@ public:
     std::vector<WebViewWindow*> windows() const;
     // Creates a window from a definition. Fails when the label is taken.
     Result<WebViewWindow*> create_window(const WindowDefinition& definition);
-    // Keeps the tray icon until the process ends.
-    void adopt_tray(QSystemTrayIcon* tray);
+    // Keeps the tray icon until the shell ends.
+    void adopt_tray(std::unique_ptr<Tray> tray);
 
     // The event bus. An empty `source` marks an event of the shell itself.
     void emit_all(const QString& event, const QString& payload_json, const QString& source = {});
@@ -74,19 +90,22 @@ private:
     void forget_window(const std::string& label);
     bool eventFilter(QObject* watched, QEvent* event) override;
 
+    // Members go in the reverse of this order: the windows first, while everything they reach is
+    // there; then the timer and the tray; then the profile, once no page uses it; then the
+    // application object; the scheme handler and the storage folder's lock last.
     AppManifest manifest_;
     ShellRegistrations registrations_;
-    std::unique_ptr<QApplication> app_;
-    QWebEngineProfile* profile_;
     platform::UniqueFd storage_lock_;
     std::unique_ptr<AppScheme> scheme_;
     std::unique_ptr<ShellAppHandle> app_handle_;
-    std::map<std::string, WebViewWindow*, std::less<>> windows_;
-    QSystemTrayIcon* tray_ = nullptr;
     RunEventHandler on_run_event_;
     QString page_script_template_;
+    std::unique_ptr<QApplication> app_;
+    std::unique_ptr<QWebEngineProfile> profile_;
+    std::unique_ptr<Tray> tray_;
     static constexpr int kReleaseAfterCloseMs = 2000;
-    QTimer* release_timer_ = nullptr;
+    std::unique_ptr<QTimer> release_timer_;
+    OpenWindows windows_;
 };
 
 }  // namespace velmorin

@@ -122,18 +122,18 @@ Result<std::unique_ptr<Shell>> ShellBuilder::build(AppManifest manifest) {
     choose_scene_graph();
 
     WebStorage storage = take_web_storage(data_dir.value());
-    QWebEngineProfile* profile = nullptr;
+    std::unique_ptr<QWebEngineProfile> profile;
     if (storage.folder.empty()) {
-        profile = new QWebEngineProfile();  // off the record
+        profile = std::make_unique<QWebEngineProfile>();  // off the record
     } else {
-        profile = new QWebEngineProfile(QStringLiteral("velmorin"));
+        profile = std::make_unique<QWebEngineProfile>(QStringLiteral("velmorin"));
         const QString folder = QString::fromStdString(storage.folder);
         profile->setPersistentStoragePath(folder);
         profile->setCachePath(folder + QStringLiteral("/cache"));
     }
     qInstallMessageHandler(previous);
 
-    return std::make_unique<Shell>(std::move(manifest), std::move(registrations_), std::move(app), profile,
+    return std::make_unique<Shell>(std::move(manifest), std::move(registrations_), std::move(app), std::move(profile),
                                    std::move(storage.lock));
 }
 

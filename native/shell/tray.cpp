@@ -13,12 +13,17 @@
 
 namespace velmorin {
 
-Result<QSystemTrayIcon*> create_tray(ShellServices& shell, const RgbaIcon& icon) {
+Tray::Tray(std::unique_ptr<QMenu> menu, std::unique_ptr<QSystemTrayIcon> icon)
+    : menu_(std::move(menu)), icon_(std::move(icon)) {}
+
+Tray::~Tray() = default;
+
+Result<std::unique_ptr<Tray>> create_tray(ShellServices& shell, const RgbaIcon& icon) {
     // Items are made in their creation order and shown in the menu's own order.
-    auto* menu = new QMenu();
+    auto menu = std::make_unique<QMenu>();
     std::map<std::string_view, QAction*> actions;
     for (const auto& item : kTrayMenuItems) {
-        auto* action = new QAction(QString::fromUtf8(item.text.data(), qsizetype(item.text.size())), menu);
+        auto* action = new QAction(QString::fromUtf8(item.text.data(), qsizetype(item.text.size())), menu.get());
         const std::string id(item.id);
         QObject::connect(action, &QAction::triggered, [&shell, id] { on_tray_menu_event(shell, id); });
         actions[item.id] = action;
@@ -26,11 +31,10 @@ Result<QSystemTrayIcon*> create_tray(ShellServices& shell, const RgbaIcon& icon)
     for (std::string_view id : kTrayMenuOrder) menu->addAction(actions.at(id));
 
     const QImage image(icon.data(), int(kIconSide), int(kIconSide), QImage::Format_RGBA8888);
-    auto* tray = new QSystemTrayIcon(QIcon(QPixmap::fromImage(image.copy())));
+    auto tray = std::make_unique<QSystemTrayIcon>(QIcon(QPixmap::fromImage(image.copy())));
     tray->setToolTip(QString::fromUtf8(kTrayTooltip.data(), qsizetype(kTrayTooltip.size())));
-    tray->setContextMenu(menu);
-    QObject::connect(tray, &QObject::destroyed, menu, &QObject::deleteLater);
-    QObject::connect(tray, &QSystemTrayIcon::activated, [&shell](QSystemTrayIcon::ActivationReason reason) {
+    tray->setContextMenu(menu.get());
+    QObject::connect(tray.get(), &QSystemTrayIcon::activated, [&shell](QSystemTrayIcon::ActivationReason reason) {
         using E = TrayIconEvent;
         switch (reason) {
         case QSystemTrayIcon::Trigger: on_tray_icon_event(shell, {E::Kind::Click, E::Button::Left, E::State::Released}); break;
@@ -43,7 +47,7 @@ Result<QSystemTrayIcon*> create_tray(ShellServices& shell, const RgbaIcon& icon)
         }
     });
     tray->show();
-    return tray;
+    return std::make_unique<Tray>(std::move(menu), std::move(tray));
 }
 
 }  // namespace velmorin
