@@ -99,23 +99,59 @@ Json parse_page_args(std::string_view text) {
     return args;
 }
 
+ArgReader::ArgReader(std::string_view command, const CommandArgs& args)
+    : command_(command), object_(std::get_if<Json>(&args)) {}
+
+ArgReader::ArgReader(std::string_view command, const Json& object, std::string_view within)
+    : command_(command), object_(&object), within_(within) {}
+
 std::string ArgReader::error(std::string_view key, std::string_view reason) const {
-    return "invalid args `" + std::string(key) + "` for command `" + std::string(command_) + "`: " + std::string(reason);
+    const std::string name = within_.empty() ? std::string(key) : std::string(within_) + "." + std::string(key);
+    return "invalid args `" + name + "` for command `" + std::string(command_) + "`: " + std::string(reason);
+}
+
+Result<const Json*> ArgReader::present(std::string_view key) const {
+    if (!object_ || !object_->is_object()) return nullptr;
+    auto it = object_->find(key);
+    if (it == object_->end()) return nullptr;
+    if (it->is_discarded()) return make_error(error(key, "not valid text: it holds a lone UTF-16 surrogate"));
+    return &*it;
 }
 
 Result<const Json*> ArgReader::value(std::string_view key) const {
-    if (std::holds_alternative<Bytes>(args_))
+    if (!object_)
         return make_error(error(key, "command " + std::string(command_) + " expected a value for key " +
                                          std::string(key) + " but the call carried a bytes payload"));
-    const Json& object = std::get<Json>(args_);
-    if (object.is_object()) {
-        if (auto it = object.find(key); it != object.end()) {
-            if (it->is_discarded()) return make_error(error(key, "not valid text: it holds a lone UTF-16 surrogate"));
-            return &*it;
-        }
-    }
+    VELMORIN_TRY(const Json* found, present(key));
+    if (found) return found;
     return make_error(
         error(key, "command " + std::string(command_) + " missing required key " + std::string(key)));
+}
+
+Result<const Json*> ArgReader::optional_value(std::string_view key) const {
+    VELMORIN_TRY(const Json* found, present(key));
+    return found && !found->is_null() ? found : nullptr;
+}
+
+Result<std::optional<std::string>> ArgReader::optional_string(std::string_view key) const {
+    VELMORIN_TRY(const Json* found, optional_value(key));
+    if (!found) return std::optional<std::string>();
+    if (!found->is_string()) return make_error(error(key, invalid_type_text(*found, "a string")));
+    return std::optional<std::string>(found->get<std::string>());
+}
+
+Result<std::optional<bool>> ArgReader::optional_boolean(std::string_view key) const {
+    VELMORIN_TRY(const Json* found, optional_value(key));
+    if (!found) return std::optional<bool>();
+    if (!found->is_boolean()) return make_error(error(key, invalid_type_text(*found, "a boolean")));
+    return std::optional<bool>(found->get<bool>());
+}
+
+Result<std::optional<double>> ArgReader::optional_number(std::string_view key) const {
+    VELMORIN_TRY(const Json* found, optional_value(key));
+    if (!found) return std::optional<double>();
+    if (!found->is_number()) return make_error(error(key, invalid_type_text(*found, "a number")));
+    return std::optional<double>(found->get<double>());
 }
 
 Result<std::string> ArgReader::string(std::string_view key) const {

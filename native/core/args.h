@@ -1,8 +1,13 @@
 #pragma once
 // Reads a command's named arguments from its JSON object, with no coercion, and words the errors
 // the way pages see them: "invalid args `{key}` for command `{command}`: {reason}".
+//
+// One rule for every argument a page sends: a value of another type than the argument's is an
+// error naming the argument, never read as its default. A required argument must be there (null
+// is a wrong type); an optional one that is absent or null takes its default.
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <variant>
@@ -20,7 +25,9 @@ using CommandArgs = std::variant<Json, Bytes>;
 
 class ArgReader {
 public:
-    ArgReader(std::string_view command, const CommandArgs& args) : command_(command), args_(args) {}
+    ArgReader(std::string_view command, const CommandArgs& args);
+    // The keys of a JSON object; `within` names the argument that holds it, as in `options.width`.
+    ArgReader(std::string_view command, const Json& object, std::string_view within = {});
 
     // A JSON string, and nothing else.
     Result<std::string> string(std::string_view key) const;
@@ -29,12 +36,23 @@ public:
     // The value under `key`, for readers of structured arguments; absent keys and byte bodies fail.
     Result<const Json*> value(std::string_view key) const;
 
+    // Optional arguments: none when absent or null.
+    Result<std::optional<std::string>> optional_string(std::string_view key) const;
+    Result<std::optional<bool>> optional_boolean(std::string_view key) const;
+    Result<std::optional<double>> optional_number(std::string_view key) const;
+    // Any JSON value but null; none when absent or null.
+    Result<const Json*> optional_value(std::string_view key) const;
+
     // The whole error text for `key` with the given reason.
     std::string error(std::string_view key, std::string_view reason) const;
 
 private:
+    // The value under `key` as sent (null included), none when absent; a lone surrogate fails.
+    Result<const Json*> present(std::string_view key) const;
+
     std::string_view command_;
-    const CommandArgs& args_;
+    const Json* object_ = nullptr;  // none for a bytes payload
+    std::string_view within_;
 };
 
 // A page's JSON arguments as sent. Malformed text reads as no arguments. A string holding a lone

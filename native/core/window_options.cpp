@@ -37,17 +37,20 @@ std::string host_of(std::string_view url) {
     return lower(authority.substr(0, authority.find(':')));
 }
 
+// An option left out (or null) keeps its default; one of another type is refused.
 template <typename T>
-void read_option(const nlohmann::json& options, const char* key, T& into) {
-    auto it = options.find(key);
-    if (it == options.end() || it->is_null()) return;
+Result<void> read_option(const ArgReader& options, const char* key, T& into) {
     if constexpr (std::is_same_v<T, bool>) {
-        if (it->is_boolean()) into = it->get<bool>();
+        VELMORIN_TRY(auto value, options.optional_boolean(key));
+        if (value) into = *value;
     } else if constexpr (std::is_same_v<T, double>) {
-        if (it->is_number()) into = it->get<double>();
+        VELMORIN_TRY(auto value, options.optional_number(key));
+        if (value) into = *value;
     } else {
-        if (it->is_string()) into = it->get<std::string>();
+        VELMORIN_TRY(auto value, options.optional_string(key));
+        if (value) into = std::move(*value);
     }
+    return {};
 }
 
 }  // namespace
@@ -90,36 +93,37 @@ Result<WindowDefinition> window_definition_from_options(std::string_view label, 
     // The main window is the shell's alone: a page that got rid of it could not stand in for it.
     if (label == kMainLabel) return make_error("a page may not create the window labelled `main`");
     if (!options.is_object()) return make_error("window options must be an object");
+    const ArgReader reader(kCreateWindowOperation, options, "options");
     WindowDefinition w;
     w.label = std::string(label);
-    read_option(options, "url", w.url);
+    VELMORIN_TRY_VOID(read_option(reader, "url", w.url));
     if (classify_window_url(w.url) == PageKind::Refused)
         return make_error("a window may not show `" + w.url + "`");
-    read_option(options, "title", w.title);
-    read_option(options, "width", w.width);
-    read_option(options, "height", w.height);
+    VELMORIN_TRY_VOID(read_option(reader, "title", w.title));
+    VELMORIN_TRY_VOID(read_option(reader, "width", w.width));
+    VELMORIN_TRY_VOID(read_option(reader, "height", w.height));
     double min_width = 0, min_height = 0;
-    read_option(options, "minWidth", min_width);
-    read_option(options, "minHeight", min_height);
+    VELMORIN_TRY_VOID(read_option(reader, "minWidth", min_width));
+    VELMORIN_TRY_VOID(read_option(reader, "minHeight", min_height));
     if (min_width > 0) w.min_width = min_width;
     if (min_height > 0) w.min_height = min_height;
-    read_option(options, "decorations", w.decorations);
-    read_option(options, "transparent", w.transparent);
-    read_option(options, "shadow", w.shadow);
-    read_option(options, "resizable", w.resizable);
-    read_option(options, "maximizable", w.maximizable);
+    VELMORIN_TRY_VOID(read_option(reader, "decorations", w.decorations));
+    VELMORIN_TRY_VOID(read_option(reader, "transparent", w.transparent));
+    VELMORIN_TRY_VOID(read_option(reader, "shadow", w.shadow));
+    VELMORIN_TRY_VOID(read_option(reader, "resizable", w.resizable));
+    VELMORIN_TRY_VOID(read_option(reader, "maximizable", w.maximizable));
     std::string theme;
-    read_option(options, "theme", theme);
+    VELMORIN_TRY_VOID(read_option(reader, "theme", theme));
     if (theme == "dark") w.theme = Theme::Dark;
     if (theme == "light") w.theme = Theme::Light;
-    read_option(options, "center", w.center);
-    read_option(options, "focus", w.focus);
-    read_option(options, "alwaysOnTop", w.always_on_top);
-    read_option(options, "skipTaskbar", w.skip_taskbar);
-    read_option(options, "visible", w.visible);
+    VELMORIN_TRY_VOID(read_option(reader, "center", w.center));
+    VELMORIN_TRY_VOID(read_option(reader, "focus", w.focus));
+    VELMORIN_TRY_VOID(read_option(reader, "alwaysOnTop", w.always_on_top));
+    VELMORIN_TRY_VOID(read_option(reader, "skipTaskbar", w.skip_taskbar));
+    VELMORIN_TRY_VOID(read_option(reader, "visible", w.visible));
     // Timers and media keep running in hidden windows unless the page asks otherwise.
     std::string throttling = "disabled";
-    read_option(options, "backgroundThrottling", throttling);
+    VELMORIN_TRY_VOID(read_option(reader, "backgroundThrottling", throttling));
     w.background_throttling = throttling != "disabled";
     if (w.width <= 0 || w.height <= 0) return make_error("window width and height must be positive");
     return w;

@@ -6,6 +6,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "core/args.h"
 #include "core/manifest.h"
 #include "core/result.h"
 
@@ -30,8 +31,12 @@ enum class PageKind { App, Outside, Refused };
 // http on this machine's loopback; it gets no bridge. Anything else is refused.
 PageKind classify_window_url(std::string_view url);
 
+// The operation by which a page creates a window.
+inline constexpr std::string_view kCreateWindowOperation = "webview:create";
+
 // The definition of a window a page asks for; sizes are logical pixels. Unknown options are
-// ignored; a missing URL, a refused URL, a bad label or the label "main" is an error.
+// ignored, and options left out or null keep their defaults; an option of another type, a missing
+// URL, a refused URL, a bad label or the label "main" is an error.
 Result<WindowDefinition> window_definition_from_options(std::string_view label, const nlohmann::json& options);
 
 }  // namespace velmorin

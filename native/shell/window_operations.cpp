@@ -22,20 +22,10 @@
 namespace velmorin {
 namespace {
 
-std::string text_arg(const Json& args, const char* key) {
-    auto it = args.find(key);
-    return it != args.end() && it->is_string() ? it->get<std::string>() : std::string();
-}
-
-std::optional<double> number_arg(const Json& args, const char* key) {
-    auto it = args.find(key);
-    if (it == args.end() || !it->is_number()) return std::nullopt;
-    return it->get<double>();
-}
-
-bool bool_arg(const Json& args, const char* key) {
-    auto it = args.find(key);
-    return it != args.end() && it->is_boolean() && it->get<bool>();
+// A text argument that may be left out (or null) for the empty text.
+Result<std::string> text_arg(const ArgReader& args, std::string_view key) {
+    VELMORIN_TRY(auto text, args.optional_string(key));
+    return text.value_or(std::string());
 }
 
 Json physical_point(const QPoint& logical, double scale) {
@@ -55,8 +45,8 @@ Json monitor_json(const QScreen* screen) {
 Json ok() { return Json(nullptr); }
 
 // The shell's own events (window events, the quit request, update progress) are not the pages' to send.
-Result<std::string> page_event_name(const Json& args) {
-    std::string name = text_arg(args, "event");
+Result<std::string> page_event_name(const ArgReader& args) {
+    VELMORIN_TRY(std::string name, text_arg(args, "event"));
     if (name.empty()) return make_error("an event needs a name");
     if (is_shell_event(name)) return make_error("the event name `" + name + "` is reserved for the shell");
     return name;
@@ -68,12 +58,20 @@ struct Call {
     Shell& shell;
     WebViewWindow& caller;
     WebViewWindow& target;
-    const Json& args;
+    const ArgReader& args;
 };
 
+Result<WindowDefinition> requested_window(const ArgReader& args) {
+    VELMORIN_TRY(std::string label, text_arg(args, "label"));
+    VELMORIN_TRY(const Json* options, args.optional_value("options"));
+    return window_definition_from_options(label, options ? *options : Json::object());
+}
+
 Result<Json> create_webview(const Call& c) {
-    const std::string label = text_arg(c.args, "label");
-    auto definition = window_definition_from_options(label, c.args.value("options", Json::object()));
+    // The page hears of a failure by the label it asked for, whatever else was wrong.
+    const auto asked = c.args.optional_string("label");
+    const std::string label = asked && asked.value() ? *asked.value() : std::string();
+    auto definition = requested_window(c.args);
     Result<WebViewWindow*> created = definition ? c.shell.create_window(definition.value())
                                                 : Result<WebViewWindow*>(std::move(definition).failure());
     if (!created) {
@@ -87,18 +85,19 @@ Result<Json> create_webview(const Call& c) {
 
 Result<Json> emit_event(const Call& c, bool to_target) {
     VELMORIN_TRY(auto name, page_event_name(c.args));
-    const QString payload = QString::fromStdString(c.args.value("payload", Json()).dump());
+    VELMORIN_TRY(const Json* sent, c.args.optional_value("payload"));
+    const QString payload = QString::fromStdString(sent ? sent->dump() : Json().dump());
     const QString source = QString::fromStdString(c.caller.label());
-    if (to_target)
-        c.shell.emit_to(QString::fromStdString(text_arg(c.args, "target")), QString::fromStdString(name), payload,
-                        source);
-    else
+    if (to_target) {
+        VELMORIN_TRY(std::string target, text_arg(c.args, "target"));
+        c.shell.emit_to(QString::fromStdString(target), QString::fromStdString(name), payload, source);
+    } else
         c.shell.emit_all(QString::fromStdString(name), payload, source);
     return ok();
 }
 
 Result<Json> open_url(const Call& c) {
-    const std::string url = text_arg(c.args, "url");
+    VELMORIN_TRY(std::string url, text_arg(c.args, "url"));
     // The error reaches the page and its logs, so it never quotes the token a URL may carry.
     if (!url_opener_allows(url)) return make_error("the URL opener does not open `" + url_for_message(url) + "`");
     if (!QDesktopServices::openUrl(QUrl(QString::fromStdString(url))))
@@ -107,7 +106,8 @@ Result<Json> open_url(const Call& c) {
 }
 
 Result<Json> set_listening(const Call& c, bool listening) {
-    c.caller.bridge()->set_listening(QString::fromStdString(text_arg(c.args, "event")), listening);
+    VELMORIN_TRY(std::string event, text_arg(c.args, "event"));
+    c.caller.bridge()->set_listening(QString::fromStdString(event), listening);
     return ok();
 }
 
@@ -227,8 +227,9 @@ const std::map<std::string_view, Operation, std::less<>>& operations() {
           }}},
         {"window:set_fullscreen",
          {OnWindow,
-          [](const Call& c) {
-              bool_arg(c.args, "fullscreen") ? c.target.showFullScreen() : c.target.showNormal();
+          [](const Call& c) -> Result<Json> {
+              VELMORIN_TRY(auto fullscreen, c.args.optional_boolean("fullscreen"));
+              fullscreen.value_or(false) ? c.target.showFullScreen() : c.target.showNormal();
               return ok();
           }}},
         {"window:set_focus",
@@ -240,28 +241,30 @@ const std::map<std::string_view, Operation, std::less<>>& operations() {
           }}},
         {"window:set_always_on_top",
          {OnWindow,
-          [](const Call& c) {
-              c.target.set_always_on_top(bool_arg(c.args, "alwaysOnTop"));
+          [](const Call& c) -> Result<Json> {
+              VELMORIN_TRY(auto on, c.args.optional_boolean("alwaysOnTop"));
+              c.target.set_always_on_top(on.value_or(false));
               return ok();
           }}},
         {"window:request_user_attention",
          {OnWindow,
-          [](const Call& c) {
+          [](const Call& c) -> Result<Json> {
               // Critical (1) asks until the user looks; informational (2) briefly; null stops asking.
-              auto kind = number_arg(c.args, "kind");
+              VELMORIN_TRY(auto kind, c.args.optional_number("kind"));
               if (kind) QApplication::alert(&c.target, *kind == 1 ? 0 : 3000);
               return ok();
           }}},
         {"window:set_title",
          {OnWindow,
-          [](const Call& c) {
-              c.target.setWindowTitle(QString::fromStdString(text_arg(c.args, "title")));
+          [](const Call& c) -> Result<Json> {
+              VELMORIN_TRY(std::string title, text_arg(c.args, "title"));
+              c.target.setWindowTitle(QString::fromStdString(title));
               return ok();
           }}},
         {"window:set_theme",
          {OnWindow,
           [](const Call& c) -> Result<Json> {
-              const std::string theme = text_arg(c.args, "theme");
+              VELMORIN_TRY(const std::string theme, text_arg(c.args, "theme"));
               if (!theme.empty() && theme != "dark" && theme != "light")
                   return make_error("unknown theme `" + theme + "`");
               c.target.theme = theme;
@@ -270,7 +273,8 @@ const std::map<std::string_view, Operation, std::less<>>& operations() {
         {"window:set_size",
          {OnWindow,
           [](const Call& c) -> Result<Json> {
-              auto width = number_arg(c.args, "width"), height = number_arg(c.args, "height");
+              VELMORIN_TRY(auto width, c.args.optional_number("width"));
+              VELMORIN_TRY(auto height, c.args.optional_number("height"));
               if (!width || !height || *width <= 0 || *height <= 0)
                   return make_error("set_size needs a positive width and height");
               c.target.resize(window_extent(*width), window_extent(*height));
@@ -279,7 +283,8 @@ const std::map<std::string_view, Operation, std::less<>>& operations() {
         {"window:set_position",
          {OnWindow,
           [](const Call& c) -> Result<Json> {
-              auto x = number_arg(c.args, "x"), y = number_arg(c.args, "y");
+              VELMORIN_TRY(auto x, c.args.optional_number("x"));
+              VELMORIN_TRY(auto y, c.args.optional_number("y"));
               if (!x || !y) return make_error("set_position needs x and y");
               const double scale = c.target.devicePixelRatioF();
               c.target.move(window_coordinate(*x / scale), window_coordinate(*y / scale));
@@ -303,7 +308,7 @@ const std::map<std::string_view, Operation, std::less<>>& operations() {
         {"window:start_resize_dragging",
          {OnWindow,
           [](const Call& c) -> Result<Json> {
-              const std::string direction = text_arg(c.args, "direction");
+              VELMORIN_TRY(const std::string direction, text_arg(c.args, "direction"));
               const Qt::Edges edges = edges_for(direction);
               if (!edges) return make_error("unknown resize direction `" + direction + "`");
               if (!c.target.windowHandle() || !c.target.windowHandle()->startSystemResize(edges))
@@ -321,13 +326,14 @@ Result<Json> perform_operation(Shell& shell, WebViewWindow& caller, const std::s
     auto it = operations().find(operation);
     if (it == operations().end()) return make_error(operation + " is not supported by this shell");
     const Operation& op = it->second;
-    if (op.acts == Acts::OnApp) return op.body({shell, caller, caller, args});
+    const ArgReader reader(operation, args);
+    if (op.acts == Acts::OnApp) return op.body({shell, caller, caller, reader});
     WebViewWindow* target_window = target.empty() ? &caller : shell.window(target);
     if (!target_window) return make_error("window not found: " + target);
     if (!may_act_on(caller.label(), target_window->label(), operation))
         return make_error(operation + " not allowed on window " + target_window->label() + " from window " +
                           caller.label());
-    return op.body({shell, caller, *target_window, args});
+    return op.body({shell, caller, *target_window, reader});
 }
 
 bool shell_implements(std::string_view operation) { return operations().contains(operation); }

@@ -1,5 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <map>
+#include <string>
+#include <type_traits>
+
 #include "core/args.h"
 
 namespace velmorin {
@@ -91,6 +96,74 @@ TEST(ArgReader, BooleansAcceptOnlyTrueAndFalse) {
               "invalid args `pinned` for command `set_window_pinned`: invalid type: string \"true\", expected a boolean");
     EXPECT_EQ(ArgReader("set_window_pinned", Json{{"pinned", 1}}).boolean("pinned").error(),
               "invalid args `pinned` for command `set_window_pinned`: invalid type: integer `1`, expected a boolean");
+}
+
+// One rule for every argument a page sends: a value of another type is an error naming the
+// argument; a required argument must be there, null included; an optional one left out or null
+// takes its default (shown here as "none").
+TEST(ArgReader, OneStrictnessRuleForRequiredAndOptionalArguments) {
+    using Reading = std::function<Result<std::string>(const ArgReader&)>;
+    auto shown = [](const auto& read) -> Reading {
+        return [read](const ArgReader& args) -> Result<std::string> {
+            VELMORIN_TRY(auto value, read(args));
+            if constexpr (std::is_same_v<decltype(value), std::string>) return Json(value).dump();
+            else if constexpr (std::is_same_v<decltype(value), bool>) return Json(value).dump();
+            else if constexpr (std::is_same_v<decltype(value), const Json*>) return value ? value->dump() : "none";
+            else return value ? Json(*value).dump() : "none";
+        };
+    };
+    const std::map<std::string, Reading> readers{
+        {"string", shown([](const ArgReader& a) { return a.string("title"); })},
+        {"boolean", shown([](const ArgReader& a) { return a.boolean("title"); })},
+        {"optional string", shown([](const ArgReader& a) { return a.optional_string("title"); })},
+        {"optional boolean", shown([](const ArgReader& a) { return a.optional_boolean("title"); })},
+        {"optional number", shown([](const ArgReader& a) { return a.optional_number("title"); })},
+        {"optional value", shown([](const ArgReader& a) { return a.optional_value("title"); })},
+    };
+    const std::string prefix = "invalid args `title` for command `window:set_title`: ";
+    const std::string missing = prefix + "command window:set_title missing required key title";
+    const struct {
+        const char* reader;
+        Json args;
+        std::string expected;  // what was read, or the whole error text
+    } cases[] = {
+        {"string", {{"title", "Ada"}}, "\"Ada\""},
+        {"string", Json::object(), missing},
+        {"string", {{"title", nullptr}}, prefix + "invalid type: null, expected a string"},
+        {"string", {{"title", 7}}, prefix + "invalid type: integer `7`, expected a string"},
+        {"boolean", {{"title", true}}, "true"},
+        {"boolean", Json::object(), missing},
+        {"boolean", {{"title", "true"}}, prefix + "invalid type: string \"true\", expected a boolean"},
+        {"optional string", {{"title", "Ada"}}, "\"Ada\""},
+        {"optional string", Json::object(), "none"},
+        {"optional string", {{"title", nullptr}}, "none"},
+        {"optional string", {{"title", 7}}, prefix + "invalid type: integer `7`, expected a string"},
+        {"optional string", {{"title", Json::array()}}, prefix + "invalid type: sequence, expected a string"},
+        {"optional boolean", {{"title", false}}, "false"},
+        {"optional boolean", {{"title", nullptr}}, "none"},
+        {"optional boolean", {{"title", 1}}, prefix + "invalid type: integer `1`, expected a boolean"},
+        {"optional number", {{"title", 420}}, "420.0"},
+        {"optional number", {{"title", -1.5}}, "-1.5"},
+        {"optional number", Json::object(), "none"},
+        {"optional number", {{"title", "420"}}, prefix + "invalid type: string \"420\", expected a number"},
+        {"optional number", {{"title", true}}, prefix + "invalid type: boolean `true`, expected a number"},
+        {"optional value", {{"title", {{"x", 1}}}}, "{\"x\":1}"},
+        {"optional value", {{"title", nullptr}}, "none"},
+        {"optional value", Json::object(), "none"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.reader) + " of " + c.args.dump());
+        auto read = readers.at(c.reader)(ArgReader("window:set_title", c.args));
+        EXPECT_EQ(read ? read.value() : read.error(), c.expected);
+    }
+    // A key inside an object argument is named with the argument that holds it.
+    const Json options{{"width", "wide"}};
+    EXPECT_EQ(ArgReader("webview:create", options, "options").optional_number("width").error(),
+              "invalid args `options.width` for command `webview:create`: invalid type: string \"wide\", expected a number");
+    // A lone surrogate is no text for an optional argument either.
+    const CommandArgs sent = parse_page_args(R"({"title":"\ud800"})");
+    EXPECT_EQ(ArgReader("window:set_title", sent).optional_string("title").error(),
+              prefix + "not valid text: it holds a lone UTF-16 surrogate");
 }
 
 }  // namespace

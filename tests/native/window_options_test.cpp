@@ -68,8 +68,26 @@ TEST(WindowOptions, RefusesBadLabelsUrlsAndSizes) {
         {"dm-x", nlohmann::json::array()},
         // No page stands in for the main window.
         {"main", {{"url", "index.html"}}},
+        // An option of another type is refused, not read as its default.
+        {"dm-x", {{"url", 7}}},
+        {"dm-x", {{"url", "index.html"}, {"width", "420"}}},
+        {"dm-x", {{"url", "index.html"}, {"alwaysOnTop", "yes"}}},
+        {"dm-x", {{"url", "index.html"}, {"theme", 1}}},
     };
     for (const auto& [label, options] : cases) EXPECT_FALSE(window_definition_from_options(label, options).ok()) << options;
+    EXPECT_EQ(window_definition_from_options("dm-x", {{"url", "index.html"}, {"visible", 0}}).error(),
+              "invalid args `options.visible` for command `webview:create`: invalid type: integer `0`, expected a boolean");
+}
+
+TEST(WindowOptions, AnOptionLeftNullKeepsItsDefault) {
+    auto w = window_definition_from_options("dm-x", {{"url", "index.html"}, {"title", nullptr}, {"width", nullptr},
+                                                     {"visible", nullptr}, {"theme", nullptr}});
+    ASSERT_TRUE(w.ok()) << w.error();
+    const WindowDefinition defaults;
+    EXPECT_EQ(w.value().title, defaults.title);
+    EXPECT_EQ(w.value().width, defaults.width);
+    EXPECT_EQ(w.value().visible, defaults.visible);
+    EXPECT_FALSE(w.value().theme.has_value());
 }
 
 TEST(WindowNumbers, AnyJsonNumberBecomesAnIntInRange) {
