@@ -8,8 +8,6 @@
 #include <QWebEngineProfile>
 
 #include <chrono>
-#include <cstdio>
-#include <cstdlib>
 #include <thread>
 
 #include "core/scene_graph.h"
@@ -19,21 +17,11 @@
 #include "platform/paths.h"
 #include "shell/app_scheme.h"
 #include "shell/chromium_switches.h"
+#include "shell/qt_messages.h"
 #include "shell/shell.h"
 
 namespace velmorin {
 namespace {
-
-// While the application is built, a fatal message of Qt (no display, no platform plugin, ...)
-// is the build error.
-void build_message_handler(QtMsgType type, const QMessageLogContext&, const QString& message) {
-    if (type == QtFatalMsg) {
-        std::fprintf(stderr, "error while building Velmorin Native: %s\n", qPrintable(message));
-        std::fflush(stderr);
-        std::abort();
-    }
-    if (type != QtDebugMsg && type != QtInfoMsg) std::fprintf(stderr, "%s\n", qPrintable(message));
-}
 
 // The program takes no options of its own, so the process's own arguments are not passed on.
 char* qt_argv[] = {const_cast<char*>("Velmorin"), nullptr};
@@ -115,6 +103,8 @@ Result<std::unique_ptr<Shell>> ShellBuilder::build(AppManifest manifest) {
     if (!data_dir) return reworded(data_dir.failure(), "no application-data folder: " + data_dir.error());
 
     add_chromium_switches();
+    // While the application is built, a fatal message of Qt (no display, no platform plugin, ...)
+    // is the build error.
     QtMessageHandler previous = qInstallMessageHandler(build_message_handler);
     auto app = std::make_unique<QApplication>(qt_argc, qt_argv);
     QApplication::setApplicationName(QString::fromStdString(manifest.identity.product_name));
