@@ -225,7 +225,8 @@ test('the panel\'s skip and stop keep the music bar\'s rights; adds take only re
     const { emitted, panel } = roomWithPanel(who);
     panel.handle('r1', 'skip', undefined);
     panel.handle('r1', 'stop', undefined);
-    assert.deepEqual(emitted.map((e) => e[0]), allowed ? ['music-control', 'music-stop'] : [], JSON.stringify(who));
+    // A single audio-site track has no next in its widget, so the skip moves the room's queue on.
+    assert.deepEqual(emitted.map((e) => e[0]), allowed ? ['music-finished', 'music-stop'] : [], JSON.stringify(who));
   }
 
   const { emitted, panel, published } = roomWithPanel({});
