@@ -29,11 +29,22 @@ const FRAME = `<!doctype html><script>
   setTimeout(() => report(r), 1000);
 </script>`;
 
+// A stand-in of the video site's player interface that reports what the player host can reach.
+const HOST_PROBE = `(() => {
+  const r = { transport: !!(window.qt && window.qt.webChannelTransport), bridge: typeof window.__VELMORIN__, origin };
+  try { r.storage = typeof localStorage.length; } catch (e) { r.storage = 'denied'; }
+  try { r.parentBridge = typeof parent.__VELMORIN__; } catch (e) { r.parentBridge = 'cross-origin'; }
+  parent.postMessage({ probe: r }, '*');
+})();`;
+
 before(async () => {
   outside = createServer((req, res) => {
     res.setHeader('content-type', 'text/html');
     if (req.url === '/frame') res.end(FRAME);
-    else if (req.url === '/frame-to-app') res.end(`<script>location.href = 'velmorin://localhost/toast.html?name=x';</script>`);
+    else if (req.url === '/player-apis/youtube/iframe_api') {
+      res.setHeader('content-type', 'text/javascript');
+      res.end(HOST_PROBE);
+    } else if (req.url === '/frame-to-app') res.end(`<script>location.href = 'velmorin://localhost/toast.html?name=x';</script>`);
     else res.end('<!doctype html><title>outside</title><p>an outside page</p>');
   });
   await new Promise((resolve) => outside.listen(0, '127.0.0.1', resolve));
@@ -67,6 +78,19 @@ test('an outside frame in an app page reaches neither the bridge nor the bus', a
     }, 2000);
   })`);
   assert.equal(nested, 'not the app');
+});
+
+test('the player host comes from the app\'s scheme into a sandboxed frame and reaches neither the bridge, the channel nor the app\'s storage', async () => {
+  const heard = await main.evaluate(`new Promise((resolve) => {
+    addEventListener('message', (e) => { if (e.data && e.data.probe) resolve(e.data.probe); });
+    const frame = document.createElement('iframe');
+    frame.setAttribute('sandbox', 'allow-scripts');
+    frame.src = 'player-host.html?api=' + encodeURIComponent(${JSON.stringify(outsideUrl)});
+    frame.addEventListener('load', () => frame.contentWindow.postMessage(
+      { type: 'velmorin-player', cmd: 'load', platform: 'youtube', source: 'dQw4w9WgXcQ', autoplay: true, volume: 0 }, '*'));
+    document.body.append(frame);
+  })`);
+  assert.deepEqual(heard, { transport: false, bridge: 'undefined', origin: 'null', storage: 'denied', parentBridge: 'cross-origin' });
 });
 
 test('the watch window cannot load the app scheme', async () => {
