@@ -176,6 +176,7 @@ function canvasPath(track: MediaStreamTrack, comp: BlurCompositor, doc: Document
   const canvas = doc.createElement('canvas');
   const ctx = canvas.getContext('2d', { alpha: false })!;
   const output = canvas.captureStream(30).getVideoTracks()[0];
+  if (!output) throw new Error('canvas capture gave no video track');
   let running = true;
   const withCallback = video as HTMLVideoElement & { requestVideoFrameCallback?: (cb: () => void) => number };
   const frame = (): void => {

@@ -68,5 +68,5 @@ export function segmentsFrame(skipped: number, segmentedFrameMs: number, interva
 
 /** Opaque alpha where the person is not: the layer keeps the blurred background only there. */
 export function fillBackgroundAlpha(confidence: Float32Array, rgba: Uint8ClampedArray): void {
-  for (let i = 0, j = 3; i < confidence.length; i++, j += 4) rgba[j] = (1 - confidence[i]) * 255;
+  for (let i = 0, j = 3; i < confidence.length; i++, j += 4) rgba[j] = (1 - (confidence[i] ?? 0)) * 255;
 }

@@ -308,8 +308,9 @@ export class CallLink {
     if (!sender) return;
     try {
       const params = sender.getParameters();
-      if (!params.encodings?.length) return;
-      params.encodings[0].maxBitrate = cameraResolution(this.core.storage?.getItem('jorvo_cam_res') ?? null) === 720 ? 1_500_000 : 800_000;
+      const first = params.encodings?.[0];
+      if (!first) return;
+      first.maxBitrate = cameraResolution(this.core.storage?.getItem('jorvo_cam_res') ?? null) === 720 ? 1_500_000 : 800_000;
       await sender.setParameters(params);
     } catch {
       // Not every sender takes a ceiling.

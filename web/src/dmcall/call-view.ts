@@ -246,7 +246,7 @@ export class CallView {
     ui.status.textContent = shaky ? 'Reconnecting…' : ({ incoming: 'is calling you…', outgoing: 'Calling…', connecting: 'Connecting…', active: peerStatus } as const)[call.state];
     this.playRemote(ui, call);
     const vTrack = call.remoteVideo.getVideoTracks()[0];
-    const showRemote = active && call.remoteCam && Boolean(vTrack) && (!vTrack.muted || shaky) && ui.remote.videoWidth > 0;
+    const showRemote = active && call.remoteCam && !!vTrack && (!vTrack.muted || shaky) && ui.remote.videoWidth > 0;
     root.classList.toggle('dm-call-show-remote', showRemote);
     root.classList.toggle('dm-call-remote-muted', active && !call.remoteMic);
     if (!active) root.classList.remove('dm-call-idle');

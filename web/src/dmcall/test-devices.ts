@@ -36,7 +36,7 @@ export function testPattern(doc: Document, name: string, color: string | null): 
     grad.addColorStop(1, `hsl(${h + 120}, 45%, 12%)`);
     ctx.fillStyle = grad;
     ctx.fillRect(0, 0, w, ht);
-    const dots = [[0.12, 10, 150, 95, 1.2, 0], [0.17, 14, 180, 107, 1.6, 2.1], [0.22, 18, 210, 119, 2.0, 4.2]];
+    const dots: [number, number, number, number, number, number][] = [[0.12, 10, 150, 95, 1.2, 0], [0.17, 14, 180, 107, 1.6, 2.1], [0.22, 18, 210, 119, 2.0, 4.2]];
     for (const [alpha, r, rx, ry, speed, phase] of dots) {
       ctx.fillStyle = `rgba(255,255,255,${alpha})`;
       ctx.beginPath();
@@ -84,6 +84,7 @@ export function testMic(ctx: AudioContext | null): MediaStreamTrack {
   saw.start();
   sine.start();
   const track = dest.stream.getAudioTracks()[0];
+  if (!track) throw deviceError('NotSupportedError', 'Audio capture unavailable');
   const rand = (a: number, b: number): number => a + Math.random() * (b - a);
   let next = ctx.currentTime + 0.05;
   const timer = setInterval(() => {

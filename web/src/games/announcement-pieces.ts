@@ -16,7 +16,7 @@ function boldPieces(text: string): AnnouncementPiece[] {
   let at = 0;
   for (const match of text.matchAll(pattern)) {
     if (match.index > at) pieces.push({ text: text.slice(at, match.index), bold: false, color: null });
-    pieces.push({ text: match[1], bold: true, color: null });
+    pieces.push({ text: match[1] ?? '', bold: true, color: null });
     at = match.index + match[0].length;
   }
   if (at < text.length) pieces.push({ text: text.slice(at), bold: false, color: null });
