@@ -1,6 +1,6 @@
 // The whitelist and the gatekeeper's invitations, with the gatekeeper's user search: typed
 // text is searched 220 ms after the last keystroke, and results for an older query are dropped.
-import { element } from '../messages/element';
+import { element } from '../ui/element';
 import type { AddSocketHandler, Emit } from '../net/socket-events';
 import type { Clock } from '../util/clock';
 import { DisposableStore, listenDom, type Disposer } from '../util/disposable';

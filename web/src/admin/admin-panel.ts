@@ -2,7 +2,7 @@
 // requests, the switches that save at once, the tunnel, the server icon, the invite code and
 // the cleanup.
 import type { WindowState } from '../app/window-state';
-import { element } from '../messages/element';
+import { element } from '../ui/element';
 import type { ApiResult, RequestOptions } from '../net/rest';
 import type { AckAnswer, EmitAck, Emit } from '../net/socket-events';
 import { settingText, switchOn } from '../session/server-settings';

@@ -1,5 +1,5 @@
 // The admin panel's sections as elements: fixed labels and hints, ids the panel's wiring reads.
-import { element } from '../messages/element';
+import { element } from '../ui/element';
 import { buildForceUpdateManager } from './force-update';
 import { sectionKit } from './section-kit';
 import { buildTurnSection } from './turn-section';

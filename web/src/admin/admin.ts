@@ -1,7 +1,7 @@
 // The administrators' part of the settings window: the panel `admin-mod-panel` with its
 // sections and navigation entries, shown to each kind of staff as far as it may see them.
 import type { WindowEvents } from '../app/window-events';
-import { element } from '../messages/element';
+import { element } from '../ui/element';
 import type { AddSocketHandler } from '../net/socket-events';
 import { DisposableStore, listenDom, type Disposer } from '../util/disposable';
 import { wireAccessLists } from './access-lists';

@@ -1,6 +1,6 @@
 // The Audit Logs window: the server's record of administrative and moderation actions, filtered
 // and paged, with summary figures. Every server value goes in as text.
-import { element } from '../messages/element';
+import { element } from '../ui/element';
 import type { ApiResult } from '../net/rest';
 import type { Clock } from '../util/clock';
 import { listenDom } from '../util/disposable';

@@ -1,6 +1,6 @@
 // The banned users with unban, and the read-only log of deleted accounts: each opens showing
 // "Loading..." and asks the server, whose answer draws the list.
-import { element } from '../messages/element';
+import { element } from '../ui/element';
 import { listenDom } from '../util/disposable';
 import { banRow, deletedRow } from './account-rules';
 import { openToolModal, type ToolDeps, type ToolModal } from './tool-modal';

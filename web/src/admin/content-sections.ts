@@ -1,5 +1,5 @@
 // The admin panel's sections that open the content managers and the account tools.
-import { element } from '../messages/element';
+import { element } from '../ui/element';
 import type { SectionKit } from './section-kit';
 
 export function buildContentSections(doc: Document, k: SectionKit): HTMLElement[] {

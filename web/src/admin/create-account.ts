@@ -1,7 +1,7 @@
 // Create Account: an account made directly, with the length checks as the user types, the
 // server's availability answer for the name typed now, and the server's refusals shown where
 // they belong. The password goes only into the one request that creates the account.
-import { element } from '../messages/element';
+import { element } from '../ui/element';
 import { listenDom } from '../util/disposable';
 import {
   ageOf, checkPassword, checkUsername, CREATE_ANSWER_MS, createEnabled, errorField, PASSWORD_HINT, USERNAME_HINT,

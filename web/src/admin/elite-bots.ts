@@ -1,6 +1,6 @@
 // Elite bots: automated accounts with a role that populate rooms. Create (1–20 at a time),
 // assign the checked ones to a room, log them all in or out, delete one or all.
-import { element } from '../messages/element';
+import { element } from '../ui/element';
 import { listenDom } from '../util/disposable';
 import { createdBotsText, eliteCount, eliteCountText, ELITE_MAX, ELITE_MIN } from './account-rules';
 import { openToolModal, roomChoices, roomOptions, type ToolDeps, type ToolModal } from './tool-modal';

@@ -5,7 +5,7 @@ import { CategorySection } from '../emoji/category-manager';
 import { emojiCountText } from '../emoji/category-rules';
 import { categoryOf, DEFAULT_CATEGORIES, type EmojiCategory } from '../emoji/rules';
 import type { CustomEmoji } from '../markup/emoji';
-import { element } from '../messages/element';
+import { element } from '../ui/element';
 import { canManageEmojis } from '../session/permissions';
 import { settingText } from '../session/server-settings';
 import { listenDom } from '../util/disposable';

@@ -2,7 +2,7 @@
 // order, switch and delete, and the upload of a new one. A failed change draws the list as the
 // server has it.
 import { fontStack } from '../composer/format';
-import { element } from '../messages/element';
+import { element } from '../ui/element';
 import type { ApiResult } from '../net/rest';
 import { listenDom } from '../util/disposable';
 import {

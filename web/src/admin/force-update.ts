@@ -1,6 +1,6 @@
 // The Force Update Manager: which client versions are connected, the minimum version, and update
 // notices or forced reloads to everyone, one room or one user.
-import { element } from '../messages/element';
+import { element } from '../ui/element';
 import type { ApiResult, RequestOptions } from '../net/rest';
 import type { NativeDialogOptions } from '../ui/native-dialog';
 import type { NoticeKind } from '../ui/notices';

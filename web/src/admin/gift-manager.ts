@@ -1,7 +1,7 @@
 // The gift manager: every mic gift (disabled ones too) with its badges, name, switch, delete and
 // an editor under its row, a search, and the form that adds one. Requests are multipart, and
 // the list is drawn from the server's answer after each.
-import { element } from '../messages/element';
+import { element } from '../ui/element';
 import type { FxPayload } from '../gifts/gifts';
 import type { ApiResult } from '../net/rest';
 import { listenDom } from '../util/disposable';

@@ -2,7 +2,7 @@
 // bot token of that service (connect, choose a server, choose channels, fetch). Either way ends
 // with "Import Selected Channels". The token lives only in this dialog's memory, goes only in
 // request bodies, and is forgotten when the dialog closes.
-import { element } from '../messages/element';
+import { element } from '../ui/element';
 import type { ApiResult } from '../net/rest';
 import { listenDom } from '../util/disposable';
 import { completeText, foundText, readyText, TOKEN_REFUSED_TEXT, tokenMaySend } from './account-rules';

@@ -1,5 +1,5 @@
 // The admin panel's building blocks: sections, rows, hints and controls with the ids the wiring reads.
-import { element } from '../messages/element';
+import { element } from '../ui/element';
 
 type Child = Node | string | null;
 

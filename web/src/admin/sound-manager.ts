@@ -1,6 +1,6 @@
 // The sound manager: the server's notification sounds with a preview, and for staff the upload
 // and the deletion of the server's own uploads.
-import { element } from '../messages/element';
+import { element } from '../ui/element';
 import { isStaff } from '../session/permissions';
 import { listenDom } from '../util/disposable';
 import { absoluteUrl } from '../util/urls';

@@ -1,6 +1,6 @@
 // The frame the staff tool windows share: the view block with its header, filling its own
 // window, or shown over the page elsewhere (where a click on the backdrop hides it).
-import { element } from '../messages/element';
+import { element } from '../ui/element';
 import { listenDom } from '../util/disposable';
 
 export interface StaffFrameOptions {

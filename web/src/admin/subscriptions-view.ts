@@ -1,6 +1,6 @@
 // The Subscriptions window: active user, room and crown subscriptions with revoke, the richest
 // wallets and the GCash payments awaiting approval. Every server value goes in as text.
-import { element } from '../messages/element';
+import { element } from '../ui/element';
 import type { Emit, OutgoingEvent } from '../net/socket-events';
 import type { NativeDialogOptions } from '../ui/native-dialog';
 import type { Clock } from '../util/clock';

@@ -2,7 +2,7 @@
 // subtitle and ✕, closed by that button or a click on the backdrop. One overlay per id: opening
 // it again builds it afresh.
 import type { WindowState } from '../app/window-state';
-import { element } from '../messages/element';
+import { element } from '../ui/element';
 import type { Channel } from '../net/records';
 import type { ApiResult, RequestOptions } from '../net/rest';
 import type { AddSocketHandler, Emit } from '../net/socket-events';

@@ -1,7 +1,7 @@
 // The "TURN / Voice Relay" section: the relay settings with where each value comes from, Save,
 // Reset to .env, and the live test from this machine. Secrets are password fields, emptied after
 // every load and never logged.
-import { element } from '../messages/element';
+import { element } from '../ui/element';
 import type { ApiResult, RequestOptions } from '../net/rest';
 import type { Clock } from '../util/clock';
 import { DisposableStore, listenDom } from '../util/disposable';

@@ -1,6 +1,6 @@
 // Webhook bots: the list in the manager and in the admin section, drawn from every
 // "webhooks-list", with the toggle, the confirmed delete and the creation in a room.
-import { element } from '../messages/element';
+import { element } from '../ui/element';
 import { listenDom } from '../util/disposable';
 import { WEBHOOK_NAME_MAX } from './content-rules';
 import { openToolModal, roomChoices, roomOptions, type RoomChoice, type ToolDeps, type ToolModal } from './tool-modal';

@@ -1,6 +1,6 @@
 // The composer's two pop-ups, appended to the page: the font menu and the colour picker. Each
 // opens above its button, over the highest room window, and closes on a click outside it.
-import { element } from '../messages/element';
+import { element } from '../ui/element';
 import { listenDom, type Disposer } from '../util/disposable';
 import { colorPalette, isHexColor, readCustomColors, withCustomColor, writeCustomColors, type ChatFont } from './format';
 

@@ -1,5 +1,5 @@
 // The composer's toolbar: its buttons, built as elements, and their state at the caret.
-import { element } from '../messages/element';
+import { element } from '../ui/element';
 import type { TextFormat } from './format';
 
 export type SizeTitles = readonly [string, string, string];

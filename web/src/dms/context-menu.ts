@@ -1,6 +1,6 @@
 // The message menu of a DM bubble: react, mark unread, copy, edit and delete. One menu is open at
 // a time; an outside click or Escape closes it, listened for 10 ms after it opens.
-import { element } from '../messages/element';
+import { element } from '../ui/element';
 import type { NoticeKind } from '../ui/notices';
 import type { NativeDialogOptions } from '../ui/native-dialog';
 import { DM_MENU_ABOVE } from '../ui/z-order';

@@ -1,7 +1,7 @@
 // One element of a DM list: a bubble, a gift notice, or an empty stand-in for a system message or
 // a hidden user's message (kept so that ids, paging and grouping still see it).
 import { DECRYPT_FAILED_TEXT, renderContent } from '../markup/render-content';
-import { element, initialOf } from '../messages/element';
+import { element, initialOf } from '../ui/element';
 import type { HtmlBatch } from '../messages/html-batch';
 import { messageTime } from '../messages/grouping';
 import { renderReactions, type Reaction } from '../messages/reactions';

@@ -8,7 +8,7 @@ import { scrollToEnd } from '../messages/scroll-end';
 import type { MessageViewOptions } from '../messages/view-options';
 import { shownName, type Channel, type Message } from '../net/records';
 import { DisposableStore, listenDom, type Disposer } from '../util/disposable';
-import { element } from '../messages/element';
+import { element } from '../ui/element';
 import type { BubbleContext } from './dm-bubble';
 import { copyAsChatText } from '../composer/clipboard';
 import { DmBuzz } from './dm-buzz';

@@ -2,7 +2,7 @@
 // refusal puts the old text back (see messages/pending-edits.ts).
 import { openEditBox, type EditComposers } from '../composer/edit-box';
 import type { AckAnswer } from '../net/socket-events';
-import { element } from '../messages/element';
+import { element } from '../ui/element';
 import { EDIT_FAILED, PendingEdits } from '../messages/pending-edits';
 import type { MessageViewOptions } from '../messages/view-options';
 import type { NoticeKind } from '../ui/notices';

@@ -2,7 +2,7 @@
 // fetched and decrypted, or says that it could not be. The decrypted bytes live behind an object
 // URL, which is released when its image leaves the page (the message deleted or edited, the list
 // drawn again) and when the DM feature of the window goes.
-import { element } from '../messages/element';
+import { element } from '../ui/element';
 
 const PENDING = '.e2e-image-pending:not([data-e2e-busy])';
 

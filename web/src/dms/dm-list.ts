@@ -4,7 +4,7 @@
 import { dmListEntries, groupsWith, localDateText, messageTime, type GroupAnchor } from '../messages/grouping';
 import { renderReactions, type Reaction } from '../messages/reactions';
 import type { Message } from '../net/records';
-import { element } from '../messages/element';
+import { element } from '../ui/element';
 import { HtmlBatch } from '../messages/html-batch';
 import { scrollToEnd } from '../messages/scroll-end';
 import { renderDmBubble, fillContent, type BubbleContext } from './dm-bubble';

@@ -4,7 +4,7 @@ import { displayNameOf } from '../app/nicknames';
 import type { ProfileChangeEvent } from '../app/window-events';
 import { shownDm, type ShownDm } from '../app/window-state';
 import { relationshipOf, type Relationship } from '../friends/friends-data';
-import { element, initialOf } from '../messages/element';
+import { element, initialOf } from '../ui/element';
 import { scrollToEnd } from '../messages/scroll-end';
 import { NOT_CONNECTED } from '../net/emit-ack';
 import { sameId, shownName, type Channel, type User } from '../net/records';

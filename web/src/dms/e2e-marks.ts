@@ -1,7 +1,7 @@
 // Whether each DM message was encrypted, as the user sees it: a lock on every encrypted message,
 // an open lock on the clear ones of a conversation that holds encrypted messages, and one line in
 // the conversation when the user's messages there start going out in the clear.
-import { element } from '../messages/element';
+import { element } from '../ui/element';
 
 const ENCRYPTED = 'dm-msg-encrypted';
 const CLEAR = 'dm-msg-clear';

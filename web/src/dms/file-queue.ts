@@ -1,6 +1,6 @@
 // The file waiting in a DM's input row: a thumbnail for an image, a chip for anything else, each
 // with a remove button.
-import { element } from '../messages/element';
+import { element } from '../ui/element';
 import { PREVIEW_URL_LIFETIME_MS } from '../messages/upload';
 import type { Clock } from '../util/clock';
 

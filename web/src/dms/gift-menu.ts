@@ -1,6 +1,6 @@
 // The gift menu above a DM's gift button: the four gifts for the partner, or a line saying coins
 // are needed. The gift window itself opens through the pop-out openers.
-import { element } from '../messages/element';
+import { element } from '../ui/element';
 import type { User } from '../net/records';
 import { DM_MENU_ABOVE, GIFT_MENU_Z_FLOOR } from '../ui/z-order';
 import type { Disposer } from '../util/disposable';

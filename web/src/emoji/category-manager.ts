@@ -2,7 +2,7 @@
 // order and delete, and the field that adds one. Rows are kept by key and updated in place, so a
 // redraw while someone types a name or a new category keeps what they typed.
 import type { CustomEmoji } from '../markup/emoji';
-import { element } from '../messages/element';
+import { element } from '../ui/element';
 import type { ApiResult } from '../net/rest';
 import type { NoticeKind } from '../ui/notices';
 import { listenDom } from '../util/disposable';

@@ -2,7 +2,7 @@
 // categories and the standard emoji by group, and a star on each custom emoji that toggles it as a
 // favourite. The picker opens beside the button that opened it.
 import { findCustomEmoji, type CustomEmoji } from '../markup/emoji';
-import { element } from '../messages/element';
+import { element } from '../ui/element';
 import { addRecentEmoji, FAVORITES_TAB, pickerPlacement, pickerTabs, readRecentEmojis, RECENTS_KEY, searchEmoji, tokenOf } from './rules';
 import { STANDARD_CATEGORIES } from './standard';
 import type { EmojiStore } from './store';

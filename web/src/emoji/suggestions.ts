@@ -1,7 +1,7 @@
 // The ":" suggestion list under a composer: shown on every input, moved with the arrow keys,
 // picked with Enter or a click, dismissed with Escape.
 import { replaceBeforeCaret, textBeforeCaret } from '../composer/composers';
-import { element } from '../messages/element';
+import { element } from '../ui/element';
 import { DisposableStore, listenDom, type Disposer } from '../util/disposable';
 import { emojiSuggestions, movedIndex, type Suggestion } from './rules';
 import type { EmojiStore } from './store';

@@ -1,7 +1,7 @@
 // The "Add Friend" view: a search by user name whose results offer the next step of the
 // relationship with each user. Only the answer to the newest search is drawn.
 import { avatarBox } from '../messages/avatar-box';
-import { element, initialOf } from '../messages/element';
+import { element, initialOf } from '../ui/element';
 import type { Relationship } from './friends-data';
 import { nameColorOf } from '../util/colors';
 import type { Clock, TimerHandle } from '../util/clock';

@@ -1,7 +1,7 @@
 // The home card's friends panel: the user's own row, friends online and offline, incoming and
 // outgoing requests, the counters, the two tabs and the row buttons.
 import { avatarBox } from '../messages/avatar-box';
-import { element, initialOf } from '../messages/element';
+import { element, initialOf } from '../ui/element';
 import type { User } from '../net/records';
 import { shownName } from '../net/records';
 import { nameColorOf, roleTextEffectClass } from '../util/colors';

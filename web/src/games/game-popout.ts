@@ -2,7 +2,7 @@
 // handles are every pop-out's own), and the bye when it goes.
 import { DisposableStore, listenDom, type Disposer } from '../util/disposable';
 import type { GameKind } from './bridge-rules';
-import { element } from '../messages/element';
+import { element } from '../ui/element';
 
 const TITLES: Record<GameKind, string> = { ntt: 'Name That Tune', trivia: 'Trivia Bot' };
 

@@ -1,6 +1,6 @@
 // Name That Tune's lines in the room chat: hints in a label and a clue, the other lines with the
 // players' names coloured, every piece as text.
-import { element } from '../messages/element';
+import { element } from '../ui/element';
 import { hintParts } from './ntt-rules';
 import { appendLine, renderGameAnnouncement, type AnnouncementTarget } from './trivia-announcement';
 

@@ -1,7 +1,7 @@
 // One room's Name That Tune panel: the first song's search with genres and the pre-game queue,
 // the ready panel, the running game (current song, scoreboard, up next, controls, settings, the
 // in-game search), and the locked panel for those who see a game they cannot steer.
-import { element } from '../messages/element';
+import { element } from '../ui/element';
 import type { NativeDialogOptions } from '../ui/native-dialog';
 import { DisposableStore, listenDom, type Disposer } from '../util/disposable';
 import {

@@ -1,6 +1,6 @@
 // The Name That Tune panel's elements: header, the search, ready, game and locked panels. Every
 // id ends with "-" and the room code; all text from the server goes in as text.
-import { element } from '../messages/element';
+import { element } from '../ui/element';
 import { httpUrlOrNull } from '../util/urls';
 import { NTT_GENRES, NTT_WIN_SCORE } from './ntt-rules';
 

@@ -9,7 +9,7 @@ import { channelCodeOf } from './game-bridge';
 import { approvalOf, canApproveNtt, canControlNtt, NTT_SENT_EVENTS, readNttState, readScores, type GameRole, type NttScore, type NttState } from './ntt-rules';
 import { safeColor } from '../util/colors';
 import { NttPanel } from './ntt-panel';
-import { element } from '../messages/element';
+import { element } from '../ui/element';
 import { GamePanels, type GamePanelsDeps } from './game-panels';
 
 export const APPROVE_DELAY_MS = 80;

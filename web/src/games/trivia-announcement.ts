@@ -1,6 +1,6 @@
 // Trivia's lines in the room chat: a block per announcement, built from text pieces.
 import { announcementPieces } from './announcement-pieces';
-import { element } from '../messages/element';
+import { element } from '../ui/element';
 
 export const KEPT_LINES = 120;
 const TYPES = new Set(['gameover', 'started', 'question', 'win']);

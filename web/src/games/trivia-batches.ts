@@ -5,7 +5,7 @@ import type { NativeDialogOptions } from '../ui/native-dialog';
 import type { Clock } from '../util/clock';
 import { DisposableStore, listenDom, type Disposer } from '../util/disposable';
 import { batchMeta, readBatches, TEMPLATE_NAME, TEMPLATE_TEXT, uploadSummary, type TriviaBatch } from './trivia-rules';
-import { element } from '../messages/element';
+import { element } from '../ui/element';
 import { NO_FILE_LABEL, UPLOAD_LABEL, type TriviaElements } from './trivia-view';
 
 export const TEMPLATE_URL_LIFETIME_MS = 1000;

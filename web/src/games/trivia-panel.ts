@@ -8,7 +8,7 @@ import {
   ALL_CATEGORIES, clampWhole, questionView, QUESTION_COUNT, scoreRows, TIMER_TICK_MS, timerView, toggleCategory, WIN_SCORE,
   type TriviaState,
 } from './trivia-rules';
-import { element } from '../messages/element';
+import { element } from '../ui/element';
 import { buildTriviaPanel, LOADING_LABEL, START_LABEL, type TriviaElements } from './trivia-view';
 
 export interface TriviaPanelDeps extends BatchDeps {

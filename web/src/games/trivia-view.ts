@@ -1,6 +1,6 @@
 // The Trivia panel's elements: header, setup, game and manage panels. Every id ends with "-" and
 // the room code; all text is set as text.
-import { element } from '../messages/element';
+import { element } from '../ui/element';
 import { TRIVIA_CATEGORIES, QUESTION_COUNT, WIN_SCORE } from './trivia-rules';
 
 export interface TriviaElements {

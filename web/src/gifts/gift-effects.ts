@@ -1,7 +1,7 @@
 // What a gift looks like when it lands: the mic-gift effect over a room's window (glow, ring,
 // confetti, the art and sparkles) and the "Gift Received!" popup. Names, labels and room names
 // are text; every colour is a checked one.
-import { element } from '../messages/element';
+import { element } from '../ui/element';
 import type { Clock } from '../util/clock';
 import { safeColor } from '../util/colors';
 import { absoluteUrl } from '../util/urls';

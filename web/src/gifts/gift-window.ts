@@ -2,7 +2,7 @@
 // balance, and the send. It fills the gift pop-out, or floats over the page where there is no
 // shell. The server does not acknowledge a gift: it counts as sent when the balance shows the
 // charge, as refused on "gift-…-insufficient"; until then the button stays busy.
-import { element } from '../messages/element';
+import { element } from '../ui/element';
 import type { ServiceCatalog } from '../tiers/catalog';
 import type { Clock } from '../util/clock';
 import { dialogZIndex } from '../ui/native-dialog';

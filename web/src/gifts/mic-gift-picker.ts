@@ -1,7 +1,7 @@
 // The mic-gift picker: one card per mic gift for whoever holds a room's microphone, the chosen one
 // sent once with an acknowledgement that may never come (the balance showing the charge confirms
 // it as well), and the refusal kept in the footer.
-import { element } from '../messages/element';
+import { element } from '../ui/element';
 import { NOT_CONNECTED, NO_RESPONSE } from '../net/emit-ack';
 import type { AckAnswer } from '../net/socket-events';
 import type { Clock } from '../util/clock';

@@ -1,7 +1,7 @@
 // My Connections: conversation history, blocked and ignored users, favourite rooms and the
 // reports filed against the user, one tab at a time.
 import type { WindowState } from '../app/window-state';
-import { element, initialOf } from '../messages/element';
+import { element, initialOf } from '../ui/element';
 import { counterText, unreadOf, type Channel } from '../net/records';
 import type { Emit, ServerEvent, ServerHandler } from '../net/socket-events';
 import { DisposableStore, listenDom, type Disposer } from '../util/disposable';

@@ -1,7 +1,7 @@
 // The rooms directory: tabs, search and one row per room; a double click opens a room and a right
 // click offers the owner's menu.
 import type { WindowState } from '../app/window-state';
-import { element, initialOf } from '../messages/element';
+import { element, initialOf } from '../ui/element';
 import { counterText, unreadOf, type Channel } from '../net/records';
 import { activeCrowns, crownBadge, crownName, findCrown, type CrownTier } from '../tiers/crowns';
 import { safeColor } from '../util/colors';

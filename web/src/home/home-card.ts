@@ -1,6 +1,6 @@
 // The home card's own parts: the user's header, the greeting, the buttons that follow the
 // user's rights, the reports badge and the quick actions.
-import { initialOf } from '../messages/element';
+import { initialOf } from '../ui/element';
 import { canViewAllMembers, canViewReports, isAdmin, isStaff } from '../session/permissions';
 import { shownName, type User } from '../net/records';
 import { nameColorOf, roleTextEffectClass } from '../util/colors';

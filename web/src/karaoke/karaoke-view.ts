@@ -1,6 +1,6 @@
 // The karaoke window's elements. Every id that begins "room-karaoke-" ends with "-" and the room
 // code; all text from the server goes in as text, thumbnails only as checked http(s) addresses.
-import { element } from '../messages/element';
+import { element } from '../ui/element';
 import { httpUrlOrNull } from '../util/urls';
 import { SEARCH_MAX, type Song } from './karaoke-rules';
 

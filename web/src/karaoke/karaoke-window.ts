@@ -4,7 +4,7 @@
 import { DjPlayerBridge, karaokeEmbedFrame, PLAYER_PATH, serverOrigin } from '../music/music';
 import type { Clock } from '../util/clock';
 import { DisposableStore, listenDom, type Disposer } from '../util/disposable';
-import { element } from '../messages/element';
+import { element } from '../ui/element';
 import { answersSearch, FIRST_SEARCH, KaraokeQueue, nextOffsetOf, readKaraokeResults, type Song } from './karaoke-rules';
 import { buildKaraokeView, emptyBlock, resultItem, show, thumbnail, waiting, type KaraokeElements } from './karaoke-view';
 import type { WatchWindows } from './watch-window';

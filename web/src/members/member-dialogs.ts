@@ -1,6 +1,6 @@
 // The All Members window's own dialogs: ban or delete with a reason, the administrator's
 // password reset (typed twice), and the room picker of Add to / Remove from Channel.
-import { element } from '../messages/element';
+import { element } from '../ui/element';
 import { PASSWORD_MIN_LENGTH } from '../session/password-rules';
 import { passwordRefusal } from './member-rules';
 

@@ -1,6 +1,6 @@
 // One row of the All Members list, built from text: the avatar, the name with its badges, the
 // meta lines, the rooms the member is in now, the status text and the action buttons.
-import { element, initialOf } from '../messages/element';
+import { element, initialOf } from '../ui/element';
 import { absoluteUrl } from '../util/urls';
 import {
   accentOf, ACTION_TITLES, channelsText, joinedText, MUTED_BADGE, nameParts, roomsToggleText, isNewMember, type Member, type MemberAction,

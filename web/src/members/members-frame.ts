@@ -1,6 +1,6 @@
 // The All Members window's frame: the header with its count, the stat pills, the search, the
 // filter pills (mirrored by a hidden select) and the list.
-import { element } from '../messages/element';
+import { element } from '../ui/element';
 import { listenDom } from '../util/disposable';
 import type { MemberFilter } from './member-rules';
 

@@ -1,6 +1,6 @@
 // The All Members view: loads the list (waiting at most 8 s), counts, filters and searches it,
 // keeps the members' rooms current while it is shown, and runs the actions on a member.
-import { element } from '../messages/element';
+import { element } from '../ui/element';
 import type { AckAnswerOf, AckEvent, AddSocketHandler, ClientEvents, Emit } from '../net/socket-events';
 import type { ApiResult, RequestOptions } from '../net/rest';
 import type { User } from '../net/records';

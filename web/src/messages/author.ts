@@ -3,7 +3,7 @@ import type { Message, RoleRef } from '../net/records';
 import { sameId } from '../net/records';
 import { nameColorOf, safeColor } from '../util/colors';
 import { absoluteUrl } from '../util/urls';
-import { element, initialOf } from './element';
+import { element, initialOf } from '../ui/element';
 import { authorColor, displayName, type MessageViewOptions } from './view-options';
 
 const SHAPE = /^[\w-]+$/;

@@ -1,5 +1,5 @@
 // An avatar box: the image when there is one, and the letter again when it fails to load.
-import { element } from './element';
+import { element } from '../ui/element';
 import { absoluteUrl } from '../util/urls';
 
 /** Fills `box` with the image of `url` (made absolute against the server), else with `letter`. */

@@ -4,7 +4,7 @@ import type { Bridge } from '../shell/bridge';
 import { errorText } from '../util/error-text';
 import type { NoticeKind } from '../ui/notices';
 import { MESSAGE_MENU_ABOVE, ROOM_Z_FLOOR } from '../ui/z-order';
-import { element } from './element';
+import { element } from '../ui/element';
 import { downloadNameOf, isViewableImageUrl } from './image-urls';
 
 export interface ImageMenuDeps {

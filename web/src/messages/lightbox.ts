@@ -2,7 +2,7 @@
 // copy that fits 3000 px so the web view does not hold a huge bitmap.
 import { LIGHTBOX_ABOVE, ROOM_Z_FLOOR } from '../ui/z-order';
 import type { Disposer } from '../util/disposable';
-import { element } from './element';
+import { element } from '../ui/element';
 import { isGifUrl, isViewableImageUrl } from './image-urls';
 
 const MAX_SIDE = 3000;

@@ -2,7 +2,7 @@
 // server-fetched data from other sites: each is used only when it is an http or https URL.
 import { safeHttpUrl } from '../markup/safe-url';
 import { hasPreviewCard, type Message } from '../net/records';
-import { element } from './element';
+import { element } from '../ui/element';
 
 export type LinkPreview = NonNullable<Message['link_preview']>;
 

@@ -4,7 +4,7 @@ import { sameId } from '../net/records';
 import { safeColor } from '../util/colors';
 import type { Disposer } from '../util/disposable';
 import { absoluteUrl } from '../util/urls';
-import { element } from './element';
+import { element } from '../ui/element';
 import { displayName, type MessageViewOptions } from './view-options';
 
 export interface Reaction {

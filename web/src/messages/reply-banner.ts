@@ -2,7 +2,7 @@
 import { contentPlainText } from '../markup/render-content';
 import type { RoleRef } from '../net/records';
 import { nameColorOf } from '../util/colors';
-import { element } from './element';
+import { element } from '../ui/element';
 import { displayName, type MessageViewOptions } from './view-options';
 
 export interface ReplyContext {

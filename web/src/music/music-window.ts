@@ -5,7 +5,7 @@ import type { AckAnswer } from '../net/socket-events';
 import type { NoticeKind } from '../ui/notices';
 import type { Clock } from '../util/clock';
 import { DisposableStore, listenDom, type Disposer } from '../util/disposable';
-import { element } from '../messages/element';
+import { element } from '../ui/element';
 import { httpUrlOrNull } from '../util/urls';
 import { DjBooth } from './dj-booth';
 import type { PanelState } from './panel-room';

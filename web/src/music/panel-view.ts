@@ -1,6 +1,6 @@
 // The music window's layout (`MusicPanel`): header, tabs, hero, controls, Up next, search and
 // results, built as elements with every server text set as text.
-import { element } from '../messages/element';
+import { element } from '../ui/element';
 
 export interface PanelParts {
   root: HTMLElement;

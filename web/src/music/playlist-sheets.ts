@@ -1,6 +1,6 @@
 // The playlists' dialogs inside the music panel: the save sheet, the name dialog and the delete
 // confirmation. One sheet at a time; names and titles go in as text.
-import { element } from '../messages/element';
+import { element } from '../ui/element';
 import type { Playlist, PlaylistSummary } from './playlists-api';
 import { pluralCount, thumbnailUrl, uniqueName, type PlaylistTrack } from './panel-rules';
 import { thumb } from './panel-view';

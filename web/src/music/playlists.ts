@@ -1,6 +1,6 @@
 // `QNMusicPlaylists`: the user's playlists inside a room's music panel. The views take the
 // panel's results list while shown and hand it back; playing is the host's business.
-import { element } from '../messages/element';
+import { element } from '../ui/element';
 import { DisposableStore, listenDom } from '../util/disposable';
 import { enableTrackDrag } from './playlist-drag';
 import { button, cover, openDeleteSheet, openNameDialog, openSaveSheet, openSheetOf, type SheetHost } from './playlist-sheets';

@@ -1,7 +1,7 @@
 // The notification centre of a window: the list behind the bell, its badge, the drop-down panel
 // with its tabs, and the server's notification events. Server notifications play their sound in
 // the one window that owns it.
-import { element } from '../messages/element';
+import { element } from '../ui/element';
 import type { AddSocketHandler } from '../net/socket-events';
 import { DisposableStore, listenDom, type Disposer } from '../util/disposable';
 import {

@@ -1,6 +1,6 @@
 // The Edit Profile view: picture and frame, display name and bio. A rename counts as done only
 // when the server confirms it; a refusal keeps the view open with the server's reason.
-import { element, initialOf } from '../messages/element';
+import { element, initialOf } from '../ui/element';
 import type { User } from '../net/records';
 import { shownName } from '../net/records';
 import type { Clock, TimerHandle } from '../util/clock';

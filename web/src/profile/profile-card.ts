@@ -1,6 +1,6 @@
 // The profile card of the "profile" window: a user's picture, status, names, level, bio, roles,
 // joined date and patron totals.
-import { element, initialOf } from '../messages/element';
+import { element, initialOf } from '../ui/element';
 import { formatCoins, patronBand, patronOf } from '../tiers/patron';
 import { safeColor } from '../util/colors';
 import { absoluteUrl } from '../util/urls';

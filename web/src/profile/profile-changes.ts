@@ -1,7 +1,7 @@
 // A profile change made by a user (or the server for them), as it applies to what this window
 // holds and shows. Only the keys present in the change apply.
 import type { ProfileChangeEvent } from '../app/window-events';
-import { element, initialOf } from '../messages/element';
+import { element, initialOf } from '../ui/element';
 import { toId } from '../friends/friends-rules';
 import { absoluteUrl } from '../util/urls';
 

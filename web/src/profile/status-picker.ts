@@ -1,6 +1,6 @@
 // The home card's status menu: four statuses and a custom text, with a confirmation before going
 // invisible while rooms are open.
-import { element } from '../messages/element';
+import { element } from '../ui/element';
 import { DisposableStore, listenDom, type Disposer } from '../util/disposable';
 import { menuPlacement, STATUSES, statusDotClass } from './status-rules';
 

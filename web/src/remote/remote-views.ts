@@ -1,7 +1,7 @@
 // Remote control's DOM: the inline cards in a room's message list, the request modal, the
 // controller's window and the controlled side's banner. Names and other outside text go in as
 // text only.
-import { element } from '../messages/element';
+import { element } from '../ui/element';
 import { scrollToEnd } from '../messages/scroll-end';
 import { dialogZIndex } from '../ui/native-dialog';
 import type { Clock } from '../util/clock';

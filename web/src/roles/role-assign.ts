@@ -1,6 +1,6 @@
 // The role assignment window (`role-assign-center-modal`): pick a user, then a scope (server-wide
 // or a room), then a role with its level and permissions; Save sends every pending change at once.
-import { element, initialOf } from '../messages/element';
+import { element, initialOf } from '../ui/element';
 import { PERMISSIONS, permissionLabel } from '../session/permissions';
 import { DisposableStore, listenDom } from '../util/disposable';
 import type { RoleViewDeps } from './role-requests';

@@ -1,6 +1,6 @@
 // The role manager (`role-modal`): the server's roles in a list, the form of the chosen or a new
 // role with its permission grid, and Save, Delete and Reset to Default.
-import { element } from '../messages/element';
+import { element } from '../ui/element';
 import { PERMISSIONS, permissionLabel } from '../session/permissions';
 import { DisposableStore, listenDom } from '../util/disposable';
 import type { RoleViewDeps } from './role-requests';

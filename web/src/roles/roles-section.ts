@@ -1,6 +1,6 @@
 // The admin panel's "Role Management" section: the buttons of the role manager and the preview of
 // the server's roles and of the subscription roles the tiers give.
-import { element } from '../messages/element';
+import { element } from '../ui/element';
 import { safeColor } from '../util/colors';
 import { DisposableStore, listenDom } from '../util/disposable';
 import type { RoleViewDeps } from './role-requests';

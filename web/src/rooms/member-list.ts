@@ -1,7 +1,7 @@
 // The member list in a room window's sidebar: rows in order, the raised hands in a sticky group
 // at the top, the user-count and hand chips. Redraws are coalesced and a row is rebuilt only when
 // what it shows has changed.
-import { element, initialOf } from '../messages/element';
+import { element, initialOf } from '../ui/element';
 import { patronMiniBadge } from '../tiers/patron-chip';
 import { absoluteUrl } from '../util/urls';
 import { TimerSlot, type Clock } from '../util/clock';

@@ -1,5 +1,5 @@
 // The refusal dialogs of rooms, created on demand. A new dialog of a kind replaces the old one.
-import { element } from '../messages/element';
+import { element } from '../ui/element';
 import type { Clock } from '../util/clock';
 import { ACCESS_DENIED_MS, type AccessDeniedContent, type LimitContent, type Segment } from './refusals';
 

@@ -1,6 +1,6 @@
 // Draws a room window's header: name, category badge, icon, topic bar, owner chip, accent
 // colour and the favourite mark. Every server value goes in as text or through a checked colour.
-import { element } from '../messages/element';
+import { element } from '../ui/element';
 import { absoluteUrl } from '../util/urls';
 import type { Channel } from '../net/records';
 import { ACCENT_BACKGROUND, accentOf, categoryBadgeOf } from './header-rules';

@@ -1,6 +1,6 @@
 // The account sections: App (version and the manual update check), Profile, Privacy, Badges,
 // Password and Delete Account.
-import { element } from '../messages/element';
+import { element } from '../ui/element';
 import { compareVersions } from '../util/compare-versions';
 import { listenDom } from '../util/disposable';
 import { initialBadge, ownedBadges, passwordProblem } from './settings-rules';

@@ -1,7 +1,7 @@
 // The preference sections kept in local storage: Sounds, Desktop App and the display-only
 // Desktop Shortcuts. Every change is stored at once; other windows read it when they need it.
 import { PERF_MODE_KEY, perfModeFor } from '../boot/perf-mode';
-import { element } from '../messages/element';
+import { element } from '../ui/element';
 import { listenDom } from '../util/disposable';
 import { prefKeyOf, sliderValue, storedVolume, toggleOn } from './settings-rules';
 import type { Prefs, UserDeps } from './user-deps';

@@ -1,7 +1,7 @@
 // The settings window's frame: its header, the navigation column with its groups and the
 // scrolling body. Sections come from the features that own them; a click on an entry scrolls its
 // section into view and flashes it.
-import { element } from '../messages/element';
+import { element } from '../ui/element';
 import type { Clock } from '../util/clock';
 import { listenDom } from '../util/disposable';
 import { navEntryMatches } from './settings-rules';

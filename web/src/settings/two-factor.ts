@@ -1,6 +1,6 @@
 // Two-factor authentication (enable with the QR code, verify, backup codes, manage) and the
 // account recovery codes. Codes and passwords are shown to the user only, never logged.
-import { element } from '../messages/element';
+import { element } from '../ui/element';
 import { authenticatorCode, backupCountText, codeList, qrImageUrl, recoveryStatusText } from './settings-rules';
 import type { UserDeps } from './user-deps';
 import { showArea, type UserKit } from './user-kit';

@@ -1,6 +1,6 @@
 // The building blocks of the user sections: a section with its title, rows, switches, status lines
 // and buttons, all built as elements with their text as text.
-import { element } from '../messages/element';
+import { element } from '../ui/element';
 import type { ApiResult } from '../net/rest';
 import { listenDom } from '../util/disposable';
 

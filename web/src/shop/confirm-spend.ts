@@ -1,6 +1,6 @@
 // The spending confirmation: one at a time, over every room window; Escape, the backdrop and
 // Cancel answer no.
-import { element } from '../messages/element';
+import { element } from '../ui/element';
 import { dialogZIndex } from '../ui/native-dialog';
 import { confirmTexts } from './shop-rules';
 

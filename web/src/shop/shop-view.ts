@@ -1,7 +1,7 @@
 // The shop's panels from one snapshot of the catalogue, the user's subscriptions and wallet, and
 // the room it was opened for. Purchases and gifts are handled by the shop through the buttons'
 // data attributes.
-import { element } from '../messages/element';
+import { element } from '../ui/element';
 import { currentTier, findTier, type ServiceCatalog, type ServiceTier, type Subscription } from '../tiers/catalog';
 import type { OwnSubscriptions } from '../app/window-state';
 import { cardFooter, badgeCard, crownCard, highlightCard, idCard, subscriptionCard, type CardContext } from './shop-cards';

@@ -5,7 +5,7 @@
 // refuses to charge twice, and a late receipt still ends it.
 import type { WindowEvents } from '../app/window-events';
 import type { WindowState } from '../app/window-state';
-import { element } from '../messages/element';
+import { element } from '../ui/element';
 import { newRequestId, sendKey } from '../net/request-id';
 import { serverTime } from '../net/server-clock';
 import type { AddSocketHandler, Emit } from '../net/socket-events';

@@ -1,6 +1,6 @@
 // The appearance choices of the Settings view (density, font size, reaction size, image display)
 // and the cross-window theme and font-size changes.
-import { element } from '../messages/element';
+import { element } from '../ui/element';
 import { storageGet, storageSet } from '../util/storage';
 import { ACCENT_KEYS, themeAccent } from './accents';
 import { isDarkThemeDisabled, isTheme, markThemeButtons, setRootTheme, type Theme } from './theme-state';

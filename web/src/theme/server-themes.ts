@@ -1,6 +1,6 @@
 // Style sheets that the chat server publishes as themes. A sheet is only ever loaded from the chat
 // server's own origin, and only under a plain file name.
-import { element } from '../messages/element';
+import { element } from '../ui/element';
 import { storageGet, storageSet } from '../util/storage';
 
 const STORED_KEY = 'jorvo_native_theme';

@@ -1,6 +1,6 @@
 // The service catalogue the chat server publishes, the user's own subscriptions, and the checks
 // other parts make of them. A missing entry grants nothing.
-import { element } from '../messages/element';
+import { element } from '../ui/element';
 import type { User } from '../net/records';
 import { effectiveLevel } from '../session/permissions';
 import { absoluteUrl } from '../util/urls';

@@ -1,6 +1,6 @@
 // Crowns of the service catalogue. The catalogue lists them from the lowest to the highest
 // priority, so a later crown ranks its holder's rooms and names first.
-import { element } from '../messages/element';
+import { element } from '../ui/element';
 import { safeColor } from '../util/colors';
 import { absoluteUrl } from '../util/urls';
 

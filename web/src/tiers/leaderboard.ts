@@ -1,6 +1,6 @@
 // The leaderboard: the patrons in rank order with their totals and tier, in the "leaderboard"
 // window (or as an overlay elsewhere).
-import { element, initialOf } from '../messages/element';
+import { element, initialOf } from '../ui/element';
 import { absoluteUrl } from '../util/urls';
 import { formatCoins, patronLevel, PATRON_TIERS, rankColors } from './patron';
 

@@ -1,6 +1,6 @@
 // The small patron chip of member lists: the tier's gradient, a star in the level's colour and the
 // level, with the leaderboard place when the user has one.
-import { element } from '../messages/element';
+import { element } from '../ui/element';
 import { patronOf, starColor, type PatronTotals } from './patron';
 
 /** `patronMiniBadge`: nothing without an id; an invisible placeholder without patron data. */

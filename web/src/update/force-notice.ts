@@ -1,6 +1,6 @@
 // An administrator's update notice as this window takes it: an optional one is a notice; a
 // mandatory one covers the window; with auto-refresh a countdown runs, then the page reloads.
-import { element } from '../messages/element';
+import { element } from '../ui/element';
 import type { AddSocketHandler } from '../net/socket-events';
 import type { NoticeKind } from '../ui/notices';
 import type { Clock } from '../util/clock';

@@ -1,6 +1,6 @@
 // The administrators' dialogs that ask for the user's password: Edit Username and Transfer Admin.
 // Each waits for the server's answer and stays open with its error; the password is only sent.
-import { element } from '../messages/element';
+import { element } from '../ui/element';
 import type { AckAnswer } from '../net/socket-events';
 import { dialogButton, field, openDialogFrame, withBoldName } from './dialog-frame';
 import { checkUsername, USERNAME_HINT, USERNAME_MAX } from './dialog-rules';

@@ -1,6 +1,6 @@
 // The administrators' coin dialogs: Add Currency from the menu and the All Members balance
 // editor. Both check the amount before anything is sent and wait for the server's answer.
-import { element } from '../messages/element';
+import { element } from '../ui/element';
 import type { AckAnswer } from '../net/socket-events';
 import { dialogButton, field, openDialogFrame, withBoldName } from './dialog-frame';
 import { BALANCE_STEP_MAX, balancePreview, balanceStep, CURRENCY_MAX, CURRENCY_MIN, currencyAmount, NOTE_MAX } from './dialog-rules';

@@ -1,6 +1,6 @@
 // A dialog of the menu: one overlay by id (a new one replaces an open one), closed by its backdrop,
 // Escape or its own buttons, placed over every window and modal.
-import { element } from '../messages/element';
+import { element } from '../ui/element';
 import { dialogZIndex } from '../ui/native-dialog';
 import { DisposableStore, listenDom } from '../util/disposable';
 

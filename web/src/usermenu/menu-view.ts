@@ -1,6 +1,6 @@
 // The action menu's elements: one menu per page, its submenus, and the listeners that close it.
 // Every label goes in as text.
-import { element } from '../messages/element';
+import { element } from '../ui/element';
 import type { Clock } from '../util/clock';
 import { DisposableStore, listenDom } from '../util/disposable';
 import type { MenuAction, MenuItem } from './menu-rules';

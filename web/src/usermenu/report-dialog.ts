@@ -1,6 +1,6 @@
 // The report dialog of a user, a room or an issue, shared with the room's Help menu and the DM
 // window.
-import { element } from '../messages/element';
+import { element } from '../ui/element';
 import type { OutgoingEvent } from '../net/socket-events';
 import { dialogButton, field, openDialogFrame } from './dialog-frame';
 import { REPORT_DETAILS_MAX, reportForm } from './dialog-rules';

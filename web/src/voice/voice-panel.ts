@@ -1,6 +1,6 @@
 // The room window's voice panel: the mic-owner box, LOCK, RAISE, SNATCH, self-mute, the room's
 // listening volume and speaker mute, and the level meters on one 60 ms interval for the page.
-import { element } from '../messages/element';
+import { element } from '../ui/element';
 import { sameId, shownName, switchOn, type Channel, type User } from '../net/records';
 import type { Tiers } from '../tiers/tiers';
 import type { Clock, TimerHandle } from '../util/clock';

@@ -1,6 +1,6 @@
 // After a payment started: the transfer dialogs (GCash Direct, a server's manual method, Wise)
 // and the pending dialog that follows the payment until it settles.
-import { element } from '../messages/element';
+import { element } from '../ui/element';
 import type { Clock } from '../util/clock';
 import { listenDom } from '../util/disposable';
 import { absoluteUrl } from '../util/urls';

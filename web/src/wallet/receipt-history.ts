@@ -1,5 +1,5 @@
 // The purchase receipt and the History tab's rows.
-import { element } from '../messages/element';
+import { element } from '../ui/element';
 import type { Clock } from '../util/clock';
 import { button, openOverlay, type WalletHost } from './wallet-dialog';
 import { coinText, historyAmount, historyDate, historyIcon, receiptDate, receiptSubLine, wholeOf } from './wallet-rules';

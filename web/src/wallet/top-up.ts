@@ -1,6 +1,6 @@
 // The top-up dialog: packages and payment methods from the server, the price per method, and
 // the start of a payment, which hands over to a transfer dialog or to the pending dialog.
-import { element } from '../messages/element';
+import { element } from '../ui/element';
 import { newRequestId, sendKey } from '../net/request-id';
 import type { ApiResult, RequestOptions } from '../net/rest';
 import type { Clock } from '../util/clock';

@@ -1,6 +1,6 @@
 // What every wallet dialog shares: the overlay, its card, closing, and the numbered steps of the
 // transfer dialogs. Server text only ever goes in as text.
-import { element } from '../messages/element';
+import { element } from '../ui/element';
 import { dialogZIndex } from '../ui/native-dialog';
 import { listenDom } from '../util/disposable';
 

@@ -1,6 +1,6 @@
 // Themes across windows: the broadcast of this window's theme, other windows' theme and font-size
 // changes, the server's extra style sheet and the Settings view's layout and theme sections.
-import { element } from '../../messages/element';
+import { element } from '../../ui/element';
 import { BUS } from '../../shell/bus';
 import type { AppearanceParts } from '../../settings/settings';
 import { PERF_MODE_KEY, perfModeFor } from '../../boot/perf-mode';

@@ -1,7 +1,7 @@
 // An administrator's announcement as shown in a room: who posted it, when, an optional banner
 // from the server's uploads, the content, and the rescind button for those who may use it.
 import { renderContent, type MarkupOptions } from '../../markup/render-content';
-import { element } from '../../messages/element';
+import { element } from '../../ui/element';
 import { absoluteUrl } from '../../util/urls';
 import type { Announcement } from './room-chat';
 

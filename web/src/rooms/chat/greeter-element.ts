@@ -1,6 +1,6 @@
 // The room's greeter: the owner's welcome, in styled segments, with an optional banner.
 import { replaceEmojiCodes } from '../../markup/emoji';
-import { element } from '../../messages/element';
+import { element } from '../../ui/element';
 import type { Message } from '../../net/records';
 import { absoluteUrl } from '../../util/urls';
 import type { LineContext } from './line-context';

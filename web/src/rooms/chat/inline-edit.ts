@@ -1,7 +1,7 @@
 // Editing one's own message in place: the content makes way for an editor holding the raw
 // text, with Save and Cancel. Enter saves, Shift+Enter breaks the line, Escape cancels.
 import { openEditBox, type EditBox, type EditComposers } from '../../composer/edit-box';
-import { element } from '../../messages/element';
+import { element } from '../../ui/element';
 
 export const EDITING_CLASS = 'room-editing';
 

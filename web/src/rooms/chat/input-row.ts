@@ -1,6 +1,6 @@
 // The input row's bars: the reply bar, the whisper bar with the input's placeholder, and the
 // pending attachment. Elements are found by id and room code.
-import { element } from '../../messages/element';
+import { element } from '../../ui/element';
 import { cutText } from '../../messages/reply-banner';
 import { MESSAGE_PLACEHOLDER } from './placeholder';
 

@@ -1,7 +1,7 @@
 // One room message as an element: the author's pieces, the rendered content, marks, reactions.
 import { renderContent } from '../../markup/render-content';
 import { renderMessageAvatar, renderOnlineIndicator, renderRoleBadge, renderWhisperTag } from '../../messages/author';
-import { element } from '../../messages/element';
+import { element } from '../../ui/element';
 import { messageTime } from '../../messages/grouping';
 import { renderLinkPreview } from '../../messages/link-preview';
 import { renderReactions } from '../../messages/reactions';

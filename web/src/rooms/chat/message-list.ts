@@ -1,7 +1,7 @@
 // The DOM of one room's message list: drawing a history, appending catch-ups, live lines and
 // announcements, trimming to the limit, the empty state and the scroll to the bottom. The
 // layout decisions are list-rules.ts's.
-import { element } from '../../messages/element';
+import { element } from '../../ui/element';
 import { localDateText } from '../../messages/grouping';
 import { scrollToEnd } from '../../messages/scroll-end';
 import type { Message } from '../../net/records';

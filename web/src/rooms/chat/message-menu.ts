@@ -1,5 +1,5 @@
 // The message menu (react, quote, copy, edit, delete) and the quick-reaction popup.
-import { element } from '../../messages/element';
+import { element } from '../../ui/element';
 import { MESSAGE_MENU_ABOVE, QUICK_REACTIONS_ABOVE, ROOM_Z_FLOOR } from '../../ui/z-order';
 import { placeAtPointer, placeQuickReactions, type PopupSlot } from './popup';
 

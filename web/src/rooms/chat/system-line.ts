@@ -1,7 +1,7 @@
 // System lines: notices, gift lines, the away pill and join/leave lines. Names are coloured by
 // building spans from text pieces, so a name or a text never becomes markup.
 import { awayStatusEmoji } from '../../messages/author';
-import { element } from '../../messages/element';
+import { element } from '../../ui/element';
 import type { Message } from '../../net/records';
 import { safeColor } from '../../util/colors';
 import { absoluteUrl } from '../../util/urls';

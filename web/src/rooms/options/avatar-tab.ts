@@ -1,6 +1,6 @@
 // The Avatar tab of Room Options: the current picture, its upload through the cropping step, and
 // its removal. Images are shown through their `src`, never as markup.
-import { element } from '../../messages/element';
+import { element } from '../../ui/element';
 import { isPrivateRoom, type Channel } from '../../net/records';
 import { button } from '../owner/modal';
 import { openCropDialog } from './crop-dialog';

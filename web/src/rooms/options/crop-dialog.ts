@@ -1,6 +1,6 @@
 // Choosing the part of an image to upload as the room's avatar: a selection over a scaled canvas,
 // moved and resized with the mouse, cut from the full-resolution image.
-import { element } from '../../messages/element';
+import { element } from '../../ui/element';
 import { button, toggleModal } from '../owner/modal';
 import { cropEncoding, fitScale, MIN_CROP, startSelection } from './options-rules';
 

@@ -1,6 +1,6 @@
 // The Room Options window: one per page, for one room, with its tabs, the lists of disabled,
 // banned and kicked users with their undo buttons, and the moderation log.
-import { element } from '../../messages/element';
+import { element } from '../../ui/element';
 import { toggleModal } from '../owner/modal';
 import { avatarTab } from './avatar-tab';
 import type { RoomOptionsDeps } from './options-deps';

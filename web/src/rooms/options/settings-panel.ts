@@ -1,7 +1,7 @@
 // The Settings tab of Room Options: the feature switches, the category and the creator's rename.
 // Drawn again whenever the room's settings change on the server; what the user has changed and not
 // saved stays, so a Save never sends boxes that undo another manager's change.
-import { element } from '../../messages/element';
+import { element } from '../../ui/element';
 import { mergeIntoForm } from '../../util/form-merge-rules';
 import { button } from '../owner/modal';
 import type { RoomOptionsDeps } from './options-deps';

@@ -1,7 +1,7 @@
 // The greeter editor: a styled welcome line with an optional image. The editor's content is built
 // from the stored runs as text nodes and read back into runs after every change; a greeter over
 // the limit is warned about and still saved; a save the server has not taken keeps the editor open.
-import { element } from '../../messages/element';
+import { element } from '../../ui/element';
 import type { Channel, User } from '../../net/records';
 import type { Upload } from './upload';
 import {

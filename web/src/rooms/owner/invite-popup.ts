@@ -1,7 +1,7 @@
 // The room window's "Invite" popup: the user's accepted friends online now, each with an
 // "Invite" button that asks the server to invite them to the room.
 import { isFriendOnline, toId } from '../../friends/friends-rules';
-import { element, initialOf } from '../../messages/element';
+import { element, initialOf } from '../../ui/element';
 
 export interface InviteCandidate {
   id: number;

@@ -1,6 +1,6 @@
 // The room staff's dialogs: one of each id in a page, above every room window. Opening one that is
 // open closes it instead; the backdrop and the close button close it.
-import { element } from '../../messages/element';
+import { element } from '../../ui/element';
 import { dialogZIndex } from '../../ui/native-dialog';
 
 export interface Modal {

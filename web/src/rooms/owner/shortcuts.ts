@@ -1,5 +1,5 @@
 // The keyboard shortcuts window, which also lists the chat commands the server carries out.
-import { element } from '../../messages/element';
+import { element } from '../../ui/element';
 import { button, toggleModal } from './modal';
 
 type Row = [keys: string[], description: string];

@@ -1,5 +1,5 @@
 // "Set Room Topic": the room's topic in a text area; saving sends it trimmed (empty clears it).
-import { element } from '../../messages/element';
+import { element } from '../../ui/element';
 import { button, toggleModal } from './modal';
 
 export interface TopicDeps {

@@ -1,4 +1,4 @@
-// The one way the message display parts build DOM: text goes in as text, attributes through
+// The one way views build DOM from data: text goes in as text, attributes through
 // setAttribute and styles through the style object, so no server value is ever parsed as HTML
 // or as a style sheet.
 
