@@ -163,7 +163,7 @@ export class DeviceSettings {
     if (sinkable?.setSinkId) await sinkable.setSinkId(deviceId).catch((err) => console.warn('[RoomVoice] AudioContext.setSinkId failed:', err));
     for (const el of this.deps.doc.querySelectorAll<HTMLMediaElement>('audio, video')) {
       const sink = el as unknown as { setSinkId?: (id: string) => Promise<void> };
-      await sink.setSinkId?.(deviceId).catch(() => undefined);
+      await sink.setSinkId?.(deviceId).catch((err) => console.warn('[RoomVoice] element setSinkId failed:', err));
     }
   }
 

@@ -104,7 +104,7 @@ export class MeshPlayback {
       el.setAttribute('data-uid', String(userId));
       doc.body.append(el);
       const sink = this.deps.outputDevice();
-      if (sink) sinkOf(el).setSinkId?.(sink).catch(() => undefined);
+      if (sink) sinkOf(el).setSinkId?.(sink).catch((err) => console.warn('[RoomVoice] setSinkId failed:', err));
     }
     el.srcObject = stream;
     if (peer) {
@@ -115,6 +115,7 @@ export class MeshPlayback {
     this.stopAnalyser(userId);
     const ctx = this.deps.ensureCtx();
     if (ctx) this.startAnalyser(userId, ctx, stream);
+    // play() is refused before a gesture; ensurePlayback() tries again.
     el.play().catch(() => undefined);
   }
 
@@ -204,6 +205,7 @@ export class MeshPlayback {
     for (const peer of this.peers.values()) {
       const el = peer.element;
       if (!el) continue;
+      // Refused before a gesture; the next call tries again.
       if (el.paused) el.play().catch(() => undefined);
       this.applyVolume(el, peer.userId);
       const current = (el.srcObject as MediaStream | null)?.getAudioTracks()[0];

@@ -91,6 +91,7 @@ export class MeshRecovery {
         rtt,
       };
     } catch {
+      // getStats() fails once the connection closes: no figures this round.
       return null;
     }
   }
@@ -122,6 +123,7 @@ export class MeshRecovery {
         }
       });
     } catch {
+      // getStats() fails once the connection closes: no figures this round.
       return null;
     }
     return { jitter, packetLoss };

@@ -116,6 +116,7 @@ export class MicPipeline {
       gate.gain.cancelScheduledValues(now);
       gate.gain.setValueAtTime(value, now);
     } catch {
+      // A closing context refuses scheduling: set the value at once.
       gate.gain.value = value;
     }
     if (!open) this.talkReset();

@@ -212,7 +212,7 @@ export class RoomMedia {
     this.deps.storage?.setItem(CAM_RES_KEY, String(this.camResolution));
     const track = this.webcamStream?.getVideoTracks()[0];
     if (!this.isWebcamActive || !track) return;
-    track.applyConstraints(camConstraintsFor(this.camResolution)).catch(() => undefined);
+    track.applyConstraints(camConstraintsFor(this.camResolution)).catch((err) => console.warn('[RoomVoice] camera resolution not applied:', err));
     for (const peer of this.livePeers()) void applyVideoBitrate(peer.connection, track, this.bitrate('cam'));
     this.windows.applyBitrate('cam');
   }
@@ -348,7 +348,7 @@ export class RoomMedia {
   private applyLiveQualityChange(): void {
     const track = this.screenStream?.getVideoTracks()[0];
     if (!this.isScreenSharing || !track) return;
-    track.applyConstraints(screenVideoConstraints(this.screenResolution, this.screenFrameRate)).catch(() => undefined);
+    track.applyConstraints(screenVideoConstraints(this.screenResolution, this.screenFrameRate)).catch((err) => console.warn('[RoomVoice] screen quality not applied:', err));
     for (const peer of this.livePeers()) void applyVideoBitrate(peer.connection, track, this.bitrate('screen'));
     this.windows.applyBitrate('screen');
   }

@@ -37,10 +37,11 @@ export class StreamServing {
     });
     s.on('stream-window-answer', (data) => {
       const peer = this.peers.get(String(data?.fromSocketId));
-      if (peer && data?.answer) peer.connection.setRemoteDescription(data.answer as RTCSessionDescriptionInit).catch(() => undefined);
+      if (peer && data?.answer) peer.connection.setRemoteDescription(data.answer as RTCSessionDescriptionInit).catch((err) => console.warn('[RoomVoice] stream window answer refused:', err));
     });
     s.on('stream-window-ice', (data) => {
       const peer = this.peers.get(String(data?.fromSocketId));
+      // A late candidate for a closed peer is refused; nothing to do.
       if (peer && data?.candidate) peer.connection.addIceCandidate(data.candidate as RTCIceCandidateInit).catch(() => undefined);
     });
   }
@@ -121,7 +122,7 @@ export class StreamServing {
       }
       for (const sender of senders) {
         const track = stream.getTracks().find((t) => t.kind === sender.track!.kind);
-        if (track) sender.replaceTrack(track).catch(() => undefined);
+        if (track) sender.replaceTrack(track).catch((err) => console.warn('[RoomVoice] stream window track not replaced:', err));
       }
     }
   }

@@ -22,6 +22,7 @@ export class VoiceAudio {
   ensure(): AudioContext | null {
     if (!this.ctx || this.ctx.state === 'closed') this.ctx = this.deps.createAudioContext();
     const ctx = this.ctx;
+    // resume() waits for a gesture; statechange and the next call try again.
     if (ctx && ctx.state === 'suspended') ctx.resume().catch(() => undefined);
     if (ctx) this.hook(ctx);
     return ctx;
@@ -32,6 +33,7 @@ export class VoiceAudio {
   }
 
   resume(): void {
+    // Refused before a gesture; the next one resumes it.
     if (this.ctx && this.ctx.state === 'suspended') this.ctx.resume().catch(() => undefined);
   }
 
@@ -40,12 +42,13 @@ export class VoiceAudio {
     this.hooked = ctx;
     ctx.addEventListener('statechange', () => {
       if (!this.deps.inVoice()) return;
+      // Refused before a gesture; the next statechange tries again.
       if (ctx.state !== 'running' && ctx.state !== 'closed') ctx.resume().catch(() => undefined);
       this.deps.ensurePlayback();
     });
     ctx.addEventListener('error', () => {
       const sink = ctx as unknown as { setSinkId?: (id: string) => Promise<void> };
-      sink.setSinkId?.('').catch(() => undefined);
+      sink.setSinkId?.('').catch((err) => console.warn('[RoomVoice] default output not restored:', err));
     });
   }
 
@@ -55,6 +58,7 @@ export class VoiceAudio {
     if (this.lastTime !== null && ctx.currentTime === this.lastTime) {
       if (!this.stalled) console.warn('[RoomVoice] AudioContext render stalled - using element/raw-mic fallback');
       this.stalled = true;
+      // The next check tries again while it stays stalled.
       void ctx.suspend().then(() => ctx.resume()).catch(() => undefined);
     } else {
       this.stalled = false;
@@ -73,6 +77,7 @@ export class VoiceAudio {
       osc.start();
       this.keepAlive = { osc, gain };
     } catch {
+      // Only keeps an idle context awake; playback works without it.
       this.keepAlive = null;
     }
   }
@@ -94,7 +99,7 @@ export class VoiceAudio {
     const ctx = this.ctx;
     this.ctx = null;
     this.hooked = null;
-    ctx?.close().catch(() => undefined);
+    ctx?.close().catch(() => undefined); // already closed
   }
 
   installResumeHooks(): void {

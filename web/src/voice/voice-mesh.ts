@@ -135,6 +135,7 @@ export class VoiceMesh {
     try {
       if (collision) {
         peer.offerAgain = true;
+        // Nothing to roll back when our offer already settled.
         await connection.setLocalDescription({ type: 'rollback' }).catch(() => undefined);
       }
       await connection.setRemoteDescription(offer);
@@ -181,6 +182,7 @@ export class VoiceMesh {
 
   private async flushCandidates(peer: PeerRecord): Promise<void> {
     for (const candidate of peer.pendingIceCandidates.splice(0)) {
+      // A stale candidate is refused; the connection state reports real failures.
       await peer.connection.addIceCandidate(candidate).catch(() => undefined);
     }
   }
@@ -220,7 +222,7 @@ export class VoiceMesh {
       void this.renegotiate(userId);
       return;
     }
-    for (const sender of senders) if (sender.track !== track) sender.replaceTrack(track).catch(() => undefined);
+    for (const sender of senders) if (sender.track !== track) sender.replaceTrack(track).catch((err) => console.warn('[RoomVoice] track not replaced:', err));
   }
 
   ensureMicSenders(): void {
