@@ -37,6 +37,7 @@ function askRenderer(): string | null {
     gl.getExtension('WEBGL_lose_context')?.loseContext();
     return name;
   } catch {
+    // No WebGL renderer to name.
     return null;
   }
 }
@@ -154,7 +155,9 @@ function processorPath(track: MediaStreamTrack, comp: BlurCompositor, api: Proce
       await turn();
     },
   });
-  processor.readable.pipeThrough(transform, { signal: abort.signal }).pipeTo(generator.writable, { signal: abort.signal }).catch(() => undefined);
+  processor.readable.pipeThrough(transform, { signal: abort.signal }).pipeTo(generator.writable, { signal: abort.signal }).catch((err) => {
+    if (!abort.signal.aborted) console.warn('[DmCall] blur pipeline stopped:', err);
+  });
   return {
     output: generator,
     stop() {
@@ -172,7 +175,7 @@ function canvasPath(track: MediaStreamTrack, comp: BlurCompositor, doc: Document
   video.style.cssText = 'position:fixed;left:-10px;top:-10px;width:2px;height:2px;opacity:0;pointer-events:none';
   video.srcObject = new MediaStream([track]);
   doc.body.append(video);
-  void video.play().catch(() => undefined);
+  void video.play().catch(() => undefined); // muted autoplay starts it anyway
   const canvas = doc.createElement('canvas');
   const ctx = canvas.getContext('2d', { alpha: false })!;
   const output = canvas.captureStream(30).getVideoTracks()[0];

@@ -41,14 +41,14 @@ export class CallEffects {
     if (!this.core.fxState.blur || isSimulated(track)) return track;
     const caps = (track.getCapabilities?.() ?? {}) as BlurCapable;
     if (Array.isArray(caps.backgroundBlur) && caps.backgroundBlur.includes(true)) {
-      track.applyConstraints({ advanced: [{ backgroundBlur: true } as MediaTrackConstraintSet] }).catch(() => undefined);
+      track.applyConstraints({ advanced: [{ backgroundBlur: true } as MediaTrackConstraintSet] }).catch((err) => this.core.log(`blur: camera refused: ${(err as Error)?.message ?? err}`));
       call.fxMode = 'native';
       this.core.log('blur: using the camera’s built-in background blur');
       return track;
     }
     try {
       const loading = this.loadSegmenter();
-      loading.catch(() => undefined);
+      loading.catch(() => undefined); // the pipe shows the failure; this keeps it from going unhandled
       const pipe = startBlurPipe(track, loading, { doc: this.core.doc, log: (m) => this.core.log(m), changed: this.changed });
       call.fx = pipe;
       call.fxMode = 'ai';
@@ -76,7 +76,7 @@ export class CallEffects {
     this.core.log(`effect ${name} ${on ? 'on' : 'off'}`);
     const call = this.core.call;
     if (name === 'blur' && call?.videoTrack && call.videoTrack.readyState === 'live') {
-      if (!on && call.fxMode === 'native') call.videoTrack.applyConstraints({ advanced: [{ backgroundBlur: false } as MediaTrackConstraintSet] }).catch(() => undefined);
+      if (!on && call.fxMode === 'native') call.videoTrack.applyConstraints({ advanced: [{ backgroundBlur: false } as MediaTrackConstraintSet] }).catch((err) => this.core.log(`blur off: camera refused: ${(err as Error)?.message ?? err}`));
       const old = call.fx;
       call.fx = null;
       this.setOut(call, on ? this.outgoingFor(call, call.videoTrack) : call.videoTrack);

@@ -105,6 +105,7 @@ export class DmCall implements EngineCore {
     if (!win) return;
     (win as unknown as { dmCallTrace?: () => string }).dmCallTrace = () => this.trace;
     const resume = (): void => {
+      // Refused until a gesture; this runs on every pointerdown.
       if (this.call && this.actx?.state === 'suspended') void this.actx.resume().catch(() => undefined);
     };
     win.addEventListener('pointerdown', resume, true);
@@ -139,9 +140,11 @@ export class DmCall implements EngineCore {
       try {
         this.actx = this.opts.createAudioContext ? this.opts.createAudioContext() : new AudioContext();
       } catch {
+        // No audio: tones and meters stay silent, the call itself goes on.
         this.actx = null;
       }
     }
+    // Refused until a gesture; the pointerdown hook resumes it.
     if (this.actx?.state === 'suspended') void this.actx.resume().catch(() => undefined);
     return this.actx;
   }

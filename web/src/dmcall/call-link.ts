@@ -138,6 +138,7 @@ export class CallLink {
 
   private async flushIce(call: CallRecord, pc: RTCPeerConnection): Promise<void> {
     const pending = call.pendingIce.splice(0);
+    // A stale candidate is refused; the connection state reports real failures.
     for (const candidate of pending) await pc.addIceCandidate(candidate).catch(() => undefined);
   }
 
@@ -154,7 +155,7 @@ export class CallLink {
       for (const [tx, track] of [[call.aTx, call.audioTrack], [call.vTx, call.outTrack]] as const) {
         if (!tx) continue;
         tx.direction = 'sendrecv';
-        await tx.sender.replaceTrack(track).catch(() => undefined);
+        await tx.sender.replaceTrack(track).catch((err) => this.core.log(`replaceTrack failed: ${(err as Error)?.message ?? err}`));
         (tx.sender as RTCRtpSender & { setStreams?: (...s: MediaStream[]) => void }).setStreams?.(stream);
       }
       const answer = await pc.createAnswer();
@@ -191,7 +192,7 @@ export class CallLink {
   private addIce(call: CallRecord, candidate: RTCIceCandidateInit): void {
     this.queue(call, async () => {
       const pc = call.pc;
-      if (pc?.remoteDescription) await pc.addIceCandidate(candidate).catch(() => undefined);
+      if (pc?.remoteDescription) await pc.addIceCandidate(candidate).catch(() => undefined); // stale candidate
       else call.pendingIce.push(candidate);
     });
   }
@@ -212,6 +213,7 @@ export class CallLink {
         try {
           await pc.setLocalDescription({ type: 'rollback' });
         } catch {
+          // Signalling moved on meanwhile: skip this restart.
           return;
         }
       }
@@ -334,6 +336,7 @@ export class CallLink {
         }
       });
     } catch {
+      // getStats() fails once the connection closes: no figures this round.
       return;
     }
     if (!this.current(call)) return;

@@ -89,6 +89,7 @@ export class CallMedia {
           this.core.log(`mic busy (${errName(err)}) → simulated mic`);
           this.note(call, EMOJI.mic, 'Microphone busy — using a simulated mic (testing mode)');
         } catch {
+          // The note below tells the user.
           track = null;
         }
       }
@@ -117,7 +118,7 @@ export class CallMedia {
     call.micOn = call.micWant;
     track.enabled = call.micOn;
     track.addEventListener('ended', () => this.micLost(call, track));
-    if (call.aTx) call.aTx.sender.replaceTrack(track).catch(() => undefined);
+    if (call.aTx) call.aTx.sender.replaceTrack(track).catch((err) => this.core.log(`mic replaceTrack failed: ${(err as Error)?.message ?? err}`));
     if (old && old !== track) {
       call.localStream.removeTrack(old);
       old.stop();
@@ -214,7 +215,7 @@ export class CallMedia {
       } else if (auto) {
         return false;
       } else if (kind === 'busy' && this.core.opts.isAdmin() && this.core.opts.confirm) {
-        const yes = await this.core.opts.confirm(`${text}. Send a simulated camera instead? (for testing — to always do this, pick “Testing on one PC” in the call’s ⚙ settings)`).catch(() => false);
+        const yes = await this.core.opts.confirm(`${text}. Send a simulated camera instead? (for testing — to always do this, pick “Testing on one PC” in the call’s ⚙ settings)`).catch(() => false); // a closed dialog is a no
         if (yes) track = this.trySimulated();
       }
       if (!track) {
@@ -234,6 +235,7 @@ export class CallMedia {
     try {
       return this.simulatedCamera();
     } catch {
+      // The caller's note tells the user the camera is off.
       return null;
     }
   }
@@ -273,7 +275,7 @@ export class CallMedia {
     if (call.outTrack) call.localStream.removeTrack(call.outTrack);
     if (track) call.localStream.addTrack(track);
     call.outTrack = track;
-    if (call.vTx) call.vTx.sender.replaceTrack(track).catch(() => undefined);
+    if (call.vTx) call.vTx.sender.replaceTrack(track).catch((err) => this.core.log(`camera replaceTrack failed: ${(err as Error)?.message ?? err}`));
   }
 
   private dropCamera(call: CallRecord): void {
@@ -396,7 +398,7 @@ export class CallMedia {
     const id = preferredDevice(this.core.storage, 'audiooutput');
     try {
       await sink.setSinkId(id);
-      if (sink.paused && sink.srcObject) await sink.play().catch(() => undefined);
+      if (sink.paused && sink.srcObject) await sink.play().catch(() => undefined); // the next gesture plays it
     } catch {
       const call = this.core.call;
       if (chosen && call) this.note(call, EMOJI.speaker, 'Could not switch to that speaker');

@@ -55,10 +55,11 @@ export interface DmCallPage {
 }
 
 function quiet(run: () => unknown): void {
+  // A window call the shell lacks or refuses changes nothing the user needs.
   try {
     Promise.resolve(run()).catch(() => undefined);
   } catch {
-    // Missing or refused.
+    // Missing, as above.
   }
 }
 
@@ -106,12 +107,12 @@ export function setUpDmCallPage(deps: DmCallPageDeps, Engine: DmCallClass | null
   const showNote = async (code: string, text: string): Promise<void> => {
     if (appendCallNote(code, text)) return;
     if (!isMain) return;
-    const dmOpen = bridge.hasWebviews() ? await bridge.lookupWindow(popoutLabel('dm', code)).catch(() => null) : null;
+    const dmOpen = bridge.hasWebviews() ? await bridge.lookupWindow(popoutLabel('dm', code)).catch(() => null) : null; // unknown: show the notice
     if (!dmOpen) deps.notice(withoutEmoji(text), 'info');
   };
 
   const focusByLabel = async (label: string): Promise<void> => {
-    const win = await bridge.lookupWindow(label).catch(() => null);
+    const win = await bridge.lookupWindow(label).catch(() => null); // gone: nothing to focus
     if (!win) return;
     quiet(() => win.unminimize());
     quiet(() => win.show());
@@ -216,7 +217,7 @@ export function setUpDmCallPage(deps: DmCallPageDeps, Engine: DmCallClass | null
     },
     toggleFullscreen: () => {
       const win = current();
-      if (win) void win.isFullscreen().then((full) => win.setFullscreen(!full)).catch(() => undefined);
+      if (win) void win.isFullscreen().then((full) => win.setFullscreen(!full)).catch((err) => console.warn('[popout] fullscreen toggle failed', err));
     },
     onIncoming: (code) => {
       if (!rings.admit(code, deps.clock.now())) return;

@@ -52,6 +52,7 @@ export class SettingsPanel {
     try {
       devices = (await this.core.media()?.enumerateDevices()) ?? [];
     } catch {
+      // No device list: the menus offer the defaults only.
       devices = [];
     }
     const test = ui.devices.querySelector<HTMLSelectElement>('[data-mode="testdev"]');

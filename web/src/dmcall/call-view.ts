@@ -139,6 +139,7 @@ export class CallView {
   private resumePlayback(): void {
     const ui = this.ui;
     const ctx = this.core.audioContext();
+    // Each is refused until a gesture; this runs again on the next one.
     if (ctx?.state === 'suspended') void ctx.resume().catch(() => undefined);
     if (!ui) return;
     if (ui.remoteAudio.srcObject && ui.remoteAudio.paused) void ui.remoteAudio.play().catch(() => undefined);
@@ -264,6 +265,7 @@ export class CallView {
 
   private playRemote(ui: ViewParts, call: CallRecord): void {
     if (call.remoteVideo.getVideoTracks().length && ui.remote.srcObject !== call.remoteVideo) ui.remote.srcObject = call.remoteVideo;
+    // Refused before a gesture; resumePlayback() tries again.
     if (ui.remote.srcObject && ui.remote.paused) void ui.remote.play().catch(() => undefined);
     if (call.remoteAudio.getAudioTracks().length) {
       if (ui.remoteAudio.srcObject !== call.remoteAudio) ui.remoteAudio.srcObject = call.remoteAudio;
@@ -287,7 +289,7 @@ export class CallView {
     if (camLive && call.localStream) {
       const shown = call.outTrack ? new MediaStream([call.outTrack]) : null;
       if ((ui.local.srcObject as MediaStream | null)?.getVideoTracks()[0] !== call.outTrack) ui.local.srcObject = shown;
-      if (ui.local.paused) void ui.local.play().catch(() => undefined);
+      if (ui.local.paused) void ui.local.play().catch(() => undefined); // muted preview; retried on render
     } else if (ui.local.srcObject) ui.local.srcObject = null;
     const self = this.core.opts.getSelfAvatar();
     paintAvatar(this.doc, ui.selfAvatar, self?.url ?? null, this.core.opts.getSelfName(), self?.color ?? null);

@@ -27,6 +27,7 @@ export class Tones {
     const burst = (): void => {
       const ctx = this.ctx();
       if (!ctx) return;
+      // Refused before a gesture: this burst is silent, the next one tries again.
       if (ctx.state === 'suspended') void ctx.resume().catch(() => undefined);
       const t0 = ctx.currentTime;
       for (const beep of tone.beeps) {

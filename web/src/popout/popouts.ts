@@ -146,7 +146,7 @@ export class PopoutManager {
    */
   async untilListed(label: string): Promise<boolean> {
     for (let attempt = 0; attempt < LISTED_TRIES; attempt++) {
-      if (await this.deps.bridge.lookupWindow(label).catch(() => null)) return true;
+      if (await this.deps.bridge.lookupWindow(label).catch(() => null)) return true; // not yet: retry
       await new Promise<void>((resolve) => this.deps.clock.setTimeout(resolve, LISTED_RETRY_MS));
     }
     return false;
@@ -157,7 +157,7 @@ export class PopoutManager {
    * the user hears "dm-opened"): the shell then refuses, and the window that is there counts as found.
    */
   private async creationRefused(label: string, log: LogTexts, found: (win: BridgeWindow) => unknown, reason: unknown): Promise<void> {
-    const win = await this.deps.bridge.lookupWindow(label).catch(() => null);
+    const win = await this.deps.bridge.lookupWindow(label).catch(() => null); // warned below
     if (win) await found(win);
     else console.warn(`[popout] ${log.failed}`, label, reason);
   }

@@ -220,7 +220,7 @@ export class StreamPopout {
     }));
     this.store.add(deps.addSocketHandler('stream-window-ice', (data) => {
       if (data?.code !== code || data?.fromSocketId !== this.sharerSocket || !data?.candidate || !this.connection) return;
-      this.connection.addIceCandidate(data.candidate as RTCIceCandidateInit).catch(() => undefined);
+      this.connection.addIceCandidate(data.candidate as RTCIceCandidateInit).catch(() => undefined); // stale candidate
     }));
     this.store.add(deps.addSocketHandler('stream-window-closed', (data) => {
       if (data?.code !== code) return;
@@ -252,7 +252,7 @@ export class StreamPopout {
     connection.ontrack = (event) => {
       const stream = event.streams[0] ?? new MediaStream([event.track]);
       if (this.video.srcObject !== stream) this.video.srcObject = stream;
-      this.video.play().catch(() => undefined);
+      this.video.play().catch(() => undefined); // autoplay starts it once allowed
       this.setStatus(null);
     };
     connection.onicecandidate = (event) => {

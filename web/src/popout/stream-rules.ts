@@ -11,6 +11,7 @@ function volumesOf(raw: string | null): Record<string, unknown> {
     const parsed = JSON.parse(raw ?? '{}') as unknown;
     return parsed && typeof parsed === 'object' && !Array.isArray(parsed) ? (parsed as Record<string, unknown>) : {};
   } catch {
+    // Unreadable: start from empty settings.
     return {};
   }
 }

@@ -263,7 +263,7 @@ export class Controlled {
   candidate(data: { sessionId?: unknown; candidate?: unknown }): void {
     const session = this.session;
     if (!session?.pc || session.sessionId === null || data.sessionId !== session.sessionId || !data.candidate) return;
-    session.pc.addIceCandidate(data.candidate as RTCIceCandidateInit).catch(() => undefined);
+    session.pc.addIceCandidate(data.candidate as RTCIceCandidateInit).catch(() => undefined); // stale candidate
   }
 
   /** "remote-control-end" from the controller; false when it is not this session's. */

@@ -52,7 +52,7 @@ export class Controller {
     pc.ontrack = (event) => {
       if (this.session !== session || event.track.kind !== 'video') return;
       view.video.srcObject = event.streams[0] ?? new MediaStream([event.track]);
-      void view.video.play().catch(() => undefined);
+      void view.video.play().catch(() => undefined); // muted autoplay starts it anyway
       view.setStatus(null);
     };
     pc.onicecandidate = (event) => {
@@ -130,7 +130,7 @@ export class Controller {
   candidate(data: { sessionId?: unknown; candidate?: unknown }): void {
     const session = this.session;
     if (!session || data.sessionId !== session.sessionId || !data.candidate) return;
-    session.pc.addIceCandidate(data.candidate as RTCIceCandidateInit).catch(() => undefined);
+    session.pc.addIceCandidate(data.candidate as RTCIceCandidateInit).catch(() => undefined); // stale candidate
   }
 
   /** "remote-control-end" from the other side; false when it is not this session's. */

@@ -79,7 +79,7 @@ export function setUpRemoteControl(setup: RemoteSetup): RemoteControl {
     inject: setup.shell ? (event) => setup.shell!.inject(event) : null,
     screen: setup.screen,
     shellSession: setup.shell
-      ? { start: () => setup.shell!.setActive(true), end: () => void setup.shell!.setActive(false).catch(() => undefined) }
+      ? { start: () => setup.shell!.setActive(true), end: () => void setup.shell!.setActive(false).catch((err) => console.warn('[RemoteControl] shell session not ended:', err)) }
       : null,
     listenStopKeys: setup.listenStopKeys,
   });
