@@ -16,7 +16,7 @@ interface BlankDeadlineDeps {
 export function popoutBlankDeadline(deps: BlankDeadlineDeps): void {
   deps.clock.setTimeout(async () => {
     if (deps.rendered()) return;
-    const visible = await deps.isVisible().catch(() => true);
+    const visible = await deps.isVisible().catch(() => true); // unknown: treat as shown
     if (!visible || deps.rendered()) return;
     console.warn('[popout] nothing rendered before deadline — closing blank window');
     deps.close();

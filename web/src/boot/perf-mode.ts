@@ -16,6 +16,7 @@ function read(storage: Store, key: string): string | null {
   try {
     return storage?.getItem(key) ?? null;
   } catch {
+    // Storage blocked: nothing stored.
     return null;
   }
 }

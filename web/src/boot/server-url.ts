@@ -13,6 +13,7 @@ export function storedServerUrl(storage: Pick<Storage, 'getItem'> | null): strin
   try {
     return storage?.getItem(SERVER_URL_KEY) || null;
   } catch {
+    // Storage blocked: nothing stored.
     return null;
   }
 }
@@ -43,7 +44,7 @@ export async function resolveServerUrl({ storage, builtInServerUrl, askDefault }
     // version check that needs the URL) does not wait for its answer, which reaches the page only
     // after the page's load.
     try {
-      askDefault().catch(() => undefined);
+      askDefault().catch(() => undefined); // the stored URL wins anyway
     } catch {
       // Ignored like a refused call.
     }
@@ -53,6 +54,7 @@ export async function resolveServerUrl({ storage, builtInServerUrl, askDefault }
   try {
     answer = await askDefault();
   } catch {
+    // No answer: keep the URL known at load.
     return atLoad;
   }
   if (typeof answer === 'string' && answer !== '' && storedServerUrl(storage) === null) {

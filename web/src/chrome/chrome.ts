@@ -65,7 +65,7 @@ export class WindowChrome {
         canResize: () => !this.flags.isMaximized && !this.flags.isFullscreen,
         startResize: (direction) => {
           const win = this.currentWindow;
-          if (win) void Promise.resolve().then(() => win.startResizeDragging(direction)).catch(() => undefined);
+          if (win) void Promise.resolve().then(() => win.startResizeDragging(direction)).catch((err) => console.warn('[chrome] resize drag failed', err));
         },
       }));
       void this.flags.read();

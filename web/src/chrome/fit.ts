@@ -35,7 +35,7 @@ export async function fitMainWindowToCard(deps: FitDeps): Promise<void> {
   if (!deps.isMain || !win || typeof win.setSize !== 'function') return;
   try {
     const fonts = (doc as Document & { fonts?: { ready?: Promise<unknown> } }).fonts?.ready;
-    await Promise.race([Promise.resolve(fonts).catch(() => undefined), delay(clock, FONTS_WAIT_MS)]);
+    await Promise.race([Promise.resolve(fonts).catch(() => undefined) /* fit with the fonts there are */, delay(clock, FONTS_WAIT_MS)]);
     await deps.nextFrame();
     await deps.nextFrame();
     const card = visibleCard(doc);

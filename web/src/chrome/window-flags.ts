@@ -53,7 +53,7 @@ export class WindowFlags {
     this.isFullscreen = on;
     this.apply();
     const win = this.bridge.handles.currentWindow;
-    if (win) await Promise.resolve().then(() => win.setFullscreen(on)).catch(() => undefined);
+    if (win) await Promise.resolve().then(() => win.setFullscreen(on)).catch((err) => console.warn('[chrome] setFullscreen failed', err));
     await this.read();
   }
 }

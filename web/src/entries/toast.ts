@@ -88,10 +88,11 @@ function dismiss(): void {
   const current = shellHandles.windows;
   if (!current) return;
   setTimeout(() => {
+    // A refused close means the window is already going.
     try {
       current.getCurrent().close().catch(() => undefined);
     } catch {
-      // The window is already going.
+      // As above.
     }
   }, CLOSE_DELAY_MS);
 }

@@ -180,8 +180,8 @@ export class FriendToasts {
     void win.once('created-error', () => {
       console.warn('[friend-toast] friend-presence toast window failed to open');
       release();
-    }).catch(() => undefined);
-    void win.once('destroyed', release).catch(() => undefined);
+    }).catch((err) => console.warn('[friend-toast] created-error listener failed', err));
+    void win.once('destroyed', release).catch((err) => console.warn('[friend-toast] destroyed listener failed', err));
     void this.place(label, slot);
   }
 
@@ -204,7 +204,7 @@ export class FriendToasts {
     const monitor = await this.currentMonitor();
     let win = null;
     for (let tries = 0; tries < LOOKUP_TRIES && !win; tries += 1) {
-      win = await this.deps.bridge.lookupWindow(label).catch(() => null);
+      win = await this.deps.bridge.lookupWindow(label).catch(() => null); // not listed yet: retry
       if (!win) await new Promise<void>((resolve) => this.deps.clock.setTimeout(resolve, LOOKUP_EVERY_MS));
     }
     if (!win) {

@@ -16,6 +16,7 @@ export interface WatchDeps {
   log(message: string): void;
 }
 
+// Raising the window is a courtesy: a refused call leaves it as it is.
 const quietly = (run: () => Promise<unknown>): void => {
   void run().catch(() => undefined);
 };
@@ -31,7 +32,7 @@ export class WatchWindows {
     const { deps } = this;
     if (!deps.hasShell() || !isVideoId(videoId)) return;
     if (reuse && this.label) {
-      const win = await deps.lookup(this.label).catch(() => null);
+      const win = await deps.lookup(this.label).catch(() => null); // unknown: open a new one
       if (win) {
         quietly(() => win.unminimize());
         quietly(() => win.show());
@@ -74,7 +75,7 @@ export class WatchWindows {
   async closeRoom(code: string): Promise<void> {
     const prefix = `${popoutLabel('ytwatch', code)}-`;
     const all = await this.deps.all();
-    await Promise.all(all.filter((win) => win.label.startsWith(prefix)).map((win) => win.close().catch(() => undefined)));
+    await Promise.all(all.filter((win) => win.label.startsWith(prefix)).map((win) => win.close().catch(() => undefined /* already gone */)));
     if (this.label?.startsWith(prefix)) this.label = null;
   }
 }

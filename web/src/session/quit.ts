@@ -61,9 +61,10 @@ export class QuitFlow {
       for (const code of state.account.rooms.keys()) socket.emit('leave-room-modal', { code });
     }
     bridge.emit(APP_QUIT_CLEANUP, {});
+    // Quitting anyway: an unended server session expires on its own.
     if (store.token()) await this.deps.api('POST', '/api/auth/logout').catch(() => undefined);
     realtime.close();
-    if (bridge.hasShell()) await bridge.invoke('release_login_lock').catch(() => undefined);
+    if (bridge.hasShell()) await bridge.invoke('release_login_lock').catch((err) => console.warn('[session] release_login_lock failed', err));
   }
 
   /** Clean-up, then `quit_app`; when the process does not end, the window hides signed out. */
@@ -98,6 +99,7 @@ export class QuitFlow {
     try {
       answer = await bridge.invoke('confirm_quit');
     } catch {
+      // No dialog to ask with: quit as asked.
       return this.exitApp();
     }
     if (answer === true) return this.exitApp();

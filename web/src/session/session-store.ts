@@ -16,6 +16,7 @@ export class SessionStore {
     try {
       return this.storage?.getItem(key) ?? null;
     } catch {
+      // Storage blocked: nothing stored.
       return null;
     }
   }
@@ -64,6 +65,7 @@ export class SessionStore {
     try {
       return { token, user: JSON.parse(text) };
     } catch {
+      // Unreadable: nothing to hand over.
       return null;
     }
   }

@@ -110,7 +110,7 @@ export class Session {
   async storeSession(answer: SignInAnswer, password?: string): Promise<void> {
     const { store } = this.deps;
     if (password) {
-      const secret = await this.deps.deriveWrapSecret(password).catch(() => null);
+      const secret = await this.deps.deriveWrapSecret(password).catch(() => null); // none: the first DM asks for the password
       if (secret) store.setWrapSecret(secret);
     }
     store.store(answer.token, answer.user);
@@ -286,6 +286,7 @@ export class Session {
     const token = store.token();
     if (opts.tellServer && token) {
       this.deps.sessionLogout(JSON.stringify({ token, sessionId: this.deps.tabId() }));
+      // The token is dropped here either way; an unended server session expires.
       void this.deps.api('POST', '/api/auth/logout').catch(() => undefined);
     }
     realtime.endSession();
@@ -363,7 +364,7 @@ export class Session {
       return;
     }
     const user = this.currentUser;
-    if (user) await this.deps.deleteKeyDatabase(user).catch(() => undefined);
+    if (user) await this.deps.deleteKeyDatabase(user).catch((err) => console.warn('[session] key database not deleted', err));
     store.clearSession();
     // The button lives in the settings pop-out: every other window signs out with it.
     this.broadcastSession(null, null);

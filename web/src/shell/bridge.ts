@@ -270,6 +270,7 @@ export function createBridge(injected: VelmorinBridge | null | undefined, option
       try {
         return (await query()) ?? null;
       } catch {
+        // Unknown monitor: callers place windows by default.
         return null;
       }
     },
@@ -297,6 +298,7 @@ export function createBridge(injected: VelmorinBridge | null | undefined, option
       try {
         return (await factory.getAll()) ?? [];
       } catch {
+        // Unlisted: as if no window were open.
         return [];
       }
     },

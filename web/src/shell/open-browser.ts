@@ -29,6 +29,7 @@ export async function openInBrowser(url: string, openers: BrowserOpeners, tag: s
   try {
     return openers.openTab(url);
   } catch {
+    // The caller tells the user.
     return false;
   }
 }

@@ -11,6 +11,7 @@ export class Keychain {
       const answer = await this.bridge.invoke('get_saved_password', { username });
       return typeof answer === 'string' ? answer : null;
     } catch {
+      // Nothing saved to offer; the user types it.
       return null;
     }
   }

@@ -23,6 +23,7 @@ export class LoginHistory {
     try {
       return parseLoginHistory(this.local?.getItem(LOGIN_HISTORY_KEY) ?? null);
     } catch {
+      // Storage blocked: no history.
       return [];
     }
   }

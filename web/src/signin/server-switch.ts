@@ -152,6 +152,7 @@ export class ServerSwitch {
   private logOutCheckSession(result: ApiResult): void {
     const token = (result.data as { token?: unknown } | null)?.token;
     if (typeof token === 'string' && token !== '') {
+      // A check session left open expires on its own.
       void this.deps.api('POST', '/api/auth/logout', { bearer: token }).catch(() => undefined);
     }
   }

@@ -49,7 +49,7 @@ export async function runUpdateGate(deps: GateDeps): Promise<'passed' | 'blocked
     (info) => ({ ok: true as const, info }),
     (err: unknown) => ({ ok: false as const, err }),
   );
-  const version = await deps.appVersion().catch(() => deps.fallbackVersion);
+  const version = await deps.appVersion().catch(() => deps.fallbackVersion); // unknown: the check still runs
   state.installedVersion = version || deps.fallbackVersion;
   const answer = await fetched;
   stopTimer();

@@ -23,7 +23,7 @@ export function wireGames(ctx: FeatureContext, music: Pick<RoomMusic, 'searches'
     sendSocket: (event, data) => realtime.emit(event as ClientEvent, data as never),
     openGameWindow: (kind, code) => void ctx.popouts.openGameWindow(kind, code),
     closeWindowLabelled(label) {
-      void shell.lookupWindow(label).then((win) => win?.close()).catch(() => undefined);
+      void shell.lookupWindow(label).then((win) => win?.close()).catch(() => undefined); // already gone
     },
     closeOwnWindow() {
       if (shell.hasCurrentWindow()) ctx.windowAction('close');

@@ -24,6 +24,7 @@ export function wireMusicWindow(ctx: FeatureContext): void {
         try {
           return playerApiOrigin(ctx.local?.getItem(API_ORIGIN_KEY) ?? null);
         } catch {
+          // Storage blocked: the default origin.
           return null;
         }
       },

@@ -94,7 +94,7 @@ export function wireMusic(ctx: FeatureContext, tiers: Pick<Tiers, 'ownTierAllows
       // Only the window that served the panel: the main window also lets go of a popped-out room.
       if (!panels?.isConnected(code)) return;
       panels.forget(code);
-      void shell.lookupWindow(popoutLabel('music', code)).then((win) => win?.close()).catch(() => undefined);
+      void shell.lookupWindow(popoutLabel('music', code)).then((win) => win?.close()).catch(() => undefined); // already gone
     }));
     const prefix = 'room-float-tb-ytmusic-';
     ctx.teardown.add(listenDom(doc, 'click', (event) => {

@@ -27,7 +27,10 @@ export function wireNotifications(ctx: FeatureContext): NotificationCentre {
       if (outgoing.event === 'mark-notification-read' || outgoing.event === 'delete-notification') realtime.emit(outgoing.event, { id: outgoing.id });
       else realtime.emit(outgoing.event);
     },
-    fetch: () => realtime.emitAck('get-notifications', { limit: 50, includeRead: true }).catch(() => null),
+    fetch: () => realtime.emitAck('get-notifications', { limit: 50, includeRead: true }).catch((err) => {
+      console.warn('[notifications] list not loaded:', (err as Error)?.message ?? err);
+      return null;
+    }),
     open: (item) => openTarget(ctx, item),
   });
   // The page's own notices join the list; only a window without a bell on screen (the sign-in

@@ -67,7 +67,7 @@ export function wireRooms(ctx: FeatureContext, tiers: Tiers, composers: Composer
       bus: ctx.bus,
       openStreamWindow: (kind, code, userId, title, name, color) => void ctx.popouts.openStreamWindow(kind, code, userId, title, name, color),
       openViewersWindow: (code) => void ctx.popouts.openViewersWindow(code),
-      closeWindow: (label) => void shell.lookupWindow(label).then((win) => win?.close()).catch(() => undefined),
+      closeWindow: (label) => void shell.lookupWindow(label).then((win) => win?.close()).catch(() => undefined), // already gone
       notice: ctx.notice,
       focusRoomWindow: () => ctx.chrome.bringForward(),
       aroundPicker: (run) => ctx.chrome.withOpaqueBackground(run),
