@@ -193,7 +193,7 @@ export class AdminPanel {
     on('server-code-copy-btn', 'click', () => {
       const code = settingText(this.settings(), 'server_code');
       if (code === '') return;
-      void this.deps.copyText(code).then(() => this.deps.notice('Invite code copied', 'success'));
+      void this.deps.copyText(code).then((ok) => this.deps.notice(ok ? 'Invite code copied' : 'Could not copy the invite code', ok ? 'success' : 'error'));
     });
     on('run-cleanup-now-btn', 'click', () => void this.runCleanup());
   }

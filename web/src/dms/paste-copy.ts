@@ -93,10 +93,9 @@ export function onDmPaste(event: ClipboardEvent, input: HTMLElement, deps: Paste
   if (text) insertText(input, text);
 }
 
-/** `copyMessageText`: false when the message has no text to copy. */
+/** `copyMessageText`: false when the message has no text to copy or the copy failed. */
 export async function copyMessageText(raw: unknown, clipboard: ClipboardLike | null, doc: Document): Promise<boolean> {
   const plain = markupToPlainText(raw).trim();
   if (!plain) return false;
-  await copyText(doc, plain, clipboard);
-  return true;
+  return copyText(doc, plain, clipboard);
 }

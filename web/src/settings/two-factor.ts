@@ -80,6 +80,7 @@ export function twoFactorSection(kit: UserKit, deps: Deps): { el: HTMLElement; l
 
   async function copy(text: string, done: string): Promise<void> {
     if (await deps.copyText(text)) deps.notice(done, 'success');
+    else deps.notice('Could not copy.', 'error');
   }
 
   async function load(): Promise<void> {
@@ -179,6 +180,7 @@ export function recoverySection(kit: UserKit, deps: Deps): { el: HTMLElement; lo
 
   async function copy(): Promise<void> {
     if (await deps.copyText(codes.codes.join('\n'))) deps.notice('Recovery codes copied', 'success');
+    else deps.notice('Could not copy the recovery codes.', 'error');
   }
 
   async function load(): Promise<void> {

@@ -21,6 +21,7 @@ export async function copyText(doc: Document, text: string,
     try {
       return doc.execCommand?.('copy') === true;
     } catch {
+      // Reported to the caller as false.
       return false;
     } finally {
       area.remove();

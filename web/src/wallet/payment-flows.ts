@@ -173,8 +173,8 @@ export class PaymentFlows {
     if (checkoutUrl) {
       links.push(button(doc, 'Open payment page ↗', 'wallet-link-btn', () => this.deps.openPaymentUrl(checkoutUrl)));
       const copy = button(doc, 'Copy payment link', 'wallet-link-btn', () => {
-        void this.deps.copyText(checkoutUrl).then(() => {
-          copy.textContent = 'Link copied ✓';
+        void this.deps.copyText(checkoutUrl).then((ok) => {
+          copy.textContent = ok ? 'Link copied ✓' : 'Could not copy';
           clock.setTimeout(() => { copy.textContent = 'Copy payment link'; }, 2000);
         });
       });

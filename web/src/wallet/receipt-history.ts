@@ -19,8 +19,8 @@ export function showPurchaseReceipt(host: WalletHost, clock: Clock, receipt: Rec
     element(doc, 'div', { className: 'wallet-receipt-row' }, [element(doc, 'span', { text: label }), element(doc, 'span', { className: 'wallet-receipt-value' }, [value])]);
   const ref = text(receipt.ref) || '—';
   const copy = button(doc, '⧉', 'wallet-receipt-copy', () => {
-    void copyText(ref).then(() => {
-      copy.textContent = '✓';
+    void copyText(ref).then((ok) => {
+      copy.textContent = ok ? '✓' : '✗';
       clock.setTimeout(() => { copy.textContent = '⧉'; }, 1500);
     });
   });

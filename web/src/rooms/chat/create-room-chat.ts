@@ -87,7 +87,7 @@ export function createRoomChat(deps: RoomChatDeps): RealRoomChat {
         },
         copy: () => {
           void deps.copyText(raw).then((ok) => {
-            if (ok) deps.notice(COPIED, 'success');
+            deps.notice(ok ? COPIED : 'Could not copy the message.', ok ? 'success' : 'error');
           });
         },
         edit: () => edits.start(code, messageEl),
