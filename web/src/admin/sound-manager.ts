@@ -80,7 +80,10 @@ export class SoundManager {
     if (!src) return;
     this.playing?.pause();
     this.playing = new Audio(src);
-    void this.playing.play().catch(() => undefined);
+    void this.playing.play().catch((err: { name?: string }) => {
+      // A newer preview aborts this one; anything else is a sound that will not play.
+      if (err?.name !== 'AbortError') this.deps.notice('Could not play that sound.', 'error');
+    });
   }
 
   private async remove(name: string): Promise<void> {

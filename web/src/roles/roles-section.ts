@@ -55,8 +55,9 @@ export function buildRolesSection(deps: RolesSectionDeps): RolesSection {
         className: 'aml-role-badge', text: role.name, style: { color: role.color ?? MISSING_ROLE_COLOR, 'border-color': role.color ?? MISSING_ROLE_COLOR },
       })));
     }
-    const list = await deps.subscriptionTiers().catch(() => []);
-    if (!list.length) tiers.replaceChildren(element(doc, 'span', { className: 'admin-hint', text: 'No subscription tiers configured.' }));
+    const list = await deps.subscriptionTiers().catch(() => null);
+    if (!list) tiers.replaceChildren(element(doc, 'span', { className: 'admin-hint', text: 'Failed to load subscription tiers.' }));
+    else if (!list.length) tiers.replaceChildren(element(doc, 'span', { className: 'admin-hint', text: 'No subscription tiers configured.' }));
     else {
       tiers.replaceChildren(...list.map((tier) => {
         const color = safeColor(tier.color) ?? '#aaa';
