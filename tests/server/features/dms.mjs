@@ -8,7 +8,7 @@
 // `rewrite` (a function: the text the server stores and sends instead of what was sent),
 // `answerPages` (false: a page of older messages is never answered, as on a connection that drops).
 // The echo of a sent message carries the sender's `clientMsgId` back.
-import { removeMessage, toggleReaction } from './message-changes.mjs';
+import { applyEdit, newMessage, removeMessage, toggleReaction } from './message-changes.mjs';
 
 const URL_IN_TEXT = /https?:\/\/[^\s<>"]+/;
 const FIRST_PAGE = 100;
@@ -56,17 +56,7 @@ export default function dms({ state, reply, userOf, bearer, publicUser, shownNam
   }
 
   function addMessage(room, user, content, extra = {}) {
-    const message = {
-      id: state.nextMessageId++,
-      user_id: user.id,
-      username: shownNameOf(user),
-      avatar: user.avatar ?? null,
-      content,
-      created_at: new Date().toISOString(),
-      edited_at: null,
-      reactions: [],
-      ...extra,
-    };
+    const message = newMessage(state.nextMessageId++, user, shownNameOf(user), content, extra);
     messagesOf(room.code).push(message);
     return message;
   }
@@ -142,9 +132,7 @@ export default function dms({ state, reply, userOf, bearer, publicUser, shownNam
       const message = room ? messagesOf(room.code).find((m) => m.id === Number(payload.messageId)) : null;
       if (!message || message.user_id !== me().id) return answer({ ok: false, error: 'Message not found' });
       if (state.dm.refuseEdits) return answer({ ok: false, error: state.dm.refuseEdits });
-      message.content = String(payload.content ?? '');
-      message.edited_at = new Date().toISOString();
-      toMembers(room, 'message-edited', { channelCode: room.code, messageId: message.id, content: message.content });
+      toMembers(room, 'message-edited', applyEdit(room.code, message, String(payload.content ?? '')));
       answer({ ok: true });
     });
     socket.on('delete-message', (payload) => {

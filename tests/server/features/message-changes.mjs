@@ -1,4 +1,16 @@
-// Changes to a stored message that DMs and rooms make alike.
+// What DMs and rooms do alike to the messages they store.
+
+/** A new message by the user, with the next id and the name shown for them; `extra` adds or overrides fields. */
+export function newMessage(id, user, username, content, extra = {}) {
+  return { id, user_id: user.id, username, avatar: user.avatar ?? null, content, created_at: new Date().toISOString(), edited_at: null, reactions: [], ...extra };
+}
+
+/** Puts the new text in and stamps the edit; answers what "message-edited" carries. */
+export function applyEdit(code, message, content) {
+  message.content = content;
+  message.edited_at = new Date().toISOString();
+  return { channelCode: code, messageId: message.id, content: message.content };
+}
 
 /** Removes the message when the user wrote it or may moderate; answers the removed id, else null. */
 export function removeMessage(list, messageId, user, mayModerate) {

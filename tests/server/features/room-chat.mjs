@@ -7,7 +7,7 @@
 // reaches every connected socket. Scripting through `state.roomChat`: `refuseEdits` (a text:
 // every edit is refused with it), `historySize` (messages in a first history, default 100);
 // `holdRoomAnswers()` keeps the answers to "get-messages" until the test releases them.
-import { removeMessage, toggleReaction } from './message-changes.mjs';
+import { applyEdit, newMessage, removeMessage, toggleReaction } from './message-changes.mjs';
 
 const DEFAULT_HISTORY = 100;
 const MODERATOR_LEVEL = 50;
@@ -40,19 +40,7 @@ export default function roomChat({ state, reply, userOf, bearer, shownNameOf }) 
   const sees = (message, userId) => !message.is_whisper || message.user_id === userId || message.whisper_to === userId;
 
   function addMessage(code, user, content, extra = {}) {
-    const message = {
-      id: state.nextMessageId++,
-      user_id: user.id,
-      username: shownNameOf(user),
-      avatar: user.avatar ?? null,
-      role: user.role ?? null,
-      subColor: user.subColor,
-      content,
-      created_at: new Date().toISOString(),
-      edited_at: null,
-      reactions: [],
-      ...extra,
-    };
+    const message = newMessage(state.nextMessageId++, user, shownNameOf(user), content, { role: user.role ?? null, subColor: user.subColor, ...extra });
     messagesOf(code).push(message);
     return message;
   }
@@ -109,9 +97,7 @@ export default function roomChat({ state, reply, userOf, bearer, shownNameOf }) 
           : typeof payload.content !== 'string' || payload.content.trim() === '' ? 'Empty message.'
             : state.roomChat.refuseEdits;
       if (refusal) return answer({ success: false, error: refusal });
-      message.content = payload.content;
-      message.edited_at = new Date().toISOString();
-      toRoom(room, 'message-edited', { channelCode: room.code, messageId: message.id, content: message.content });
+      toRoom(room, 'message-edited', applyEdit(room.code, message, payload.content));
       answer({ success: true });
     });
 
