@@ -6,6 +6,7 @@ import { test } from 'node:test';
 import { FakeShell } from './fake-shell.mjs';
 import { press as pressControl } from '../support/press.mjs';
 import { menuItem, freshDm, pair, part, useDmServer } from './dm-pages.mjs';
+import { roomMaker } from '../support/fixtures.mjs';
 
 let server;
 let browser;
@@ -63,13 +64,7 @@ test('bold typed in a DM goes out as tags, shows the same on both sides, and an 
   }
 });
 
-let roomSeq = 900;
-function addRoom() {
-  const id = roomSeq++;
-  const room = { id, code: `fmtroom${id}`, name: 'Formats', topic: '', is_dm: false, is_private: false, created_by: 1, members: [1, 10] };
-  server.state.rooms.push(room);
-  return room;
-}
+const addRoom = roomMaker(() => server, 900, (id) => ({ code: `fmtroom${id}`, name: 'Formats', created_by: 1, members: [1, 10] }));
 
 /** A user's room pop-out, as the shell opens it. */
 async function openRoom(username, room) {

@@ -7,6 +7,7 @@ import { afterEach, beforeEach, test } from 'node:test';
 import { useServerAndBrowser } from './browser.mjs';
 import { press } from '../support/press.mjs';
 import { FakeShell } from './fake-shell.mjs';
+import { roomMaker } from '../support/fixtures.mjs';
 
 let server;
 let browser;
@@ -14,7 +15,6 @@ useServerAndBrowser({ demo: true }, (s, b) => { server = s; browser = b; });
 
 const PEOPLE = [['greetowner', []], ['greetguest', []], ['greetkagawad', []], ['greetmaker', ['create_channel']]];
 let shells = [];
-let nextRoom = 700;
 
 beforeEach(() => {
   for (const [index, [name, permissions]] of PEOPLE.entries()) {
@@ -33,12 +33,7 @@ afterEach(async () => {
 const user = (name) => server.state.users.find((u) => u.username === name);
 const saves = () => server.log.filter((e) => e.kind === 'socket-event' && e.event === 'update-channel-greeter-settings').map((e) => e.args[0]);
 
-function addRoom(extra = {}) {
-  const id = nextRoom++;
-  const room = { id, code: `greet${id}`, name: `Greet ${id}`, topic: '', is_dm: false, is_private: false, created_by: user('greetowner').id, ...extra };
-  server.state.rooms.push(room);
-  return room;
-}
+const addRoom = roomMaker(() => server, 700, (id) => ({ code: `greet${id}`, name: `Greet ${id}`, created_by: user('greetowner').id }));
 
 /** One user's app with the room's window open, as the shell opens it. */
 async function openRoom(name, code, shell = null) {

@@ -9,6 +9,7 @@ import { FakeShell } from './fake-shell.mjs';
 import { HOSTILE_STRINGS } from './hostile-strings.mjs';
 import { ensureUser, enterRoom, guard } from './room-companions.mjs';
 import { press } from '../support/press.mjs';
+import { roomMaker } from '../support/fixtures.mjs';
 
 let server;
 let browser;
@@ -17,7 +18,6 @@ useServerAndBrowser({ demo: true }, (s, b) => { server = s; browser = b; });
 // Level 30 may use karaoke in any room.
 const MEMBERS = [['alice', 70], ['bob', 71], ['carol', 72]];
 let shells = [];
-let nextRoom = 400;
 
 beforeEach(() => {
   for (const [name, id] of MEMBERS) ensureUser(server, name, id, 30);
@@ -29,12 +29,7 @@ afterEach(async () => {
   for (const shell of shells.splice(0)) await shell.close();
 });
 
-function addRoom() {
-  const id = nextRoom++;
-  const room = { id, code: `sing${id}`, name: `Sing ${id}`, topic: '', is_dm: false, is_private: false, created_by: 70 };
-  server.state.rooms.push(room);
-  return room;
-}
+const addRoom = roomMaker(() => server, 400, (id) => ({ code: `sing${id}`, name: `Sing ${id}`, created_by: 70 }));
 
 /** Opens the member's karaoke window from the room's toolbar. */
 async function openKaraoke(room, code) {

@@ -8,6 +8,7 @@ import { startTestServer } from '../../server/server.mjs';
 import { distDir, launchBrowser, mediaArgs } from './browser.mjs';
 import { press } from '../support/press.mjs';
 import { FakeShell } from './fake-shell.mjs';
+import { roomMaker } from '../support/fixtures.mjs';
 
 let server;
 let browser;
@@ -24,7 +25,6 @@ after(async () => {
 
 const ids = { alice: 80, bob: 81, carol: 82 };
 let shells = [];
-let nextRoom = 700;
 
 beforeEach(() => {
   server.log.length = 0;
@@ -39,12 +39,7 @@ afterEach(async () => {
   for (const shell of shells.splice(0)) await shell.close();
 });
 
-function addRoom() {
-  const id = nextRoom++;
-  const room = { id, code: `music${id}`, name: `Music ${id}`, topic: '', is_dm: false, is_private: false, created_by: 2 };
-  server.state.rooms.push(room);
-  return room;
-}
+const addRoom = roomMaker(() => server, 700, (id) => ({ code: `music${id}`, name: `Music ${id}`, created_by: 2 }));
 
 /** The member's room pop-out, in voice, with the chat server named by its other origin. */
 async function inVoice(name, code) {

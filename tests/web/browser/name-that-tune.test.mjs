@@ -9,6 +9,7 @@ import { FakeShell } from './fake-shell.mjs';
 import { HOSTILE_STRINGS } from './hostile-strings.mjs';
 import { ensureUser, enterRoom, guard, say } from './room-companions.mjs';
 import { press } from '../support/press.mjs';
+import { roomMaker } from '../support/fixtures.mjs';
 
 let server;
 let browser;
@@ -17,7 +18,6 @@ useServerAndBrowser({ demo: true }, (s, b) => { server = s; browser = b; });
 // Level 30 sees the game; only the room's creator (host) steers it before it runs.
 const MEMBERS = [['host', 80], ['bob', 81], ['carol', 82]];
 let shells = [];
-let nextRoom = 500;
 
 beforeEach(() => {
   for (const [name, id] of MEMBERS) ensureUser(server, name, id, 30);
@@ -29,12 +29,7 @@ afterEach(async () => {
   for (const shell of shells.splice(0)) await shell.close();
 });
 
-function addRoom() {
-  const id = nextRoom++;
-  const room = { id, code: `tune${id}`, name: `Tune ${id}`, topic: '', is_dm: false, is_private: false, created_by: 80, members: MEMBERS.map(([, id]) => id) };
-  server.state.rooms.push(room);
-  return room;
-}
+const addRoom = roomMaker(() => server, 500, (id) => ({ code: `tune${id}`, name: `Tune ${id}`, created_by: 80, members: MEMBERS.map(([, member]) => member) }));
 
 async function openGame(room, code) {
   await room.click(`#room-float-tb-ntt-${code}`);

@@ -8,6 +8,7 @@ import { startTestServer } from '../../server/server.mjs';
 import { press } from '../support/press.mjs';
 import { distDir, launchBrowser, mediaArgs } from './browser.mjs';
 import { FakeShell } from './fake-shell.mjs';
+import { roomMaker } from '../support/fixtures.mjs';
 
 let server;
 let browser;
@@ -24,7 +25,6 @@ after(async () => {
 
 const ids = { alice: 84, bob: 85, carol: 86, dana: 87 };
 let shells = [];
-let nextRoom = 740;
 const AUDIO = 'https://soundcloud.com/velmorin-artist/first-light';
 
 beforeEach(() => {
@@ -42,12 +42,7 @@ afterEach(async () => {
   for (const shell of shells.splice(0)) await shell.close();
 });
 
-function addRoom() {
-  const id = nextRoom++;
-  const room = { id, code: `host${id}`, name: `Host ${id}`, topic: '', is_dm: false, is_private: false, created_by: 2 };
-  server.state.rooms.push(room);
-  return room;
-}
+const addRoom = roomMaker(() => server, 740, (id) => ({ code: `host${id}`, name: `Host ${id}`, created_by: 2 }));
 
 /**
  * The member's room pop-out, in voice, with the players' stand-ins named in every window's storage;

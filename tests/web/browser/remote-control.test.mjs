@@ -8,6 +8,7 @@ import { after, afterEach, before, beforeEach, test } from 'node:test';
 import { startTestServer } from '../../server/server.mjs';
 import { distDir, launchBrowser, mediaArgs } from './browser.mjs';
 import { FakeShell } from './fake-shell.mjs';
+import { roomMaker } from '../support/fixtures.mjs';
 
 let server;
 let browser;
@@ -22,7 +23,6 @@ after(async () => {
 
 const ids = { alice: 80, bob: 81 };
 let shells = [];
-let nextRoom = 700;
 
 beforeEach(() => {
   server.log.length = 0;
@@ -39,12 +39,7 @@ afterEach(async () => {
   for (const shell of shells.splice(0)) await shell.close();
 });
 
-function addRoom() {
-  const id = nextRoom++;
-  const room = { id, code: `remote${id}`, name: `Remote ${id}`, topic: '', is_dm: false, is_private: false, created_by: 2 };
-  server.state.rooms.push(room);
-  return room;
-}
+const addRoom = roomMaker(() => server, 700, (id) => ({ code: `remote${id}`, name: `Remote ${id}`, created_by: 2 }));
 
 /**
  * A shell for one user whose inject_input_event calls are kept in `shell.injected`, and its

@@ -9,6 +9,7 @@ import { distDir, launchBrowser, mediaArgs } from './browser.mjs';
 import { FakeShell, seedSession } from './fake-shell.mjs';
 import { openInVoice, waitConnected } from './voice-support.mjs';
 import { press } from '../support/press.mjs';
+import { roomMaker } from '../support/fixtures.mjs';
 
 let server;
 let browser;
@@ -23,7 +24,6 @@ after(async () => {
 
 const ids = { alice: 70, bob: 71, carol: 72 };
 let shells = [];
-let nextRoom = 500;
 
 beforeEach(() => {
   server.log.length = 0;
@@ -38,12 +38,7 @@ afterEach(async () => {
   for (const shell of shells.splice(0)) await shell.close();
 });
 
-function addRoom() {
-  const id = nextRoom++;
-  const room = { id, code: `media${id}`, name: `Media ${id}`, topic: '', is_dm: false, is_private: false, created_by: 2 };
-  server.state.rooms.push(room);
-  return room;
-}
+const addRoom = roomMaker(() => server, 500, (id) => ({ code: `media${id}`, name: `Media ${id}`, created_by: 2 }));
 
 /** The member's room pop-out in voice; every window its shell opens is signed in. */
 async function inVoice(name, code) {

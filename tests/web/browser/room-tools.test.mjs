@@ -8,6 +8,7 @@ import { afterEach, beforeEach, test } from 'node:test';
 import { useServerAndBrowser } from './browser.mjs';
 import { press } from '../support/press.mjs';
 import { FakeShell } from './fake-shell.mjs';
+import { roomMaker } from '../support/fixtures.mjs';
 
 let server;
 let browser;
@@ -15,7 +16,6 @@ useServerAndBrowser({ demo: true }, (s, b) => { server = s; browser = b; });
 
 const PEOPLE = ['owner', 'member'];
 let shells = [];
-let nextRoom = 300;
 const HOSTILE = '<img src=x onerror="window.__pwned(1)">';
 
 beforeEach(() => {
@@ -34,12 +34,7 @@ const user = (name) => server.state.users.find((u) => u.username === name);
 const sent = (name, event) => server.log.filter((e) => e.kind === 'socket-event' && e.event === event
   && server.log.some((c) => c.kind === 'socket-connect' && c.id === e.id && c.userId === user(name).id)).map((e) => e.args[0]);
 
-function addRoom(extra = {}) {
-  const id = nextRoom++;
-  const room = { id, code: `tools${id}`, name: `Tools ${id}`, topic: '', is_dm: false, is_private: false, created_by: user('owner').id, ...extra };
-  server.state.rooms.push(room);
-  return room;
-}
+const addRoom = roomMaker(() => server, 300, (id) => ({ code: `tools${id}`, name: `Tools ${id}`, created_by: user('owner').id }));
 
 async function shellOf(name) {
   const shell = await new FakeShell(browser, { baseUrl: server.url }).start();

@@ -6,6 +6,7 @@ import { afterEach, beforeEach, test } from 'node:test';
 import { useServerAndBrowser } from './browser.mjs';
 import { FakeShell } from './fake-shell.mjs';
 import { HOSTILE_STRINGS } from './hostile-strings.mjs';
+import { roomMaker } from '../support/fixtures.mjs';
 
 let server;
 let browser;
@@ -13,7 +14,6 @@ useServerAndBrowser({ demo: true }, (s, b) => { server = s; browser = b; });
 
 const PEOPLE = ['alice', 'bob', 'carol'];
 let shells = [];
-let nextRoom = 100;
 
 beforeEach(() => {
   for (const [index, name] of PEOPLE.entries()) {
@@ -33,12 +33,7 @@ afterEach(async () => {
 const user = (name) => server.state.users.find((u) => u.username === name);
 
 /** A new public room for one test. */
-function addRoom(extra = {}) {
-  const id = nextRoom++;
-  const room = { id, code: `room${id}`, name: `Room ${id}`, topic: '', is_dm: false, is_private: false, created_by: 2, ...extra };
-  server.state.rooms.push(room);
-  return room;
-}
+const addRoom = roomMaker(() => server, 100, (id) => ({ code: `room${id}`, name: `Room ${id}`, created_by: 2 }));
 
 /** The user's room pop-out, as the shell opens it, with the session handed over. */
 async function openRoom(name, code) {

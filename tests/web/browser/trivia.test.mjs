@@ -7,6 +7,7 @@ import { afterEach, beforeEach, test } from 'node:test';
 import { useServerAndBrowser } from './browser.mjs';
 import { FakeShell } from './fake-shell.mjs';
 import { HOSTILE_STRINGS } from './hostile-strings.mjs';
+import { roomMaker } from '../support/fixtures.mjs';
 
 let server;
 let browser;
@@ -15,7 +16,6 @@ useServerAndBrowser({ demo: true }, (s, b) => { server = s; browser = b; });
 // Level 30 sees and may open the game; only the room's creator (alice) may steer it.
 const PLAYERS = [['alice', 60], ['bob', 61]];
 let shells = [];
-let nextRoom = 300;
 
 beforeEach(() => {
   for (const [name, id] of PLAYERS) {
@@ -39,12 +39,7 @@ afterEach(async () => {
 
 const user = (name) => server.state.users.find((u) => u.username === name);
 
-function addRoom() {
-  const id = nextRoom++;
-  const room = { id, code: `quiz${id}`, name: `Quiz ${id}`, topic: '', is_dm: false, is_private: false, created_by: user('alice').id };
-  server.state.rooms.push(room);
-  return room;
-}
+const addRoom = roomMaker(() => server, 300, (id) => ({ code: `quiz${id}`, name: `Quiz ${id}`, created_by: user('alice').id }));
 
 async function guard(page) {
   page.pwned = [];

@@ -7,6 +7,7 @@ import { afterEach, beforeEach, test } from 'node:test';
 import { useServerAndBrowser } from './browser.mjs';
 import { press } from '../support/press.mjs';
 import { FakeShell } from './fake-shell.mjs';
+import { roomMaker } from '../support/fixtures.mjs';
 
 let server;
 let browser;
@@ -15,7 +16,6 @@ useServerAndBrowser({ demo: true }, (s, b) => { server = s; browser = b; });
 const HOSTILE = '<img src=x onerror="window.__pwned(1)">';
 const PEOPLE = [['creator', 'Creator'], ['helper', 'Helper'], ['member', HOSTILE]];
 let shells = [];
-let nextRoom = 700;
 
 beforeEach(() => {
   for (const [index, [name, displayName]] of PEOPLE.entries()) {
@@ -33,12 +33,7 @@ const user = (name) => server.state.users.find((u) => u.username === name);
 const sent = (name, event) => server.log.filter((e) => e.kind === 'socket-event' && e.event === event
   && server.log.some((c) => c.kind === 'socket-connect' && c.id === e.id && c.userId === user(name).id)).map((e) => e.args[0]);
 
-function addRoom() {
-  const id = nextRoom++;
-  const room = { id, code: `menu${id}`, name: `Menu ${id}`, topic: '', is_dm: false, is_private: false, created_by: user('creator').id };
-  server.state.rooms.push(room);
-  return room;
-}
+const addRoom = roomMaker(() => server, 700, (id) => ({ code: `menu${id}`, name: `Menu ${id}`, created_by: user('creator').id }));
 
 async function openRoom(name, code) {
   const shell = await new FakeShell(browser, { baseUrl: server.url }).start();
@@ -192,8 +187,7 @@ test('a ban carries its reason to the target as text; a refused kick is shown; a
 
 test('a private room made earlier is offered under "Invite to Private Room"; the invited member joins it from the invitation pop-out', async () => {
   const room = addRoom();
-  const hideout = { id: nextRoom++, code: `hide${nextRoom}`, name: 'Hideout', topic: 'quiet', is_dm: false, is_private: true, created_by: user('creator').id, members: [user('creator').id] };
-  server.state.rooms.push(hideout);
+  const hideout = addRoom({ name: 'Hideout', topic: 'quiet', is_private: true, members: [user('creator').id] });
   const creator = await openRoom('creator', room.code);
   // The member's app: the main window, which hears invitations, and the room's pop-out.
   const shell = await new FakeShell(browser, { baseUrl: server.url }).start();

@@ -10,6 +10,7 @@ import { distDir, launchBrowser, mediaArgs } from './browser.mjs';
 import { FakeShell } from './fake-shell.mjs';
 import { press } from '../support/press.mjs';
 import { HEARD, openInVoice, receivedLevel, SILENT, toneWav, waitConnected, waitHeard } from './voice-support.mjs';
+import { roomMaker } from '../support/fixtures.mjs';
 
 let server;
 let browser;
@@ -28,7 +29,6 @@ after(async () => {
 
 const ids = { alice: 90, bob: 91, carol: 92, dave: 93 };
 let shells = [];
-let nextRoom = 900;
 
 beforeEach(() => {
   server.log.length = 0;
@@ -47,12 +47,7 @@ afterEach(async () => {
   for (const shell of shells.splice(0)) await shell.close();
 });
 
-function addRoom() {
-  const id = nextRoom++;
-  const room = { id, code: `rights${id}`, name: `Rights ${id}`, topic: '', is_dm: false, is_private: false, created_by: 2 };
-  server.state.rooms.push(room);
-  return room;
-}
+const addRoom = roomMaker(() => server, 900, (id) => ({ code: `rights${id}`, name: `Rights ${id}`, created_by: 2 }));
 
 async function threeInVoice() {
   const room = addRoom();

@@ -8,6 +8,7 @@ import { distDir, launchBrowser, mediaArgs } from './browser.mjs';
 import { FakeShell } from './fake-shell.mjs';
 import { startTurnServer } from './turn-server.mjs';
 import { openInVoice, toneWav, waitConnected, waitHeard } from './voice-support.mjs';
+import { roomMaker } from '../support/fixtures.mjs';
 
 let server;
 let browser;
@@ -15,7 +16,6 @@ let turn;
 const pages = [];
 const ALICE = 70;
 const BOB = 71;
-let nextRoom = 500;
 
 before(async () => {
   turn = await startTurnServer();
@@ -35,11 +35,8 @@ afterEach(async () => {
   for (const page of pages.splice(0)) await page.shell.close();
 });
 
-function addRoom() {
-  const id = nextRoom++;
-  server.state.rooms.push({ id, code: `relay${id}`, name: `Relay ${id}`, is_dm: false, is_private: false });
-  return `relay${id}`;
-}
+const newRoom = roomMaker(() => server, 500, (id) => ({ code: `relay${id}`, name: `Relay ${id}` }));
+const addRoom = () => newRoom().code;
 
 /** Every connection of the page is held to relay candidates. */
 function relayOnly() {

@@ -8,6 +8,7 @@ import { distDir, launchBrowser, mediaArgs } from './browser.mjs';
 import { FakeShell } from './fake-shell.mjs';
 import { press } from '../support/press.mjs';
 import { HEARD, levelOnceSilent, openInVoice, receivedLevel, SILENT, toneWav, waitConnected, waitHeard } from './voice-support.mjs';
+import { roomMaker } from '../support/fixtures.mjs';
 
 let server;
 let browser;
@@ -23,7 +24,6 @@ after(async () => {
 const PEOPLE = ['alice', 'bob', 'carol', 'dave'];
 const ids = { alice: 60, bob: 61, carol: 62, dave: 63 };
 let shells = [];
-let nextRoom = 300;
 
 beforeEach(() => {
   server.log.length = 0;
@@ -42,12 +42,7 @@ afterEach(async () => {
   for (const shell of shells.splice(0)) await shell.close();
 });
 
-function addRoom() {
-  const id = nextRoom++;
-  const room = { id, code: `voice${id}`, name: `Voice ${id}`, topic: '', is_dm: false, is_private: false, created_by: 2 };
-  server.state.rooms.push(room);
-  return room;
-}
+const addRoom = roomMaker(() => server, 300, (id) => ({ code: `voice${id}`, name: `Voice ${id}`, created_by: 2 }));
 
 /** The user's room pop-out, in voice. */
 async function inVoice(name, code) {
