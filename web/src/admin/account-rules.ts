@@ -91,6 +91,7 @@ export function tokenMaySend(serverUrl: string): boolean {
     const host = url.hostname.replace(/^\[|\]$/g, '');
     return host === 'localhost' || host === '::1' || /^127(?:\.\d{1,3}){3}$/.test(host);
   } catch {
+    // Not a URL: never send the token to it.
     return false;
   }
 }

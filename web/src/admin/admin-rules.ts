@@ -99,6 +99,7 @@ export function downloadUrlAccepted(value: string): boolean {
   try {
     return new URL(value).protocol === 'https:';
   } catch {
+    // Not a URL.
     return false;
   }
 }

@@ -136,6 +136,7 @@ export class EmojiManager {
     try {
       local = this.deps.doc.defaultView?.localStorage.getItem('jorvo_emoji_size') ?? null;
     } catch {
+      // Storage blocked: the default size.
       local = null;
     }
     return emojiSizeOf(emoji, settingText(this.deps.state.connection.serverSettings, 'emoji_size'), local);

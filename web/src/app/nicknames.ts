@@ -9,6 +9,7 @@ export function localNicknames(storage: Pick<Storage, 'getItem'> | null): Record
     const parsed: unknown = JSON.parse(storage?.getItem(KEY) ?? '{}');
     return parsed && typeof parsed === 'object' && !Array.isArray(parsed) ? (parsed as Record<string, string>) : {};
   } catch {
+    // Unreadable or blocked: no nicknames.
     return {};
   }
 }

@@ -14,6 +14,7 @@ function originOf(url: string): string | null {
     const parsed = new URL(url);
     return parsed.protocol === 'http:' || parsed.protocol === 'https:' ? parsed.origin : null;
   } catch {
+    // Not a URL.
     return null;
   }
 }
@@ -43,6 +44,7 @@ export function sanitizePastedHtml(html: string, serverUrl: string, doc: Documen
   try {
     parsed = new doc.defaultView!.DOMParser().parseFromString(html, 'text/html');
   } catch {
+    // No parser: no HTML, so callers paste the plain text.
     return '';
   }
   if (!parsed.body) return '';

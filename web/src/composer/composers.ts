@@ -20,6 +20,7 @@ export function readDefaultFormat(storage: Storage | null): TextFormat | null {
     const text = storage?.getItem(DEFAULT_KEY);
     return text ? normalizeFormat(JSON.parse(text)) : null;
   } catch {
+    // Unreadable or blocked: no stored default.
     return null;
   }
 }
@@ -157,6 +158,7 @@ export class Composers implements EditComposers {
     try {
       format = normalizeFormat(JSON.parse(text));
     } catch {
+      // Unreadable: keep the stored default.
       return;
     }
     storeDefault(this.deps.storage, format);

@@ -15,6 +15,7 @@ function fontSource(src: string, serverUrl: string): string | null {
     const url = new URL(src, serverUrl);
     return url.protocol === 'http:' || url.protocol === 'https:' ? url.href : null;
   } catch {
+    // Not a URL.
     return null;
   }
 }

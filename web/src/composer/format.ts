@@ -149,6 +149,7 @@ export function readCustomColors(storage: Storage | null): string[] {
     const list: unknown = JSON.parse(storage?.getItem(CUSTOM_COLORS_KEY) ?? '[]');
     return Array.isArray(list) ? list.filter(isHexColor).slice(0, CUSTOM_MAX) : [];
   } catch {
+    // Unreadable or blocked: no custom colours.
     return [];
   }
 }

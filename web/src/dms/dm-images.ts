@@ -56,7 +56,7 @@ export function revealEncryptedImages(list: HTMLElement, open: (text: string) =>
   const doc = list.ownerDocument;
   for (const holder of list.querySelectorAll<HTMLElement>(PENDING)) {
     holder.dataset.e2eBusy = '1';
-    void open(holder.dataset.e2eImage ?? '').catch(() => null).then((blob) => {
+    void open(holder.dataset.e2eImage ?? '').catch(() => null /* shown as failed below */).then((blob) => {
       if (!holder.isConnected) return;
       if (!blob) {
         holder.className = 'e2e-image-failed';

@@ -10,6 +10,7 @@ function readAll(storage: MarkStorage): Record<string, string> {
     const parsed: unknown = JSON.parse(storage?.getItem(DM_UNREAD_KEY) ?? '{}');
     return parsed && typeof parsed === 'object' && !Array.isArray(parsed) ? (parsed as Record<string, string>) : {};
   } catch {
+    // Unreadable or blocked: no marks.
     return {};
   }
 }

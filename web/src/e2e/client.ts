@@ -190,7 +190,7 @@ export class ZarnChatE2E {
     if (!key) {
       key = conversationKey(this.subtle, this._keyPair.privateKey, partnerJwk);
       this._sharedKeys.set(id, key);
-      key.catch(() => this._sharedKeys.delete(id));
+      key.catch(() => this._sharedKeys.delete(id)); // the caller gets the failure; only the cache forgets it
     }
     return key;
   }
@@ -214,6 +214,7 @@ export class ZarnChatE2E {
       if (iv.length !== 12) return null;
       return new TextDecoder().decode(await open(this.subtle, await this.sharedKey(partnerId, partnerJwk), sealed));
     } catch {
+      // Wrong key or damaged envelope: the caller shows it as undecryptable.
       return null;
     }
   }

@@ -35,6 +35,7 @@ export function parseEnvelope(text: unknown): E2EEnvelope | null {
     if (typeof parsed.iv !== 'string' || parsed.iv === '' || typeof parsed.ct !== 'string' || parsed.ct === '') return null;
     return { v: parsed.v, iv: parsed.iv, ct: parsed.ct };
   } catch {
+    // Not JSON: not an envelope.
     return null;
   }
 }

@@ -9,6 +9,7 @@ const tails = new Map<string, Promise<unknown>>();
 /** Within this page: each run waits for the one before it. */
 export const pageLock: SetupLock = (name, run) => {
   const before = tails.get(name) ?? Promise.resolve();
+  // A run's failure is its own caller's; the next run starts regardless.
   const mine = before.catch(() => undefined).then(run);
   const tail = mine.catch(() => undefined);
   tails.set(name, tail);

@@ -79,6 +79,7 @@ export function readRecentEmojis(storage: Pick<Storage, 'getItem'> | null): stri
     const list: unknown = JSON.parse(storage?.getItem(RECENTS_KEY) ?? '[]');
     return Array.isArray(list) ? list.filter((t): t is string => typeof t === 'string').slice(0, RECENT_MAX) : [];
   } catch {
+    // Unreadable or blocked: no recents.
     return [];
   }
 }

@@ -68,6 +68,7 @@ export function pickEmojiSuggestion(list: HTMLElement, box: HTMLElement, index: 
   try {
     values = JSON.parse(list.dataset.matches ?? '[]');
   } catch {
+    // Unreadable: nothing to pick.
     values = [];
   }
   const value = Array.isArray(values) ? values[index] : undefined;

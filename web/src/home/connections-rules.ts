@@ -14,6 +14,7 @@ export function storedConnectionsTab(storage: Pick<Storage, 'getItem'> | null): 
   try {
     return storage?.getItem(CONNECTIONS_TAB_KEY) ?? 'history';
   } catch {
+    // Storage blocked: the default tab.
     return 'history';
   }
 }

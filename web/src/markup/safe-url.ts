@@ -7,6 +7,7 @@ export function safeHttpUrl(text: unknown): string | null {
     const url = new URL(text);
     return url.protocol === 'http:' || url.protocol === 'https:' ? url.href : null;
   } catch {
+    // Not a URL: no link.
     return null;
   }
 }

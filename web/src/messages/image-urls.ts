@@ -7,6 +7,7 @@ export function isViewableImageUrl(src: unknown): src is string {
   try {
     url = new URL(src);
   } catch {
+    // Not a URL.
     return false;
   }
   if (url.protocol === 'http:' || url.protocol === 'https:' || url.protocol === 'blob:') return true;

@@ -131,6 +131,7 @@ function readReactors(badge: HTMLElement): Reactor[] {
     const pairs: unknown = JSON.parse(badge.dataset.reactors ?? '[]');
     return Array.isArray(pairs) ? pairs.filter((p): p is Reactor => Array.isArray(p) && typeof p[0] === 'string') : [];
   } catch {
+    // Unreadable: no names to show.
     return [];
   }
 }

@@ -211,7 +211,7 @@ export class DjBooth implements DjQueue {
       if (this.alts === 'loading') return;
       if (this.alts === null) {
         this.alts = 'loading';
-        const answer = await this.deps.alternatives({ title: track.title, artist: track.channel, exclude: track.originalId ?? track.videoId }).catch(() => null);
+        const answer = await this.deps.alternatives({ title: track.title, artist: track.channel, exclude: track.originalId ?? track.videoId }).catch(() => null); // none: told as unplayable, the next track plays
         if (this.current !== track) return;
         const results = answer?.success === true && Array.isArray(answer.results) ? answer.results : [];
         this.alts = results.map((r) => (r && typeof r === 'object' ? (r as { videoId?: unknown }).videoId : null)).filter(isVideoId);

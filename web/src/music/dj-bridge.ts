@@ -56,6 +56,7 @@ export function serverOrigin(serverUrl: string): string | null {
     const url = new URL(serverUrl);
     return url.protocol === 'https:' || url.protocol === 'http:' ? url.origin : null;
   } catch {
+    // Not a URL.
     return null;
   }
 }

@@ -282,7 +282,7 @@ export class MusicRoom {
     if (EMBED_REFUSED.has(code) && this.altIds === null && this.videoId) {
       this.altIds = 'loading';
       const trackId = this.trackId;
-      const answer = await this.deps.alternatives({ title: trackTitle(this.active) ?? '', artist: '', exclude: this.videoId }).catch(() => null);
+      const answer = await this.deps.alternatives({ title: trackTitle(this.active) ?? '', artist: '', exclude: this.videoId }).catch(() => null); // none: told as unplayable below
       if (this.trackId !== trackId || !this.active) return;
       const results = Array.isArray(answer?.results) ? answer.results : [];
       this.altIds = results

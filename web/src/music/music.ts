@@ -72,6 +72,7 @@ export class MusicPlayers {
     try {
       return storedVolume(this.deps.local?.getItem(VOLUME_KEY) ?? null);
     } catch {
+      // Storage blocked: the default volume.
       return storedVolume(null);
     }
   }
@@ -104,6 +105,7 @@ export class MusicPlayers {
     try {
       return playerApiOrigin(this.deps.local?.getItem(API_ORIGIN_KEY) ?? null);
     } catch {
+      // Storage blocked: the default origin.
       return null;
     }
   }

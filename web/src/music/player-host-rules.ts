@@ -41,6 +41,7 @@ export function isAudioSiteUrl(value: unknown): value is string {
     const url = new URL(value);
     return url.protocol === 'https:' && (url.hostname === 'soundcloud.com' || url.hostname.endsWith('.soundcloud.com')) && !url.username && !url.password;
   } catch {
+    // Not a URL.
     return false;
   }
 }
@@ -89,6 +90,7 @@ export function playerApiOrigin(value: unknown): string | null {
     const loopback = url.protocol === 'http:' && (url.hostname === '127.0.0.1' || url.hostname === 'localhost');
     return loopback && url.origin === value.replace(/\/$/, '') ? url.origin : null;
   } catch {
+    // Not a URL.
     return null;
   }
 }

@@ -58,6 +58,7 @@ export async function apiRequest<T = unknown>(ctx: RestContext, method: string, 
   try {
     data = await response.json();
   } catch {
+    // No JSON body: the status tells the caller.
     data = null;
   }
   const record = data && typeof data === 'object' ? (data as Record<string, unknown>) : {};

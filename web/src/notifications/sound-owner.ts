@@ -30,7 +30,7 @@ export function claimNotificationSound(locks: Locks | undefined, fallback: boole
     if (disposed) return undefined;
     owned = true;
     return new Promise<void>((resolve) => { release = resolve; });
-  }).catch(() => undefined);
+  }).catch(() => undefined); // aborted on dispose
   return {
     owns: () => owned,
     dispose: () => {

@@ -48,6 +48,7 @@ export function soundPlan(event: string, volumeKey: string | undefined, settings
     try {
       return settings?.getItem(key) ?? null;
     } catch {
+      // Storage blocked: defaults.
       return null;
     }
   };
@@ -71,6 +72,7 @@ export class SoundEngine {
       if (!this.context || this.context.state === 'closed') this.context = this.makeContext();
       const ctx = this.context;
       if (!ctx) return;
+      // Refused before a gesture: this sound is silent, the next one tries again.
       if (ctx.state === 'suspended') void ctx.resume().catch(() => undefined);
       for (const tone of tones) {
         const start = ctx.currentTime + (tone.delay ?? 0);

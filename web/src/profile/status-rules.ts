@@ -40,6 +40,7 @@ export function isManualStatus(shared: Pick<Storage, 'getItem'> | null, userId: 
     const chosen = JSON.parse(shared?.getItem(MANUAL_STATUS_KEY) ?? 'null') as { userId?: unknown; status?: unknown } | null;
     return !!chosen && String(chosen.userId) === String(userId) && chosen.status === 'away';
   } catch {
+    // Unreadable or blocked: no manual status.
     return false;
   }
 }

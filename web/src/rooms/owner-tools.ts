@@ -157,7 +157,7 @@ export function setUpOwnerTools(setup: OwnerToolsSetup): OwnerTools {
           },
           channels: () => state.account.channels,
           isMember: (code) => channelOf(code)?.is_member !== false,
-          openRoom: (channel) => setup.openRoomWindow(channel).catch(() => undefined),
+          openRoom: (channel) => setup.openRoomWindow(channel).catch(() => undefined), // pop-outs warn of a failed open
           setTitle: (title) => setup.setWindowTitle(title),
           closeWindow: () => setup.closeWindow(),
         }, invitation);

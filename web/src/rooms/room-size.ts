@@ -25,6 +25,7 @@ export function storedSize(cache: Map<string, RoomSize>, storage: Store, code: s
   try {
     return asSize(storage?.getItem(sizeKey(code)) ?? storage?.getItem(SIZE_KEY) ?? 'default');
   } catch {
+    // Storage blocked: the default size.
     return 'default';
   }
 }

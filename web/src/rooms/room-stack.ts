@@ -153,6 +153,7 @@ export class RoomStack {
 
   /** The room's other windows: viewers, karaoke, music, games. */
   async closeCompanions(code: string): Promise<void> {
+    // Closing companions is best effort: a window that is gone or refuses stays as it is.
     const windows = await this.ctx.deps.bridge.allWindows().catch(() => []);
     const labels = companionLabels(code, windows.map((win) => win.label));
     for (const win of windows) {
@@ -161,6 +162,7 @@ export class RoomStack {
   }
 
   async closeRoomPopout(code: string): Promise<void> {
+    // Gone already, or closing: nothing more to do.
     const win = await this.ctx.deps.bridge.lookupWindow(popoutLabel('room', code)).catch(() => null);
     if (win) await Promise.resolve().then(() => win.close()).catch(() => undefined);
   }

@@ -20,7 +20,7 @@ export function setRoomUnread(state: WindowState, events: WindowEvents, code: st
  */
 export async function addRoomUnread(deps: { state: WindowState; events: WindowEvents; bridge: Pick<Bridge, 'lookupWindow'> }, code: string): Promise<void> {
   const { state, events, bridge } = deps;
-  if (await bridge.lookupWindow(popoutLabel('room', code)).catch(() => null)) return;
+  if (await bridge.lookupWindow(popoutLabel('room', code)).catch(() => null)) return; // unknown: count it unread
   const channel = state.account.channels.find((c) => c.code === code);
   if (channel) setRoomUnread(state, events, code, unreadOf(channel) + 1);
 }

@@ -53,6 +53,7 @@ export class RoomWindowContext {
     try {
       return this.deps.local?.getItem(key) ?? null;
     } catch {
+      // Storage blocked: nothing stored.
       return null;
     }
   }

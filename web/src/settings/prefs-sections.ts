@@ -13,6 +13,7 @@ function read(local: Prefs, key: string): string | null {
   try {
     return local?.getItem(key) ?? null;
   } catch {
+    // Storage blocked: nothing stored.
     return null;
   }
 }

@@ -29,6 +29,7 @@ export function themeSheetUrl(serverUrl: string, file: unknown, now: number): st
     url.searchParams.set('_', String(now));
     return url.href;
   } catch {
+    // Not a URL: no sheet.
     return null;
   }
 }

@@ -24,6 +24,7 @@ export function httpUrlOrNull(url: unknown): string | null {
     const { protocol } = new URL(url);
     return protocol === 'http:' || protocol === 'https:' ? url : null;
   } catch {
+    // Not a URL.
     return null;
   }
 }

@@ -224,6 +224,7 @@ export function checkoutUrlOrNull(url: unknown): string | null {
     if (parsed.protocol === 'http:' && isLoopbackHost(parsed.hostname)) return url;
     return null;
   } catch {
+    // Not a URL.
     return null;
   }
 }

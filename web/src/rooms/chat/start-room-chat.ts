@@ -69,6 +69,7 @@ export function startRoomChat(options: StartRoomChatOptions): { chat: RealRoomCh
         await doc.defaultView!.navigator.clipboard.writeText(text);
         return true;
       } catch {
+        // The caller tells the user the copy failed.
         return false;
       }
     },

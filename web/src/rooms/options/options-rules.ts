@@ -126,6 +126,7 @@ function metadataOf(value: unknown): Record<string, unknown> | null {
     try {
       return metadataOf(JSON.parse(value));
     } catch {
+      // Unreadable: no metadata.
       return null;
     }
   }

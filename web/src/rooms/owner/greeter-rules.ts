@@ -67,6 +67,7 @@ export function readGreeterConfig(stored: unknown): GreeterConfig {
     try {
       value = JSON.parse(value);
     } catch {
+      // Unreadable: no greeter.
       value = null;
     }
   }
