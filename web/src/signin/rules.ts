@@ -154,6 +154,7 @@ export function acceptableServerUrl(url: string): boolean {
   try {
     parsed = new URL(url);
   } catch {
+    // Not a URL.
     return false;
   }
   if (!parsed.hostname || parsed.username || parsed.password) return false;
