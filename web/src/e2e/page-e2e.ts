@@ -337,8 +337,7 @@ export class PageE2E {
     const partnerId = partnerOf(channel);
     if (!client?.ready || partnerId === null) return null;
     const jwk = sending
-      // A changed key was told when seen; no image goes out to it.
-      ? await this.sendingKey(partnerId).catch(() => null)
+      ? await this.sendingKey(partnerId).catch(() => null) // a changed key was told when seen
       : this.partnerKeys.get(partnerId) ?? (await this.fetchPartnerKey(partnerId));
     return jwk ? { client, partnerId, jwk } : null;
   }
