@@ -111,7 +111,11 @@ export default function settings({ state, reply, bearer, userOf, scripted }) {
         .filter((u) => u.username.toLowerCase().includes(query.toLowerCase()))
         .map((u) => ({ username: u.username, invited: invited(u.username) }));
       if (state.searchSilent.has(query)) return;
-      setTimeout(() => socket.emit('gatekeeper-user-search-results', { query, users }), state.searchDelays[query] ?? 0);
+      const answer = () => socket.emit('gatekeeper-user-search-results', { query, users });
+      // A delay is milliseconds, or a promise the test settles when the answer may go.
+      const delay = state.searchDelays[query];
+      if (typeof delay?.then === 'function') delay.then(answer);
+      else setTimeout(answer, delay ?? 0);
     }));
     socket.on('generate-server-code', adminOnly(() => changeSetting('server_code', `CODE${nextCode++}`)));
     socket.on('clear-server-code', adminOnly(() => changeSetting('server_code', '')));

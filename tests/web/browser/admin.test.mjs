@@ -135,7 +135,9 @@ describe('access', () => {
   });
 
   test('the gatekeeper search waits for typing to pause, drops late answers and invites a found user', async () => {
-    server.state.searchDelays = { d: 700 };
+    // The answer for "d" is held until the newer search's results are on screen.
+    let releaseD;
+    server.state.searchDelays = { d: new Promise((resolve) => { releaseD = resolve; }) };
     await withAdminSettings(async ({ settings }) => {
       await settings.waitForFunction(() => document.getElementById('gatekeeper-list').textContent === 'No invited users yet.');
       await settings.type('#gatekeeper-username-input', 'd');
@@ -143,6 +145,8 @@ describe('access', () => {
       await settings.type('#gatekeeper-username-input', 'em', { delay: 50 });
       await settings.waitForSelector('.gk-search-row');
       assert.deepEqual(sent('gatekeeper-user-search'), [{ query: 'd' }, { query: 'dem' }], 'one search per pause');
+      releaseD();
+      // Time for the late answer to reach the page; a page that took it would show its rows.
       await new Promise((resolve) => setTimeout(resolve, 800));
       assert.deepEqual(await settings.$$eval('.gk-search-row', (rows) => rows.map((r) => r.textContent)), ['demo+ invite'],
         'the late answer for "d" is dropped');
