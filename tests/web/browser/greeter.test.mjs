@@ -7,7 +7,7 @@ import { afterEach, beforeEach, test } from 'node:test';
 import { useServerAndBrowser } from './browser.mjs';
 import { press } from '../support/press.mjs';
 import { FakeShell } from './fake-shell.mjs';
-import { roomMaker } from '../support/fixtures.mjs';
+import { roomMaker, seedUsers } from '../support/fixtures.mjs';
 
 let server;
 let browser;
@@ -17,11 +17,7 @@ const PEOPLE = [['greetowner', []], ['greetguest', []], ['greetkagawad', []], ['
 let shells = [];
 
 beforeEach(() => {
-  for (const [index, [name, permissions]] of PEOPLE.entries()) {
-    if (!server.state.users.some((u) => u.username === name)) {
-      server.state.users.push({ id: 80 + index, username: name, displayName: name[0].toUpperCase() + name.slice(1), password: 'x', status: 'online', isAdmin: false, roles: [], permissions: [...permissions] });
-    }
-  }
+  seedUsers(server, PEOPLE.map(([name, permissions], index) => [name, 80 + index, { permissions: [...permissions] }]));
   server.state.greeterUpdateDelayMs = 0;
   server.state.greeterUpdateSilent = false;
 });

@@ -10,6 +10,7 @@ import { distDir, launchBrowser, mediaArgs } from './browser.mjs';
 import { FakeShell } from './fake-shell.mjs';
 import { HOSTILE_STRINGS } from './hostile-strings.mjs';
 import { press } from '../support/press.mjs';
+import { seedUsers } from '../support/fixtures.mjs';
 
 let server;
 let browser;
@@ -54,9 +55,7 @@ before(async () => {
   server = await startTestServer({ distDir, demo: true });
   serverUrl = server.url.replace('127.0.0.1', 'localhost');
   browser = await launchBrowser(mediaArgs());
-  for (const [name, id] of Object.entries(ids)) {
-    server.state.users.push({ id, username: name, displayName: name[0].toUpperCase() + name.slice(1), password: 'x', status: 'online', isAdmin: false, effectiveLevel: 30, roles: [], permissions: [] });
-  }
+  seedUsers(server, Object.entries(ids).map(([name, id]) => [name, id, { effectiveLevel: 30 }]));
   server.state.rooms.push(room);
   w.alice = await enter('alice', true);
   w.bob = await enter('bob', true);

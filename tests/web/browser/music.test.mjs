@@ -8,7 +8,7 @@ import { startTestServer } from '../../server/server.mjs';
 import { distDir, launchBrowser, mediaArgs } from './browser.mjs';
 import { press } from '../support/press.mjs';
 import { FakeShell } from './fake-shell.mjs';
-import { roomMaker } from '../support/fixtures.mjs';
+import { roomMaker, seedUsers } from '../support/fixtures.mjs';
 
 let server;
 let browser;
@@ -29,10 +29,7 @@ let shells = [];
 beforeEach(() => {
   server.log.length = 0;
   server.state.musicPlayer = { ver: 2, slowMs: 0, durationSeconds: 600, errors: {} };
-  for (const [name, id] of Object.entries(ids)) {
-    if (server.state.users.some((u) => u.id === id)) continue;
-    server.state.users.push({ id, username: name, displayName: name[0].toUpperCase() + name.slice(1), password: 'x', status: 'online', isAdmin: false, roles: [], permissions: [] });
-  }
+  seedUsers(server, Object.entries(ids));
 });
 
 afterEach(async () => {

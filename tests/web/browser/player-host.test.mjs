@@ -8,7 +8,7 @@ import { startTestServer } from '../../server/server.mjs';
 import { press } from '../support/press.mjs';
 import { distDir, launchBrowser, mediaArgs } from './browser.mjs';
 import { FakeShell } from './fake-shell.mjs';
-import { roomMaker } from '../support/fixtures.mjs';
+import { roomMaker, seedUsers } from '../support/fixtures.mjs';
 
 let server;
 let browser;
@@ -31,11 +31,8 @@ beforeEach(() => {
   server.log.length = 0;
   server.state.musicPlayer = { ver: 1, slowMs: 0, durationSeconds: 600, errors: {} };
   server.state.playerApis = { durationSeconds: 600, errors: {} };
-  for (const [name, id] of Object.entries(ids)) {
-    if (server.state.users.some((u) => u.id === id)) continue;
-    // Dana may open the music window (level 30).
-    server.state.users.push({ id, username: name, displayName: name[0].toUpperCase() + name.slice(1), password: 'x', status: 'online', isAdmin: false, roles: [], permissions: [], ...(name === 'dana' ? { effectiveLevel: 30 } : {}) });
-  }
+  // Dana may open the music window (level 30).
+  seedUsers(server, Object.entries(ids).map(([name, id]) => [name, id, name === 'dana' ? { effectiveLevel: 30 } : {}]));
 });
 
 afterEach(async () => {

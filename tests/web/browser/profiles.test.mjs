@@ -7,6 +7,7 @@ import { afterEach, beforeEach, test } from 'node:test';
 import { press } from '../support/press.mjs';
 import { useServerAndBrowser } from './browser.mjs';
 import { FakeShell } from './fake-shell.mjs';
+import { seedUsers } from '../support/fixtures.mjs';
 
 let server;
 let browser;
@@ -16,11 +17,7 @@ let shells = [];
 let nextRoom = 500;
 
 beforeEach(() => {
-  for (const [index, name] of ['alice', 'bob'].entries()) {
-    if (!server.state.users.some((u) => u.username === name)) {
-      server.state.users.push({ id: 60 + index, username: name, displayName: name[0].toUpperCase() + name.slice(1), password: 'x', status: 'online', isAdmin: false, roles: [], permissions: [] });
-    }
-  }
+  seedUsers(server, [['alice', 60], ['bob', 61]]);
   for (const user of server.state.users) user.status = 'online';
   for (const name of ['alice', 'bob']) Object.assign(user(name), { displayName: name[0].toUpperCase() + name.slice(1), subTier: null, bio: '', avatarShape: 'circle' });
   server.state.refusedNames = {};

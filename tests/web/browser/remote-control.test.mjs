@@ -8,7 +8,7 @@ import { after, afterEach, before, beforeEach, test } from 'node:test';
 import { startTestServer } from '../../server/server.mjs';
 import { distDir, launchBrowser, mediaArgs } from './browser.mjs';
 import { FakeShell } from './fake-shell.mjs';
-import { roomMaker } from '../support/fixtures.mjs';
+import { roomMaker, seedUsers } from '../support/fixtures.mjs';
 
 let server;
 let browser;
@@ -29,10 +29,7 @@ beforeEach(() => {
   server.state.settings.remote_control_enabled = 'true';
   server.state.remoteControl.ttlMs = 30_000;
   server.state.remoteControl.requestAnswer = null;
-  for (const [name, id] of Object.entries(ids)) {
-    if (server.state.users.some((u) => u.id === id)) continue;
-    server.state.users.push({ id, username: name, displayName: name[0].toUpperCase() + name.slice(1), password: 'x', status: 'online', isAdmin: false, roles: [], permissions: [] });
-  }
+  seedUsers(server, Object.entries(ids));
 });
 
 afterEach(async () => {

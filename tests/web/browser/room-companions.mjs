@@ -1,6 +1,7 @@
 // Members of a room in the app's windows against the test server: each with a fake shell, a
 // main window that hands the session on, and the room's pop-out; pages that report any script
 // a hostile string manages to run.
+import { seedUsers } from '../support/fixtures.mjs';
 
 /** Records in `page.pwned` every tag a hostile string's script reports. */
 export async function guard(page) {
@@ -11,9 +12,7 @@ export async function guard(page) {
 
 /** A test user of the given level, added once. */
 export function ensureUser(server, name, id, level) {
-  if (!server.state.users.some((u) => u.id === id)) {
-    server.state.users.push({ id, username: name, displayName: name, password: 'x', status: 'online', isAdmin: false, effectiveLevel: level, roles: [], permissions: [] });
-  }
+  seedUsers(server, [[name, id, { displayName: name, effectiveLevel: level }]]);
   return server.state.users.find((u) => u.id === id);
 }
 

@@ -9,6 +9,7 @@ import { distDir, launchBrowser, mediaArgs } from './browser.mjs';
 import { FakeShell, seedSession } from './fake-shell.mjs';
 import { press } from '../support/press.mjs';
 import { HEARD, openInVoice, pitchInPage, SILENT, toneWav, waitConnected, waitPitch } from './voice-support.mjs';
+import { seedUsers } from '../support/fixtures.mjs';
 
 const MIC_HZ = 440;
 const SCREEN_HZ = 1200;
@@ -29,11 +30,8 @@ let shells = [];
 let nextRoom = 950;
 
 beforeEach(() => {
-  for (const [name, id] of Object.entries(ids)) {
-    if (server.state.users.some((u) => u.id === id)) continue;
-    // Alice may share a screen (an administrator).
-    server.state.users.push({ id, username: name, displayName: name[0].toUpperCase() + name.slice(1), password: 'x', status: 'online', isAdmin: name === 'alice', roles: [], permissions: [] });
-  }
+  // Alice may share a screen (an administrator).
+  seedUsers(server, Object.entries(ids).map(([name, id]) => [name, id, { isAdmin: name === 'alice' }]));
 });
 
 afterEach(async () => {

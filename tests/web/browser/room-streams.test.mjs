@@ -9,7 +9,7 @@ import { distDir, launchBrowser, mediaArgs } from './browser.mjs';
 import { FakeShell, seedSession } from './fake-shell.mjs';
 import { openInVoice, waitConnected } from './voice-support.mjs';
 import { press } from '../support/press.mjs';
-import { roomMaker } from '../support/fixtures.mjs';
+import { roomMaker, seedUsers } from '../support/fixtures.mjs';
 
 let server;
 let browser;
@@ -27,11 +27,8 @@ let shells = [];
 
 beforeEach(() => {
   server.log.length = 0;
-  for (const [name, id] of Object.entries(ids)) {
-    if (server.state.users.some((u) => u.id === id)) continue;
-    // Alice may share a screen (an administrator); the others may not.
-    server.state.users.push({ id, username: name, displayName: name[0].toUpperCase() + name.slice(1), password: 'x', status: 'online', isAdmin: name === 'alice', roles: [], permissions: [] });
-  }
+  // Alice may share a screen (an administrator); the others may not.
+  seedUsers(server, Object.entries(ids).map(([name, id]) => [name, id, { isAdmin: name === 'alice' }]));
 });
 
 afterEach(async () => {

@@ -8,7 +8,7 @@ import { afterEach, beforeEach, test } from 'node:test';
 import { useServerAndBrowser } from './browser.mjs';
 import { press } from '../support/press.mjs';
 import { FakeShell } from './fake-shell.mjs';
-import { roomMaker } from '../support/fixtures.mjs';
+import { roomMaker, seedUsers } from '../support/fixtures.mjs';
 
 let server;
 let browser;
@@ -19,11 +19,7 @@ let shells = [];
 const HOSTILE = '<img src=x onerror="window.__pwned(1)">';
 
 beforeEach(() => {
-  for (const [index, name] of PEOPLE.entries()) {
-    if (!server.state.users.some((u) => u.username === name)) {
-      server.state.users.push({ id: 60 + index, username: name, displayName: name[0].toUpperCase() + name.slice(1), password: 'x', status: 'online', isAdmin: false, roles: [], permissions: [] });
-    }
-  }
+  seedUsers(server, PEOPLE.map((name, index) => [name, 60 + index]));
 });
 
 afterEach(async () => {

@@ -6,7 +6,7 @@ import { afterEach, beforeEach, test } from 'node:test';
 import { useServerAndBrowser } from './browser.mjs';
 import { FakeShell } from './fake-shell.mjs';
 import { HOSTILE_STRINGS } from './hostile-strings.mjs';
-import { roomMaker } from '../support/fixtures.mjs';
+import { roomMaker, seedUsers } from '../support/fixtures.mjs';
 
 let server;
 let browser;
@@ -16,11 +16,7 @@ const PEOPLE = ['alice', 'bob', 'carol'];
 let shells = [];
 
 beforeEach(() => {
-  for (const [index, name] of PEOPLE.entries()) {
-    if (!server.state.users.some((u) => u.username === name)) {
-      server.state.users.push({ id: 40 + index, username: name, displayName: name[0].toUpperCase() + name.slice(1), password: 'x', status: 'online', isAdmin: false, roles: [], permissions: [] });
-    }
-  }
+  seedUsers(server, PEOPLE.map((name, index) => [name, 40 + index]));
   for (const user of server.state.users) user.status = 'online';
   server.state.roomAccess.limit = null;
   server.state.roomAccess.silent.clear();

@@ -7,7 +7,7 @@ import { afterEach, beforeEach, test } from 'node:test';
 import { useServerAndBrowser } from './browser.mjs';
 import { FakeShell } from './fake-shell.mjs';
 import { HOSTILE_STRINGS } from './hostile-strings.mjs';
-import { roomMaker } from '../support/fixtures.mjs';
+import { roomMaker, seedUsers } from '../support/fixtures.mjs';
 
 let server;
 let browser;
@@ -18,11 +18,7 @@ const PLAYERS = [['alice', 60], ['bob', 61]];
 let shells = [];
 
 beforeEach(() => {
-  for (const [name, id] of PLAYERS) {
-    if (!server.state.users.some((u) => u.id === id)) {
-      server.state.users.push({ id, username: name, displayName: name, password: 'x', status: 'online', isAdmin: false, effectiveLevel: 30, roles: [], permissions: [] });
-    }
-  }
+  seedUsers(server, PLAYERS.map(([name, id]) => [name, id, { displayName: name, effectiveLevel: 30 }]));
   server.state.trivia.bank = {
     general: [
       { question: 'Capital of France?', answers: ['Paris'], hint: 'P…' },

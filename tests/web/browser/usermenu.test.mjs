@@ -7,7 +7,7 @@ import { afterEach, beforeEach, test } from 'node:test';
 import { useServerAndBrowser } from './browser.mjs';
 import { press } from '../support/press.mjs';
 import { FakeShell } from './fake-shell.mjs';
-import { roomMaker } from '../support/fixtures.mjs';
+import { roomMaker, seedUsers } from '../support/fixtures.mjs';
 
 let server;
 let browser;
@@ -18,11 +18,7 @@ const PEOPLE = [['creator', 'Creator'], ['helper', 'Helper'], ['member', HOSTILE
 let shells = [];
 
 beforeEach(() => {
-  for (const [index, [name, displayName]] of PEOPLE.entries()) {
-    if (!server.state.users.some((u) => u.username === name)) {
-      server.state.users.push({ id: 80 + index, username: name, displayName, password: 'x', status: 'online', isAdmin: false, roles: [], permissions: [] });
-    }
-  }
+  seedUsers(server, PEOPLE.map(([name, displayName], index) => [name, 80 + index, { displayName }]));
 });
 
 afterEach(async () => {

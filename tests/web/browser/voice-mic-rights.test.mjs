@@ -10,7 +10,7 @@ import { distDir, launchBrowser, mediaArgs } from './browser.mjs';
 import { FakeShell } from './fake-shell.mjs';
 import { press } from '../support/press.mjs';
 import { HEARD, openInVoice, receivedLevel, SILENT, toneWav, waitConnected, waitHeard } from './voice-support.mjs';
-import { roomMaker } from '../support/fixtures.mjs';
+import { roomMaker, seedUsers } from '../support/fixtures.mjs';
 
 let server;
 let browser;
@@ -32,10 +32,7 @@ let shells = [];
 
 beforeEach(() => {
   server.log.length = 0;
-  for (const [name, id] of Object.entries(ids)) {
-    if (server.state.users.some((u) => u.id === id)) continue;
-    server.state.users.push({ id, username: name, displayName: name[0].toUpperCase() + name.slice(1), password: 'x', status: 'online', isAdmin: false, roles: [], permissions: [] });
-  }
+  seedUsers(server, Object.entries(ids));
   const script = server.state.voiceScript;
   script.refuse.clear();
   script.unanswered.clear();

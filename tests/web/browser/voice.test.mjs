@@ -8,7 +8,7 @@ import { distDir, launchBrowser, mediaArgs } from './browser.mjs';
 import { FakeShell } from './fake-shell.mjs';
 import { press } from '../support/press.mjs';
 import { HEARD, levelOnceSilent, openInVoice, receivedLevel, SILENT, toneWav, waitConnected, waitHeard } from './voice-support.mjs';
-import { roomMaker } from '../support/fixtures.mjs';
+import { roomMaker, seedUsers } from '../support/fixtures.mjs';
 
 let server;
 let browser;
@@ -27,11 +27,7 @@ let shells = [];
 
 beforeEach(() => {
   server.log.length = 0;
-  for (const name of PEOPLE) {
-    if (!server.state.users.some((u) => u.username === name)) {
-      server.state.users.push({ id: ids[name], username: name, displayName: name[0].toUpperCase() + name.slice(1), password: 'x', status: 'online', isAdmin: false, roles: [], permissions: [] });
-    }
-  }
+  seedUsers(server, PEOPLE.map((name) => [name, ids[name]]));
   server.state.voiceScript.refuse.clear();
   server.state.voiceScript.unanswered.clear();
   server.state.voiceScript.answerAfterMs.clear();

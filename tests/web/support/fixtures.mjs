@@ -15,3 +15,16 @@ export function roomMaker(server, firstId, named) {
     return room;
   };
 }
+
+const capitalised = (name) => name[0].toUpperCase() + name.slice(1);
+
+/**
+ * Adds each `[name, id, fields]` user unless a user with that id is there already: online,
+ * password "x", display name capitalised, no roles; `fields` changes what a file needs.
+ */
+export function seedUsers(server, people) {
+  for (const [name, id, fields = {}] of people) {
+    if (server.state.users.some((u) => u.id === id)) continue;
+    server.state.users.push({ id, username: name, displayName: capitalised(name), password: 'x', status: 'online', isAdmin: false, roles: [], permissions: [], ...fields });
+  }
+}
