@@ -58,8 +58,9 @@ test('an encrypted DM pops out in the app and reads on both sides, while the ser
   // Its first message pops the DM out in the app, which decrypts it there.
   const dm = await app.page((url) => url.includes(`popout=dm&code=${encodeURIComponent(CODE)}`));
   const ids = JSON.stringify({ root: `dm-float-modal-${CODE}`, list: `dm-float-messages-${CODE}`, input: `dm-float-input-${CODE}`, send: `dm-float-send-btn-${CODE}` });
-  await dm.waitFor('the DM window', () => dm.evaluate(`document.getElementById(${ids}.root)?.style.display === 'flex'`), { timeout: 30_000 });
-  await dm.waitFor('the partner\'s message, decrypted', () => dm.evaluate(`document.getElementById(${ids}.list).textContent.includes('meet at the old mill')`), { timeout: 30_000 });
+  // Key derivation and the first decryption are CPU-bound: a loaded machine takes many times longer.
+  await dm.waitFor('the DM window', () => dm.evaluate(`document.getElementById(${ids}.root)?.style.display === 'flex'`), { timeout: 60_000 });
+  await dm.waitFor('the partner\'s message, decrypted', () => dm.evaluate(`document.getElementById(${ids}.list).textContent.includes('meet at the old mill')`), { timeout: 60_000 });
 
   // Typed into the input and sent with the send button, as a user does (the code needs a quoted id).
   await pressInApp(dm, `[id="dm-float-input-${CODE}"]`);
