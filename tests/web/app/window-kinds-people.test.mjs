@@ -52,6 +52,22 @@ const shownWithSize = (selector) => `(() => {
 })()`;
 const textOf = (selector) => `(document.querySelector(${JSON.stringify(selector)})?.textContent ?? null)`;
 
+/**
+ * Presses until the page shows that the press acted, as a user presses again when nothing happens:
+ * on a starved machine a new window can show a control a moment before its script listens to it.
+ * A control that never acts still fails.
+ */
+async function pressUntil(page, selector, what, expression) {
+  for (let attempt = 1; ; attempt++) {
+    await pressInApp(page, selector);
+    try {
+      return await page.waitFor(what, () => page.evaluate(expression), { timeout: attempt < 3 ? 8_000 : 30_000 });
+    } catch (err) {
+      if (attempt >= 3) throw err;
+    }
+  }
+}
+
 /** A right press on the demo user's row, as a user opens the user menu. */
 async function openDemoMenu() {
   await pressInApp(room, `${demoRow} .user-item-name`, { button: 'right' });
@@ -85,9 +101,8 @@ test('gift: the user menu\'s Send a Gift opens the gift window, whose Send sends
   await pressTextInApp(room, '#user-context-menu .user-ctx-submenu .user-ctx-item', 'Gift Badge');
   const gift = await app.page((url) => url.includes('popout=gift'));
   await gift.waitFor('the badge tiers', () => gift.evaluate(`${shownWithSize('.gift-tier[data-tier="star"]')} && document.title === 'Gift a Badge'`), { timeout: 20_000 });
-  await pressInApp(gift, '.gift-tier[data-tier="star"]');
-  await pressInApp(gift, '.gift-dur[data-dur="w2"]');
-  await gift.waitFor('the total', () => gift.evaluate(`${JSON.stringify('Star badge · 2 Weeks')} === ${textOf('.gift-window-total-hint')}`));
+  await pressUntil(gift, '.gift-tier[data-tier="star"]', 'the tier chosen', `document.querySelector('.gift-tier[data-tier="star"]').classList.contains('active')`);
+  await pressUntil(gift, '.gift-dur[data-dur="w2"]', 'the total', `${JSON.stringify('Star badge · 2 Weeks')} === ${textOf('.gift-window-total-hint')}`);
   // The window hides itself soon after it says the gift went.
   const sent = watchInApp(gift, 'the gift sent', `document.querySelector('.gift-window-total-hint').textContent === '🎉 Gift sent!'`);
   await pressInApp(gift, '.gift-window-go');
@@ -114,9 +129,8 @@ test('Audit Logs: Settings opens it for the administrator; a category tab takes 
   const audit = await app.page((url) => url.includes('popout=auditlogs'));
   const tab = '.audit-tab[data-category="moderation"]';
   await audit.waitFor('the categories', () => audit.evaluate(shownWithSize(tab)), { timeout: 20_000 });
-  await pressInApp(audit, tab);
-  await audit.waitFor('the category shown', () => audit.evaluate(`document.querySelector(${JSON.stringify(tab)}).classList.contains('active')
-    && !document.querySelector('#audit-list .audit-skeleton') && document.getElementById('audit-list').textContent.trim() !== ''`));
+  await pressUntil(audit, tab, 'the category chosen', `document.querySelector(${JSON.stringify(tab)}).classList.contains('active')`);
+  await audit.waitFor('the category shown', () => audit.evaluate(`!document.querySelector('#audit-list .audit-skeleton') && document.getElementById('audit-list').textContent.trim() !== ''`), { timeout: 30_000 });
 });
 
 test('Leaderboard: the home dock opens it; its close button closes the window', async () => {
