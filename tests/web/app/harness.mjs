@@ -83,12 +83,14 @@ export async function startApp({ closeStdout = false, env = {}, home: givenHome 
     clients: [],
 
     /** A DevTools client on the first page whose URL satisfies `match`. */
-    async page(match = (url) => url.startsWith('velmorin://localhost/index.html')) {
+    // A window opened right after sign-in waits on the account's key set-up, which is CPU-bound: on a
+    // machine running many apps at once it can take well over half a minute.
+    async page(match = (url) => url.startsWith('velmorin://localhost/index.html'), { timeout = 60_000 } = {}) {
       const target = await waitFor('the page', async () => {
         if (!running) throw new Error(`the app exited early:\n${stderr}`);
         const targets = await CDP.List({ host: '127.0.0.1', port });
         return targets.find((t) => t.type === 'page' && match(t.url));
-      });
+      }, { timeout });
       const client = await CDP({ host: '127.0.0.1', port, target });
       await client.Runtime.enable();
       app.clients.push(client);

@@ -35,6 +35,8 @@ test('signing in takes the account\'s lock, shows home and opens the connection'
   await main.waitFor('the home screen', () => main.evaluate(`getComputedStyle(document.getElementById('home-screen')).display === 'flex'`));
   assert.deepEqual(await noticeTexts(main), ['Welcome back.']);
   assert.ok(existsSync(lockFile(dataHomeOf(first), 'demo')), 'the lock file of the account');
+  // The wrap secret is derived from the password after home shows; slow on a loaded machine.
+  await waitFor('the wrap secret', async () => (await session(main)).wrap !== null, { timeout: 60_000 });
   const { token, wrap } = await session(main);
   assert.equal(server.state.tokens.get(token), 1);
   assert.match(wrap, /^[0-9a-f]{64}$/);

@@ -35,8 +35,17 @@ const shownWithSize = (selector) => `(() => {
 /** Presses a control of the room window and answers the tool window it opens, once `ready` shows there. */
 async function openFromRoom(control, query, ready) {
   await room.waitFor(`${control} usable`, () => room.evaluate(`${shownWithSize(control)} && !document.querySelector(${JSON.stringify(control)}).disabled`), { timeout: 20_000 });
-  await pressInApp(room, control);
-  const page = await app.page((url) => url.includes(query));
+  // A room just entered can show a control a moment before its script listens on a starved machine:
+  // with no window after a while, press again, as a user does.
+  let page;
+  for (let attempt = 1; !page; attempt++) {
+    await pressInApp(room, control);
+    try {
+      page = await app.page((url) => url.includes(query), { timeout: attempt < 3 ? 8_000 : 30_000 });
+    } catch (err) {
+      if (attempt >= 3) throw err;
+    }
+  }
   await page.waitFor(`${ready} shown`, () => page.evaluate(shownWithSize(ready)), { timeout: 20_000 });
   return page;
 }

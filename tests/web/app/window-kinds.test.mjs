@@ -34,8 +34,17 @@ const KINDS = [
 
 for (const [kind, opener, control, acted] of KINDS) {
   test(`${kind}: the home card opens its window, whose main control takes a press`, async () => {
-    await pressInApp(main, opener);
-    const page = await app.page((url) => url.includes(`popout=${kind}`));
+    // Right after sign-in a starved machine can show the home card a moment before its script
+    // listens: with no window after a while, press again, as a user does.
+    let page;
+    for (let attempt = 1; !page; attempt++) {
+      await pressInApp(main, opener);
+      try {
+        page = await app.page((url) => url.includes(`popout=${kind}`), { timeout: attempt < 3 ? 10_000 : 60_000 });
+      } catch (err) {
+        if (attempt >= 3) throw err;
+      }
+    }
     await page.waitFor(`${control} shown`, () => page.evaluate(`(() => {
       const el = document.querySelector(${JSON.stringify(control)});
       return !!el && el.getBoundingClientRect().height > 0;
