@@ -1,0 +1,91 @@
+// Staff tools: access lists, bans, webhooks, roles, members, accounts and reports.
+import type { AckAnswer, NoPayload, ServerRecord } from './payload-types';
+
+/** A role as the role manager saves it. */
+export interface RoleFields {
+  name: string;
+  level: number;
+  color: string;
+  autoAssign: boolean;
+  permissions: string[];
+}
+
+/** Server to client. */
+export interface AdminServerEvents {
+  'reports-count': ServerRecord<'allowed' | 'count'>;
+  /** Lists of { username }. */
+  'whitelist-list': unknown;
+  'gatekeeper-list': unknown;
+  'gatekeeper-user-search-results': ServerRecord<'query' | 'users'>;
+  'member-rooms-changed': ServerRecord<'userId' | 'rooms'>;
+  'webhooks-list': ServerRecord<'webhooks'>;
+  /** A list of bans. */
+  'ban-list': unknown;
+  /** A list of deleted accounts. */
+  'deleted-users-list': unknown;
+  'admin-username-availability': ServerRecord<'username' | 'available'>;
+  'account-created': unknown;
+  /** A text. */
+  'admin-success': unknown;
+  /** A text. */
+  'admin-error': unknown;
+}
+
+/** Client to server. */
+export interface AdminClientEvents {
+  'get-whitelist': NoPayload;
+  'get-gatekeeper': NoPayload;
+  'whitelist-add': { username: string };
+  'whitelist-remove': { username: string };
+  'gatekeeper-invite-add': { username: string };
+  'gatekeeper-invite-remove': { username: string };
+  'gatekeeper-user-search': { query: string };
+  'generate-server-code': NoPayload;
+  'clear-server-code': NoPayload;
+  'run-cleanup-now': NoPayload;
+  'get-webhooks': NoPayload;
+  'create-webhook': { name: string; channel_id: number };
+  'toggle-webhook': { id: number };
+  'delete-webhook': { id: number };
+  'get-bans': NoPayload;
+  'get-deleted-users': NoPayload;
+  'admin-check-username': { username: string };
+  'admin-create-account': { username: string; password: string; email: string; age: number | null };
+  'admin-rename-user': { userId: unknown; displayName: string };
+  'admin-rename-username': { userId: unknown; newUsername: string; password: string };
+  'transfer-admin': { userId: unknown; password: string };
+  'get-roles': Record<string, never>;
+  'create-role': RoleFields;
+  'update-role': RoleFields & { roleId: unknown };
+  'delete-role': { roleId: unknown };
+  'reset-roles-to-default': Record<string, never>;
+  'get-role-assignment-data': { channelId: null };
+  'assign-role': { userId: unknown; roleId: unknown; channelId: unknown; customLevel: number; customPerms: string[] | null };
+  'revoke-role': { userId: unknown; roleId: unknown; channelId: unknown };
+  'get-reports-count': NoPayload;
+  'get-all-members': Record<string, never>;
+  'watch-member-rooms': NoPayload;
+  'unwatch-member-rooms': NoPayload;
+  'unban-user': { userId: unknown };
+  'ban-user': { userId: unknown; reason: string; scrubMessages: boolean };
+  'delete-user': { userId: unknown; reason: string; scrubMessages: boolean };
+  'invite-to-channel': { targetUserId: unknown; channelId: unknown };
+  'remove-from-channel': { userId: unknown; channelId: unknown };
+}
+
+/** The requests answered by acknowledgement. */
+export interface AdminAckAnswers {
+  'run-cleanup-now': AckAnswer;
+  'get-roles': AckAnswer & { roles?: unknown };
+  'create-role': AckAnswer;
+  'update-role': AckAnswer;
+  'delete-role': AckAnswer;
+  'reset-roles-to-default': AckAnswer;
+  'get-role-assignment-data': AckAnswer;
+  'assign-role': AckAnswer;
+  'revoke-role': AckAnswer;
+  'get-all-members': AckAnswer & { members?: unknown; callerPerms?: unknown; allChannels?: unknown; total?: unknown };
+  'remove-from-channel': AckAnswer;
+  'admin-rename-username': AckAnswer & { username?: unknown; displayName?: unknown };
+  'transfer-admin': AckAnswer;
+}

@@ -1,0 +1,80 @@
+// Rooms: the channel list, joining and leaving, who is in a room, room moderation, settings and
+// invitations.
+import type { AckAnswer, Code, NoPayload, ServerRecord } from './payload-types';
+
+/** Server to client. */
+export interface RoomServerEvents {
+  /** An array of channels; anything else counts as empty. */
+  'channels-list': unknown;
+  /** The new channel. */
+  'channel-created': unknown;
+  /** An object from room code to users online. */
+  'channel-user-counts': unknown;
+  'channel-renamed': ServerRecord<'code' | 'name'>;
+  /** The code itself, or an object naming it. */
+  'channel-deleted': string | ServerRecord<'code' | 'channelCode'>;
+  'channel-topic-changed': ServerRecord<'code' | 'topic'>;
+  'channel-avatar-changed': ServerRecord<'code' | 'avatar'>;
+  'temp-channel-created': unknown;
+  'channel-code-rotated': unknown;
+  'room-favorited': ServerRecord<'channelId'>;
+  'room-unfavorited': ServerRecord<'channelId'>;
+  'channel-joined': ServerRecord<'code' | 'id' | 'name'>;
+  'room-modal-online-users': ServerRecord<'channelCode' | 'users'>;
+  'online-users': ServerRecord<'channelCode' | 'users'>;
+  'room-join-limit-reached': ServerRecord<'channelCode' | 'channelName' | 'subTier' | 'roomLimit' | 'currentRooms'>;
+  'room:user_banned': ServerRecord<'channelCode' | 'userId' | 'reason'>;
+  'room:user_kicked': ServerRecord<'channelCode' | 'userId' | 'reason'>;
+  'room:invisible-blocked': ServerRecord<'channelCode' | 'self'>;
+  'room:settings_updated': ServerRecord<'channelCode' | 'settings'>;
+  'room:sub_updated': ServerRecord<'channelCode' | 'owner_sub_color' | 'owner_sub_tier' | 'owner_crown_color' | 'owner_crown_tier'>;
+  'room:enforcer-updated': ServerRecord<'channelCode' | 'enforcers' | 'seniorEnforcers'>;
+  'room:user_disabled': ServerRecord<'channelCode' | 'userId' | 'disabledList'>;
+  'room:user_enabled': ServerRecord<'channelCode' | 'userId' | 'disabledList'>;
+  'room:user-restriction-updated': ServerRecord<'channelCode' | 'userId' | 'type' | 'disabled'>;
+  'user-typing': ServerRecord<'channelCode' | 'username'>;
+  'room-options-data': ServerRecord<'channelCode' | 'settings' | 'disabled' | 'bans' | 'kicks'>;
+  'room-logs-data': ServerRecord<'channelCode' | 'logs' | 'offset' | 'hasMore'>;
+  'channel-greeter-settings-updated': ServerRecord<'channelId' | 'greeter_enabled' | 'greeter_config'>;
+  'room-invitation': ServerRecord<'id' | 'channelId' | 'channelName' | 'inviterUsername'>;
+  'room-invite-received': ServerRecord<'channelCode' | 'channelName' | 'inviterUsername'>;
+  'room-invitation-response': ServerRecord<'invitedUsername' | 'accepted' | 'channelName'>;
+}
+
+/** Client to server. */
+export interface RoomClientEvents {
+  'get-channels': NoPayload;
+  'get-welcome-room-counts': NoPayload;
+  'create-channel': { name: string; isPrivate: boolean; roomCategory: string };
+  'rename-channel': { code: string; name: string };
+  'toggle-channel-private': Code;
+  'delete-channel': Code;
+  'favorite-room': { channelId: unknown };
+  'unfavorite-room': { channelId: unknown };
+  'join-channel': Code;
+  'request-online-users': Code;
+  'leave-room-modal': Code;
+  typing: Code;
+  'room-set-user-restriction': { userId: number; channelCode: string; type: 'voice' | 'text' | 'camera'; disabled: boolean };
+  'room-kick-user': { userId: number; channelCode: string; reason: string };
+  'room-ban-user': { userId: number; channelCode: string; reason: string };
+  /** Removing sends only `remove`. */
+  'room-set-enforcer': { userId: number; channelCode: string; isSenior: boolean; remove: boolean } | { userId: number; channelCode: string; remove: true };
+  'create-private-room': { name: string; targetUserId: unknown };
+  'get-room-options-data': { channelCode: string };
+  'get-room-logs': { channelCode: string; offset?: number };
+  'room-save-settings': Record<string, string | number>;
+  'room-unban-user': { userId: number; channelCode: string };
+  'unkick-user': { userId: number; channelCode: string };
+  'room-disable-user': { userId: number; channelCode: string; remove: true } | { userId: number; channelCode: string; reason: string };
+  'set-channel-topic': { code: string; topic: string };
+  'update-channel-greeter-settings': { channelId: unknown; greeter_enabled: boolean; greeter_config: { segments: unknown[]; image_url: string | null } };
+  'room-invite-friend': { targetUserId: number; channelCode: string };
+  'respond-room-invitation': { invitationId: number; accept: boolean };
+}
+
+/** The requests answered by acknowledgement. */
+export interface RoomAckAnswers {
+  'leave-room-modal': AckAnswer;
+  'update-channel-greeter-settings': AckAnswer;
+}

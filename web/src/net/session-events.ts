@@ -1,0 +1,71 @@
+// The session's events: errors and notices, the signed-in user's own account, the server's settings
+// and content lists, preferences and notifications.
+import type { AckAnswer, NoPayload, ServerRecord } from './payload-types';
+
+/** Server to client. */
+export interface SessionServerEvents {
+  /** A text: an error, or one of the confirmations sent on the error channel. */
+  'error-msg': unknown;
+  /** A text, or an object with `message` and `type`. */
+  toast: unknown;
+  /** A partial user, merged into the current one. */
+  'session-info': unknown;
+  'force-logout': ServerRecord<'reason'>;
+  /** The settings object, whole. */
+  'server-settings': unknown;
+  'server-setting-changed': ServerRecord<'key' | 'value'>;
+  'status-updated': ServerRecord<'status' | 'statusText'>;
+  'renamed': ServerRecord<'token' | 'user'>;
+  'admin-renamed-you': ServerRecord<'token'>;
+  'admin-username-changed-you': ServerRecord<'token'>;
+  'user-privacy-setting-updated': ServerRecord<'key' | 'value'>;
+  /** The signed-in user's own roles, level and permissions, each field replacing its own. */
+  'roles-updated': ServerRecord<'roles' | 'effectiveLevel' | 'permissions'>;
+  /** An administrator's update notice or forced reload. */
+  'force-update': ServerRecord<'updateType' | 'message' | 'autoRefresh' | 'countdownSecs'>;
+  /** The user's stored preferences; `default_room_settings` is a JSON text. */
+  preferences: ServerRecord<'default_room_settings'>;
+  'fonts-updated': unknown;
+  'gifts-updated': unknown;
+  'emoji-categories-updated': unknown;
+  'emoji-picks-updated': ServerRecord<'names'>;
+  'emoji-updated': ServerRecord<'name' | 'size' | 'code' | 'added'>;
+  /** A notification item. */
+  'notification:new': unknown;
+  /** A list of notification items. */
+  'notification:bulk': unknown;
+  'notification:read': unknown;
+  'notification:clear': unknown;
+  'notification:count': unknown;
+}
+
+/** Client to server. */
+export interface SessionClientEvents {
+  /** Acknowledged while the connection is healthy. */
+  'ping-check': NoPayload;
+  'get-server-settings': NoPayload;
+  'update-server-setting': { key: string; value: string };
+  'get-preferences': NoPayload;
+  'get-notifications': { limit: number; includeRead: boolean };
+  'set-status': { status: string; statusText: string };
+  'set-preference': { key: string; value: unknown };
+  'mark-notification-read': { id: unknown };
+  'mark-all-notifications-read': NoPayload;
+  'clear-all-notifications': NoPayload;
+  'delete-notification': { id: unknown };
+  'self-delete-account': { password: string; scrubMessages: boolean };
+  'rename-user': { username: string };
+  'set-bio': { bio: string };
+  'remove-display-name': NoPayload;
+  'set-avatar': { url: string };
+  'set-avatar-shape': { shape: string };
+  'update-user-privacy-setting': { key: string; value: unknown };
+}
+
+/** The requests answered by acknowledgement. */
+export interface SessionAckAnswers {
+  'ping-check': AckAnswer;
+  'get-notifications': AckAnswer;
+  'self-delete-account': AckAnswer;
+  'update-server-setting': AckAnswer;
+}
