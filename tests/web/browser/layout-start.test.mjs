@@ -92,3 +92,27 @@ test('the font size chosen in Settings scales a room\'s messages, member rows an
     console.log(`text sizes at Normal ${JSON.stringify(normal)}, at XL ${JSON.stringify(large)}`);
   });
 });
+
+test('a room pop-out shows its controls in place from its first frame, so a first press lands where it was aimed', async () => {
+  await withFakeShell(browser, server, {}, async (shell) => {
+    await signedInMain(server, shell, 'demo');
+    const room = await shell.open('room-lobby-still', '/index.html?popout=room&code=lobby', { session: sessionFor(server, 'demo') });
+    // Measured on the first frame the window is shown, then again once any open animation is over.
+    const label = '#room-float-menubar-lobby .room-menu:first-child .room-menu-label';
+    const first = await room.evaluate((selector) => new Promise((resolve) => {
+      const look = () => {
+        const root = document.getElementById('room-float-modal-lobby');
+        if (root && getComputedStyle(root).display === 'flex') resolve(document.querySelector(selector).getBoundingClientRect().toJSON());
+        else requestAnimationFrame(look);
+      };
+      look();
+    }), label);
+    const settled = await room.evaluate(async (selector) => {
+      await Promise.all(document.getElementById('room-float-modal-lobby').getAnimations().map((a) => a.finished));
+      return document.querySelector(selector).getBoundingClientRect().toJSON();
+    }, label);
+    assert.deepEqual(first, settled, 'the menu bar did not move after the window showed');
+    await press(room, label);
+    await room.waitForSelector(`${label}[aria-expanded="true"]`);
+  });
+});
