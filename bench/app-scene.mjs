@@ -108,9 +108,9 @@ export async function startScene({ partners = 3 } = {}) {
   };
 }
 
-/** The app signed in as the demo user, its main window on the home screen. */
-export async function startSignedIn(scene, env = {}) {
-  const app = await startApp({ env });
+/** The app (`binary`, by default the build under test) signed in as the demo user, its main window on the home screen. */
+export async function startSignedIn(scene, env = {}, binary = undefined) {
+  const app = await startApp({ env, binary });
   const main = await signedInMain(app, scene.url);
   return { app, main };
 }

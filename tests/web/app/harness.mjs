@@ -44,11 +44,11 @@ async function waitFor(what, probe, { timeout = 30_000, every = 100 } = {}) {
 }
 
 /**
- * Starts the app with a fresh home folder, or in `home` (which then stays when the app stops).
- * `closeStdout` starts it with its standard output closed. Returns handles to the process and to
- * the main window's page.
+ * Starts the app (`binary`, by default the build under test) with a fresh home folder, or in
+ * `home` (which then stays when the app stops). `closeStdout` starts it with its standard output
+ * closed. Returns handles to the process and to the main window's page.
  */
-export async function startApp({ closeStdout = false, env = {}, home: givenHome = null } = {}) {
+export async function startApp({ closeStdout = false, env = {}, home: givenHome = null, binary = appBinary } = {}) {
   if (!process.env.DISPLAY) throw new Error('app tests need an X display (run them through scripts/test)');
   const home = givenHome ?? mkdtempSync(path.join(tmpdir(), 'velmorin-app-'));
   const port = await freePort();
@@ -66,8 +66,8 @@ export async function startApp({ closeStdout = false, env = {}, home: givenHome 
   };
   // `exec >&-` closes standard output before the app starts.
   const child = closeStdout
-    ? spawn('/bin/sh', ['-c', 'exec "$0" >&-', appBinary], { env: childEnv, stdio: ['ignore', 'inherit', 'pipe'] })
-    : spawn(appBinary, [], { env: childEnv, stdio: ['ignore', 'ignore', 'pipe'] });
+    ? spawn('/bin/sh', ['-c', 'exec "$0" >&-', binary], { env: childEnv, stdio: ['ignore', 'inherit', 'pipe'] })
+    : spawn(binary, [], { env: childEnv, stdio: ['ignore', 'ignore', 'pipe'] });
   let stderr = '';
   child.stderr.on('data', (chunk) => { stderr += chunk; });
   const exited = new Promise((resolve) => child.on('exit', (code, signal) => resolve({ code, signal })));
