@@ -1,21 +1,27 @@
 // Starts a command, reports how long it took until its top-level window with a given title was
-// mapped and until that window showed the page's pixels, then (after a settle time) the total PSS of
-// its process tree, and finally kills the tree.
+// mapped, until that window showed the page's pixels and until those pixels settled, then (after a
+// settle time) the total PSS of its process tree, and finally kills the tree.
 //
-//   startup_probe --title NAME [--timeout S] [--settle S] [--min-colours N] [--log FILE]
+//   startup_probe --title NAME [--timeout S] [--settle S] [--still S] [--min-colours N] [--log FILE]
 //                 [--dump DIR] [--env K=V]... -- COMMAND [ARG]...
 //
-// Prints `map_ms <ms>`, `start_ms <ms>` and `pss_kib <KiB>` on standard output. start_ms is the
-// first frame of the mapped window holding at least N distinct colours (default 64): a window maps
-// blank, in one colour, and the page's text alone brings dozens of anti-aliased shades. --dump
-// writes every distinct frame seen after the map as <ms>.ppm into DIR, to check what was counted.
-// Exit status: 0 measured, 2 the window never mapped or painted within the timeout, 3 the command
-// exited before that, 1 usage or setup.
+// Prints `exec_epoch_ms <ms>`, `map_ms <ms>`, `start_ms <ms>`, `settled_ms <ms>`, `changes <n>` and
+// `pss_kib <KiB>` on standard output. start_ms is the first frame of the mapped window holding at
+// least N distinct colours (default 64): a window maps blank, in one colour, and the page's text
+// alone brings dozens of anti-aliased shades. settled_ms is the last change of the window's pixels
+// before they held still for --still seconds (default 1); changes counts the distinct frames from
+// the first pixels to the settled one. exec_epoch_ms is the exec's wall-clock time, to line up
+// other logs. --dump writes every distinct frame seen after the map as <ms>.ppm into DIR, to check
+// what was counted. PSS is read --settle seconds after the first pixels (default 3), or once
+// settled if that is later.
+// Exit status: 0 measured, 2 the window never mapped, painted or settled within the timeout, 3 the
+// command exited before that, 1 usage or setup.
 // Run it on an X server without a window manager: then the window is a direct child of the root
 // window, and SubstructureNotify on the root sees its MapNotify.
 
 #include <X11/Xlib.h>
-#include <X11/Xutil.h>
+
+#include "x11_frames.h"
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -32,6 +38,7 @@
 #include <cstring>
 #include <fstream>
 #include <map>
+#include <optional>
 #include <set>
 #include <sstream>
 #include <string>
@@ -40,12 +47,17 @@
 
 namespace {
 
+using bench::colours;
+using bench::Frame;
+using bench::grab;
+using bench::write_ppm;
 using Clock = std::chrono::steady_clock;
 
 struct Options {
     std::string title;
     double timeout_s = 30;
     double settle_s = 3;
+    double still_s = 1;
     int min_colours = 64;
     std::string log_path = "/dev/null";
     std::string dump_dir;
@@ -56,8 +68,8 @@ struct Options {
 [[noreturn]] void usage(const char* why) {
     std::fprintf(stderr,
                  "startup_probe: %s\n"
-                 "usage: startup_probe --title NAME [--timeout S] [--settle S] [--min-colours N] [--log FILE] [--dump DIR]\n"
-                 "                     [--env K=V]... -- COMMAND [ARG]...\n",
+                 "usage: startup_probe --title NAME [--timeout S] [--settle S] [--still S] [--min-colours N] [--log FILE]\n"
+                 "                     [--dump DIR] [--env K=V]... -- COMMAND [ARG]...\n",
                  why);
     std::exit(1);
 }
@@ -76,6 +88,7 @@ Options parse(int argc, char** argv) {
         if (arg == "--title") options.title = value;
         else if (arg == "--timeout") options.timeout_s = std::atof(value);
         else if (arg == "--settle") options.settle_s = std::atof(value);
+        else if (arg == "--still") options.still_s = std::atof(value);
         else if (arg == "--min-colours") options.min_colours = std::atoi(value);
         else if (arg == "--log") options.log_path = value;
         else if (arg == "--dump") options.dump_dir = value;
@@ -147,46 +160,6 @@ std::set<pid_t> process_tree(pid_t root) {
     return tree;
 }
 
-// The window's pixels, as 0xRRGGBB; empty when the window cannot be read (gone, or not viewable).
-struct Frame {
-    int width = 0;
-    int height = 0;
-    std::vector<unsigned long> pixels;
-};
-
-Frame grab(Display* display, Window window) {
-    Frame frame;
-    XWindowAttributes attributes;
-    if (!XGetWindowAttributes(display, window, &attributes) || attributes.map_state != IsViewable) return frame;
-    XImage* image = XGetImage(display, window, 0, 0, attributes.width, attributes.height, AllPlanes, ZPixmap);
-    if (!image) return frame;
-    frame.width = image->width;
-    frame.height = image->height;
-    frame.pixels.reserve(size_t(frame.width) * frame.height);
-    for (int y = 0; y < frame.height; ++y)
-        for (int x = 0; x < frame.width; ++x) frame.pixels.push_back(XGetPixel(image, x, y) & 0xffffff);
-    XDestroyImage(image);
-    return frame;
-}
-
-// Distinct colours of a frame, counted up to `cap`.
-int colours(const Frame& frame, int cap) {
-    std::set<unsigned long> seen;
-    for (unsigned long pixel : frame.pixels) {
-        if (seen.insert(pixel).second && int(seen.size()) >= cap) break;
-    }
-    return int(seen.size());
-}
-
-void write_ppm(const std::string& path, const Frame& frame) {
-    std::ofstream out(path, std::ios::binary);
-    out << "P6\n" << frame.width << ' ' << frame.height << "\n255\n";
-    for (unsigned long pixel : frame.pixels) {
-        const char rgb[3] = {char(pixel >> 16), char(pixel >> 8), char(pixel)};
-        out.write(rgb, 3);
-    }
-}
-
 long pss_kib(pid_t pid) {
     std::ifstream rollup("/proc/" + std::to_string(pid) + "/smaps_rollup");
     std::string key;
@@ -234,6 +207,7 @@ int main(int argc, char** argv) {
     prctl(PR_SET_CHILD_SUBREAPER, 1);
 
     const auto started = Clock::now();
+    const auto exec_epoch = std::chrono::system_clock::now();
     pid_t child = fork();
     if (child < 0) {
         std::perror("startup_probe: fork");
@@ -282,6 +256,8 @@ int main(int argc, char** argv) {
         return 0;
     };
 
+    std::printf("exec_epoch_ms %.1f\n",
+                std::chrono::duration<double, std::milli>(exec_epoch.time_since_epoch()).count());
     const std::string mapping = "a window titled '" + options.title + "' to map";
     Window window = 0;
     Clock::time_point mapped_at;
@@ -302,30 +278,39 @@ int main(int argc, char** argv) {
     std::printf("map_ms %.1f\n", ms_since_start(mapped_at));
     std::fflush(stdout);
 
-    // No damage extension to wait on: read the window's pixels every 2 ms until the page shows.
+    // No damage extension to wait on: read the window's pixels every 2 ms until the page shows, then
+    // until they have held still for the --still time.
     const std::string painting = "the page's pixels in '" + options.title + "'";
-    Clock::time_point painted_at;
-    std::vector<unsigned long> last_dumped;
+    const std::string settling = "the pixels of '" + options.title + "' to settle";
+    const auto still = std::chrono::milliseconds(long(options.still_s * 1000));
+    bench::SettleTracker tracker(still);
+    std::optional<Clock::time_point> painted_at;
+    int changes_before_paint = 0;
     for (;;) {
         const auto at = Clock::now();
         Frame frame = grab(display, window);
-        if (!options.dump_dir.empty() && !frame.pixels.empty() && frame.pixels != last_dumped) {
+        const bool painted = painted_at || colours(frame, options.min_colours) >= options.min_colours;
+        if (!painted_at && painted) {
+            painted_at = at;
+            changes_before_paint = tracker.changes();
+            std::printf("start_ms %.1f\n", ms_since_start(at));
+            std::fflush(stdout);
+        }
+        if (tracker.see(std::move(frame), at) && !options.dump_dir.empty() && !tracker.frame().empty()) {
             char name[64];
             std::snprintf(name, sizeof name, "/%08.1f.ppm", ms_since_start(at));
-            write_ppm(options.dump_dir + name, frame);
-            last_dumped = frame.pixels;
+            write_ppm(options.dump_dir + name, tracker.frame());
         }
-        if (colours(frame, options.min_colours) >= options.min_colours) {
-            painted_at = at;
-            break;
-        }
-        if (int failed = still_waiting(painting.c_str())) return failed;
+        if (painted_at && tracker.settled(at)) break;
+        if (int failed = still_waiting((painted_at ? settling : painting).c_str())) return failed;
         std::this_thread::sleep_for(std::chrono::milliseconds(2));
     }
-    std::printf("start_ms %.1f\n", ms_since_start(painted_at));
+    std::printf("settled_ms %.1f\nchanges %d\n", ms_since_start(tracker.changed_at()),
+                tracker.changes() - changes_before_paint);
     std::fflush(stdout);
 
-    std::this_thread::sleep_for(std::chrono::duration<double>(options.settle_s));
+    const auto measure_at = *painted_at + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(options.settle_s));
+    std::this_thread::sleep_until(measure_at);
     long total = 0;
     size_t processes = 0;
     for (pid_t pid : process_tree(child)) {
