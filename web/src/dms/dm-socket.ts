@@ -107,16 +107,16 @@ export function registerDmHandlers(parts: DmSocketParts): Disposer {
   });
 
   on('message-history', (payload) => {
-    const code = payload?.channelCode;
-    const dm = typeof code === 'string' ? state.account.dms.get(code) : undefined;
-    const messages = Array.isArray(payload?.messages) ? payload.messages as Message[] : [];
-    if (!dm || typeof code !== 'string') return history(payload);
+    const code = payload.channelCode;
+    const dm = state.account.dms.get(code);
+    const messages = Array.isArray(payload.messages) ? payload.messages as Message[] : [];
+    if (!dm) return history(payload);
     decryptThen(messages, dmChannel(code, dm.channel ?? null, windows.partnerOf(code) as Channel['dm_target'] | null), () => history(payload));
   });
 
   function history(payload: Parameters<ServerHandler<'message-history'>>[0]): void {
-    const code = payload?.channelCode;
-    const dm = typeof code === 'string' ? state.account.dms.get(code) : undefined;
+    const code = payload.channelCode;
+    const dm = state.account.dms.get(code);
     // A page asked before the whole list was asked again is answered first.
     if (dm?.awaitingMessages && !dm.pendingLoadBefore) {
       // A reconnect asked again: the list is rebuilt from this answer.
@@ -135,7 +135,7 @@ export function registerDmHandlers(parts: DmSocketParts): Disposer {
         conversation.prepend(step.messages, step.code);
       }
     }
-    if (typeof code === 'string' && dm) windows.refreshSeenMark(code);
+    if (dm) windows.refreshSeenMark(code);
   }
 
   on('dm-message-read', (payload) => {
@@ -150,7 +150,7 @@ export function registerDmHandlers(parts: DmSocketParts): Disposer {
     const target = shown('message-edited', payload);
     if (!target) return;
     editor.pending.confirm(target.code, target.messageId);
-    const edited: Message = { id: String(target.messageId), user_id: 0, content: typeof payload?.content === 'string' ? payload.content : undefined };
+    const edited: Message = { id: String(target.messageId), user_id: 0, content: typeof payload.content === 'string' ? payload.content : undefined };
     decryptThen([edited], dmChannel(target.code, null, null), () => conversation.showEdit(target.code, target.messageId, shownText(edited.content)));
   });
   on('message-deleted', (payload) => {
@@ -161,7 +161,7 @@ export function registerDmHandlers(parts: DmSocketParts): Disposer {
   });
   on('reactions-updated', (payload) => {
     const target = shown('reactions-updated', payload);
-    if (target) conversation.updateReactions(target.code, target.messageId, payload?.reactions);
+    if (target) conversation.updateReactions(target.code, target.messageId, payload.reactions);
   });
   on('dm-buzz', (payload) => void conversation.buzz.onBuzz(payload));
   on('dm-opened', (payload) => starter.opened(payload));

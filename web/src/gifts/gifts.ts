@@ -4,7 +4,6 @@
 import type { WindowEvents } from '../app/window-events';
 import type { WindowState } from '../app/window-state';
 import { micGiftOf } from '../messages/routing';
-import type { Message } from '../net/records';
 import type { ApiResult, RequestOptions } from '../net/rest';
 import type { AddSocketHandler, Emit, EmitAck, ServerEvents } from '../net/socket-events';
 import type { PopoutManager } from '../popout/popouts';
@@ -198,11 +197,8 @@ export function setUpGifts(deps: GiftsDeps): Gifts {
     effects.playMicGiftFx(fx, shownRoom(fx.channelCode));
   }));
   // The room's own line of a mic gift plays it too; within 1.5 s of the broadcast it plays once.
-  store.add(on('new-message', (payload) => {
-    const code = (payload as { channelCode?: unknown } | null)?.channelCode;
-    const message = (payload as { message?: unknown } | null)?.message;
-    if (typeof code !== 'string' || !message || typeof message !== 'object') return;
-    const fx = micGiftOf(code, message as Message);
+  store.add(on('new-message', ({ channelCode: code, message }) => {
+    const fx = micGiftOf(code, message);
     if (fx) effects.playMicGiftFx({ ...fx, channelCode: code }, shownRoom(code));
   }));
   store.add(on('gifts-updated', () => void loadMicGifts()));

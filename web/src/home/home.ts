@@ -5,7 +5,7 @@ import type { WindowState } from '../app/window-state';
 import { NOT_CONNECTED } from '../net/emit-ack';
 import type { Channel, User } from '../net/records';
 import { sendOn } from '../net/realtime';
-import type { AddSocketHandler, Emit, OutgoingEvent, ServerEvent, ServerHandler } from '../net/socket-events';
+import type { AddSocketHandler, Emit, OutgoingEvent, RawServerHandler, ServerEvent } from '../net/socket-events';
 import type { CrownTier } from '../tiers/crowns';
 import type { NativeDialogOptions } from '../ui/native-dialog';
 import type { NoticeKind } from '../ui/notices';
@@ -61,10 +61,10 @@ export function setUpHome(deps: HomeDeps): Home {
   const socket = () => state.connection.liveSocket;
   const connected = (): boolean => socket()?.connected === true;
   const emit: Emit = (...event: OutgoingEvent): void => void sendOn(socket(), ...event);
-  const once = <E extends ServerEvent>(event: E, handler: ServerHandler<E>): void => {
+  const once = <E extends ServerEvent>(event: E, handler: RawServerHandler<E>): void => {
     const live = socket();
     if (!live) return;
-    const wrapped: ServerHandler<E> = (payload) => {
+    const wrapped: RawServerHandler<E> = (payload) => {
       live.off(event, wrapped);
       handler(payload);
     };

@@ -1,18 +1,32 @@
 // Messages in rooms and DMs: history, sends, edits, reactions and the global announcements.
-import type { AckAnswer, MessageRef, ServerRecord } from './payload-types';
+import { anything, fields, objectOf, text, type DecodedEvents } from './decode-rules';
+import type { AckAnswer, ServerRecord } from './payload-types';
+import type { Message } from './records';
+
+/** A message sent to a room or DM: without its conversation's code or the message, none is shown. */
+const postedMessage = fields({ channelCode: text, message: objectOf<Message>() });
+/** An event about one message of a conversation; the views look the message up by its id. */
+const aboutMessage = fields({ channelCode: text, messageId: anything });
+
+/** Server to client, decoded where they arrive. */
+export const messageDecoders = {
+  'new-message': postedMessage,
+  'whisper-message': postedMessage,
+  /** A page of a conversation, with a room's staff, switches and restrictions. */
+  'message-history': fields({
+    channelCode: text, messages: anything, dmReadReceipts: anything, enforcers: anything, seniorEnforcers: anything, settings: anything, restrictions: anything,
+  }),
+  'message-edited': fields({ channelCode: text, messageId: anything, content: anything }),
+  'message-deleted': aboutMessage,
+  'reactions-updated': fields({ channelCode: text, messageId: anything, reactions: anything }),
+  'message-pinned': aboutMessage,
+  'message-unpinned': aboutMessage,
+  'message-archived': aboutMessage,
+  'message-unarchived': aboutMessage,
+};
 
 /** Server to client. */
-export interface MessageServerEvents {
-  'new-message': ServerRecord<'channelCode' | 'message'>;
-  'whisper-message': ServerRecord<'channelCode' | 'message'>;
-  'message-history': ServerRecord<'channelCode' | 'messages' | 'dmReadReceipts' | 'enforcers' | 'seniorEnforcers' | 'settings' | 'restrictions'>;
-  'message-edited': ServerRecord<MessageRef | 'content'>;
-  'message-deleted': ServerRecord<MessageRef>;
-  'reactions-updated': ServerRecord<MessageRef | 'reactions'>;
-  'message-pinned': ServerRecord<MessageRef>;
-  'message-unpinned': ServerRecord<MessageRef>;
-  'message-archived': ServerRecord<MessageRef>;
-  'message-unarchived': ServerRecord<MessageRef>;
+export interface MessageServerEvents extends DecodedEvents<typeof messageDecoders> {
   'link-preview-ready': ServerRecord<'messageId' | 'preview'>;
   /** The announcement, shown in every room. */
   'global-announcement': unknown;

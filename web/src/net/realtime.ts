@@ -11,6 +11,7 @@ import type {
   AckAnswerOf, AckEvent, ClientEvent, ClientEvents, EmitArgs, OutgoingEvent, ServerEvent, ServerHandler,
 } from './socket-events';
 import type { LibrarySocket, RealtimeSocket, SocketFactory, SocketHandler, SocketOptions } from './socket-types';
+import { decodeServerEvent, DROPPED } from './server-event-decode';
 import { markOnce } from '../util/marks';
 
 export const DISCONNECT_GRACE_MS = 2500;
@@ -91,7 +92,9 @@ class HookList<T> {
 export class RealtimeClient {
   private readonly grace: TimerSlot;
   private readonly socketListeners = new DisposableStore();
-  private readonly handlers: Array<{ event: ServerEvent; handler: SocketHandler }> = [];
+  /** The window's handlers by event; each socket gets one listener per event, which fans out. */
+  private readonly handlers = new Map<ServerEvent, Array<{ handler: SocketHandler }>>();
+  private readonly dispatchers = new Map<ServerEvent, SocketHandler>();
   private readonly connectedHooks = new HookList<boolean>();
   private readonly lostHooks = new HookList<void>();
   private readonly regainedHooks = new HookList<void>();
@@ -165,7 +168,7 @@ export class RealtimeClient {
     const socket = io(this.deps.serverUrl(), socketOptions(this.deps.token() ?? token, this.deps.tabId()));
     this.conn.liveSocket = socket;
     this.register(socket);
-    for (const { event, handler } of this.handlers) this.on(socket, event, handler);
+    for (const event of this.handlers.keys()) this.on(socket, event, this.dispatcherOf(event));
     this.socketHooks.run(socket);
   }
 
@@ -174,17 +177,45 @@ export class RealtimeClient {
     return this.socketHooks.add(listener);
   }
 
-  /** A handler that every socket of this window gets, now and after each reconnect. */
+  /**
+   * A handler that every socket of this window gets, now and after each reconnect. Its payload
+   * is decoded once for all the event's handlers; one that does not decode reaches none.
+   */
   addSocketHandler<E extends ServerEvent>(event: E, handler: ServerHandler<E>): Disposer {
-    const entry = { event, handler };
-    this.handlers.push(entry);
-    const socket = this.conn.liveSocket;
-    if (socket) this.on(socket, event, handler);
+    const entry = { handler: handler as SocketHandler };
+    let entries = this.handlers.get(event);
+    if (!entries) {
+      entries = [];
+      this.handlers.set(event, entries);
+      const socket = this.conn.liveSocket;
+      if (socket) this.on(socket, event, this.dispatcherOf(event));
+    }
+    entries.push(entry);
     return () => {
-      const index = this.handlers.indexOf(entry);
-      if (index >= 0) this.handlers.splice(index, 1);
-      this.conn.liveSocket?.off(event, handler);
+      const list = this.handlers.get(event);
+      const index = list ? list.indexOf(entry) : -1;
+      if (!list || index < 0) return;
+      list.splice(index, 1);
+      if (list.length > 0) return;
+      this.handlers.delete(event);
+      this.conn.liveSocket?.off(event, this.dispatcherOf(event));
     };
+  }
+
+  private dispatcherOf(event: ServerEvent): SocketHandler {
+    let dispatcher = this.dispatchers.get(event);
+    if (!dispatcher) {
+      dispatcher = (payload: unknown, ...rest: unknown[]) => {
+        const entries = this.handlers.get(event);
+        if (!entries?.length) return;
+        const decoded = decodeServerEvent(event, payload);
+        if (decoded === DROPPED) return;
+        // As the socket's own listener list: the handlers present when the event came.
+        for (const { handler } of [...entries]) handler(decoded, ...rest);
+      };
+      this.dispatchers.set(event, dispatcher);
+    }
+    return dispatcher;
   }
 
   /** Disconnects and forgets the socket, stops the grace timer and clears the lost flag. */

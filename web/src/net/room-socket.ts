@@ -1,5 +1,5 @@
 // A view of the window's socket for one room: its handlers see only events of that room.
-import type { BareEvent, ClientEvents, PayloadEvent, ServerEvent, ServerHandler } from './socket-events';
+import type { BareEvent, ClientEvents, PayloadEvent, RawServerHandler, ServerEvent } from './socket-events';
 import type { AckCallback, LibrarySocket, RealtimeSocket, SocketHandler } from './socket-types';
 
 /** Events that are never room-scoped and reach a room's handlers as they are. */
@@ -17,7 +17,7 @@ export class RoomSocket {
     return this.socket.connected;
   }
 
-  on<E extends ServerEvent>(event: E, handler: ServerHandler<E>): void {
+  on<E extends ServerEvent>(event: E, handler: RawServerHandler<E>): void {
     const wrapper: SocketHandler = UNSCOPED.has(event)
       ? handler
       : (payload: unknown, ...rest: unknown[]) => {

@@ -3,10 +3,11 @@
 // names, so a misspelt event does not compile. The transport's own events (connect, disconnect,
 // reconnects) are the realtime client's alone.
 import type { Disposer } from '../util/disposable';
+import type { Decoder } from './decode-rules';
 import type { AdminAckAnswers, AdminClientEvents, AdminServerEvents } from './admin-events';
 import type { DmAckAnswers, DmClientEvents, DmServerEvents } from './dm-events';
 import type { GameAckAnswers, GameClientEvents, GameServerEvents } from './game-events';
-import type { MessageAckAnswers, MessageClientEvents, MessageServerEvents } from './message-events';
+import { messageDecoders, type MessageAckAnswers, type MessageClientEvents, type MessageServerEvents } from './message-events';
 import type { PeopleClientEvents, PeopleServerEvents } from './people-events';
 import type { RemoteControlAckAnswers, RemoteControlClientEvents, RemoteControlServerEvents } from './remote-control-events';
 import type { RoomAckAnswers, RoomClientEvents, RoomServerEvents } from './room-events';
@@ -22,6 +23,16 @@ export type { RoleFields } from './admin-events';
 /** Server to client. `unknown` where the handler checks the whole payload itself. */
 export interface ServerEvents extends SessionServerEvents, PeopleServerEvents, RoomServerEvents, MessageServerEvents,
   DmServerEvents, VoiceServerEvents, RemoteControlServerEvents, GameServerEvents, WalletServerEvents, AdminServerEvents {}
+
+/** The decoders of the events decoded where they arrive; the others reach handlers as they came. */
+export const SERVER_EVENT_DECODERS = {
+  ...messageDecoders,
+} satisfies { [E in keyof ServerEvents]?: Decoder<ServerEvents[E]> };
+
+/** The events whose handlers get a decoded payload. */
+export type DecodedEvent = keyof typeof SERVER_EVENT_DECODERS;
+/** The payloads as the socket itself delivers them: a decoded event's is not checked yet. */
+export type RawServerEvents = { [E in ServerEvent]: E extends DecodedEvent ? unknown : ServerEvents[E] };
 
 /** Client to server; `undefined` for an event sent without a payload. */
 export interface ClientEvents extends SessionClientEvents, PeopleClientEvents, RoomClientEvents, MessageClientEvents,
@@ -40,6 +51,8 @@ export type BareEvent = { [E in ClientEvent]: ClientEvents[E] extends NoPayload 
 export type PayloadEvent = Exclude<ClientEvent, BareEvent>;
 
 export type ServerHandler<E extends ServerEvent> = (payload: ServerEvents[E]) => void;
+/** A listener on the socket itself, which sees the payload before it is decoded. */
+export type RawServerHandler<E extends ServerEvent> = (payload: RawServerEvents[E]) => void;
 /** The payload part of a send: nothing for an event without a payload. */
 export type EmitArgs<E extends ClientEvent> = ClientEvents[E] extends NoPayload ? [] : [payload: ClientEvents[E]];
 /** One event to send, with its payload. */

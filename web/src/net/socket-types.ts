@@ -1,5 +1,5 @@
 // The part of a Socket.IO client socket that the client uses, so tests can stand in for it.
-import type { BareEvent, ClientEvents, PayloadEvent, ServerEvent, ServerHandler } from './socket-events';
+import type { BareEvent, ClientEvents, PayloadEvent, RawServerHandler, ServerEvent } from './socket-events';
 
 export type SocketHandler = (...args: any[]) => void;
 /** Receives a request's acknowledgement. */
@@ -27,8 +27,8 @@ export interface LibrarySocket extends SocketControl {
 
 /** The same socket as the features see it: only the events of the socket-event map. */
 export interface RealtimeSocket extends SocketControl {
-  on<E extends ServerEvent>(event: E, handler: ServerHandler<E>): unknown;
-  off<E extends ServerEvent>(event: E, handler?: ServerHandler<E>): unknown;
+  on<E extends ServerEvent>(event: E, handler: RawServerHandler<E>): unknown;
+  off<E extends ServerEvent>(event: E, handler?: RawServerHandler<E>): unknown;
   emit<E extends PayloadEvent>(event: E, payload: ClientEvents[E], ack?: AckCallback): unknown;
   emit(event: BareEvent, ack?: AckCallback): unknown;
 }

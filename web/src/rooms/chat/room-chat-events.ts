@@ -34,9 +34,9 @@ export function wireRoomChatEvents(realtime: SocketHandlers, chat: RealRoomChat,
   });
   on('message-history', (payload) => {
     const w = world();
-    const code = payload?.channelCode;
+    const code = payload.channelCode;
     // A DM's answer is the DM view's: routing it here would consume its paging state.
-    if (typeof code !== 'string' || w.dm(code) || !w.room(code)) return;
+    if (w.dm(code) || !w.room(code)) return;
     for (const step of routeMessageHistory(payload, w)) {
       if (step.kind === 'room-catch-up') chat.appendRoomCatchup(step.messages, step.code);
       else if (step.kind === 'room-history') chat.renderRoomHistory(step.messages, step.code, { keepLive: true });
@@ -49,10 +49,10 @@ export function wireRoomChatEvents(realtime: SocketHandlers, chat: RealRoomChat,
       if (target?.view === 'room') act(target.code, target.messageId, payload);
     });
   };
-  shown('message-edited', (code, id, payload) => chat.applyEdit(code, id, String(payload?.content)));
+  shown('message-edited', (code, id, payload) => chat.applyEdit(code, id, String(payload.content)));
   shown('message-deleted', (code, id) => chat.removeMessage(code, id));
   shown('reactions-updated', (code, id, payload) =>
-    chat.updateReactions(code, id, Array.isArray(payload?.reactions) ? (payload.reactions as Reaction[]) : []));
+    chat.updateReactions(code, id, Array.isArray(payload.reactions) ? (payload.reactions as Reaction[]) : []));
   for (const [event, mark] of Object.entries(MARKS)) {
     shown(event as ShownMessageEvent, (code, id) => mark(chat, code, id));
   }

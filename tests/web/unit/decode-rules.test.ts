@@ -1,0 +1,49 @@
+// The payload decoders: what each accepts, what it refuses and how the refusal names the field.
+import { test } from 'node:test';
+import assert from 'node:assert/strict';
+import {
+  anything, fields, listOr, maybe, objectOf, PayloadError, text, type Decoder,
+} from '../../../web/src/net/decode-rules.ts';
+
+const posted = fields({ channelCode: text, message: objectOf<{ id?: unknown }>(), note: maybe(text), list: listOr<number>() });
+
+const CASES: [string, Decoder<unknown>, unknown, unknown | RegExp][] = [
+  ['a text', text, 'lobby', 'lobby'],
+  ['an empty text', text, '', ''],
+  ['a number for a text', text, 5, /^payload is number, not a text$/],
+  ['null for a text', text, null, /^payload is null, not a text$/],
+  ['an object', objectOf(), { a: 1 }, { a: 1 }],
+  ['a list as an object', objectOf(), [1], [1]],
+  ['null for an object', objectOf(), null, /^payload is null, not an object$/],
+  ['a text for an object', objectOf(), 'x', /^payload is a text, not an object$/],
+  ['anything', anything, undefined, undefined],
+  ['maybe a text, given one', maybe(text), 'a', 'a'],
+  ['maybe a text, given a list', maybe(text), ['a'], undefined],
+  ['a list', listOr<number>(), [1, 2], [1, 2]],
+  ['no list', listOr<number>(), { length: 1 }, []],
+  ['a whole payload, its other fields kept', posted, { channelCode: 'lobby', message: { id: 1 }, note: 'n', list: [3], extra: true },
+    { channelCode: 'lobby', message: { id: 1 }, note: 'n', list: [3], extra: true }],
+  ['lenient fields defaulted', posted, { channelCode: 'lobby', message: {}, note: 7 }, { channelCode: 'lobby', message: {}, note: undefined, list: [] }],
+  ['a required field missing', posted, { message: {} }, /^payload\.channelCode is undefined, not a text$/],
+  ['a required field of the wrong type', posted, { channelCode: 'lobby', message: 'hi' }, /^payload\.message is a text, not an object$/],
+  ['no payload at all', posted, null, /^payload\.channelCode is undefined, not a text$/],
+  ['a nested field named by its path', fields({ inner: fields({ id: text }) }), { inner: { id: 1 } }, /^payload\.inner\.id is number, not a text$/],
+  ['only lenient fields, no payload', fields({ note: maybe(text) }), undefined, { note: undefined }],
+];
+
+for (const [name, decoder, value, expected] of CASES) {
+  test(`decoding ${name}`, () => {
+    if (expected instanceof RegExp) {
+      assert.throws(() => decoder(value), (err: unknown) => err instanceof PayloadError && expected.test(err.message));
+    } else {
+      assert.deepEqual(decoder(value), expected);
+    }
+  });
+}
+
+test('maybe lets a fault that is not a refusal through', () => {
+  const broken: Decoder<string> = () => {
+    throw new TypeError('a bug');
+  };
+  assert.throws(() => maybe(broken)('x'), TypeError);
+});

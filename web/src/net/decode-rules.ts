@@ -1,0 +1,67 @@
+// Small decoders for what the server sends: each either returns the value as its type or throws
+// a PayloadError naming the field, so a payload is checked once, where it arrives. A lenient
+// decoder (`maybe`, `listOr`) turns what it cannot read into a default, as a handler would.
+
+export class PayloadError extends Error {}
+
+export type Decoder<T> = (value: unknown, at?: string) => T;
+/** The type a decoder gives. */
+export type Decoded<D> = D extends Decoder<infer T> ? T : never;
+
+function describe(value: unknown): string {
+  if (value === null) return 'null';
+  if (Array.isArray(value)) return 'a list';
+  return typeof value === 'string' ? 'a text' : typeof value;
+}
+
+function refuse(at: string, expected: string, value: unknown): never {
+  throw new PayloadError(`${at} is ${describe(value)}, not ${expected}`);
+}
+
+/** Any text, empty included. */
+export const text: Decoder<string> = (value, at = 'payload') => (typeof value === 'string' ? value : refuse(at, 'a text', value));
+
+/** Any value, as it came. */
+export const anything: Decoder<unknown> = (value) => value;
+
+/** An object (a list counts, as `typeof` says) of a record type whose fields the reader checks. */
+export function objectOf<T extends object>(): Decoder<T> {
+  return (value, at = 'payload') => (value !== null && typeof value === 'object' ? (value as T) : refuse(at, 'an object', value));
+}
+
+/** The value when `decoder` reads it, else undefined. */
+export function maybe<T>(decoder: Decoder<T>): Decoder<T | undefined> {
+  return (value, at) => {
+    try {
+      return decoder(value, at);
+    } catch (err) {
+      if (err instanceof PayloadError) return undefined;
+      throw err;
+    }
+  };
+}
+
+/** A list as it came, or `[]` when the value is not a list. */
+export function listOr<T>(): Decoder<T[]> {
+  return (value) => (Array.isArray(value) ? (value as T[]) : []);
+}
+
+type Shape = Record<string, Decoder<unknown>>;
+export type FieldsOf<S extends Shape> = { [K in keyof S]: Decoded<S[K]> };
+
+/**
+ * An object with these fields, each read by its decoder. A payload that is not an object reads
+ * as one without fields, as `payload?.field` does, so only a required field refuses it.
+ */
+export function fields<S extends Shape>(shape: S): Decoder<FieldsOf<S>> {
+  return (value, at = 'payload') => {
+    const source = (value !== null && typeof value === 'object' ? value : {}) as Record<string, unknown>;
+    // The fields not named stay, for readers that pass the payload on whole.
+    const out: Record<string, unknown> = { ...source };
+    for (const [key, decoder] of Object.entries(shape)) out[key] = decoder(source[key], `${at}.${key}`);
+    return out as FieldsOf<S>;
+  };
+}
+
+/** The payload type of each event of a decoder table. */
+export type DecodedEvents<T> = { [E in keyof T]: Decoded<T[E]> };
