@@ -60,6 +60,11 @@ function installFakeShell({ defaultServerUrl, storedServerUrl }) {
       if (command === 'show_main_window') {
         // The first screen is drawn without the views' style sheet, which loads once it is on show.
         window.__viewsWhenShown = !!document.querySelector('link[href="css/views.css"]');
+        window.__cardWhenShown = {
+          status: document.getElementById('server-status-label')?.textContent,
+          dot: document.getElementById('server-status-dot')?.className,
+          themes: [...document.querySelectorAll('#auth-theme-bar .theme-btn.active')].map((b) => b.dataset.theme),
+        };
         return Promise.resolve(null);
       }
       return Promise.reject(`Command ${command} not found`);
@@ -282,6 +287,39 @@ describe('with a fake shell bridge', () => {
       }
     });
   }
+
+  test('the sign-in card is shown with its server line and theme button final, its server asked alongside the update check', async () => {
+    // The update check answers only once the server's own version has been asked and answered (or
+    // after 5 s, when the page never asks before it is shown).
+    const own = server.state.version;
+    const from = server.log.length;
+    const asked = () => server.log.slice(from).some((e) => e.kind === 'http' && e.path === '/api/version');
+    server.state.version = async () => {
+      for (let waited = 0; waited < 5000 && !asked(); waited += 20) {
+        await new Promise((resolve) => setTimeout(resolve, 20));
+      }
+      await new Promise(setImmediate);
+      return own;
+    };
+    const { context, page, errors } = await openPage('/index.html', installFakeShell, {
+      defaultServerUrl: server.url, storedServerUrl: `${server.url}/`,
+    });
+    try {
+      await page.waitForSelector('#server-status-dot.online');
+      const final = await page.evaluate(() => ({
+        status: document.getElementById('server-status-label').textContent,
+        dot: document.getElementById('server-status-dot').className,
+        themes: [...document.querySelectorAll('#auth-theme-bar .theme-btn.active')].map((b) => b.dataset.theme),
+      }));
+      assert.equal(final.status, server.url.replace('http://', ''));
+      assert.equal(final.themes.length, 1);
+      assert.deepEqual(await page.evaluate(() => window.__cardWhenShown), final);
+      assert.deepEqual(errors, []);
+    } finally {
+      server.state.version = own;
+      await context.close();
+    }
+  });
 
   test('a pop-out asks the default server URL but never shows the main window', async () => {
     const { context, page, boot } = await openPage('/index.html?popout=dm&code=abc', installFakeShell, {

@@ -336,11 +336,23 @@ const versionDeps: GateDeps = {
   fallbackVersion: FALLBACK_VERSION,
 };
 
+let cardPrepared = false;
+
+/**
+ * The sign-in card's marked theme button and its server line. The main window sets them while the
+ * update check runs, so the card's first picture already shows them rather than changing after it.
+ */
+function prepareCard(): void {
+  if (cardPrepared) return;
+  cardPrepared = true;
+  window.initThemeSwitcher?.('auth-theme-bar');
+  void serverSwitch.checkServerStatus();
+}
+
 /** Every window: theme buttons, the sign-in screen's own start, then a stored session. */
 function startClient(): void {
-  window.initThemeSwitcher?.('auth-theme-bar');
+  prepareCard();
   loginHistory.renderLoginHistory('');
-  void serverSwitch.checkServerStatus();
   session.restore();
 }
 
@@ -349,6 +361,7 @@ function startBlankDeadline(): void {
   popoutBlankDeadline({
     clock,
     rendered: () => state.popoutRendered || state.giftRendered,
+    signedIn: () => state.account.currentUser !== null,
     isVisible: () => shell.windowQuery((win) => win.isVisible(), true),
     close: () => shell.windowAction('close'),
   });
@@ -389,6 +402,7 @@ function bootState(): BootState {
 
 async function startMainWindow(booted: (state: BootState) => void): Promise<void> {
   await serverUrlReady;
+  prepareCard();
   const outcome = await runUpdateGate(versionDeps);
   await revealed;
   // The features' script would hold up the window's first picture: it runs once that is out.
