@@ -57,20 +57,22 @@ test('REST answers: success, refusal with the server\'s text or the caller\'s, n
   }
 });
 
-test('a blank pop-out closes itself 20 s after load, unless it rendered or is hidden', async (t) => {
-  const cases: Array<[string, { renderedAt?: number; visible: () => Promise<boolean> }, boolean]> = [
+test('a blank pop-out closes itself 20 s after load, unless it rendered, is hidden or holds a session', async (t) => {
+  const cases: Array<[string, { renderedAt?: number; signedIn?: boolean; visible: () => Promise<boolean> }, boolean]> = [
     ['blank and visible', { visible: async () => true }, true],
     ['the visibility query fails', { visible: async () => { throw new Error('x'); } }, true],
     ['created hidden', { visible: async () => false }, false],
     ['rendered in time', { renderedAt: 19_000, visible: async () => true }, false],
+    // Signed in but still waiting on the server's room list: the window stays for the user.
+    ['signed in, view not drawn yet', { signedIn: true, visible: async () => true }, false],
   ];
-  for (const [name, { renderedAt, visible }, closes] of cases) {
+  for (const [name, { renderedAt, signedIn = false, visible }, closes] of cases) {
     await t.test(name, async () => {
       const clock = new FakeClock();
       let rendered = false;
       let closed = false;
       if (renderedAt !== undefined) clock.setTimeout(() => { rendered = true; }, renderedAt);
-      popoutBlankDeadline({ clock, rendered: () => rendered, isVisible: visible, close: () => { closed = true; } });
+      popoutBlankDeadline({ clock, rendered: () => rendered, signedIn: () => signedIn, isVisible: visible, close: () => { closed = true; } });
       await clock.advance(19_999);
       assert.equal(closed, false);
       await clock.advance(1);
