@@ -6,7 +6,9 @@ import { createServer } from 'node:net';
 import { tmpdir } from 'node:os';
 import path from 'node:path';
 import { fileURLToPath } from 'node:url';
+import { after, before } from 'node:test';
 import CDP from 'chrome-remote-interface';
+import { startTestServer } from '../../server/server.mjs';
 import { pressInApp } from '../support/press.mjs';
 
 export { pressInApp };
@@ -86,11 +88,17 @@ export async function startApp({ closeStdout = false, env = {}, home: givenHome 
     // A window opened right after sign-in waits on the account's key set-up, which is CPU-bound: on a
     // machine running many apps at once it can take well over half a minute.
     async page(match = (url) => url.startsWith('velmorin://localhost/index.html'), { timeout = 60_000 } = {}) {
+      let open = [];
       const target = await waitFor('the page', async () => {
         if (!running) throw new Error(`the app exited early:\n${stderr}`);
         const targets = await CDP.List({ host: '127.0.0.1', port });
+        open = targets.filter((t) => t.type === 'page').map((t) => t.url.replace(/^velmorin:\/\/localhost\//, ''));
         return targets.find((t) => t.type === 'page' && match(t.url));
-      }, { timeout });
+      }, { timeout }).catch((err) => {
+        // Which windows the app did have tells a window never asked for from one that failed to load.
+        err.message += ` (open pages: ${open.join(', ') || 'none'})`;
+        throw err;
+      });
       const client = await CDP({ host: '127.0.0.1', port, target });
       await client.Runtime.enable();
       app.clients.push(client);
@@ -245,6 +253,23 @@ export async function signIn(page, username, password) {
   await pressInApp(page, '#login-form button[type="submit"]');
 }
 
+/**
+ * Presses `selector` in `page` and answers the app's page whose URL satisfies `match`. With no window
+ * after a while the user presses again, as a user does when a press seems lost on a starved
+ * machine (said in the log); a control that never opens its window still fails.
+ */
+export async function openWindowBy(app, page, selector, match) {
+  for (let attempt = 1; ; attempt++) {
+    await pressInApp(page, selector);
+    try {
+      return await app.page(match, { timeout: attempt < 3 ? 15_000 : 60_000 });
+    } catch (err) {
+      if (attempt >= 3) throw err;
+      console.log(`# no window ${attempt === 1 ? 'after the first press' : 'after a second press'} of ${selector}: pressing again`);
+    }
+  }
+}
+
 /** Opens a room from the rooms directory with a double click, as a user does; answers its pop-out's page. */
 export async function openRoomFromDirectory(app, main, code) {
   const item = `#home-room-items .room-list-item[data-code=${JSON.stringify(code)}]`;
@@ -262,4 +287,25 @@ export async function signedInMain(app, serverUrl, { username = 'demo', password
   await signIn(page, username, password);
   await page.waitFor('the home screen', () => page.evaluate(`getComputedStyle(document.getElementById('home-screen')).display === 'flex'`));
   return page;
+}
+
+/**
+ * For a test file: a demo test chat server, the app and its main window signed in, handed to
+ * `take(server, app, main)` before the tests; `prepare(server)` runs before the app starts and
+ * `account` names who signs in (the demo user by default).
+ * The app stops and the server closes after the file.
+ */
+export function useSignedInApp({ prepare = () => {}, account, appOptions } = {}, take) {
+  let server;
+  let app;
+  before(async () => {
+    server = await startTestServer({ demo: true });
+    prepare(server);
+    app = await startApp(appOptions);
+    take(server, app, await signedInMain(app, server.url, account));
+  });
+  after(async () => {
+    await app?.stop();
+    await server?.close();
+  });
 }

@@ -1,10 +1,9 @@
 // A room in the real shell against the test chat server: opened from the rooms directory, the
 // room's own pop-out enters the room, sends a message and receives one, and leaves on close; opened
 // from a notification, the room floats as a panel in the main window and drags.
-import { test, before, after } from 'node:test';
+import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { openRoomFromDirectory, pressInApp, signedInMain, startApp, typeInApp, waitFor } from './harness.mjs';
-import { startTestServer } from '../../server/server.mjs';
+import { openRoomFromDirectory, pressInApp, typeInApp, useSignedInApp, waitFor } from './harness.mjs';
 
 let server;
 let app;
@@ -12,16 +11,7 @@ let main;
 
 const socketEvents = (event) => server.log.filter((e) => e.kind === 'socket-event' && e.event === event);
 
-before(async () => {
-  server = await startTestServer({ demo: true });
-  app = await startApp();
-  main = await signedInMain(app, server.url);
-});
-
-after(async () => {
-  await app?.stop();
-  await server?.close();
-});
+useSignedInApp({}, (s, a, m) => { server = s; app = a; main = m; });
 
 test('a room opened from the rooms directory: its pop-out enters, sends and receives, and leaves on close', async () => {
   const room = await openRoomFromDirectory(app, main, 'lobby');

@@ -1,31 +1,19 @@
 // The settings window in the real shell: the home card's button opens the pop-out, which names the
 // test server's version and whose manual update check offers the version the server publishes.
-import { test, before, after } from 'node:test';
+import { test, before } from 'node:test';
 import assert from 'node:assert/strict';
-import { pressInApp, signedInMain, startApp, waitFor } from './harness.mjs';
-import { startTestServer } from '../../server/server.mjs';
+import { openWindowBy, pressInApp, useSignedInApp, waitFor } from './harness.mjs';
 
 let server;
 let app;
 let main;
 const connects = () => server.log.filter((e) => e.kind === 'socket-connect');
 
-before(async () => {
-  server = await startTestServer({ demo: true });
-  server.state.serverVersion = { version: '9.8.7' };
-  app = await startApp();
-  main = await signedInMain(app, server.url);
-  await waitFor('the main connection', () => connects().length === 1);
-});
-
-after(async () => {
-  await app?.stop();
-  await server?.close();
-});
+useSignedInApp({ prepare: (s) => { s.state.serverVersion = { version: '9.8.7' }; } }, (s, a, m) => { server = s; app = a; main = m; });
+before(() => waitFor('the main connection', () => connects().length === 1));
 
 test('the home settings button opens the Settings pop-out, whose update check reports the server\'s versions', async () => {
-  await pressInApp(main, '#home-settings-btn');
-  const settings = await app.page((url) => url.includes('popout=settings'));
+  const settings = await openWindowBy(app, main, '#home-settings-btn', (url) => url.includes('popout=settings'));
   await settings.waitFor('the settings view', () => settings.evaluate(`!!document.getElementById('section-app')`), { timeout: 20_000 });
   assert.equal(await settings.evaluate('document.title'), 'Settings');
   await settings.waitFor('the server version', () => settings.evaluate(`document.getElementById('desktop-version-info').textContent === 'Velmorin Native · server v9.8.7'`));

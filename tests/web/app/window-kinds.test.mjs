@@ -1,25 +1,15 @@
 // Each kind of window in the real shell, opened as a user opens it (trusted presses at the visible
 // centre of the home card's buttons) and used by its main control the same way: a control laid out
 // with no size or under another element fails here as it fails a user. One app serves the file.
-import { test, before, after } from 'node:test';
+import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { openRoomFromDirectory, pressInApp, signedInMain, startApp, waitFor, xtool } from './harness.mjs';
-import { startTestServer } from '../../server/server.mjs';
+import { openRoomFromDirectory, openWindowBy, pressInApp, useSignedInApp, waitFor, xtool } from './harness.mjs';
 
 let server;
 let app;
 let main;
 
-before(async () => {
-  server = await startTestServer({ demo: true });
-  app = await startApp();
-  main = await signedInMain(app, server.url, { username: 'admin', password: 'admin1234' });
-});
-
-after(async () => {
-  await app?.stop();
-  await server?.close();
-});
+useSignedInApp({ account: { username: 'admin', password: 'admin1234' } }, (s, a, m) => { server = s; app = a; main = m; });
 
 const isActive = (selector) => `document.querySelector(${JSON.stringify(selector)})?.classList.contains('active') === true`;
 
@@ -34,17 +24,7 @@ const KINDS = [
 
 for (const [kind, opener, control, acted] of KINDS) {
   test(`${kind}: the home card opens its window, whose main control takes a press`, async () => {
-    // Right after sign-in a starved machine can show the home card a moment before its script
-    // listens: with no window after a while, press again, as a user does.
-    let page;
-    for (let attempt = 1; !page; attempt++) {
-      await pressInApp(main, opener);
-      try {
-        page = await app.page((url) => url.includes(`popout=${kind}`), { timeout: attempt < 3 ? 10_000 : 60_000 });
-      } catch (err) {
-        if (attempt >= 3) throw err;
-      }
-    }
+    const page = await openWindowBy(app, main, opener, (url) => url.includes(`popout=${kind}`));
     await page.waitFor(`${control} shown`, () => page.evaluate(`(() => {
       const el = document.querySelector(${JSON.stringify(control)});
       return !!el && el.getBoundingClientRect().height > 0;

@@ -56,4 +56,22 @@ export async function pressInApp(page, selector, { button = 'left', clickCount =
     // acknowledged: that is the press's effect, which the caller then checks.
     if (!/WebSocket connection closed/.test(String(err?.message))) throw err;
   });
+  await reportMove(page, selector, found);
+}
+
+/**
+ * A control found elsewhere after the press either moved because of it or moved while it was
+ * aimed at (a late layout shift, an opening animation), which loses the press: said in the log,
+ * since a caller whose press did nothing sees no more than that.
+ */
+async function reportMove(page, selector, found) {
+  const now = await page.evaluate(`(() => {
+    const el = document.querySelector(${JSON.stringify(selector)});
+    if (!el) return null;
+    const box = el.getBoundingClientRect();
+    return { x: (box.left + box.right) / 2, y: (box.top + box.bottom) / 2 };
+  })()`).catch(() => null); // the press may have closed the page
+  if (now && (Math.abs(now.x - found.x) > 1 || Math.abs(now.y - found.y) > 1)) {
+    console.log(`# ${selector} moved around the press: aimed at ${found.x},${found.y}, then at ${now.x},${now.y}`);
+  }
 }
