@@ -2,10 +2,12 @@
 // Builds the web client into an output folder (default <repo>/dist, or --outdir DIR) that the
 // native build embeds. The folder is wiped first so that no stale document is ever embedded.
 //
-//   VELMORIN_DEFAULT_SERVER_URL=https://chat.velmorin.app node web/build.mjs [--outdir DIR]
+//   VELMORIN_DEFAULT_SERVER_URL=https://chat.velmorin.app node web/build.mjs [--outdir DIR] [--test-hooks]
 //
 // The server URL is required and becomes the page's built-in fallback server; the native build
-// passes the same value that the shell answers for `default_server_url`.
+// passes the same value that the shell answers for `default_server_url`. --test-hooks makes a test
+// build, whose pages put on `window` the objects the browser tests and benchmarks read; without it
+// that code is left out of the bundles altogether.
 import { createHash } from 'node:crypto';
 import { build } from 'esbuild';
 import { cp, mkdir, readFile, rm, writeFile } from 'node:fs/promises';
@@ -92,17 +94,20 @@ function fail(message) {
   process.exit(1);
 }
 
-function parseOutdir(argv) {
+function parseArgs(argv) {
   let outdir = path.join(repoDir, 'dist');
+  let testHooks = false;
   for (let i = 0; i < argv.length; i++) {
     const arg = argv[i];
-    if (arg === '--outdir') {
+    if (arg === '--test-hooks') {
+      testHooks = true;
+    } else if (arg === '--outdir') {
       if (!argv[i + 1]) fail('--outdir needs a folder');
       outdir = argv[++i];
     } else if (arg.startsWith('--outdir=')) {
       outdir = arg.slice('--outdir='.length);
     } else {
-      fail(`unknown argument ${arg} (usage: node build.mjs [--outdir DIR])`);
+      fail(`unknown argument ${arg} (usage: node build.mjs [--outdir DIR] [--test-hooks])`);
     }
   }
   outdir = path.resolve(outdir);
@@ -110,7 +115,7 @@ function parseOutdir(argv) {
   if (!path.relative(outdir, webDir).startsWith('..') || outdir === path.parse(outdir).root) {
     fail(`refusing to wipe ${outdir}: it holds the web sources`);
   }
-  return outdir;
+  return { outdir, testHooks };
 }
 
 function serverUrlFromEnv() {
@@ -127,14 +132,18 @@ function serverUrlFromEnv() {
   return value;
 }
 
-const outdir = parseOutdir(process.argv.slice(2));
+const { outdir, testHooks } = parseArgs(process.argv.slice(2));
 const builtInServerUrl = serverUrlFromEnv();
 
 await rm(outdir, { recursive: true, force: true });
 await mkdir(outdir, { recursive: true });
 
 const copy = (from, to) => cp(from, path.join(outdir, to), { recursive: true });
-const define = { __VELMORIN_BUILT_IN_SERVER_URL__: JSON.stringify(builtInServerUrl) };
+const define = {
+  __VELMORIN_BUILT_IN_SERVER_URL__: JSON.stringify(builtInServerUrl),
+  // A constant, so that the bundler drops every `if (__VELMORIN_TEST_HOOKS__)` branch of a production build.
+  __VELMORIN_TEST_HOOKS__: JSON.stringify(testHooks),
+};
 
 // Each page carries a Content Security Policy: scripts only from the app itself (and the page's
 // own inline scripts, by digest), so an injected script never runs. The chat server is reached

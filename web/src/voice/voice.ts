@@ -354,6 +354,6 @@ export class RoomVoices {
 /** Sets up room voice for a window. */
 export function setUpVoice(setup: VoiceSetup): { voices: RoomVoices; dispose: Disposer } {
   const voices = new RoomVoices(setup);
-  if (typeof window !== 'undefined') (window as unknown as { __velmorinVoice?: RoomVoices }).__velmorinVoice = voices;
+  if (__VELMORIN_TEST_HOOKS__) window.__velmorinVoice = voices;
   return { voices, dispose: voices.listen() };
 }

@@ -49,6 +49,6 @@ export function wireRemote(ctx: FeatureContext): RemoteLinks | null {
     remote.controlled.end();
     remote.requests.reset();
   }));
-  (window as unknown as { __velmorinRemote?: RemoteControl }).__velmorinRemote = remote;
+  if (__VELMORIN_TEST_HOOKS__) window.__velmorinRemote = remote;
   return { requestRemoteControl: (target) => remote.requestRemoteControl(target) };
 }

@@ -44,7 +44,7 @@ export function wireStreams(ctx: FeatureContext): void {
         openViewersWindow: (room) => void ctx.popouts.openViewersWindow(room),
       });
       state.popoutRendered = true;
-      (window as unknown as { __velmorinStream?: StreamPopout }).__velmorinStream = popout;
+      if (__VELMORIN_TEST_HOOKS__) window.__velmorinStream = popout;
       popout.start();
     }));
     ctx.teardown.add(() => popout?.close());
