@@ -7,8 +7,8 @@ import { startTestServer } from '../../server/server.mjs';
 
 const repoDir = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '../../..');
 
-/** The built client: $VELMORIN_DIST, else <repo>/dist. */
-export const distDir = path.resolve(process.env.VELMORIN_DIST || path.join(repoDir, 'dist'));
+/** The built client: $VELMORIN_DIST, else the test build (with the hooks the tests read), <repo>/build/dist-test. */
+export const distDir = path.resolve(process.env.VELMORIN_DIST || path.join(repoDir, 'build/dist-test'));
 
 export const CHROMIUM_ARGS = [
   '--headless', '--no-sandbox', '--disable-gpu', '--no-first-run',
