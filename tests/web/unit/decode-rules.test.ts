@@ -2,7 +2,7 @@
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import {
-  anything, fields, listOr, maybe, objectOf, PayloadError, text, type Decoder,
+  anything, fields, listOr, maybe, objectOf, PayloadError, text, userId, type Decoder,
 } from '../../../web/src/net/decode-rules.ts';
 
 const posted = fields({ channelCode: text, message: objectOf<{ id?: unknown }>(), note: maybe(text), list: listOr<number>() });
@@ -17,6 +17,12 @@ const CASES: [string, Decoder<unknown>, unknown, unknown | RegExp][] = [
   ['null for an object', objectOf(), null, /^payload is null, not an object$/],
   ['a text for an object', objectOf(), 'x', /^payload is a text, not an object$/],
   ['anything', anything, undefined, undefined],
+  ['a user id', userId, 7, 7],
+  ['a user id as text', userId, ' 42 ', 42],
+  ['a zero user id', userId, 0, /^payload is number, not a user id$/],
+  ['a fractional user id', userId, 1.5, /^payload is number, not a user id$/],
+  ['a blank user id', userId, ' ', /^payload is a text, not a user id$/],
+  ['a user id beyond whole numbers', userId, 2 ** 53, /not a user id$/],
   ['maybe a text, given one', maybe(text), 'a', 'a'],
   ['maybe a text, given a list', maybe(text), ['a'], undefined],
   ['a list', listOr<number>(), [1, 2], [1, 2]],

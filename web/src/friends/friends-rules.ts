@@ -1,6 +1,7 @@
 // The friends list as events change it, who of it is online, and the panel's groups and counters.
 // Every id from the server is turned into a number here, where it enters, so that no comparison
 // later depends on whether the server sent "7" or 7.
+import { maybe, userId } from '../net/decode-rules';
 
 export interface FriendEntry {
   friend_id: number;
@@ -17,10 +18,11 @@ export interface FriendEntry {
   [field: string]: unknown;
 }
 
+const anyUserId = maybe(userId);
+
 /** A user id as a positive whole number, or null for anything that is not one. */
 export function toId(value: unknown): number | null {
-  const id = typeof value === 'string' && value.trim() !== '' ? Number(value) : value;
-  return typeof id === 'number' && Number.isSafeInteger(id) && id > 0 ? id : null;
+  return anyUserId(value) ?? null;
 }
 
 /** A server friend entry with its id as a number and its presence fields under one spelling. */

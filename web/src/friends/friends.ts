@@ -141,9 +141,9 @@ export function setUpFriends(deps: FriendsDeps): Friends {
     presenceChanged();
   }));
   store.add(on('friend:presence', (payload) => {
-    const id = toId(payload?.userId);
-    if (!account().presenceKnown || id === null) return;
-    const online = payload?.online === true;
+    const id = payload.userId;
+    if (!account().presenceKnown) return;
+    const online = payload.online === true;
     presenceAsked.delete(id);
     setOnline(id, online);
     // Only a friend gets a toast and a redraw of the panel; anyone else's presence is kept for
@@ -157,29 +157,28 @@ export function setUpFriends(deps: FriendsDeps): Friends {
     presenceChanged();
   }));
   store.add(on('friend-status-changed', (payload) => {
-    const id = toId(payload?.userId);
-    if (id === null) return;
-    setFriends(withStatus(friends(), id, payload?.status, payload?.statusText));
+    const id = payload.userId;
+    setFriends(withStatus(friends(), id, payload.status, payload.statusText));
     for (const dm of account().dms.values()) {
-      if (dm.dmTarget && toId(dm.dmTarget.id) === id) dm.dmTarget = { ...dm.dmTarget, status: textOf(payload?.status), statusText: textOf(payload?.statusText) };
+      if (dm.dmTarget && toId(dm.dmTarget.id) === id) dm.dmTarget = { ...dm.dmTarget, status: textOf(payload.status), statusText: textOf(payload.statusText) };
     }
     presenceChanged();
   }));
   store.add(on('friend-request-received', (payload) => {
-    setFriends(withRequest(friends(), toId(payload?.requesterId), payload ?? {}, 'received'));
+    setFriends(withRequest(friends(), payload.requesterId ?? null, payload, 'received'));
     relationshipsChanged();
-    const name = typeof payload?.username === 'string' ? payload.username : '';
+    const name = typeof payload.username === 'string' ? payload.username : '';
     deps.notice(`Friend request from ${name}`, 'info');
   }));
   store.add(on('friend-request-sent', (payload) => {
-    setFriends(withRequest(friends(), toId(payload?.friendId), payload ?? {}, 'sent'));
+    setFriends(withRequest(friends(), payload.friendId ?? null, payload, 'sent'));
     relationshipsChanged();
   }));
   // The acceptance names no presence, and a user who was no friend sent none of theirs: this
   // window's online list may be stale for them. The friends list carries it.
   store.add(on('friend-request-accepted', (payload) => {
-    const id = toId(payload?.friendId);
-    setFriends(withAccepted(friends(), id, payload ?? {}));
+    const id = payload.friendId ?? null;
+    setFriends(withAccepted(friends(), id, payload));
     const online = presenceOf(payload);
     if (id !== null && online !== null) setOnline(id, online);
     else if (id !== null && asksForFriends(state) && deps.connected()) {
@@ -190,7 +189,7 @@ export function setUpFriends(deps: FriendsDeps): Friends {
     if (online !== null) events.emit('presenceChanged');
   }));
   store.add(on('friend-removed', (payload) => {
-    setFriends(without(friends(), toId(payload?.friendId)));
+    setFriends(without(friends(), payload.friendId ?? null));
     relationshipsChanged();
   }));
   store.add(on('blocked-users-list', (payload) => {
@@ -202,28 +201,25 @@ export function setUpFriends(deps: FriendsDeps): Friends {
     hide();
   }));
   store.add(on('user-blocked', (payload) => {
-    const id = toId(payload?.targetUserId);
-    if (id === null) return;
+    const id = payload.targetUserId;
     account().blockedIds.add(id);
     setFriends(without(friends(), id));
     relationshipsChanged();
     hide();
   }));
   store.add(on('user-ignored', (payload) => {
-    const id = toId(payload?.targetUserId);
-    if (id === null) return;
-    account().ignoredIds.add(id);
+    account().ignoredIds.add(payload.targetUserId);
     hide();
   }));
   // Lifting a block or an ignore shows that user's messages again at once.
   store.add(on('user-unblocked', (payload) => {
-    const id = toId(payload?.targetUserId);
-    if (id !== null) account().blockedIds.delete(id);
+    const id = payload.targetUserId;
+    if (id !== undefined) account().blockedIds.delete(id);
     hide();
   }));
   store.add(on('user-unignored', (payload) => {
-    const id = toId(payload?.targetUserId);
-    if (id !== null) account().ignoredIds.delete(id);
+    const id = payload.targetUserId;
+    if (id !== undefined) account().ignoredIds.delete(id);
     hide();
   }));
 

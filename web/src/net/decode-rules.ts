@@ -21,6 +21,12 @@ function refuse(at: string, expected: string, value: unknown): never {
 /** Any text, empty included. */
 export const text: Decoder<string> = (value, at = 'payload') => (typeof value === 'string' ? value : refuse(at, 'a text', value));
 
+/** A user id: a positive whole number, or a text of one, as a number. */
+export const userId: Decoder<number> = (value, at = 'payload') => {
+  const id = typeof value === 'string' && value.trim() !== '' ? Number(value) : value;
+  return typeof id === 'number' && Number.isSafeInteger(id) && id > 0 ? id : refuse(at, 'a user id', value);
+};
+
 /** Any value, as it came. */
 export const anything: Decoder<unknown> = (value) => value;
 

@@ -1,20 +1,34 @@
 // People: friends, blocks and ignores, profiles, user search and reports.
+import { anything, fields, maybe, userId, type DecodedEvents } from './decode-rules';
 import type { NoPayload, ServerRecord } from './payload-types';
 
+/** The details of a user a friend request names, kept as they came. */
+const person = { username: anything, display_name: anything, avatar: anything, role: anything };
+/** An event that names one friend; without a user id it changes no entry, though the view still redraws. */
+const aboutFriend = fields({ friendId: maybe(userId), ...person });
+/** A block or an ignore takes effect for a user id only. */
+const targetUser = fields({ targetUserId: userId });
+/** Lifting one redraws the hidden messages even when it names nobody. */
+const maybeTargetUser = fields({ targetUserId: maybe(userId) });
+
+/** Server to client, decoded where they arrive. */
+export const peopleDecoders = {
+  'friend:presence': fields({ userId, online: anything, ...person }),
+  'friend-status-changed': fields({ userId, status: anything, statusText: anything }),
+  'friend-request-received': fields({ requesterId: maybe(userId), ...person }),
+  'friend-request-sent': aboutFriend,
+  'friend-request-accepted': aboutFriend,
+  'friend-removed': fields({ friendId: maybe(userId) }),
+  'user-blocked': targetUser,
+  'user-ignored': targetUser,
+  'user-unblocked': maybeTargetUser,
+  'user-unignored': maybeTargetUser,
+};
+
 /** Server to client. */
-export interface PeopleServerEvents {
+export interface PeopleServerEvents extends DecodedEvents<typeof peopleDecoders> {
   'friends-list': ServerRecord<'friends'>;
   'global-online-users': ServerRecord<'userIds'>;
-  'friend:presence': ServerRecord<'userId' | 'online' | 'username' | 'display_name' | 'avatar'>;
-  'friend-status-changed': ServerRecord<'userId' | 'status' | 'statusText'>;
-  'friend-request-received': ServerRecord<'requesterId' | 'username' | 'display_name' | 'avatar' | 'role'>;
-  'friend-request-sent': ServerRecord<'friendId' | 'username' | 'display_name' | 'avatar' | 'role'>;
-  'friend-request-accepted': ServerRecord<'friendId' | 'username' | 'display_name' | 'avatar' | 'role'>;
-  'friend-removed': ServerRecord<'friendId'>;
-  'user-blocked': ServerRecord<'targetUserId'>;
-  'user-ignored': ServerRecord<'targetUserId'>;
-  'user-unblocked': ServerRecord<'targetUserId'>;
-  'user-unignored': ServerRecord<'targetUserId'>;
   'user-search-results': ServerRecord<'users'>;
   /** A profile record. */
   'user-profile': unknown;

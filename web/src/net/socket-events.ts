@@ -8,7 +8,7 @@ import type { AdminAckAnswers, AdminClientEvents, AdminServerEvents } from './ad
 import type { DmAckAnswers, DmClientEvents, DmServerEvents } from './dm-events';
 import type { GameAckAnswers, GameClientEvents, GameServerEvents } from './game-events';
 import { messageDecoders, type MessageAckAnswers, type MessageClientEvents, type MessageServerEvents } from './message-events';
-import type { PeopleClientEvents, PeopleServerEvents } from './people-events';
+import { peopleDecoders, type PeopleClientEvents, type PeopleServerEvents } from './people-events';
 import type { RemoteControlAckAnswers, RemoteControlClientEvents, RemoteControlServerEvents } from './remote-control-events';
 import type { RoomAckAnswers, RoomClientEvents, RoomServerEvents } from './room-events';
 import type { SessionAckAnswers, SessionClientEvents, SessionServerEvents } from './session-events';
@@ -27,6 +27,7 @@ export interface ServerEvents extends SessionServerEvents, PeopleServerEvents, R
 /** The decoders of the events decoded where they arrive; the others reach handlers as they came. */
 export const SERVER_EVENT_DECODERS = {
   ...messageDecoders,
+  ...peopleDecoders,
 } satisfies { [E in keyof ServerEvents]?: Decoder<ServerEvents[E]> };
 
 /** The events whose handlers get a decoded payload. */
