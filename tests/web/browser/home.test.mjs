@@ -310,3 +310,23 @@ describe('hostile server text', () => {
     }
   });
 });
+
+test('friends arriving after the home card shows leave its size and its dock where they were', async () => {
+  await withFakeShell(browser, server, {}, async (shell) => {
+    const main = await shell.open('main', '/index.html', { session: demoSession() });
+    await main.waitForSelector('#home-screen', { state: 'visible' });
+    await shell.waitFor('the main socket', () => connects().length >= 1);
+    await main.waitForSelector('#friends-list-online .friend-self');
+    const where = () => main.evaluate(() => ({
+      card: Math.round(document.querySelector('#home-screen .auth-card').getBoundingClientRect().height),
+      dock: document.getElementById('home-settings-btn').getBoundingClientRect().toJSON(),
+    }));
+    const before = await where();
+    const friends = Array.from({ length: 8 }, (_, i) => ({
+      friend_id: 500 + i, username: `pal${i}`, display_name: `Pal ${i}`, avatar: null, role: null, status: 'accepted', userStatus: 'online', statusText: '',
+    }));
+    server.setFriends('demo', friends);
+    await main.waitForFunction(() => document.querySelectorAll('#friends-list-section .friend-item:not(.friend-self)').length === 8);
+    assert.deepEqual(await where(), before);
+  });
+});
