@@ -2,7 +2,7 @@
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import {
-  anything, fields, listOr, maybe, objectOf, PayloadError, text, userId, type Decoder,
+  anything, fields, filledText, listOr, maybe, objectOf, PayloadError, text, userId, type Decoder,
 } from '../../../web/src/net/decode-rules.ts';
 
 const posted = fields({ channelCode: text, message: objectOf<{ id?: unknown }>(), note: maybe(text), list: listOr<number>() });
@@ -11,6 +11,8 @@ const CASES: [string, Decoder<unknown>, unknown, unknown | RegExp][] = [
   ['a text', text, 'lobby', 'lobby'],
   ['an empty text', text, '', ''],
   ['a number for a text', text, 5, /^payload is number, not a text$/],
+  ['a filled text', filledText, 'lobby', 'lobby'],
+  ['an empty text for a filled one', filledText, '', /^payload is a text, not a filled text$/],
   ['null for a text', text, null, /^payload is null, not a text$/],
   ['an object', objectOf(), { a: 1 }, { a: 1 }],
   ['a list as an object', objectOf(), [1], [1]],

@@ -27,6 +27,9 @@ export const userId: Decoder<number> = (value, at = 'payload') => {
   return typeof id === 'number' && Number.isSafeInteger(id) && id > 0 ? id : refuse(at, 'a user id', value);
 };
 
+/** A text with something in it. */
+export const filledText: Decoder<string> = (value, at = 'payload') => (typeof value === 'string' && value !== '' ? value : refuse(at, 'a filled text', value));
+
 /** Any value, as it came. */
 export const anything: Decoder<unknown> = (value) => value;
 

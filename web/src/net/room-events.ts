@@ -1,9 +1,22 @@
 // Rooms: the channel list, joining and leaving, who is in a room, room moderation, settings and
 // invitations.
+import { anything, fields, filledText, type DecodedEvents } from './decode-rules';
 import type { AckAnswer, Code, NoPayload, ServerRecord } from './payload-types';
 
+/** Server to client, decoded where they arrive: each names its room, and one that names none concerns no room. */
+export const roomDecoders = {
+  'channel-avatar-changed': fields({ code: filledText, avatar: anything }),
+  'online-users': fields({ channelCode: filledText, users: anything }),
+  'room:sub_updated': fields({
+    channelCode: filledText, owner_sub_color: anything, owner_sub_tier: anything, owner_crown_color: anything, owner_crown_tier: anything,
+  }),
+  'room:enforcer-updated': fields({ channelCode: filledText, enforcers: anything, seniorEnforcers: anything }),
+  'room:user-restriction-updated': fields({ channelCode: filledText, userId: anything, type: anything, disabled: anything }),
+  'user-typing': fields({ channelCode: filledText, username: anything }),
+};
+
 /** Server to client. */
-export interface RoomServerEvents {
+export interface RoomServerEvents extends DecodedEvents<typeof roomDecoders> {
   /** An array of channels; anything else counts as empty. */
   'channels-list': unknown;
   /** The new channel. */
@@ -14,25 +27,19 @@ export interface RoomServerEvents {
   /** The code itself, or an object naming it. */
   'channel-deleted': string | ServerRecord<'code' | 'channelCode'>;
   'channel-topic-changed': ServerRecord<'code' | 'topic'>;
-  'channel-avatar-changed': ServerRecord<'code' | 'avatar'>;
   'temp-channel-created': unknown;
   'channel-code-rotated': unknown;
   'room-favorited': ServerRecord<'channelId'>;
   'room-unfavorited': ServerRecord<'channelId'>;
   'channel-joined': ServerRecord<'code' | 'id' | 'name'>;
   'room-modal-online-users': ServerRecord<'channelCode' | 'users'>;
-  'online-users': ServerRecord<'channelCode' | 'users'>;
   'room-join-limit-reached': ServerRecord<'channelCode' | 'channelName' | 'subTier' | 'roomLimit' | 'currentRooms'>;
   'room:user_banned': ServerRecord<'channelCode' | 'userId' | 'reason'>;
   'room:user_kicked': ServerRecord<'channelCode' | 'userId' | 'reason'>;
   'room:invisible-blocked': ServerRecord<'channelCode' | 'self'>;
   'room:settings_updated': ServerRecord<'channelCode' | 'settings'>;
-  'room:sub_updated': ServerRecord<'channelCode' | 'owner_sub_color' | 'owner_sub_tier' | 'owner_crown_color' | 'owner_crown_tier'>;
-  'room:enforcer-updated': ServerRecord<'channelCode' | 'enforcers' | 'seniorEnforcers'>;
   'room:user_disabled': ServerRecord<'channelCode' | 'userId' | 'disabledList'>;
   'room:user_enabled': ServerRecord<'channelCode' | 'userId' | 'disabledList'>;
-  'room:user-restriction-updated': ServerRecord<'channelCode' | 'userId' | 'type' | 'disabled'>;
-  'user-typing': ServerRecord<'channelCode' | 'username'>;
   'room-options-data': ServerRecord<'channelCode' | 'settings' | 'disabled' | 'bans' | 'kicks'>;
   'room-logs-data': ServerRecord<'channelCode' | 'logs' | 'offset' | 'hasMore'>;
   'channel-greeter-settings-updated': ServerRecord<'channelId' | 'greeter_enabled' | 'greeter_config'>;

@@ -10,7 +10,7 @@ import type { GameAckAnswers, GameClientEvents, GameServerEvents } from './game-
 import { messageDecoders, type MessageAckAnswers, type MessageClientEvents, type MessageServerEvents } from './message-events';
 import { peopleDecoders, type PeopleClientEvents, type PeopleServerEvents } from './people-events';
 import type { RemoteControlAckAnswers, RemoteControlClientEvents, RemoteControlServerEvents } from './remote-control-events';
-import type { RoomAckAnswers, RoomClientEvents, RoomServerEvents } from './room-events';
+import { roomDecoders, type RoomAckAnswers, type RoomClientEvents, type RoomServerEvents } from './room-events';
 import type { SessionAckAnswers, SessionClientEvents, SessionServerEvents } from './session-events';
 import type { VoiceAckAnswers, VoiceClientEvents, VoiceServerEvents } from './voice-events';
 import type { WalletAckAnswers, WalletClientEvents, WalletServerEvents } from './wallet-events';
@@ -28,6 +28,7 @@ export interface ServerEvents extends SessionServerEvents, PeopleServerEvents, R
 export const SERVER_EVENT_DECODERS = {
   ...messageDecoders,
   ...peopleDecoders,
+  ...roomDecoders,
 } satisfies { [E in keyof ServerEvents]?: Decoder<ServerEvents[E]> };
 
 /** The events whose handlers get a decoded payload. */

@@ -3,7 +3,7 @@
 // answer. A room pop-out also opens its room once the room list holds it, and leaves it on close.
 import { routeMessageHistory } from '../messages/routing';
 import { sameId } from '../net/records';
-import type { ServerEvent } from '../net/socket-events';
+import type { ServerEvent, ServerHandler } from '../net/socket-events';
 import { DisposableStore, type Disposer } from '../util/disposable';
 import { membersOf } from './room-data';
 import { renderTopicBar } from './room-header';
@@ -42,17 +42,17 @@ export class RoomEvents {
     const { realtime, clock, state, doc, bridge, events } = ctx.deps;
     const { header, rights } = parts;
     const listeners = new DisposableStore();
-    const on = (event: ServerEvent, handler: (payload: unknown) => void): void => {
+    const on = <E extends ServerEvent>(event: E, handler: ServerHandler<E>): void => {
       listeners.add(realtime.addSocketHandler(event, handler));
     };
     const shown = (code: string): boolean => state.account.rooms.has(code);
-    for (const event of ['room-modal-online-users', 'online-users'] as const) {
-      on(event, (payload) => forRoom(payload, 'channelCode', (code, p) => {
-        if (!shown(code)) return;
-        ctx.data.of(code).members = membersOf(p.users);
-        parts.scheduleMembers(code);
-      }));
-    }
+    const showMembers = (code: string, users: unknown): void => {
+      if (!shown(code)) return;
+      ctx.data.of(code).members = membersOf(users);
+      parts.scheduleMembers(code);
+    };
+    on('room-modal-online-users', (payload) => forRoom(payload, 'channelCode', (code, p) => showMembers(code, p.users)));
+    on('online-users', ({ channelCode, users }) => showMembers(channelCode, users));
     on('room:settings_updated', (payload) => forRoom(payload, 'channelCode', (code, p) => {
       if (!p.settings || typeof p.settings !== 'object') return;
       const settings = p.settings as Record<string, unknown>;
@@ -64,15 +64,15 @@ export class RoomEvents {
         header.refresh(channel, code);
       }
     }));
-    on('room:sub_updated', (payload) => forRoom(payload, 'channelCode', (code, p) => {
-      const channel = ctx.channelOf(code);
+    on('room:sub_updated', (p) => {
+      const channel = ctx.channelOf(p.channelCode);
       if (!channel) return;
-      for (const field of ['owner_sub_color', 'owner_sub_tier', 'owner_crown_color', 'owner_crown_tier']) {
+      for (const field of ['owner_sub_color', 'owner_sub_tier', 'owner_crown_color', 'owner_crown_tier'] as const) {
         if (p[field] !== undefined) channel[field] = p[field];
       }
-      header.refresh(channel, code);
+      header.refresh(channel, p.channelCode);
       events.emit('roomsChanged', state.account.channels);
-    }));
+    });
     on('channel-topic-changed', (payload) => forRoom(payload, 'code', (code, p) => {
       const channel = ctx.channelOf(code);
       if (channel) channel.topic = typeof p.topic === 'string' ? p.topic : '';
@@ -85,7 +85,7 @@ export class RoomEvents {
       const name = ctx.el(code, 'room-float-name');
       if (name && state.account.rooms.get(code)?.visible) name.textContent = p.name || 'Room';
     }));
-    on('channel-avatar-changed', (payload) => forRoom(payload, 'code', (code, p) => header.setAvatar(code, typeof p.avatar === 'string' ? p.avatar : null)));
+    on('channel-avatar-changed', ({ code, avatar }) => header.setAvatar(code, typeof avatar === 'string' ? avatar : null));
     on('channel-deleted', (payload) => {
       const code = typeof payload === 'string' ? payload : (payload as { code?: unknown } | null)?.code;
       if (typeof code !== 'string' || code === '') return;
@@ -103,13 +103,13 @@ export class RoomEvents {
         }, 0);
       });
     }
-    on('room:enforcer-updated', (payload) => forRoom(payload, 'channelCode', (code, p) => {
-      const data = ctx.data.of(code);
+    on('room:enforcer-updated', (p) => {
+      const data = ctx.data.of(p.channelCode);
       if (Array.isArray(p.enforcers)) data.enforcers = p.enforcers;
       if (Array.isArray(p.seniorEnforcers)) data.seniorEnforcers = p.seniorEnforcers;
-      parts.scheduleMembers(code);
-      rights.updateStaffControls(code);
-    }));
+      parts.scheduleMembers(p.channelCode);
+      rights.updateStaffControls(p.channelCode);
+    });
     for (const [event, disabled] of [['room:user_disabled', true], ['room:user_enabled', false]] as const) {
       on(event, (payload) => forRoom(payload, 'channelCode', (code, p) => {
         const set = ctx.data.of(code).disabledUsers;
@@ -118,14 +118,15 @@ export class RoomEvents {
         if (sameId(p.userId, state.account.currentUser?.id)) rights.setDisabledOverlayFor(code);
       }));
     }
-    on('room:user-restriction-updated', (payload) => forRoom(payload, 'channelCode', (code, p) => {
+    on('room:user-restriction-updated', (p) => {
+      const code = p.channelCode;
       if (p.userId === undefined || p.userId === null) return;
       ctx.data.setRestriction(code, p.userId, String(p.type), p.disabled === true);
       parts.scheduleMembers(code);
       events.emit('voicePanelChanged', code);
       if (sameId(p.userId, state.account.currentUser?.id)) rights.applyControls(code);
-    }));
-    on('user-typing', (payload) => forRoom(payload, 'channelCode', (code, p) => parts.typing.show(code, p.username)));
+    });
+    on('user-typing', ({ channelCode, username }) => parts.typing.show(channelCode, username));
     on('message-history', (payload) => this.applyHistoryExtras(payload));
     if (ctx.isRoomPopout && state.windowCode) {
       const code = state.windowCode;
