@@ -5,9 +5,11 @@
 // Scripting through `state.e2e`: `backupScripts` (the answers of the next backup requests, in order:
 // 'silent', or { delayMs, payload } where a payload, such as { error: '…' }, is answered in place of
 // the stored backup), `publishScripts` (the same for publishing), `storeScripts` (the same for
-// storing a backup: 'silent' and a payload, such as { error: '…' }, store nothing).
+// storing a backup: 'silent' and a payload, such as { error: '…' }, store nothing) and `keyScripts`
+// (asks for a public key: { userId, silent } or { userId, delayMs }; an ask takes the first script
+// naming the user it asks about, or naming none).
 export default function e2e({ state }) {
-  state.e2e = { publicKeys: new Map(), backups: new Map(), backupScripts: [], publishScripts: [], storeScripts: [] };
+  state.e2e = { publicKeys: new Map(), backups: new Map(), backupScripts: [], publishScripts: [], storeScripts: [], keyScripts: [] };
   let io = null;
   const socketsOf = (userId) => (io ? [...io.of('/').sockets.values()].filter((s) => s.data.user?.id === userId) : []);
   const isText = (value) => typeof value === 'string' && value !== '';
@@ -54,7 +56,9 @@ export default function e2e({ state }) {
     });
     socket.on('get-public-key', (payload) => {
       const userId = Number(payload?.userId);
-      socket.emit('public-key-result', { userId, jwk: state.e2e.publicKeys.get(userId) ?? null });
+      const at = state.e2e.keyScripts.findIndex((script) => script.userId === undefined || script.userId === userId);
+      const script = at < 0 ? undefined : state.e2e.keyScripts.splice(at, 1)[0];
+      answer([script?.silent ? 'silent' : script], () => socket.emit('public-key-result', { userId, jwk: state.e2e.publicKeys.get(userId) ?? null }));
     });
   }
 

@@ -251,6 +251,64 @@ test('an unasked key answer changes nothing; a partner\'s changed key is told in
   }
 });
 
+const WAITING = '[Encrypted — waiting for key…]';
+const FAILED = '[Encrypted — unable to decrypt]';
+/** The page of a DM pop-out the app opened by itself. */
+const poppedOut = (shell, code) => shell.waitFor('the DM pop-out', () => shell.context.pages()
+  .find((page) => page.url().includes(`popout=dm&code=${encodeURIComponent(code)}`)), { timeout: 20_000 });
+
+test('a first message that pops the DM out while the partner\'s key goes unanswered shows as waiting, then opens in one bubble once the key comes', async () => {
+  const room = freshDm();
+  const a = await e2eUser('demo', null);
+  const b = await e2eUser('nina', room.code);
+  try {
+    // Every ask for nina's key goes unanswered until the server is let go.
+    server.state.e2e.keyScripts = Array.from({ length: 50 }, () => ({ userId: 10, silent: true }));
+    await typeAndSend(b.dm, room.code, 'meet at the old mill');
+    const dm = await poppedOut(a.shell, room.code);
+    await dm.waitForSelector(`[id=${JSON.stringify(`dm-float-messages-${room.code}`)}] .dm-float-msg-content`);
+    await waitText(dm, room.code, WAITING);
+    assert.equal((await listText(dm, room.code)).includes(FAILED), false, 'a message waiting for a key is not shown as failed');
+
+    server.state.e2e.keyScripts = [];
+    await dm.waitForFunction(([c, t]) => document.getElementById(`dm-float-messages-${c}`)?.textContent.includes(t), [room.code, 'meet at the old mill'], { timeout: 40_000 });
+    const [sent] = server.dmMessages(room.code);
+    assert.deepEqual(await bubbles(dm, room.code), [[String(sent.id), 'meet at the old mill', false]]);
+    assert.equal((await listText(dm, room.code)).includes(WAITING), false);
+  } finally {
+    server.state.e2e.keyScripts = [];
+    await a.close();
+    await b.close();
+  }
+});
+
+test('a DM pop-out opened while a new device still restores its keys waits for them and opens the message, asking for no password', async () => {
+  const room = freshDm();
+  const first = await e2eUser('demo', null);
+  await first.close();
+  const b = await e2eUser('nina', room.code);
+  let laptop = null;
+  try {
+    await typeAndSend(b.dm, room.code, 'written while you were away');
+    await until(() => server.dmMessages(room.code).length === 1, 'the stored message');
+
+    // The new device's first ask for the backup goes unanswered, so its set-up lasts past the wait.
+    server.state.e2e.backupScripts = ['silent'];
+    const asks = sentBy(1, 'get-encrypted-key');
+    laptop = await e2eUser('demo', null, { waitKey: false });
+    await until(() => sentBy(1, 'get-encrypted-key') > asks, 'the set-up under way');
+    laptop.dm = await openE2eDm(laptop.shell, 'demo', room.code);
+    await waitText(laptop.dm, room.code, 'written while you were away');
+    const [sent] = server.dmMessages(room.code);
+    assert.deepEqual(await bubbles(laptop.dm, room.code), [[String(sent.id), 'written while you were away', false]]);
+    assert.equal(await laptop.dm.evaluate(() => getComputedStyle(document.getElementById('native-dialog')).display), 'none', 'no password was asked for');
+  } finally {
+    server.state.e2e.backupScripts = [];
+    await laptop?.close();
+    await b.close();
+  }
+});
+
 /** Closes a user's windows and opens them again on the same profile, as a restart of the app does. */
 async function restart(user, username, code) {
   for (const label of [...user.shell.windows.keys()]) await closeWindow(user, label);

@@ -293,6 +293,18 @@ test('nothing the client writes to the console carries a secret, key or text', a
   }
 });
 
+test('a window without the secret that finds no pair waits for a set-up under way on the profile, then reads its pair', async () => {
+  const server = new KeyServer(1);
+  // The set-up is still asking for the backup when the other window starts.
+  server.backupScripts = [{ delayMs: 30 }];
+  const idb = new IDBFactory();
+  const [setUp, reader] = [device('ann', { indexedDB: idb }), device('ann', { indexedDB: idb })];
+  assert.deepEqual(await Promise.all([setUp.client.init(server.socket, SECRET), reader.client.init(server.socket, null)]), [true, true]);
+  assert.equal(reader.client.publicKeyJwk!.x, setUp.client.publicKeyJwk!.x);
+  // With no set-up anywhere, no pair means this device has no keys.
+  assert.equal(await device('ann').client.init(server.socket, null), false);
+});
+
 test('two set-ups at once, in two windows of one profile or on two devices, leave the backup and each database holding one pair', async () => {
   const backupX = async (server: KeyServer) => (await crypto.subtle.exportKey('jwk', (await unwrapBackup(crypto.subtle, server.backup!, SECRET)).publicKey)).x;
   const storedX = async (idb: IDBFactory) => {

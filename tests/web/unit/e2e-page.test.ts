@@ -32,6 +32,8 @@ function annWindow({ wrap = SECRET as string | null, required = true, answers = 
   const events = new WindowEvents();
   const changes: unknown[] = [];
   events.on('partnerKeyChanged', (change) => void changes.push(change));
+  const reloads: string[] = [];
+  events.on('reloadConversation', (channel) => void reloads.push(channel.code));
   const handlers = new Map<string, (payload: unknown) => void>();
   const lines: string[] = [];
   const record = (...args: unknown[]) => void lines.push(args.join(' '));
@@ -67,7 +69,7 @@ function annWindow({ wrap = SECRET as string | null, required = true, answers = 
   const page = new PageE2E(deps);
   page.listen();
   const push = (event: string, payload?: unknown) => handlers.get(event)?.(payload);
-  return { page, server, storage, notices, prompts, changes, idb, push, lines };
+  return { page, server, storage, notices, prompts, changes, reloads, idb, push, lines };
 }
 
 /** bob (user 2) with his key published on `server`; his client encrypts for ann. */
@@ -120,14 +122,23 @@ test('what goes out: clear without the account flag; else an envelope, or the re
   assert.equal(await bob.decrypt(out.content, 1, w.page.client!.publicKeyJwk!), 'hi bob');
 });
 
-test('incoming envelopes are decrypted in place; a bad one or one without the partner\'s key says so', async () => {
-  const w = annWindow();
+test('incoming envelopes are decrypted in place; a bad one says so, one without the partner\'s key waits and its conversation is asked for again once the key comes', async () => {
+  const clock = new FakeClock();
+  const w = annWindow({ clock });
   await w.page.connected();
   const waiting: Message[] = [{ id: 1, user_id: 2, content: JSON.stringify({ v: 2, iv: 'AAAAAAAAAAAAAAAA', ct: 'AAAAAAAAAAAAAAAAAAAAAAAA' }) }];
   await w.page.decryptIncoming(waiting, DM);
   assert.deepEqual([waiting[0]!.content, waiting[0]!._e2e], [WAITING_TEXT, true]);
+  await clock.advance(2000);
+  await until(() => clock.pending > 0, 'the next ask planned');
+  assert.deepEqual(w.reloads, [], 'no key yet: nothing to draw again');
 
   const bob = await bobOn(w.server);
+  await clock.advance(4000);
+  await until(() => w.reloads.length > 0, 'the conversation asked for again');
+  await clock.advance(60_000);
+  assert.deepEqual(w.reloads, ['dm-5']);
+
   const annKey = w.page.client!.publicKeyJwk!;
   const good = await bob.encrypt('hello ann', 1, annKey);
   const messages: Message[] = [

@@ -129,13 +129,17 @@ export class ZarnChatE2E {
 
   private async start(socket: KeySocket | null, wrapSecret: string | null): Promise<boolean> {
     try {
-      this._db = await openKeyDb(this._dbName, this.idb);
+      const db = await openKeyDb(this._dbName, this.idb);
+      this._db = db;
       this._keysWereReset = false;
       this._serverBackupExists = false;
       this._freshlyGenerated = false;
       this._backupUnanswered = false;
       this._ready = false;
-      let pair = await loadPair(this._db);
+      let pair = await loadPair(db);
+      // A window that only reads the pair (a pop-out opened while the sign-in window still restores
+      // or makes it) waits for that set-up rather than conclude this device has no keys.
+      if (!pair && !(socket && wrapSecret)) pair = await this.lock(this._dbName, () => loadPair(db));
       let backupUnknown = false;
       if (socket && wrapSecret) {
         const answer = await this.askBackup(socket);

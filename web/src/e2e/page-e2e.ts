@@ -19,6 +19,7 @@ import { IMAGE_PREFIX, isEncrypted, keyDatabaseName, publicKeyText } from './cod
 import { deleteKeyDb } from './key-db';
 import { fetchBackup, globalTimers, storeBackup, type KeySocket } from './key-requests';
 import { unwrapBackup, wrapBackup } from './keys';
+import { WaitingConversations } from './waiting-conversations';
 
 export const WAITING_TEXT = '[Encrypted — waiting for key…]';
 export const NOT_READY_TEXT = 'Encryption is not ready yet.';
@@ -92,6 +93,12 @@ export class PageE2E {
   /** Starts in a row that could not learn whether a backup exists, and the timer of the next. */
   private unanswered = 0;
   private restartTimer: unknown = null;
+  /** Conversations with messages that wait for keys this window does not have yet. */
+  private readonly waiting = new WaitingConversations({
+    clock: () => this.clock,
+    keysReady: (channel) => this.keysReady(channel),
+    reload: (channel) => this.deps.events.emit('reloadConversation', channel),
+  });
 
   constructor(private readonly deps: PageE2EDeps) {}
 
@@ -142,6 +149,7 @@ export class PageE2E {
       console.warn('[E2E] Server has a different key — syncing from server backup...');
       if (!(await this.resyncKeys())) this.client = null;
     }
+    if (this.client) void this.waiting.retry();
   }
 
   private restartLater(socket: KeySocket): void {
@@ -163,8 +171,10 @@ export class PageE2E {
         this.changedKeys.clear();
         this.announced.clear();
         this.heldWrapSecret = null;
+        this.waiting.clear();
       }),
       () => this.cancelRestart(),
+      () => this.waiting.clear(),
     ];
     return () => off.forEach((dispose) => dispose());
   }
@@ -289,21 +299,44 @@ export class PageE2E {
     return this.user()?.differentCountryLogin === true;
   }
 
-  /** `decryptIncoming`: envelopes become their text, in place, flagged `_e2e`. */
+  /** Whether this window can open the conversation's envelopes now; asks for the partner's key when needed. */
+  private async keysReady(channel: Channel): Promise<boolean> {
+    await this.starting;
+    return !!this.client?.ready && !!(await this.ensurePartnerKey(channel, false));
+  }
+
+  /**
+   * `decryptIncoming`: envelopes become their text, in place, flagged `_e2e`. Those that wait for a
+   * key still coming (the partner's, unanswered so far, or this window's own, whose start is tried
+   * again) show as waiting, and their conversation is asked for again once the key is there.
+   */
   async decryptIncoming(messages: readonly Message[], channel: Channel | null | undefined): Promise<void> {
     const sealed = messages.filter((m) => isEncrypted(m.content));
     const partnerId = partnerOf(channel);
-    if (!sealed.length || partnerId === null) return;
-    let jwk = await this.ensurePartnerKey(channel, true);
+    if (!sealed.length || partnerId === null || !channel) return;
+    const asked = await this.ensurePartnerKey(channel, true);
     const client = this.client;
-    if (!client?.ready) return;
+    const wait = (): void => {
+      for (const message of sealed) {
+        message.content = WAITING_TEXT;
+        message._e2e = true;
+      }
+      this.waiting.add(channel);
+    };
+    if (!client?.ready) {
+      // Without keys and no start to come, the set-up offered above is the way on.
+      if (this.restartTimer !== null) wait();
+      return;
+    }
+    if (!asked) return wait();
+    let jwk: JsonWebKey = asked;
     let refreshed = false;
     for (const message of sealed) {
       const envelope = message.content!;
-      let text = jwk ? await client.decrypt(envelope, partnerId, jwk) : null;
+      let text = await client.decrypt(envelope, partnerId, jwk);
       // The partner may have new keys since this window asked: one fresh ask per batch. A key not
       // yet accepted may open what came, but is told and never sent with.
-      if (text === null && jwk && !refreshed) {
+      if (text === null && !refreshed) {
         refreshed = true;
         const fresh = (await this.fetchPartnerKey(partnerId)) ?? jwk;
         const candidate = this.changedKeys.get(partnerId) ?? fresh;
@@ -312,7 +345,7 @@ export class PageE2E {
           if (text !== null) jwk = candidate;
         }
       }
-      message.content = jwk ? text ?? DECRYPT_FAILED_TEXT : WAITING_TEXT;
+      message.content = text ?? DECRYPT_FAILED_TEXT;
       message._e2e = true;
     }
   }
@@ -406,6 +439,7 @@ export class PageE2E {
     await client.publishKey(socket, true);
     this.partnerKeys.clear();
     notice('Encryption keys synced from another device', 'success');
+    void this.waiting.retry();
     return true;
   }
 
@@ -436,6 +470,7 @@ export class PageE2E {
     }
     this.partnerKeys.clear();
     notice('Secure messaging enabled on this device', 'success');
+    void this.waiting.retry();
     if (channel) {
       await this.ensurePartnerKey(channel);
       this.deps.events.emit('reloadConversation', channel);
