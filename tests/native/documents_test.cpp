@@ -3,6 +3,7 @@
 #include <QByteArray>
 #include <QCryptographicHash>
 
+#include <cctype>
 #include <filesystem>
 #include <fstream>
 #include <set>
@@ -58,6 +59,22 @@ TEST(EmbeddedDocuments, ScriptsCarryTheirSha256Digest) {
         auto content = decompress_document(document).value();
         const QByteArray hash = QCryptographicHash::hash(QByteArray::fromStdString(content), QCryptographicHash::Sha256);
         EXPECT_EQ(document.script_digest, "'sha256-" + hash.toBase64().toStdString() + "'") << document.key;
+    }
+}
+
+// The objects the browser tests read come only with a test build (web/build.mjs --test-hooks);
+// the only such global the page itself uses is its boot promise.
+TEST(EmbeddedDocuments, ScriptsPutNoTestHooksOnTheWindow) {
+    const std::string prefix = "__velmorin";
+    for (const auto& document : embedded_documents()) {
+        if (document.key.substr(0, 4) != "/js/") continue;
+        const std::string content = decompress_document(document).value();
+        for (auto at = content.find(prefix); at != std::string::npos; at = content.find(prefix, at + 1)) {
+            auto end = at + prefix.size();
+            while (end < content.size() && (std::isalnum(static_cast<unsigned char>(content[end])) || content[end] == '_')) ++end;
+            const std::string name = content.substr(at, end - at);
+            EXPECT_EQ(name, "__velmorinBoot") << document.key;
+        }
     }
 }
 
