@@ -36,12 +36,7 @@ after(async () => {
 
 const published = (userId) => server.publicKeyOf(userId);
 
-// Known fault, kept running: with many apps starting at once the partner's first message, which pops
-// the DM out, sometimes stays undecrypted in the new window (it passes alone). Its failure is reported
-// without failing the run until that race is found.
-test('an encrypted DM pops out in the app and reads on both sides, while the server holds only envelopes', {
-  todo: 'the first message can stay undecrypted in a DM window popped out under heavy load',
-}, async () => {
+test('an encrypted DM pops out in the app and reads on both sides, while the server holds only envelopes', async () => {
   app = await startApp();
   await signedInMain(app, server.url);
   await waitFor('the app\'s public key', () => published(1), { timeout: 60_000 });
