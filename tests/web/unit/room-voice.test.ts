@@ -7,6 +7,7 @@ import { RoomSocket } from '../../../web/src/net/room-socket.ts';
 import { socketOptions } from '../../../web/src/net/realtime.ts';
 import type { RealtimeSocket } from '../../../web/src/net/socket-types.ts';
 import { IceServerCache } from '../../../web/src/voice/ice-servers.ts';
+import { VOICE_ICE_POLICY } from '../../../web/src/voice/voice-rules.ts';
 import { RoomVoice } from '../../../web/src/voice/room-voice.ts';
 import { FakeClock, settle } from './support/fake-clock.ts';
 import { FakeSocket } from './support/fake-socket.ts';
@@ -29,7 +30,7 @@ async function joined({ muted = false } = {}) {
     clock,
     doc,
     storage,
-    ice: new IceServerCache({ clock, hasToken: () => false, get: async () => ({ ok: false, status: 0, data: null }) }),
+    ice: new IceServerCache({ clock, hasToken: () => false, get: async () => ({ ok: false, status: 0, data: null }) }, VOICE_ICE_POLICY),
     media: () => ({
       getUserMedia: async () => {
         const stream = new FakeStream([new FakeTrack()]);
@@ -266,7 +267,7 @@ test('a join without a microphone makes no audio context, keeps the reason, and 
         clock,
         doc: new EventTarget() as unknown as Document,
         storage: memoryStorage(),
-        ice: new IceServerCache({ clock, hasToken: () => false, get: async () => ({ ok: false, status: 0, data: null }) }),
+        ice: new IceServerCache({ clock, hasToken: () => false, get: async () => ({ ok: false, status: 0, data: null }) }, VOICE_ICE_POLICY),
         media: () => ({
           getUserMedia: async () => {
             if (!captures) throw Object.assign(new Error('Requested device not found'), { name: 'NotFoundError' });

@@ -6,6 +6,7 @@ import { RoomSocket } from '../../../web/src/net/room-socket.ts';
 import { socketOptions } from '../../../web/src/net/realtime.ts';
 import type { RealtimeSocket } from '../../../web/src/net/socket-types.ts';
 import { IceServerCache } from '../../../web/src/voice/ice-servers.ts';
+import { VOICE_ICE_POLICY } from '../../../web/src/voice/voice-rules.ts';
 import { RoomVoice } from '../../../web/src/voice/room-voice.ts';
 import { FakeClock, settle } from './support/fake-clock.ts';
 import { FakeSocket } from './support/fake-socket.ts';
@@ -75,7 +76,7 @@ test('a newcomer makes and sends its offer to the mic owner first, then to the o
   for (const [name, members, owner, order] of cases) {
     await t.test(name, async () => {
       const clock = new FakeClock();
-      const ice = new IceServerCache({ clock, hasToken: () => false, get: async () => ({ ok: false, status: 0, data: null }) });
+      const ice = new IceServerCache({ clock, hasToken: () => false, get: async () => ({ ok: false, status: 0, data: null }) }, VOICE_ICE_POLICY);
       const offers: string[] = [];
       let made = 0;
       const { voice, raw, sent } = session(ice, clock, () => {

@@ -6,9 +6,10 @@ import { test } from 'node:test';
 import {
   binLevel, cappedParameters, connectionPath, isPolite, joinFailureText, lockButton, sectionsByMid, meterBars, nextLastOwner, ownerIdOf,
   queueStampTaken, raiseButton, RecaptureLimiter, rxLevel, sdpSessionId, selfMuteButton, snatchButton, storedVolume,
-  TalkDetector, transportPolicy, volumeIcon, type PanelVoice,
+  TalkDetector, transportPolicy, VOICE_ICE_POLICY, volumeIcon, type PanelVoice,
 } from '../../../web/src/voice/voice-rules.ts';
-import { FALLBACK_ICE_SERVERS, IceServerCache, type IceFetchAnswer } from '../../../web/src/voice/ice-servers.ts';
+import { FALLBACK_ICE_SERVERS, IceServerCache, type IceFetchAnswer, type IcePolicy } from '../../../web/src/voice/ice-servers.ts';
+import { CALL_ICE_POLICY } from '../../../web/src/dmcall/call-rules.ts';
 import { deviceOptions, labelCaptures } from '../../../web/src/voice/device-settings.ts';
 import { micConstraints } from '../../../web/src/voice/mic-pipeline.ts';
 import { FakeClock } from './support/fake-clock.ts';
@@ -169,7 +170,7 @@ test('the capture turns every voice processing off, in stereo, on the saved devi
   assert.equal(micConstraints(null).video, false);
 });
 
-function iceCache(answers: Array<IceFetchAnswer | Error>) {
+function iceCache(answers: Array<IceFetchAnswer | Error>, policy: IcePolicy = VOICE_ICE_POLICY) {
   const clock = new FakeClock();
   let calls = 0;
   const cache = new IceServerCache({
@@ -180,7 +181,7 @@ function iceCache(answers: Array<IceFetchAnswer | Error>) {
       if (answer instanceof Error) throw answer;
       return answer;
     },
-  });
+  }, policy);
   return { clock, cache, calls: () => calls };
 }
 
@@ -227,6 +228,16 @@ test('ICE servers: kept 600 s, one fetch at a time, refetched when forced', asyn
   await clock.advance(600_000);
   await cache.fetch();
   assert.equal(calls(), 3);
+});
+
+test('ICE servers for a call: one try, so a failure connects with the fallback at once; a list kept ten minutes', async () => {
+  const failing = iceCache([failed, okList(ICE)], CALL_ICE_POLICY);
+  assert.equal(await failing.cache.list(), FALLBACK_ICE_SERVERS);
+  assert.equal(failing.calls(), 1, 'no retry holds the call up');
+  assert.equal(await failing.cache.list(), ICE, 'the next call asks again');
+  await failing.clock.advance(599_999);
+  assert.equal(await failing.cache.list(), ICE);
+  assert.equal(failing.calls(), 2);
 });
 
 test('device lists: the default first, unnamed devices by position', () => {

@@ -1,22 +1,29 @@
 // The network side of a call: signals out, the one peer connection with its serial queue of
 // offers, answers and candidates, ICE restarts, the drop, lost-signal and partner-gone timers, the
 // rebind after a socket comes back, and the connection's quality.
-import { FALLBACK_ICE_SERVERS } from '../voice/voice';
+import { IceServerCache } from '../voice/voice';
 import { isShaky, type CallRecord, type EngineCore } from './call-record';
 import {
-  DROP_AFTER_MS, EMOJI, failedText, GRACE_MS, ICE_REUSE_MS, lossSince, MAX_RESTARTS, qualityOf,
+  CALL_ICE_POLICY, DROP_AFTER_MS, EMOJI, failedText, GRACE_MS, lossSince, MAX_RESTARTS, qualityOf,
   RESTART_AFTER_DISCONNECT_MS, cameraResolution, type IncomingSignal,
 } from './call-rules';
 import { missedCallText } from './ring-rules';
 
 export class CallLink {
-  private iceServers: RTCIceServer[] | null = null;
-  private iceAt = 0;
-  private icePromise: Promise<RTCIceServer[]> | null = null;
+  private readonly ice: IceServerCache;
   /** Called once the connection first connects, so the engine starts its ticker and sends the media state. */
   onActive: (call: CallRecord) => void = () => undefined;
 
-  constructor(private readonly core: EngineCore) {}
+  constructor(private readonly core: EngineCore) {
+    this.ice = new IceServerCache({
+      clock: core.clock,
+      hasToken: () => true, // the page's fetch knows whether it has a session
+      get: async () => {
+        const list = await core.opts.fetchIceServers?.();
+        return { ok: Array.isArray(list), status: 0, data: { iceServers: list } };
+      },
+    }, CALL_ICE_POLICY);
+  }
 
   private current(call: CallRecord): boolean {
     return this.core.call === call;
@@ -31,23 +38,7 @@ export class CallLink {
   }
 
   fetchIce(): Promise<RTCIceServer[]> {
-    const { clock, opts } = this.core;
-    if (this.iceServers && clock.now() - this.iceAt < ICE_REUSE_MS) return Promise.resolve(this.iceServers);
-    this.icePromise ??= (async () => {
-      try {
-        const list = await opts.fetchIceServers?.();
-        if (Array.isArray(list) && list.length) {
-          this.iceServers = list;
-          this.iceAt = clock.now();
-        }
-      } catch {
-        // The fallback serves.
-      }
-      return this.iceServers ?? FALLBACK_ICE_SERVERS;
-    })().finally(() => {
-      this.icePromise = null;
-    });
-    return this.icePromise;
+    return this.ice.list();
   }
 
   /** Runs a signalling step after the earlier ones, only while its call is current. */

@@ -14,6 +14,8 @@ export const DROP_AFTER_MS = 25_000;
 export const GRACE_MS = 20_000;
 export const MAX_RESTARTS = 4;
 export const ICE_REUSE_MS = 600_000;
+/** A call: the list kept ten minutes and fetched once, the fallback at once rather than after retries. */
+export const CALL_ICE_POLICY = { cacheMs: ICE_REUSE_MS, tries: 1 } as const;
 export const METER_TICK_MS = 150;
 export const STATS_EVERY_TICKS = 13;
 export const CAMERA_STALL_MS = 2_500;

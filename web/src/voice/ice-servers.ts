@@ -1,8 +1,7 @@
-// The ICE servers of the window's rooms: fetched from the chat server with retries, kept ten
-// minutes, shared by every room; one fetch at a time.
+// The ICE servers a window's peer connections use: fetched from the chat server, kept for a while,
+// one fetch at a time. Room voice and one-to-one calls each keep one, with their own policy.
 import type { Clock } from '../util/clock';
 import { delay } from '../util/clock';
-import { ICE_CACHE_MS, ICE_FETCH_TRIES } from './voice-rules';
 
 /** Until the server's list arrives: two public STUN servers. */
 export const FALLBACK_ICE_SERVERS: RTCIceServer[] = [
@@ -23,12 +22,18 @@ export interface IceServerDeps {
   get(): Promise<IceFetchAnswer>;
 }
 
+/** How long a fetched list serves, and how many times a failed fetch is tried in all. */
+export interface IcePolicy {
+  cacheMs: number;
+  tries: number;
+}
+
 export class IceServerCache {
   private servers: RTCIceServer[] | null = null;
   private fetchedAt = 0;
   private inFlight: Promise<void> | null = null;
 
-  constructor(private readonly deps: IceServerDeps) {}
+  constructor(private readonly deps: IceServerDeps, private readonly policy: IcePolicy) {}
 
   /** The cached list, else the fallback. */
   current(): RTCIceServer[] {
@@ -42,11 +47,17 @@ export class IceServerCache {
 
   /** `_fetchIceServers`: the cache while young unless forced; otherwise joins or starts a fetch. */
   fetch(force = false): Promise<void> {
-    if (!force && this.servers && this.deps.clock.now() - this.fetchedAt < ICE_CACHE_MS) return Promise.resolve();
+    if (!force && this.servers && this.deps.clock.now() - this.fetchedAt < this.policy.cacheMs) return Promise.resolve();
     this.inFlight ??= this.attempt(1).finally(() => {
       this.inFlight = null;
     });
     return this.inFlight;
+  }
+
+  /** The list to connect with: fetched first when the cache is old, else the fallback. */
+  async list(): Promise<RTCIceServer[]> {
+    await this.fetch();
+    return this.current();
   }
 
   private async attempt(attempt: number): Promise<void> {
@@ -66,7 +77,7 @@ export class IceServerCache {
       }
       return;
     }
-    if (attempt >= ICE_FETCH_TRIES) return;
+    if (attempt >= this.policy.tries) return;
     await delay(this.deps.clock, 500 * attempt);
     return this.attempt(attempt + 1);
   }

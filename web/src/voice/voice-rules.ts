@@ -14,6 +14,8 @@ export interface VoiceRoster {
 
 export const ICE_CACHE_MS = 600_000;
 export const ICE_FETCH_TRIES = 3;
+/** Room voice: a list kept ten minutes, a failed fetch tried three times. */
+export const VOICE_ICE_POLICY = { cacheMs: ICE_CACHE_MS, tries: ICE_FETCH_TRIES } as const;
 export const DISCONNECT_WAIT_MS = 8000;
 export const RELAY_FROM_RESTART = 2;
 export const RX_LEVEL_MAX_AGE_MS = 1500;

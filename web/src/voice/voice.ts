@@ -17,9 +17,9 @@ import { RoomVoice } from './room-voice';
 import { DeviceSettings } from './device-settings';
 import { VoicePanel, type OwnerBadgeSource } from './voice-panel';
 import { StreamControls, type StreamControlsDeps } from './stream-controls';
-import { nextLastOwner, ownerIdOf, queueStampTaken, type HandEntry, type VoiceRoster } from './voice-rules';
+import { nextLastOwner, ownerIdOf, queueStampTaken, type HandEntry, type VoiceRoster, VOICE_ICE_POLICY } from './voice-rules';
 
-export { FALLBACK_ICE_SERVERS } from './ice-servers';
+export { FALLBACK_ICE_SERVERS, IceServerCache } from './ice-servers';
 export { displayCapture } from './display-capture';
 export { deviceOptions } from './device-settings';
 export { keepVoiceAcrossReconnects, noVoiceSessions, type VoiceSessions } from './reconnect';
@@ -88,7 +88,7 @@ export class RoomVoices {
       hasToken: () => Boolean(setup.rest.token()),
       // The relay credential must not be left in the profile's web cache.
       get: () => apiRequest(setup.rest, 'GET', '/api/ice-servers', { cache: 'no-store' }),
-    });
+    }, VOICE_ICE_POLICY);
     this.settings = new DeviceSettings({
       doc: setup.doc,
       local: setup.local,
