@@ -9,6 +9,7 @@ import { startTestServer } from '../../server/server.mjs';
 import { distDir, launchBrowser, mediaArgs } from '../browser/browser.mjs';
 import { FakeShell, seedSession } from '../browser/fake-shell.mjs';
 import { openInVoice } from '../browser/voice-support.mjs';
+import { waitInVoice } from './room-voice.mjs';
 
 const ALICE = 70;
 let server;
@@ -34,7 +35,7 @@ test('a member\'s camera opens in a cam window of the app, which plays it', asyn
   app = await startApp({ env: { QTWEBENGINE_CHROMIUM_FLAGS: flags } });
   const main = await signedInMain(app, server.url);
   const room = await openRoomFromDirectory(app, main, 'lobby');
-  await room.waitFor('the app in the lobby\'s voice', () => room.evaluate(`window.__velmorinVoice?.activeVoice('lobby')?.inVoice === true`), { timeout: 60_000 });
+  await waitInVoice(room, 'lobby');
 
   sharer = await openInVoice(browser, server, FakeShell, ALICE, 'lobby', { timeoutMs: 60_000 });
   // The windows the sharer's page opens (its own camera's preview) are signed in as its shell would.

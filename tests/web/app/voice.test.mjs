@@ -7,6 +7,7 @@ import assert from 'node:assert/strict';
 import { openRoomFromDirectory, pressInApp, signedInMain, startApp } from './harness.mjs';
 import { startTestServer } from '../../server/server.mjs';
 import { HEARD, levelInPage, SILENT, toneWav } from '../browser/voice-support.mjs';
+import { soundPlays, waitInVoice } from './room-voice.mjs';
 
 let server;
 const apps = [];
@@ -37,7 +38,7 @@ async function signedIn(username, password) {
 /** The lobby's pop-out, opened from the rooms directory, once its voice has joined. */
 async function lobbyInVoice({ app, main }) {
   const room = await openRoomFromDirectory(app, main, 'lobby');
-  await room.waitFor('the lobby in voice', () => room.evaluate(`window.__velmorinVoice?.activeVoice('lobby')?.inVoice === true`), { timeout: 60_000 });
+  await waitInVoice(room, 'lobby');
   return room;
 }
 
@@ -52,8 +53,7 @@ test('two instances in one room: capture granted to the room page, and the owner
   const admin = await signedIn('admin', 'admin1234');
   const [demoRoom, adminRoom] = [await lobbyInVoice(demo), await lobbyInVoice(admin)];
   assert.equal(await capture(demoRoom), 'granted');
-  const connected = (page, id) => page.evaluate(`window.__velmorinVoice.activeVoice('lobby').mesh.peer(${id})?.connection.connectionState === 'connected'`);
-  await adminRoom.waitFor('the connection', () => connected(adminRoom, 1), { timeout: 60_000 });
+  await adminRoom.waitFor('the owner-to-be\'s sound playing', () => soundPlays(adminRoom, 'lobby', 1), { timeout: 60_000 });
   assert.ok((await received(adminRoom, 1)) < SILENT, 'heard before owning the mic');
   await pressInApp(demoRoom, '#room-float-sb-lock-lobby');
   let level = 0;

@@ -6,6 +6,7 @@ import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import { openRoomFromDirectory, pressInApp, signedInMain, startApp, waitFor, watchInApp } from './harness.mjs';
 import { startTestServer } from '../../server/server.mjs';
+import { waitInVoice } from './room-voice.mjs';
 
 let server;
 let app;
@@ -80,7 +81,7 @@ test('Trivia: the toolbar opens its window; Start starts a game whose question s
 
 test('viewers: the own camera\'s window opens the viewers window, which says who watches and closes with its button', async () => {
   // A camera is shared once the room's voice is up.
-  await room.waitFor('the lobby\'s voice', () => room.evaluate(`window.__velmorinVoice?.activeVoice('lobby')?.inVoice === true`), { timeout: 60_000 });
+  await waitInVoice(room, 'lobby');
   await pressInApp(room, '#room-float-tb-cam-lobby');
   const cam = await app.page((url) => url.includes('popout=cam&code=lobby'));
   await cam.waitFor('the own picture', () => cam.evaluate(`(() => {
