@@ -24,7 +24,8 @@ let target;
 let admin;
 
 before(async () => {
-  // The controller's page comes from the test server, so it serves the built client.
+  // The controller's page comes from the test server, so it serves the test build of the client,
+  // whose `window.__velmorinRemote` asks for control (the app itself embeds the production build).
   server = await startTestServer({ demo: true, distDir });
   server.state.settings.remote_control_enabled = 'true';
   browser = await launchBrowser(mediaArgs());
