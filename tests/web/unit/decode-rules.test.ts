@@ -2,7 +2,7 @@
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import {
-  anything, fields, filledText, listOr, maybe, objectOf, PayloadError, text, userId, type Decoder,
+  anything, fields, filledText, listOf, listOr, maybe, objectOf, PayloadError, text, userId, type Decoder,
 } from '../../../web/src/net/decode-rules.ts';
 
 const posted = fields({ channelCode: text, message: objectOf<{ id?: unknown }>(), note: maybe(text), list: listOr<number>() });
@@ -28,6 +28,8 @@ const CASES: [string, Decoder<unknown>, unknown, unknown | RegExp][] = [
   ['maybe a text, given one', maybe(text), 'a', 'a'],
   ['maybe a text, given a list', maybe(text), ['a'], undefined],
   ['a list', listOr<number>(), [1, 2], [1, 2]],
+  ['a required list', listOf<number>(), [], []],
+  ['no required list', listOf<number>(), { 0: 1 }, /^payload is object, not a list$/],
   ['no list', listOr<number>(), { length: 1 }, []],
   ['a whole payload, its other fields kept', posted, { channelCode: 'lobby', message: { id: 1 }, note: 'n', list: [3], extra: true },
     { channelCode: 'lobby', message: { id: 1 }, note: 'n', list: [3], extra: true }],

@@ -75,15 +75,15 @@ export class DmBuzz {
   /** `onDmBuzz`. */
   async onBuzz(payload: ServerEvents['dm-buzz']): Promise<void> {
     const { deps, windows } = this;
-    const code = typeof payload?.channelCode === 'string' ? payload.channelCode : '';
-    if (!code || payload!.fromUserId === currentUser(deps)?.id || String(payload!.fromUserId) === String(currentUser(deps)?.id)) return;
-    const fromName = typeof payload!.fromUsername === 'string' ? payload!.fromUsername : '';
+    const code = payload.channelCode;
+    if (payload.fromUserId === currentUser(deps)?.id || String(payload.fromUserId) === String(currentUser(deps)?.id)) return;
+    const fromName = payload.fromUsername ?? '';
     chimeUnlessMuted(this.deps);
     if (deps.state.isPopout) {
       if (!windows.isOwnPopout(code)) return;
       const minimized = await deps.bridge.windowQuery((win) => win.isMinimized(), false);
       if (minimized) {
-        this.appendBuzzBubble(code, payload!.fromUserId, fromName);
+        this.appendBuzzBubble(code, payload.fromUserId, fromName);
         if (!windows.isFocused(code)) {
           const dm = windows.stateOf(code);
           dm.unreadCount += 1;
@@ -91,14 +91,14 @@ export class DmBuzz {
         }
         deps.chrome.requestAttention();
       } else {
-        this.showBuzz(code, payload!.fromUserId, fromName);
+        this.showBuzz(code, payload.fromUserId, fromName);
         deps.chrome.bringForward();
       }
       return;
     }
-    if (deps.state.account.dms.get(code)?.visible) this.showBuzz(code, payload!.fromUserId, fromName);
-    const channel = windows.channelOf(code) ?? { id: code, code, is_dm: true, dm_target: { id: payload!.fromUserId as number, username: fromName } };
-    void deps.popouts.openDmPopout(channel, false, { fromUserId: payload!.fromUserId, fromUsername: fromName });
+    if (deps.state.account.dms.get(code)?.visible) this.showBuzz(code, payload.fromUserId, fromName);
+    const channel = windows.channelOf(code) ?? { id: code, code, is_dm: true, dm_target: { id: payload.fromUserId as number, username: fromName } };
+    void deps.popouts.openDmPopout(channel, false, { fromUserId: payload.fromUserId, fromUsername: fromName });
     deps.notice(`${fromName || 'Someone'} buzzed you!`, 'info');
   }
 }

@@ -139,7 +139,7 @@ export function registerDmHandlers(parts: DmSocketParts): Disposer {
   }
 
   on('dm-message-read', (payload) => {
-    if (routeReadReceipt(payload, routingWorld(state))) windows.refreshSeenMark(String(payload?.channelCode));
+    if (routeReadReceipt(payload, routingWorld(state))) windows.refreshSeenMark(payload.channelCode);
   });
 
   const shown = (event: ShownMessageEvent, payload: unknown) => {

@@ -76,7 +76,7 @@ export class DmStarter {
   /** "offline-dms". */
   offline(payload: ServerEvents['offline-dms']): void {
     const { deps } = this;
-    const threads = Array.isArray(payload?.threads) ? (payload!.threads as Array<{ code?: unknown; dm_target?: Partial<User> | null }>) : [];
+    const { threads } = payload;
     if (!threads.length) return;
     for (const thread of threads) {
       if (typeof thread?.code === 'string') deps.state.account.knownDmCodes.add(thread.code);

@@ -50,6 +50,11 @@ export function maybe<T>(decoder: Decoder<T>): Decoder<T | undefined> {
   };
 }
 
+/** A list, its entries as they came. */
+export function listOf<T>(): Decoder<T[]> {
+  return (value, at = 'payload') => (Array.isArray(value) ? (value as T[]) : refuse(at, 'a list', value));
+}
+
 /** A list as it came, or `[]` when the value is not a list. */
 export function listOr<T>(): Decoder<T[]> {
   return (value) => (Array.isArray(value) ? (value as T[]) : []);

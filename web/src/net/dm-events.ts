@@ -1,16 +1,28 @@
 // Direct messages: opening and closing them, buzzes, calls and the end-to-end keys.
-import type { AckAnswer, Code, MessageRef, NoPayload, ServerRecord } from './payload-types';
+import { anything, fields, filledText, listOf, maybe, text, type DecodedEvents } from './decode-rules';
+import type { AckAnswer, Code, NoPayload, ServerRecord } from './payload-types';
 import type { User } from './records';
 
+/** A conversation with messages that came while the user was away. */
+export interface OfflineThread {
+  code?: unknown;
+  dm_target?: Partial<User> | null;
+}
+
+/** Server to client, decoded where they arrive. */
+export const dmDecoders = {
+  /** The partner read up to this message of the DM. */
+  'dm-message-read': fields({ channelCode: filledText, messageId: anything }),
+  'dm-buzz': fields({ channelCode: filledText, fromUserId: anything, fromUsername: maybe(text) }),
+  'offline-dms': fields({ threads: listOf<OfflineThread>() }),
+};
+
 /** Server to client. */
-export interface DmServerEvents {
-  'dm-message-read': ServerRecord<MessageRef>;
-  'dm-buzz': ServerRecord<'channelCode' | 'fromUserId' | 'fromUsername'>;
+export interface DmServerEvents extends DecodedEvents<typeof dmDecoders> {
   'dm-call-signal': unknown;
   'dm-call-gone': ServerRecord<'channelCode' | 'fromSocketId'>;
   'dm-call-auto-declined': ServerRecord<'channelCode' | 'fromUsername'>;
   'dm-opened': { code?: unknown; id?: unknown; name?: unknown; is_dm?: unknown; dm_target?: Partial<User> | null; silent?: unknown } | null | undefined;
-  'offline-dms': ServerRecord<'threads'>;
   /** The key backup; one without both fields means there is none. */
   'encrypted-key-result': ServerRecord<'encryptedKey' | 'salt'>;
   'encrypted-key-stored': unknown;

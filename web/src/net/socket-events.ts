@@ -5,7 +5,7 @@
 import type { Disposer } from '../util/disposable';
 import type { Decoder } from './decode-rules';
 import type { AdminAckAnswers, AdminClientEvents, AdminServerEvents } from './admin-events';
-import type { DmAckAnswers, DmClientEvents, DmServerEvents } from './dm-events';
+import { dmDecoders, type DmAckAnswers, type DmClientEvents, type DmServerEvents } from './dm-events';
 import type { GameAckAnswers, GameClientEvents, GameServerEvents } from './game-events';
 import { messageDecoders, type MessageAckAnswers, type MessageClientEvents, type MessageServerEvents } from './message-events';
 import { peopleDecoders, type PeopleClientEvents, type PeopleServerEvents } from './people-events';
@@ -29,6 +29,7 @@ export const SERVER_EVENT_DECODERS = {
   ...messageDecoders,
   ...peopleDecoders,
   ...roomDecoders,
+  ...dmDecoders,
 } satisfies { [E in keyof ServerEvents]?: Decoder<ServerEvents[E]> };
 
 /** The events whose handlers get a decoded payload. */
