@@ -99,9 +99,8 @@ export function wireAccessLists(root: HTMLElement, deps: AccessDeps): Disposer {
   on(el('gatekeeper-invite-btn'), 'click', () => invite(input?.value ?? ''));
   store.add(deps.addSocketHandler('gatekeeper-user-search-results', (payload) => {
     // Only the answer for what the field holds now counts.
-    if (!results || !input || payload?.query !== input.value.trim()) return;
-    const users = (Array.isArray(payload?.users) ? payload.users : []) as Array<{ username?: unknown; invited?: unknown }>;
-    const rows = users.filter((u) => typeof u?.username === 'string').map((user) => {
+    if (!results || !input || payload.query !== input.value.trim()) return;
+    const rows = payload.users.filter((u) => typeof u?.username === 'string').map((user) => {
       const name = user.username as string;
       const invited = user.invited === true;
       const row = element(doc, 'div', { className: `gk-search-row${invited ? ' gk-invited' : ''}` }, [

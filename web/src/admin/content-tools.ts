@@ -63,9 +63,8 @@ export function wireContentTools(panel: HTMLElement, deps: ToolDeps, previewGift
   store.add(on('deleted-users-list', (list) => bans.drawDeleted(list)));
   store.add(on('admin-username-availability', (payload) => account.availability(payload)));
   store.add(on('account-created', () => account.created()));
-  store.add(on('admin-success', (message) => { if (typeof message === 'string' && message) deps.notice(message, 'success'); }));
+  store.add(on('admin-success', (message) => deps.notice(message, 'success')));
   store.add(on('admin-error', (message) => {
-    if (typeof message !== 'string' || !message) return;
     deps.notice(message, 'error');
     account.refused(message);
   }));

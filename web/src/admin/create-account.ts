@@ -103,9 +103,9 @@ export class CreateAccountForm {
   }
 
   /** "admin-username-availability": counts only for the name typed now. */
-  availability(payload: { username?: unknown; available?: unknown } | null | undefined): void {
+  availability(payload: { username: string; available: unknown }): void {
     const fields = this.fields;
-    if (!this.isOpen || !fields || payload?.username !== fields.username.value.trim()) return;
+    if (!this.isOpen || !fields || payload.username !== fields.username.value.trim()) return;
     const available = payload.available === true;
     this.form.usernameAvailable = available;
     fields.username.classList.remove('is-checking');

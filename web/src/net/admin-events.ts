@@ -1,4 +1,5 @@
 // Staff tools: access lists, bans, webhooks, roles, members, accounts and reports.
+import { anything, fields, filledText, listOr, text, type DecodedEvents } from './decode-rules';
 import type { AckAnswer, NoPayload, ServerRecord } from './payload-types';
 
 /** A role as the role manager saves it. */
@@ -10,25 +11,34 @@ export interface RoleFields {
   permissions: string[];
 }
 
+/** A user a gatekeeper search found. */
+export interface GatekeeperMatch {
+  username?: unknown;
+  invited?: unknown;
+}
+
+/** Server to client, decoded where they arrive: answers that count only for the text asked about. */
+export const adminDecoders = {
+  'gatekeeper-user-search-results': fields({ query: text, users: listOr<GatekeeperMatch>() }),
+  'admin-username-availability': fields({ username: text, available: anything }),
+  /** A confirmation to show; an empty one shows nothing. */
+  'admin-success': filledText,
+  'admin-error': filledText,
+};
+
 /** Server to client. */
-export interface AdminServerEvents {
+export interface AdminServerEvents extends DecodedEvents<typeof adminDecoders> {
   'reports-count': ServerRecord<'allowed' | 'count'>;
   /** Lists of { username }. */
   'whitelist-list': unknown;
   'gatekeeper-list': unknown;
-  'gatekeeper-user-search-results': ServerRecord<'query' | 'users'>;
   'member-rooms-changed': ServerRecord<'userId' | 'rooms'>;
   'webhooks-list': ServerRecord<'webhooks'>;
   /** A list of bans. */
   'ban-list': unknown;
   /** A list of deleted accounts. */
   'deleted-users-list': unknown;
-  'admin-username-availability': ServerRecord<'username' | 'available'>;
   'account-created': unknown;
-  /** A text. */
-  'admin-success': unknown;
-  /** A text. */
-  'admin-error': unknown;
 }
 
 /** Client to server. */

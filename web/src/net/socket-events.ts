@@ -4,7 +4,7 @@
 // reconnects) are the realtime client's alone.
 import type { Disposer } from '../util/disposable';
 import type { Decoder } from './decode-rules';
-import type { AdminAckAnswers, AdminClientEvents, AdminServerEvents } from './admin-events';
+import { adminDecoders, type AdminAckAnswers, type AdminClientEvents, type AdminServerEvents } from './admin-events';
 import { dmDecoders, type DmAckAnswers, type DmClientEvents, type DmServerEvents } from './dm-events';
 import type { GameAckAnswers, GameClientEvents, GameServerEvents } from './game-events';
 import { messageDecoders, type MessageAckAnswers, type MessageClientEvents, type MessageServerEvents } from './message-events';
@@ -30,6 +30,7 @@ export const SERVER_EVENT_DECODERS = {
   ...peopleDecoders,
   ...roomDecoders,
   ...dmDecoders,
+  ...adminDecoders,
 } satisfies { [E in keyof ServerEvents]?: Decoder<ServerEvents[E]> };
 
 /** The events whose handlers get a decoded payload. */
