@@ -120,14 +120,15 @@ const runs = ROUNDS * BLOCKS;
 console.log(`click → content in the page and → its pixels settled on screen (the last change before ${STILL_S} s without one,`);
 console.log(`holding the content), median of ${runs} rounds (ms). Phases, from the click: the page's navigation start, its HTML`);
 console.log('received, DOMContentLoaded, the session handed over, the realtime client loaded, connected, the window\'s frame');
-console.log('shown, the window mapped (it shows no page yet). "changes" counts the window\'s distinct frames after the content (median).');
+console.log('shown, the window mapped (it shows no page yet). "lag" is the median of each round\'s pixels minus its content;');
+console.log('"changes" counts the window\'s distinct frames after the content (median).');
 for (const [build, list] of Object.entries(samples)) {
   if (Object.keys(builds).length > 1) console.log(`\n${build === 'app' ? builds.app : `baseline ${builds.baseline}`}`);
-  console.log(`${''.padEnd(16)}${'content'.padStart(8)}${'pixels'.padStart(8)}${'min'.padStart(7)}${'max'.padStart(7)}${'changes'.padStart(8)}  ${phases.map(([name]) => name.padStart(8)).join('')}`);
+  console.log(`${''.padEnd(16)}${'content'.padStart(8)}${'pixels'.padStart(8)}${'min'.padStart(7)}${'max'.padStart(7)}${'lag'.padStart(7)}${'changes'.padStart(8)}  ${phases.map(([name]) => name.padStart(8)).join('')}`);
   for (const [kind, times] of Object.entries(list)) {
     const since = (key) => times.filter((t) => t[key]).map((t) => t[key] - t.clicked);
     const pixels = since('pixels');
     console.log(`${names[kind].padEnd(16)}${ms(median(since('settled'))).padStart(8)}${ms(median(pixels)).padStart(8)}${ms(Math.min(...pixels))}`
-      + `${ms(Math.max(...pixels))}${ms(median(times.map((t) => t.afterContent))).padStart(8)}  ${phases.map(([, key]) => ms(median(since(key))).padStart(8)).join('')}`);
+      + `${ms(Math.max(...pixels))}${ms(median(times.map((t) => t.pixels - t.settled)))}${ms(median(times.map((t) => t.afterContent))).padStart(8)}  ${phases.map(([, key]) => ms(median(since(key))).padStart(8)).join('')}`);
   }
 }
