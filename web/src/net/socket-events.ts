@@ -14,7 +14,6 @@ import { roomDecoders, type RoomAckAnswers, type RoomClientEvents, type RoomServ
 import type { SessionAckAnswers, SessionClientEvents, SessionServerEvents } from './session-events';
 import type { VoiceAckAnswers, VoiceClientEvents, VoiceServerEvents } from './voice-events';
 import type { WalletAckAnswers, WalletClientEvents, WalletServerEvents } from './wallet-events';
-
 import type { NoPayload } from './payload-types';
 
 export type { AckAnswer, ServerRecord } from './payload-types';
