@@ -156,7 +156,7 @@ test('an unasked key answer changes nothing; a changed key fetched by this windo
   const bob = await bobOn(w.server);
   assert.equal((await w.page.ensurePartnerKey(DM))!.x, bob.publicKeyJwk!.x);
   w.server.push('public-key-result', { userId: 2, jwk: { kty: 'EC', crv: 'P-256', x: 'forged', y: 'forged' } });
-  assert.equal(w.page.partnerKeys.get(2)!.x, bob.publicKeyJwk!.x);
+  assert.equal(w.page.keys.trusted.get(2)!.x, bob.publicKeyJwk!.x);
   assert.deepEqual(w.changes, []);
 
   const newBob = await bobOn(w.server);

@@ -1,5 +1,6 @@
 // The texts of end-to-end encryption: the envelope a message travels in, base64, the key database's
 // name and the verification code two partners compare.
+import { safeHttpUrl } from '../markup/safe-url';
 
 /** A message's `content` when it is encrypted: {"v":2,"iv":…,"ct":…}. */
 export interface E2EEnvelope {
@@ -77,4 +78,16 @@ export async function verificationCode(a: JsonWebKey, b: JsonWebKey, subtle: Sub
     groups.push(String(value % 100_000).padStart(5, '0'));
   }
   return groups.join(' ');
+}
+
+const IMAGE_TYPE = /^image\/[\w.+-]+$/;
+
+/** The type and URL inside the text of an encrypted image, or null. */
+export function encryptedImageOf(text: string): { type: string; url: string } | null {
+  if (!text.startsWith(IMAGE_PREFIX)) return null;
+  const rest = text.slice(IMAGE_PREFIX.length);
+  const colon = rest.indexOf(':');
+  const type = rest.slice(0, colon);
+  const url = rest.slice(colon + 1);
+  return colon > 0 && IMAGE_TYPE.test(type) && (/^\/uploads\/[\w\-./]+$/.test(url) || safeHttpUrl(url)) ? { type, url } : null;
 }

@@ -12,20 +12,25 @@ import type { Disposer } from '../util/disposable';
 import { systemClock, type Clock } from '../util/clock';
 import type { AttachmentCrypto } from '../messages/upload';
 import { absoluteUrl } from '../util/urls';
-import { safeHttpUrl } from '../markup/safe-url';
 import type { ZarnChatE2E, ZarnChatE2EClass } from './client';
 import { restartDelay } from './backup-rules';
-import { IMAGE_PREFIX, isEncrypted, keyDatabaseName, publicKeyText } from './codec';
+import { encryptedImageOf, isEncrypted, keyDatabaseName, publicKeyText } from './codec';
 import { deleteKeyDb } from './key-db';
 import { fetchBackup, globalTimers, storeBackup, type KeySocket } from './key-requests';
 import { unwrapBackup, wrapBackup } from './keys';
 import { WaitingConversations } from './waiting-conversations';
+import { PartnerKeys } from './partner-keys';
+import {
+  BACKUP_UNREACHABLE_TEXT, NO_KEY_TEXT, NO_PARTNER_TEXT, NOT_READY_TEXT, REPLACE_KEYS_TEXT, REPLACE_KEYS_TITLE, SERVER_CAN_READ,
+  WAITING_TEXT,
+} from './e2e-texts';
 
-export const WAITING_TEXT = '[Encrypted — waiting for key…]';
-export const NOT_READY_TEXT = 'Encryption is not ready yet.';
-export const NO_PARTNER_TEXT = 'No DM partner for this channel.';
-export const NO_KEY_TEXT = 'Could not fetch encryption key for this DM.';
-export const KEY_CHANGED_TEXT = 'Their encryption key changed — compare the verification code with them and accept the new key to send.';
+export {
+  BACKUP_UNREACHABLE_TEXT, KEY_CHANGED_TEXT, NO_KEY_TEXT, NO_PARTNER_TEXT, NOT_READY_TEXT, REPLACE_KEYS_TITLE, SERVER_CAN_READ, WAITING_TEXT,
+} from './e2e-texts';
+export { encryptedImageOf } from './codec';
+export type { PartnerKeyChange } from './partner-keys';
+
 const MESSAGES_ID = 'dm-float-messages-';
 
 export interface PageE2EDeps {
@@ -44,33 +49,7 @@ export interface PageE2EDeps {
   clock?: Clock;
 }
 
-export const REPLACE_KEYS_TITLE = 'Replace Encryption Keys?';
-const REPLACE_KEYS_TEXT = 'The key backup on the server was replaced, but its key is not the one the server publishes for you. '
-  + 'Replacing this device\'s keys with it can make your earlier messages unreadable. Replace them only if you set encryption up again yourself.';
-/** What the set-up says of the chat server: it receives the password the key backup is wrapped with. */
-export const SERVER_CAN_READ = 'Encryption keeps your messages from others who read the chat server\'s storage, but not from the chat server\'s operator, who receives the password your key backup is locked with.';
-export const BACKUP_UNREACHABLE_TEXT = 'Could not read your encryption key backup — try again in a moment';
-
 type AttachmentKey = { client: ZarnChatE2E; partnerId: number; jwk: JsonWebKey };
-
-const IMAGE_TYPE = /^image\/[\w.+-]+$/;
-
-/** The type and URL inside the text of an encrypted image, or null. */
-export function encryptedImageOf(text: string): { type: string; url: string } | null {
-  if (!text.startsWith(IMAGE_PREFIX)) return null;
-  const rest = text.slice(IMAGE_PREFIX.length);
-  const colon = rest.indexOf(':');
-  const type = rest.slice(0, colon);
-  const url = rest.slice(colon + 1);
-  return colon > 0 && IMAGE_TYPE.test(type) && (/^\/uploads\/[\w\-./]+$/.test(url) || safeHttpUrl(url)) ? { type, url } : null;
-}
-
-/** A partner's key that changed while this window knew the old one. */
-export interface PartnerKeyChange {
-  userId: number;
-  /** The code both partners compare. */
-  verificationCode: string;
-}
 
 const partnerOf = (channel: Channel | null | undefined): number | null => {
   const id = channel?.is_dm ? Number(channel.dm_target?.id) : Number.NaN;
@@ -80,12 +59,12 @@ const partnerOf = (channel: Channel | null | undefined): number | null => {
 export class PageE2E {
   /** `e2eClient`. */
   client: ZarnChatE2E | null = null;
-  /** Partner user id → the public JWK this account trusts for them. */
-  readonly partnerKeys = new Map<number, JsonWebKey>();
-  /** Partner user id → a key the server gave that is not the trusted one, until the user accepts it. */
-  readonly changedKeys = new Map<number, JsonWebKey>();
-  /** The changed keys this window has told of (partner id → key text), so each is told once. */
-  private readonly announced = new Map<number, string>();
+  /** The partner keys this account trusts, and changed ones waiting for the user. */
+  readonly keys = new PartnerKeys({
+    client: () => this.client,
+    socket: () => this.socket(),
+    changed: (change) => this.deps.events.emit('partnerKeyChanged', change),
+  });
   private heldWrapSecret: string | null = null;
   private offered = false;
   /** The start of the current client; what needs the client waits for it. */
@@ -167,9 +146,7 @@ export class PageE2E {
       this.deps.events.on('signedOut', () => {
         this.cancelRestart();
         this.client = null;
-        this.partnerKeys.clear();
-        this.changedKeys.clear();
-        this.announced.clear();
+        this.keys.clear();
         this.heldWrapSecret = null;
         this.waiting.clear();
       }),
@@ -220,66 +197,9 @@ export class PageE2E {
     return () => doc.removeEventListener('click', onClick);
   }
 
-  /**
-   * The partner's key, asked of the server and compared with the one this account trusts (the first
-   * one seen is trusted). A different key is not used for sending: it waits in `changedKeys` and is
-   * told, with the verification code, until the user accepts it. Answers the trusted key.
-   */
-  private async fetchPartnerKey(partnerId: number): Promise<JsonWebKey | null> {
-    const client = this.client;
-    const socket = this.socket();
-    if (!client?.ready || !socket) return null;
-    const jwk = await client.requestPartnerKey(socket, partnerId);
-    if (!jwk) return null;
-    const text = publicKeyText(jwk);
-    const trusted = await client.trustedPartnerKey(partnerId);
-    if (!trusted) await client.trustPartnerKey(partnerId, jwk);
-    if (!trusted || publicKeyText(trusted) === text) {
-      this.changedKeys.delete(partnerId);
-      this.partnerKeys.set(partnerId, jwk);
-      return jwk;
-    }
-    this.partnerKeys.set(partnerId, trusted);
-    this.changedKeys.set(partnerId, jwk);
-    if (this.announced.get(partnerId) !== text) {
-      this.announced.set(partnerId, text);
-      const own = client.publicKeyJwk;
-      const verificationCode = own ? await client.getVerificationCode(own, jwk) : '';
-      this.deps.events.emit('partnerKeyChanged', { userId: partnerId, verificationCode });
-    }
-    return trusted;
-  }
-
-  /**
-   * The key to send with: the trusted one. While a changed key waits for the user, nothing is sent,
-   * unless another window has accepted that key meanwhile.
-   */
-  private async sendingKey(partnerId: number): Promise<JsonWebKey | null> {
-    const jwk = this.partnerKeys.get(partnerId) ?? (await this.fetchPartnerKey(partnerId));
-    const changed = this.changedKeys.get(partnerId);
-    if (!jwk || !changed) return jwk;
-    const trusted = await this.client?.trustedPartnerKey(partnerId);
-    if (trusted && publicKeyText(trusted) === publicKeyText(changed)) {
-      this.takeAccepted(partnerId, changed);
-      return changed;
-    }
-    throw new Error(KEY_CHANGED_TEXT);
-  }
-
-  private takeAccepted(partnerId: number, jwk: JsonWebKey): void {
-    this.changedKeys.delete(partnerId);
-    this.partnerKeys.set(partnerId, jwk);
-    this.client?.clearSharedKey(partnerId);
-  }
-
   /** The user accepted a partner's changed key: it becomes the trusted one, in every window. */
-  async acceptPartnerKey(partnerId: number): Promise<boolean> {
-    const client = this.client;
-    const jwk = this.changedKeys.get(partnerId);
-    if (!client || !jwk) return false;
-    await client.trustPartnerKey(partnerId, jwk);
-    this.takeAccepted(partnerId, jwk);
-    return true;
+  acceptPartnerKey(partnerId: number): Promise<boolean> {
+    return this.keys.accept(partnerId);
   }
 
   /** `ensurePartnerKey`. Without a client the set-up is offered once, when `offer` says it is needed. */
@@ -291,7 +211,7 @@ export class PageE2E {
       if (offer) this.offerSecureMessaging(channel ?? null);
       return null;
     }
-    return this.partnerKeys.get(partnerId) ?? this.fetchPartnerKey(partnerId);
+    return this.keys.known(partnerId);
   }
 
   /** The account asks for its DMs to be encrypted. */
@@ -338,8 +258,8 @@ export class PageE2E {
       // yet accepted may open what came, but is told and never sent with.
       if (text === null && !refreshed) {
         refreshed = true;
-        const fresh = (await this.fetchPartnerKey(partnerId)) ?? jwk;
-        const candidate = this.changedKeys.get(partnerId) ?? fresh;
+        const fresh = (await this.keys.fetch(partnerId)) ?? jwk;
+        const candidate = this.keys.changed.get(partnerId) ?? fresh;
         if (publicKeyText(candidate) !== publicKeyText(jwk)) {
           text = await client.decrypt(envelope, partnerId, candidate);
           if (text !== null) jwk = candidate;
@@ -358,7 +278,7 @@ export class PageE2E {
     if (!client?.ready) throw new Error(NOT_READY_TEXT);
     const partnerId = partnerOf(channel);
     if (partnerId === null) throw new Error(NO_PARTNER_TEXT);
-    const jwk = await this.sendingKey(partnerId);
+    const jwk = await this.keys.sending(partnerId);
     if (!jwk) throw new Error(NO_KEY_TEXT);
     return { content: await client.encrypt(text, partnerId, jwk), encrypted: true };
   }
@@ -370,8 +290,8 @@ export class PageE2E {
     const partnerId = partnerOf(channel);
     if (!client?.ready || partnerId === null) return null;
     const jwk = sending
-      ? await this.sendingKey(partnerId).catch(() => null) // a changed key was told when seen
-      : this.partnerKeys.get(partnerId) ?? (await this.fetchPartnerKey(partnerId));
+      ? await this.keys.sending(partnerId).catch(() => null) // a changed key was told when seen
+      : await this.keys.known(partnerId);
     return jwk ? { client, partnerId, jwk } : null;
   }
 
@@ -437,7 +357,7 @@ export class PageE2E {
       return false;
     }
     await client.publishKey(socket, true);
-    this.partnerKeys.clear();
+    this.keys.forgetTrusted();
     notice('Encryption keys synced from another device', 'success');
     void this.waiting.retry();
     return true;
@@ -468,7 +388,7 @@ export class PageE2E {
       this.client = null;
       return false;
     }
-    this.partnerKeys.clear();
+    this.keys.forgetTrusted();
     notice('Secure messaging enabled on this device', 'success');
     void this.waiting.retry();
     if (channel) {
