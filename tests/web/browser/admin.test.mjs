@@ -142,7 +142,8 @@ describe('access', () => {
       await settings.waitForFunction(() => document.getElementById('gatekeeper-list').textContent === 'No invited users yet.');
       await settings.type('#gatekeeper-username-input', 'd');
       await new Promise((resolve) => setTimeout(resolve, 300));
-      await settings.type('#gatekeeper-username-input', 'em', { delay: 50 });
+      // Two keys in one input: typed one by one, a starved machine can leave a pause between them.
+      await settings.keyboard.insertText('em');
       await settings.waitForSelector('.gk-search-row');
       assert.deepEqual(sent('gatekeeper-user-search'), [{ query: 'd' }, { query: 'dem' }], 'one search per pause');
       releaseD();
