@@ -254,7 +254,10 @@ test('a flood of 2,000 friend requests and 100 presence events of strangers: the
     await press(demo.main, '#friends-requests-list .friend-item[data-uid="5000"] .friend-decline-btn');
     await demo.main.waitForSelector('#friends-requests-list .friend-item[data-uid="5050"]');
     assert.equal(await demo.main.textContent('#friends-requests-list .friends-more'), '+ 1949 more requests');
-    const toasts = demo.shell.calls.filter((c) => c.kind === 'create' && c.name.startsWith('toast-'));
+    // The friend's toast goes out from its queue, a moment after the presence.
+    const toastsMade = () => demo.shell.calls.filter((c) => c.kind === 'create' && c.name.startsWith('toast-'));
+    await demo.shell.waitFor('the friend\'s toast', () => toastsMade().length > 0);
+    const toasts = toastsMade();
     assert.equal(toasts.length, 1, 'one toast, for the friend');
     assert.match(toasts[0].args.url, /name=Nina/);
   } finally {
