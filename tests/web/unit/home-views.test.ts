@@ -2,6 +2,7 @@ import assert from 'node:assert/strict';
 import { readFileSync } from 'node:fs';
 import { test } from 'node:test';
 import { Window } from 'happy-dom';
+import { CurrentUserRecord } from '../../../web/src/session/current-user.ts';
 import { setUpHome } from '../../../web/src/home/home.ts';
 import type { Channel, User } from '../../../web/src/net/records.ts';
 import type { NativeDialogOptions } from '../../../web/src/ui/native-dialog.ts';
@@ -68,7 +69,7 @@ function homePage({ query = '', user = { id: 7, username: 'me' }, channels = [],
     openDmWindow: (channel) => void opened.push(`dm ${channel.code}`),
     openTool: (kind) => void opened.push(`tool ${kind}`),
     openExternal: (url) => void opened.push(`external ${url}`),
-    saveUser: (saved) => void opened.push(`saved ${String(saved.canViewReports)}`),
+    updateUser: new CurrentUserRecord({ state, events, save: (saved) => void opened.push(`saved ${String(saved.canViewReports)}`) }).update,
     setWindowTitle: (title) => void opened.push(`title ${title}`),
     windowAction: (action) => void opened.push(`window ${action}`),
     crowns: () => crowns,
@@ -426,9 +427,11 @@ test('reports-count stores the permission and sets the badge; the header follows
   assert.equal(page.$('#home-reports-wrap').style.display, '');
   page.socket.fire('reports-count', { count: 120 });
   assert.deepEqual([page.$('#home-reports-badge').textContent, page.$('#home-reports-btn').title], ['99+', 'Reports — 120 open']);
+  const before = page.eventLog.length;
   page.socket.fire('reports-count', { allowed: false, count: 5 });
   assert.equal(page.state.account.currentUser!.canViewReports, false);
   assert.deepEqual(page.opened, ['saved false']);
+  assert.ok(page.eventLog.slice(before).includes('currentUserChanged'), 'the changed record is announced');
   assert.equal(page.$('#home-reports-wrap').style.display, 'none');
   assert.deepEqual([page.$('#home-reports-badge').style.display, page.$('#home-reports-btn').title], ['none', 'Reports']);
 });

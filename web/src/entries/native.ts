@@ -16,6 +16,7 @@ import { windowBus } from '../shell/bus';
 import { availableScreen } from '../popout/kinds';
 import { PopoutManager } from '../popout/popouts';
 import { deriveWrapSecret } from '../session/wrap-secret';
+import { CurrentUserRecord } from '../session/current-user';
 import { PageE2E } from '../e2e/page-e2e';
 import { Keychain } from '../signin/keychain';
 import { LoginHistory } from '../signin/login-history';
@@ -163,7 +164,9 @@ const sessionView: SessionView = {
   },
 };
 
+const currentUser = new CurrentUserRecord({ state, events, save: (user) => store.setUser(user) });
 const session: Session = new Session({
+  currentUser,
   state,
   clock,
   bridge: shell,
@@ -252,6 +255,7 @@ const loadFeatures = (): Promise<void> => Promise.all([import('./features/featur
   local,
   rest,
   store,
+  currentUser,
   realtime,
   popouts,
   chrome,

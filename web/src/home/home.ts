@@ -1,9 +1,10 @@
 // The home feature of every window: the channel list, the home card, the rooms directory with
 // its menu and dialogs, and My Connections.
+import type { UpdateUser } from '../session/current-user';
 import type { WindowEvents } from '../app/window-events';
 import type { WindowState } from '../app/window-state';
 import { NOT_CONNECTED } from '../net/emit-ack';
-import type { Channel, User } from '../net/records';
+import type { Channel } from '../net/records';
 import { sendOn } from '../net/realtime';
 import type { AddSocketHandler, Emit, OutgoingEvent, RawServerHandler, ServerEvent } from '../net/socket-events';
 import type { CrownTier } from '../tiers/crowns';
@@ -39,7 +40,8 @@ export interface HomeDeps {
   /** Opens a chat server page that reads the session token (such as "/Reports"). */
   openServerPage(path: string): void;
   /** Keeps the changed user in the window's session storage. */
-  saveUser(user: User): void;
+  /** The signed-in user's record, changed through its owner. */
+  updateUser: UpdateUser;
   setWindowTitle(title: string): void;
   windowAction(action: 'close' | 'minimize'): void;
   /** The catalogue's crowns (empty until it is loaded). */
@@ -152,12 +154,8 @@ export function setUpHome(deps: HomeDeps): Home {
 
   function reportsCount(payload: unknown): void {
     const { allowed, count } = (payload && typeof payload === 'object' ? payload : {}) as { allowed?: unknown; count?: unknown };
-    const user = state.account.currentUser;
-    if (typeof allowed === 'boolean' && user) {
-      state.account.currentUser = { ...user, canViewReports: allowed };
-      deps.saveUser(state.account.currentUser);
-      card.renderUser(state.account.currentUser);
-    }
+    const user = typeof allowed === 'boolean' ? deps.updateUser((current) => ({ ...current, canViewReports: allowed })) : null;
+    if (user) card.renderUser(user);
     card.setReportsBadge(allowed === false ? 0 : count);
   }
 

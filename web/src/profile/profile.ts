@@ -1,5 +1,6 @@
 // Profiles and status in every window: the status menu and automatic away, Edit Profile, the
 // profile card, renames and tokens from the server, and the live application of profile changes.
+import type { UpdateUser } from '../session/current-user';
 import { displayNameOf } from '../app/nicknames';
 import type { WindowEvents } from '../app/window-events';
 import type { WindowState } from '../app/window-state';
@@ -29,7 +30,8 @@ export interface ProfileDeps {
   connected(): boolean;
   api<T = unknown>(method: string, path: string, options?: RequestOptions): Promise<ApiResult<T>>;
   notice(message: string, kind: NoticeKind): void;
-  saveUser(user: User): void;
+  /** The signed-in user's record, changed through its owner. */
+  updateUser: UpdateUser;
   /** A new session token: kept and used by the next reconnect. */
   takeToken(token: string): void;
   /** The main window hands its changed session to the other windows. */
@@ -57,12 +59,7 @@ export function setUpProfile(deps: ProfileDeps): Disposer {
   let profileRecord: ProfileRecord | null = null;
 
   const update = (changes: Partial<User>, save = true): void => {
-    const current = user();
-    if (!current) return;
-    state.account.currentUser = mergeRecord(current, changes);
-    if (save) deps.saveUser(state.account.currentUser);
-    events.emit('currentUserChanged', state.account.currentUser);
-    events.emit('friendsChanged');
+    if (deps.updateUser((current) => mergeRecord(current, changes), { save })) events.emit('friendsChanged');
   };
 
   /** `setStatus`. */

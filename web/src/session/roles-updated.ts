@@ -5,6 +5,7 @@ import type { WindowState } from '../app/window-state';
 import type { User } from '../net/records';
 import type { AddSocketHandler } from '../net/socket-events';
 import type { Disposer } from '../util/disposable';
+import type { UpdateUser } from './current-user';
 
 const FIELDS = ['roles', 'effectiveLevel', 'permissions'] as const;
 
@@ -23,19 +24,14 @@ export interface RolesUpdatedDeps {
   state: WindowState;
   events: WindowEvents;
   addSocketHandler: AddSocketHandler;
-  saveUser(user: User): void;
+  updateUser: UpdateUser;
   askReportsCount(): void;
 }
 
 export function handleRolesUpdated(deps: RolesUpdatedDeps): Disposer {
   return deps.addSocketHandler('roles-updated', (update) => {
-    const current = deps.state.account.currentUser;
-    if (!current) return;
-    const next = withRoles(current, update);
-    deps.state.account.currentUser = next;
-    deps.saveUser(next);
+    if (!deps.updateUser((current) => withRoles(current, update))) return;
     deps.askReportsCount();
-    deps.events.emit('currentUserChanged', next);
     deps.events.emit('rolesChanged');
   });
 }

@@ -1,5 +1,6 @@
 // The session's life in one window: entering the signed-in state, the hand-over between windows,
 // logout, expiry and account deletion.
+import { CurrentUserRecord } from './current-user';
 import type { WindowEvents } from '../app/window-events';
 import { freshAccountState, type WindowState } from '../app/window-state';
 import type { ApiResult, RequestOptions } from '../net/rest';
@@ -38,6 +39,8 @@ export interface SessionView {
 
 export interface SessionDeps {
   state: WindowState;
+  /** The signed-in user's record; one made from the state, events and store when not given. */
+  currentUser?: CurrentUserRecord;
   clock: Clock;
   bridge: Bridge;
   store: SessionStore;
@@ -79,7 +82,11 @@ export class Session {
   private greetingTimer: TimerHandle | null = null;
   private pendingRequest: (() => void) | null = null;
 
-  constructor(private readonly deps: SessionDeps) {}
+  private readonly user: CurrentUserRecord;
+
+  constructor(private readonly deps: SessionDeps) {
+    this.user = deps.currentUser ?? new CurrentUserRecord({ state: deps.state, events: deps.events, save: (user) => deps.store.setUser(user) });
+  }
 
   private get isMain(): boolean {
     return !this.deps.state.isPopout;
@@ -124,9 +131,8 @@ export class Session {
   /** Enters the signed-in state with this user. */
   enterHome(user: User): void {
     const { state, view, events, clock } = this.deps;
-    state.account.currentUser = user;
+    this.user.enter(user);
     view.showSignedIn(this.isMain);
-    events.emit('currentUserChanged', user);
     this.stopGreeting();
     this.greetingTimer = clock.setInterval(() => {
       const current = this.currentUser;
@@ -196,11 +202,9 @@ export class Session {
       realtime.setToken(token);
       const current = state.account.currentUser;
       if (current && sameId(current.id, user.id)) {
-        state.account.currentUser = mergeRecord(current, user);
-        if (this.isMain) {
-          events.emit('currentUserChanged', state.account.currentUser);
-          events.emit('friendsChanged');
-        }
+        // Stored above as it came; only the main window's views redraw for another window's change.
+        this.user.update((record) => mergeRecord(record, user), { save: false, announce: this.isMain });
+        if (this.isMain) events.emit('friendsChanged');
       }
     } else {
       store.clearSession();
@@ -239,13 +243,10 @@ export class Session {
 
   /** "session-info": a partial user merged into the current one. */
   applySessionInfo(update: unknown): void {
-    const { state, store, events } = this.deps;
-    const current = state.account.currentUser;
-    if (!current || !update || typeof update !== 'object') return;
-    state.account.currentUser = mergeRecord(current, update as Partial<User>);
-    store.setUser(state.account.currentUser);
+    const { events } = this.deps;
+    if (!update || typeof update !== 'object') return;
+    if (!this.user.update((current) => mergeRecord(current, update as Partial<User>))) return;
     events.emit('sessionInfo', update as Partial<User>);
-    events.emit('currentUserChanged', state.account.currentUser);
     events.emit('friendsChanged');
   }
 

@@ -113,10 +113,7 @@ export function setUpSettings(deps: SettingsDeps): Disposer {
 
   /** Every window keeps its user record true to the server's answers. */
   const updateUser = (change: (user: User) => User): void => {
-    const current = state.account.currentUser;
-    if (!current) return;
-    state.account.currentUser = change(current);
-    deps.user.saveUser(state.account.currentUser);
+    deps.user.updateUser(change);
   };
   store.add(deps.user.addSocketHandler('badge-display-updated', (payload) => {
     const badges = Array.isArray(payload?.badges) ? payload.badges.filter((b) => typeof b === 'string' || typeof b === 'number').map(String) : [];

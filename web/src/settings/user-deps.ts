@@ -1,7 +1,7 @@
 // What the user sections of the settings window need from the window and the other features.
+import type { UpdateUser } from '../session/current-user';
 import type { WindowState } from '../app/window-state';
 import type { ApiResult, RequestOptions } from '../net/rest';
-import type { User } from '../net/records';
 import type { AddSocketHandler, Emit } from '../net/socket-events';
 import type { NoticeKind } from '../ui/notices';
 import type { Clock } from '../util/clock';
@@ -26,7 +26,8 @@ export interface UserDeps {
   notice(message: string, kind: NoticeKind): void;
   copyText(text: string): Promise<boolean>;
   /** Keeps the user record in this window's session storage. */
-  saveUser(user: User): void;
+  /** The signed-in user's record, changed through its owner. */
+  updateUser: UpdateUser;
   /** A new session token from the server: kept, given to the socket and handed to every window. */
   takeToken(token: string): void;
   /** Wraps the encryption key backup again under the new password; rejects when that fails. */

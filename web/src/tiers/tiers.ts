@@ -1,5 +1,6 @@
 // The catalogue, the user's own subscriptions and the rankings in every window, with the checks
 // other parts make of them and the leaderboard window.
+import type { UpdateUser } from '../session/current-user';
 import type { WindowEvents } from '../app/window-events';
 import type { WindowState, OwnSubscriptions } from '../app/window-state';
 import type { ApiResult, RequestOptions } from '../net/rest';
@@ -17,6 +18,8 @@ export interface TiersDeps {
   state: WindowState;
   events: WindowEvents;
   addSocketHandler: AddSocketHandler;
+  /** The signed-in user's record, changed through its owner (its tiers are derived, never stored). */
+  updateUser: UpdateUser;
   api<T = unknown>(method: string, path: string, options?: RequestOptions): Promise<ApiResult<T>>;
   setWindowTitle(title: string): void;
   windowAction(action: 'close' | 'minimize'): void;
@@ -130,22 +133,18 @@ export function setUpTiers(deps: TiersDeps): Tiers {
     store.add(on(event, (payload) => {
       subs()[key] = asRecord(payload);
       if (key === 'highlight') {
-        const user = state.account.currentUser;
-        if (user) state.account.currentUser = { ...user, highlightTier: currentTier(subs().highlight, now()) };
+        deps.updateUser((user) => ({ ...user, highlightTier: currentTier(subs().highlight, now()) }), { save: false });
       }
       events.emit('subscriptionsChanged');
     }));
   }
   store.add(on('my-badge-subscriptions', (payload) => {
     subs().badges = Array.isArray(payload) ? payload : [];
-    const user = state.account.currentUser;
-    if (user) {
-      const tiers = subs().badges.flatMap((b) => {
-        const tier = (b as { tier?: unknown } | null)?.tier;
-        return typeof tier === 'string' ? [tier] : [];
-      });
-      state.account.currentUser = { ...user, badgeTiers: tiers };
-    }
+    const tiers = subs().badges.flatMap((b) => {
+      const tier = (b as { tier?: unknown } | null)?.tier;
+      return typeof tier === 'string' ? [tier] : [];
+    });
+    deps.updateUser((user) => ({ ...user, badgeTiers: tiers }), { save: false });
     events.emit('subscriptionsChanged');
   }));
   store.add(on('my-id-subscriptions', (payload) => {
@@ -157,8 +156,7 @@ export function setUpTiers(deps: TiersDeps): Tiers {
     const change = highlightChangeFrom(payload);
     if (!change) return;
     const { userId, tier } = change;
-    const user = state.account.currentUser;
-    if (user && String(user.id) === String(userId)) state.account.currentUser = { ...user, highlightTier: tier };
+    if (String(state.account.currentUser?.id) === String(userId)) deps.updateUser((user) => ({ ...user, highlightTier: tier }), { save: false });
     restyleHighlights(doc, userId, tier);
   }));
   store.add(on('rankings-updated', applyRankings));

@@ -7,6 +7,7 @@ import type { PageE2E } from '../../e2e/page-e2e';
 import type { RealtimeClient } from '../../net/realtime';
 import type { ApiResult, RequestOptions, RestContext } from '../../net/rest';
 import type { PopoutManager } from '../../popout/popouts';
+import type { CurrentUserRecord } from '../../session/current-user';
 import type { SessionStore } from '../../session/session-store';
 import type { WindowAction } from '../../shell/bridge';
 import type { WindowBus } from '../../shell/bus';
@@ -27,6 +28,8 @@ export interface FeatureContext {
   readonly rest: RestContext;
   /** The signed-in session kept in this window's session storage. */
   readonly store: SessionStore;
+  /** The signed-in user's record: every change goes through it. */
+  readonly currentUser: CurrentUserRecord;
   readonly realtime: RealtimeClient;
   readonly popouts: PopoutManager;
   readonly chrome: WindowChrome;

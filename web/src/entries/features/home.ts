@@ -25,7 +25,7 @@ export function wireHome(ctx: FeatureContext, tiers: Pick<Tiers, 'crowns'>): voi
     openTool: (kind) => void popouts.openTool(kind),
     openExternal: ctx.openExternal,
     openServerPage: ctx.openServerPage,
-    saveUser: (user) => ctx.store.setUser(user),
+    updateUser: ctx.currentUser.update,
     setWindowTitle: ctx.setWindowTitle,
     windowAction: ctx.windowAction,
     crowns: () => tiers.crowns(),

@@ -19,7 +19,7 @@ export function wireProfile(ctx: FeatureContext, tiers: Tiers, setLocalNickname:
     connected: () => state.connection.liveSocket?.connected === true,
     api: ctx.api,
     notice: ctx.notice,
-    saveUser: (user) => ctx.store.setUser(user),
+    updateUser: ctx.currentUser.update,
     takeToken(token) {
       ctx.store.setToken(token);
       realtime.setToken(token);

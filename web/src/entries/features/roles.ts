@@ -11,7 +11,7 @@ export function wireRoles(ctx: FeatureContext): Roles {
     state,
     events: ctx.events,
     addSocketHandler: (event, handler) => realtime.addSocketHandler(event, handler),
-    saveUser: (user) => ctx.store.setUser(user),
+    updateUser: ctx.currentUser.update,
     askReportsCount: () => realtime.emit('get-reports-count'),
   }));
   const nicknames = nicknameStore(ctx.local);

@@ -32,7 +32,7 @@ export function wireSettings(ctx: FeatureContext, roles: Roles, tiers: Tiers, no
       addSocketHandler,
       notice: ctx.notice,
       copyText: ctx.copyText,
-      saveUser: (user) => ctx.store.setUser(user),
+      updateUser: ctx.currentUser.update,
       takeToken(token) {
         ctx.store.setToken(token);
         realtime.setToken(token);

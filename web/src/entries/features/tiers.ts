@@ -12,6 +12,7 @@ export function wireTiers(ctx: FeatureContext): Tiers {
     state: ctx.state,
     events: ctx.events,
     addSocketHandler: (event, handler) => realtime.addSocketHandler(event, handler),
+    updateUser: ctx.currentUser.update,
     api: ctx.api,
     setWindowTitle: ctx.setWindowTitle,
     windowAction: ctx.windowAction,
