@@ -9,13 +9,21 @@ let server;
 let app;
 let main;
 
-useSignedInApp({ account: { username: 'admin', password: 'admin1234' } }, (s, a, m) => { server = s; app = a; main = m; });
+useSignedInApp({ account: { username: 'admin', password: 'admin1234' } }, (s, a, m) => {
+  server = s;
+  app = a;
+  main = m;
+  // Past the start's update check: the Settings window's manual check finds this newer version.
+  server.state.version = { ...server.state.version, latestVersion: '999.0.0' };
+});
 
 const isActive = (selector) => `document.querySelector(${JSON.stringify(selector)})?.classList.contains('active') === true`;
 
 // kind, the home card's button that opens it, its main control, and what shows that it acted.
+// Settings' update check offers the newer version the server publishes (with none, the window
+// reloads to clear its caches).
 const KINDS = [
-  ['settings', '#home-settings-btn', '#check-update-btn', `document.getElementById('app-update-status').textContent !== ''`],
+  ['settings', '#home-settings-btn', '#check-update-btn', `document.getElementById('app-update-status')?.textContent === 'Version 999.0.0 is available.'`],
   ['connections', '#home-open-connections-btn', '.connections-tab:nth-child(2)', isActive('.connections-tab:nth-child(2)')],
   ['addfriend', '#home-open-addfriend-btn', '#add-friend-search-input', `document.activeElement?.id === 'add-friend-search-input'`],
   ['subscriptions', '#home-link-subscriptions', '.subs-admin-tab:nth-child(2)', isActive('.subs-admin-tab:nth-child(2)')],
