@@ -256,6 +256,16 @@ test('the round\'s song plays on the room\'s music without its name in any windo
       for (const page of bobPages()) assert.deepEqual(await placesShowing(page, song.title), [], `${song.title} in ${page.url()}`);
     }
 
+    // Dave opens the room mid-game: his window heard no "ntt-active", and names no song either.
+    ensureUser(server, 'dave', 83, 30);
+    room.members.push(83);
+    const daveRoom = await enterRoom(FakeShell, media, server, shells, 'dave', code);
+    daveRoom.shell.context.setDefaultTimeout(90_000);
+    await recordShown(daveRoom);
+    await daveRoom.waitForFunction((c) => document.getElementById(`room-float-music-bar-${c}`).style.display !== 'none', code);
+    assert.equal(await daveRoom.textContent(`#room-float-music-label-${code}`), '');
+    for (const song of SONGS) assert.deepEqual(await placesShowing(daveRoom, song.title), [], `${song.title} for a player who came mid-game`);
+
     // Carol names it: the answer is out, and the next round's song is the secret now.
     await say(carolRoom, code, 'moonlight ferry');
     await bobRoom.waitForFunction((c) => document.getElementById(`room-float-messages-${c}`).textContent.includes('The song was Moonlight Ferry'), code);

@@ -63,6 +63,7 @@ function setUp({ user = { id: 7, username: 'demo' } as User, room = {} as Partia
     addRoomUnread: (code) => calls.push(`unread ${code}`),
     shareMusic: (code, query) => calls.push(`play ${code} ${query}`),
     gameLine: (kind) => calls.push(`game ${kind}`),
+    historyShown: () => {},
     uploadAttachment: async (file, code, send) => {
       send({ code, content: `/uploads/${file.name}` });
       return `/uploads/${file.name}`;

@@ -85,6 +85,8 @@ export interface WindowEventMap {
     message: Message;
     winner(userId: unknown): { name: string; color: string } | null;
   };
+  /** A room's history was drawn in this page. */
+  roomHistoryShown: { code: string; messages: Message[] };
   /** A room's window in this page closed (left, refused or signed out). */
   roomWindowClosed: string;
   /** The server's roles, or the signed-in user's own, changed: role views reload. */

@@ -159,6 +159,22 @@ export function approvalOf(code: string, userId: unknown, name: string): { code:
   return { code, userId: id, username: name };
 }
 
+/** How recent a room's newest game line must be for its history to say a game is on. */
+export const TUNE_HISTORY_MS = 10 * 60_000;
+
+/**
+ * Whether a room's history says a Name That Tune game is on: its newest game line is recent and is
+ * not the game's end. A window that opens mid-game hears no "ntt-active", and would otherwise name
+ * the song a round is playing.
+ */
+export function tuneGameInHistory(messages: readonly { ntt_announcement?: unknown; ntt_type?: unknown; created_at?: unknown }[], now: number,
+  within = TUNE_HISTORY_MS): boolean {
+  const line = [...messages].reverse().find((message) => message.ntt_announcement === true);
+  if (!line || line.ntt_type === 'gameover') return false;
+  const at = typeof line.created_at === 'string' ? Date.parse(line.created_at) : Number.NaN;
+  return Number.isFinite(at) && now - at < within;
+}
+
 /** The game's chat lines that name the round's song: a win, time up or a skip, and the game's end. */
 export function revealsTune(lineType: unknown): boolean {
   return lineType === 'win' || lineType === 'ended' || lineType === 'gameover';

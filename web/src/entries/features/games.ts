@@ -1,5 +1,7 @@
 // The room games: the game pop-out bridge, Trivia and Name That Tune, in room windows and in game windows.
 import { setUpGames } from '../../games/games';
+import { tuneGameInHistory } from '../../games/ntt-rules';
+import { serverTime } from '../../net/server-clock';
 import type { ClientEvent, ServerEvent } from '../../net/socket-events';
 import { shell } from '../../shell/bridge';
 import type { FeatureContext } from './context';
@@ -42,6 +44,10 @@ export function wireGames(ctx: FeatureContext, music: Pick<RoomMusic, 'searches'
   teardown.add(games.dispose);
   teardown.add(events.on('roomGameLine', ({ kind, code, message, winner }) => games.gameLine(kind, code, message, winner)));
   teardown.add(events.on('roomWindowClosed', (code) => games.roomClosed(code)));
+  // Opened mid-game, a room hears of its game only at the next change: its history tells sooner.
+  teardown.add(events.on('roomHistoryShown', ({ code, messages }) => {
+    if (tuneGameInHistory(messages, serverTime(state.connection.serverTime, clock))) music.setTuneGame(code, true);
+  }));
   // A game window shows its panel once the room list (and so the room's record) has come.
   teardown.add(realtime.addSocketHandler('channels-list', () => clock.setTimeout(() => games.startGameWindow(), 0)));
 }

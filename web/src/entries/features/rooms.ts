@@ -45,6 +45,7 @@ export function wireRooms(ctx: FeatureContext, tiers: Tiers, composers: Composer
     members: (code) => rooms.windows.data.of(code).members,
     addRoomUnread: (code) => void addRoomUnread({ state, events, bridge: shell }, code),
     gameLine: (kind, code, message) => events.emit('roomGameLine', { kind, code, message, winner: (userId) => roomWinner(code, userId) }),
+    historyShown: (code, messages) => events.emit('roomHistoryShown', { code, messages }),
     viewExtras: () => ({
       displayNameOf: (userId: unknown, fallback: string) => displayNameOf(local, userId, fallback),
       chatFontStacks: composers.fonts.fontStacks,

@@ -51,6 +51,8 @@ export interface RoomChatDeps {
   shareMusic(code: string, query: string): void;
   /** A game's line goes to its game. */
   gameLine(kind: 'name-that-tune' | 'trivia', code: string, message: Message): void;
+  /** A room's history was drawn (the games read whether one is on). */
+  historyShown(code: string, messages: Message[]): void;
   /** Uploads a file and sends it through `send`; the sent content, or null after a shown failure. */
   uploadAttachment(file: File, code: string, send: (payload: { code: string; content: string }) => void): Promise<string | null>;
   uploadBanner(file: File): Promise<string | null>;

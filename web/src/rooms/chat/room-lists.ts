@@ -97,6 +97,7 @@ export class RoomLists {
     const kept = this.listOf(code)?.renderHistory(list, keepLive) ?? [];
     const last = list.at(-1);
     if (room && (last || kept.length)) room.newestMsgId = raisedNewest(null, [last?.id, ...kept]);
+    this.deps.historyShown(code, list);
   }
 
   appendCatchup(messages: Message[], code: string): void {

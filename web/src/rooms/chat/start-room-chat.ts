@@ -40,6 +40,7 @@ interface StartRoomChatOptions {
   addRoomUnread?(code: string): void;
   shareMusic?(code: string, query: string): void;
   gameLine?(kind: 'name-that-tune' | 'trivia', code: string, message: Message): void;
+  historyShown?(code: string, messages: Message[]): void;
   topZ?(): number;
 }
 
@@ -77,6 +78,7 @@ export function startRoomChat(options: StartRoomChatOptions): { chat: RealRoomCh
     addRoomUnread: options.addRoomUnread ?? nothing,
     shareMusic: options.shareMusic ?? nothing,
     gameLine: options.gameLine ?? nothing,
+    historyShown: options.historyShown ?? nothing,
     uploadAttachment: (file, code, send) => uploadAttachment(file, code, {
       rest: options.rest,
       serverSettings: state.connection.serverSettings,
