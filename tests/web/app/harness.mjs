@@ -292,17 +292,20 @@ export async function signedInMain(app, serverUrl, { username = 'demo', password
 /**
  * For a test file: a demo test chat server, the app and its main window signed in, handed to
  * `take(server, app, main)` before the tests; `prepare(server)` runs before the app starts and
- * `account` names who signs in (the demo user by default).
+ * `account` names who signs in (the demo user by default); `ready(server, app, main)` waits for
+ * what the file's tests start from.
  * The app stops and the server closes after the file.
  */
-export function useSignedInApp({ prepare = () => {}, account, appOptions } = {}, take) {
+export function useSignedInApp({ prepare = () => {}, account, appOptions, ready = async () => {} } = {}, take) {
   let server;
   let app;
   before(async () => {
     server = await startTestServer({ demo: true });
     prepare(server);
     app = await startApp(appOptions);
-    take(server, app, await signedInMain(app, server.url, account));
+    const main = await signedInMain(app, server.url, account);
+    await ready(server, app, main);
+    take(server, app, main);
   });
   after(async () => {
     await app?.stop();

@@ -1,16 +1,18 @@
 // The settings window in the real shell: the home card's button opens the pop-out, which names the
 // test server's version and whose manual update check offers the version the server publishes.
-import { test, before } from 'node:test';
+import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { openWindowBy, pressInApp, useSignedInApp, waitFor } from './harness.mjs';
 
 let server;
 let app;
 let main;
-const connects = () => server.log.filter((e) => e.kind === 'socket-connect');
+const connects = (on = server) => on.log.filter((e) => e.kind === 'socket-connect');
 
-useSignedInApp({ prepare: (s) => { s.state.serverVersion = { version: '9.8.7' }; } }, (s, a, m) => { server = s; app = a; main = m; });
-before(() => waitFor('the main connection', () => connects().length === 1));
+useSignedInApp({
+  prepare: (s) => { s.state.serverVersion = { version: '9.8.7' }; },
+  ready: (s) => waitFor('the main connection', () => connects(s).length === 1),
+}, (s, a, m) => { server = s; app = a; main = m; });
 
 test('the home settings button opens the Settings pop-out, whose update check reports the server\'s versions', async () => {
   const settings = await openWindowBy(app, main, '#home-settings-btn', (url) => url.includes('popout=settings'));

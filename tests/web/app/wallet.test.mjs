@@ -1,16 +1,18 @@
 // The wallet in the real shell: the home chip opens the wallet pop-out, which shows the balance
 // the server pushes.
-import { test, before } from 'node:test';
+import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { openWindowBy, pressInApp, useSignedInApp, waitFor } from './harness.mjs';
 
 let server;
 let app;
 let main;
-const connects = () => server.log.filter((e) => e.kind === 'socket-connect');
+const connects = (on = server) => on.log.filter((e) => e.kind === 'socket-connect');
 
-useSignedInApp({ prepare: (s) => s.state.wallets.set(1, { balance: 123456, coins: 4 }) }, (s, a, m) => { server = s; app = a; main = m; });
-before(() => waitFor('the main connection', () => connects().length === 1));
+useSignedInApp({
+  prepare: (s) => s.state.wallets.set(1, { balance: 123456, coins: 4 }),
+  ready: (s) => waitFor('the main connection', () => connects(s).length === 1),
+}, (s, a, m) => { server = s; app = a; main = m; });
 
 test('the home chip opens the wallet pop-out, which shows the pushed balance', async () => {
   await main.waitFor('the balance in the chip', () => main.evaluate(`document.getElementById('home-wallet-balance').textContent === '1,238 QN'`));
