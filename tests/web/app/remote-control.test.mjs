@@ -4,7 +4,7 @@
 // the app's Stop on nothing more reaches it. While a session runs the shell holds the stop keys on
 // the whole display, so they end it while the test window has the keyboard, and gives them back
 // after; a button the controller left down is released when the session ends.
-import { test, before, after } from 'node:test';
+import { test, before, after, afterEach } from 'node:test';
 import assert from 'node:assert/strict';
 import { spawn } from 'node:child_process';
 import { openRoomFromDirectory, signedInMain, startApp, waitFor, xtool } from './harness.mjs';
@@ -45,6 +45,13 @@ before(async () => {
   await shell.waitFor('the controller in the lobby', async () => server.state.roomPresence.get('lobby')?.includes(demo.id), { timeout: 60_000 });
   await controller.waitForFunction(() => window.__velmorinRemote !== undefined);
   target = await targetWindow();
+});
+
+afterEach(async () => {
+  await controller?.mouse.up().catch(() => {});
+  if (!room || !(await bannerShown().catch(() => false))) return;
+  await pressInApp(room, '.remote-control-banner-stop').catch(() => {});
+  await sessionGone().catch(() => {});
 });
 
 after(async () => {
@@ -111,6 +118,21 @@ async function clickThrough(cx, cy) {
   }, { timeout: 30_000, every: 500 });
 }
 
+/**
+ * The controller presses and holds the left button, until the X server reports it held. Clicks
+ * sent while waiting for the channel may still be arriving (a loaded machine queues them), so
+ * the test window's press count alone could be a late click's; a small move asks the server.
+ */
+async function holdButton() {
+  await controller.mouse.down();
+  let step = 1;
+  await waitFor('button 1 held', () => {
+    xtool('xdotool', 'mousemove_relative', '--', String(step), String(step));
+    step = -step;
+    return (lastMotionState(target.text()) & BUTTON1) !== 0;
+  }, { timeout: 30_000, every: 300 });
+}
+
 const sessionGone = () => waitFor('the session gone at the server', () => server.remoteSessions().length === 0);
 
 /** The keyboard focus on the test window, as a user's click there would put it. */
@@ -145,12 +167,7 @@ test('a button the controller holds down is released when the app\'s user stops 
   await controlled();
   const [cx, cy] = await pictureClient(target.x + target.width / 2, target.y + target.height / 2);
   await clickThrough(cx, cy);
-  const presses = pressed(target.text(), 'ButtonPress').length;
-  await controller.mouse.down();
-  await waitFor('the press held in the test window', () => pressed(target.text(), 'ButtonPress').length > presses, { timeout: 30_000 });
-  // The X server's own word on the button: a move reports the buttons held.
-  xtool('xdotool', 'mousemove_relative', '--', '1', '1');
-  await waitFor('button 1 held', () => (lastMotionState(target.text()) & BUTTON1) !== 0);
+  await holdButton();
 
   const releases = pressed(target.text(), 'ButtonRelease').length;
   await pressInApp(room, '.remote-control-banner-stop');
@@ -205,9 +222,7 @@ test('a button held when the app quits is released', async () => {
   await controlled();
   const [cx, cy] = await pictureClient(target.x + target.width / 2, target.y + target.height / 2);
   await clickThrough(cx, cy);
-  const presses = pressed(target.text(), 'ButtonPress').length;
-  await controller.mouse.down();
-  await waitFor('the press held in the test window', () => pressed(target.text(), 'ButtonPress').length > presses, { timeout: 30_000 });
+  await holdButton();
   const releases = pressed(target.text(), 'ButtonRelease').length;
   await room.evaluate(`window.__VELMORIN__.invoke('quit_app').catch(() => {})`).catch(() => {});
   await waitFor('the release in the test window', () => pressed(target.text(), 'ButtonRelease').length > releases);
