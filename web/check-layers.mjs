@@ -90,6 +90,73 @@ function cycles(graph) {
   return found;
 }
 
+/**
+ * Ways of reaching the library's socket itself rather than the socket port. Only `net/` holds the
+ * socket; features send, ask and listen through the port.
+ */
+const RAW_SOCKET = [
+  [/\bliveSocket\b/, 'reads the connection\'s live socket'],
+  [/\brealtime\??\.socket\b|Pick<RealtimeClient,[^>]*'socket'/, 'reads the realtime client\'s socket'],
+  [/\.onSocket\(/, 'takes each new socket'],
+  [/import\s+(?:type\s+)?\{[^}]*\b(?:RealtimeSocket|LibrarySocket|RoomSocket|emitAck)\b[^}]*\}\s+from\s+'[^']*\/net\/(?:socket-types|room-socket|emit-ack)'/, 'uses the socket type or the acknowledgement helper of the transport'],
+];
+
+/** Modules that still reach the socket itself, each with why. */
+export const RAW_SOCKET_ALLOWED = {
+  'dmcall/call-page.ts': 'not yet moved',
+  'dms/dm-buzz.ts': 'not yet moved',
+  'dms/dm-deps.ts': 'not yet moved',
+  'dms/dm-windows.ts': 'not yet moved',
+  'e2e/key-requests.ts': 'not yet moved',
+  'e2e/page-e2e.ts': 'not yet moved',
+  'entries/features/dmcall.ts': 'not yet moved',
+  'entries/features/friends.ts': 'not yet moved',
+  'entries/features/members.ts': 'not yet moved',
+  'entries/features/profile.ts': 'not yet moved',
+  'entries/features/staff.ts': 'not yet moved',
+  'home/channel-list.ts': 'not yet moved',
+  'home/home.ts': 'not yet moved',
+  'rooms/chat/room-announcements.ts': 'not yet moved',
+  'rooms/chat/room-chat-deps.ts': 'not yet moved',
+  'rooms/chat/start-room-chat.ts': 'not yet moved',
+  'rooms/member-list-wiring.ts': 'not yet moved',
+  'rooms/owner-tools.ts': 'not yet moved',
+  'rooms/room-header-view.ts': 'not yet moved',
+  'rooms/room-rights.ts': 'not yet moved',
+  'rooms/room-window-context.ts': 'not yet moved',
+  'rooms/room-windows.ts': 'not yet moved',
+  'session/quit.ts': 'not yet moved',
+  'voice/mic-requests.ts': 'not yet moved',
+  'voice/room-media.ts': 'not yet moved',
+  'voice/room-voice.ts': 'not yet moved',
+  'voice/stream-serving.ts': 'not yet moved',
+  'voice/voice-stats.ts': 'not yet moved',
+  'voice/voice.ts': 'not yet moved',
+  'entries/features/shop.ts': 'not yet moved',
+  'entries/features/wallet.ts': 'not yet moved',
+};
+
+/** Modules outside `net/` that reach the socket itself and are not allowed to. */
+export function checkSocketAccess(srcDir, allowed = RAW_SOCKET_ALLOWED) {
+  const problems = [];
+  const offending = new Set();
+  for (const file of listModules(srcDir)) {
+    if (file.startsWith('net/')) continue;
+    const lines = readFileSync(path.join(srcDir, file), 'utf8').split('\n');
+    lines.forEach((line, i) => {
+      for (const [pattern, what] of RAW_SOCKET) {
+        if (!pattern.test(line)) continue;
+        offending.add(file);
+        if (!(file in allowed)) problems.push(`${file}:${i + 1} ${what}: use the socket port (net/socket-port.ts)`);
+      }
+    });
+  }
+  for (const file of Object.keys(allowed)) {
+    if (!offending.has(file)) problems.push(`${file} no longer reaches the socket itself: take it off the allow-list in web/check-layers.mjs`);
+  }
+  return problems;
+}
+
 export function checkLayers(srcDir) {
   const modules = listModules(srcDir);
   const known = new Set(modules);
@@ -149,6 +216,7 @@ export function checkLayers(srcDir) {
 if (process.argv[1] === fileURLToPath(import.meta.url)) {
   const srcDir = process.argv[2] ?? path.join(path.dirname(fileURLToPath(import.meta.url)), 'src');
   const { modules, problems } = checkLayers(srcDir);
+  problems.push(...checkSocketAccess(srcDir));
   if (problems.length) {
     console.error(`layers: ${problems.length} problem(s) in ${modules} modules:`);
     for (const problem of problems) console.error(`  ${problem}`);

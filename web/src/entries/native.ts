@@ -257,6 +257,7 @@ const loadFeatures = (): Promise<void> => Promise.all([import('./features/featur
   store,
   currentUser,
   realtime,
+  socket: realtime.port,
   popouts,
   chrome,
   e2e,

@@ -7,6 +7,7 @@ import type { NoticeKind } from '../ui/notices';
 import type { ConnectionState } from './connection-state';
 import { BANNER_TEXT, reconnectingText, type ConnectionView } from './connection-ui';
 import { emitAck } from './emit-ack';
+import type { SessionSocketPort } from './socket-port';
 import type {
   AckAnswerOf, AckEvent, ClientEvent, ClientEvents, EmitArgs, OutgoingEvent, ServerEvent, ServerHandler,
 } from './socket-events';
@@ -100,9 +101,21 @@ export class RealtimeClient {
   private readonly regainedHooks = new HookList<void>();
   private readonly unreachableHooks = new HookList<void>();
   private readonly socketHooks = new HookList<LibrarySocket>();
+  private readonly disconnectHooks = new HookList<void>();
   private connectSeq = 0;
   /** The quit clean-up logs the token out: nothing connects again until the session ends here. */
   private quitting = false;
+
+  /** What features send, ask and listen through. */
+  readonly port: SessionSocketPort = {
+    emit: (...event: OutgoingEvent) => this.emit(...event),
+    request: (event, payload, options) => this.emitAck(event, payload, options?.timeoutMs),
+    on: (event, handler) => this.addSocketHandler(event, handler),
+    connected: () => this.connected,
+    id: () => this.conn.liveSocket?.id ?? null,
+    onConnect: (listener) => this.onConnect(() => listener()),
+    onDisconnect: (listener) => this.disconnectHooks.add(listener),
+  };
 
   constructor(private readonly deps: RealtimeDeps) {
     this.grace = new TimerSlot(deps.clock);
@@ -121,7 +134,7 @@ export class RealtimeClient {
   }
 
   /** `emitAck` on this window's socket. */
-  emitAck<E extends AckEvent>(event: E, payload: ClientEvents[E], timeoutMs?: number): Promise<AckAnswerOf<E>> {
+  emitAck<E extends AckEvent>(event: E, payload: ClientEvents[E], timeoutMs?: number | null): Promise<AckAnswerOf<E>> {
     return emitAck(this.conn.liveSocket, this.deps.clock, event, payload, timeoutMs);
   }
 
@@ -226,11 +239,14 @@ export class RealtimeClient {
     const socket = this.conn.liveSocket;
     this.conn.liveSocket = null;
     if (!socket) return;
+    // Its own listeners are gone: those told of a drop hear of this one here.
+    const wasUp = socket.connected;
     try {
       socket.disconnect();
     } catch (err) {
       console.warn('[socket] disconnect failed', err);
     }
+    if (wasUp) this.disconnectHooks.run();
   }
 
   /** Ends the connection for good (logout, quit): no socket, no pending connect. */
@@ -278,7 +294,10 @@ export class RealtimeClient {
       markOnce('connected');
       this.onConnected();
     });
-    this.on(socket, 'disconnect', (reason: unknown) => this.onDisconnect(reason));
+    this.on(socket, 'disconnect', (reason: unknown) => {
+      this.disconnectHooks.run();
+      this.onDisconnect(reason);
+    });
     this.on(socket, 'connect_error', (err: { message?: unknown } | null) => this.onConnectError(err?.message));
     this.onManager(socket, 'reconnect_attempt', (attempt: unknown) => {
       if (!this.conn.connectionLost) return;

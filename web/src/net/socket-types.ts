@@ -11,6 +11,8 @@ export interface SocketManager {
 }
 
 interface SocketControl {
+  /** The server's name for this connection, once connected. */
+  readonly id?: string;
   readonly connected: boolean;
   auth: unknown;
   readonly io: SocketManager;

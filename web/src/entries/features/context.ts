@@ -6,6 +6,7 @@ import type { WindowChrome } from '../../chrome/chrome';
 import type { PageE2E } from '../../e2e/page-e2e';
 import type { RealtimeClient } from '../../net/realtime';
 import type { ApiResult, RequestOptions, RestContext } from '../../net/rest';
+import type { SessionSocketPort } from '../../net/socket-port';
 import type { PopoutManager } from '../../popout/popouts';
 import type { CurrentUserRecord } from '../../session/current-user';
 import type { SessionStore } from '../../session/session-store';
@@ -31,6 +32,8 @@ export interface FeatureContext {
   /** The signed-in user's record: every change goes through it. */
   readonly currentUser: CurrentUserRecord;
   readonly realtime: RealtimeClient;
+  /** The window's socket, as every feature sends, asks and listens. */
+  readonly socket: SessionSocketPort;
   readonly popouts: PopoutManager;
   readonly chrome: WindowChrome;
   /** End-to-end encryption of DMs. */

@@ -1,0 +1,31 @@
+// The one way features reach the server's socket: send, ask and wait for the acknowledgement,
+// listen with a disposer. Every call works across reconnects, on whichever socket is live.
+import type { Disposer } from '../util/disposable';
+import type { AckAnswerOf, AckEvent, AddSocketHandler, ClientEvents, Emit } from './socket-events';
+
+export interface RequestOptions {
+  /** How long the answer is waited for; null waits however late it comes. Default 8 s. */
+  timeoutMs?: number | null;
+}
+
+/** An acknowledged request; never rejects: silence and no connection answer as failures. */
+export type SocketRequest = <E extends AckEvent>(event: E, payload: ClientEvents[E], options?: RequestOptions) => Promise<AckAnswerOf<E>>;
+
+export interface SocketPort {
+  /** Sends on the live socket; nothing when there is none. */
+  readonly emit: Emit;
+  readonly request: SocketRequest;
+  /** A handler of a server event on this and every later socket, its payload decoded. */
+  readonly on: AddSocketHandler;
+  connected(): boolean;
+}
+
+/** The port with what a peer-to-peer session needs besides: the socket's id and its drops and returns. */
+export interface SessionSocketPort extends SocketPort {
+  /** The live socket's id, which the server names it by to others; null without one. */
+  id(): string | null;
+  /** Runs on every connect. */
+  onConnect(listener: () => void): Disposer;
+  /** Runs as soon as a socket drops, before any grace. */
+  onDisconnect(listener: () => void): Disposer;
+}
