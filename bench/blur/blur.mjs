@@ -69,15 +69,18 @@ async function frameCost([pipeline, ms, stages]) {
   while (performance.now() < end) {
     const { value: frame } = await reader.read();
     const t0 = performance.now();
-    if (staged) await comp.render(ctx, frame, width, height);
+    // As the pipeline does: in the frame's planes where it can, else through the canvas.
+    const blurred = software && typeof comp.blurFrame === 'function' ? await comp.blurFrame(frame) : null;
+    if (blurred) blurred.close();
+    else if (staged) await comp.render(ctx, frame, width, height);
     else {
       comp.segment(frame);
       comp.compose(ctx, frame, width, height);
     }
     const t1 = performance.now();
-    new VideoFrame(canvas, { timestamp: frame.timestamp, alpha: 'discard' }).close();
+    if (!blurred) new VideoFrame(canvas, { timestamp: frame.timestamp, alpha: 'discard' }).close();
     const t2 = performance.now();
-    if (staged) byStage.output.push(t2 - t1);
+    if (staged && !blurred) byStage.output.push(t2 - t1);
     totals.push(t2 - t0);
     frame.close();
     await new Promise((r) => setTimeout(r, 0));

@@ -3,7 +3,9 @@
 // copy, and the blurred background, cut out by the feathered mask, is scaled over the sharp frame in
 // one draw. Nothing is read back from a canvas: where the canvases live on the GPU, the frames stay
 // there. On a software GL a frame in memory is copied out as RGBA instead of drawn, since drawing a
-// video frame there converts it through the GL.
+// video frame there converts it through the GL; a frame with YUV planes is then blurred in its planes
+// (blur-planes), never becoming RGBA at all.
+import { backgroundShare, blend, blendGrid, blurSmall, modelInput, planarFormat, planesOf, shrink, smallYuv, type BlendGrid, type Planes, type SmallYuv } from './blur-planes';
 import { blurPlan, fillBackgroundAlpha, MODEL_INPUT, segmentsFrame, type BlurPlan } from './blur-rules';
 
 interface MaskImage {
@@ -28,7 +30,7 @@ export interface LoadedSegmenter {
 }
 
 /** The stages of a frame, as the blur benchmark prints them. */
-export type BlurStage = 'frame' | 'segment' | 'mask' | 'blur' | 'composite';
+export type BlurStage = 'frame' | 'segment' | 'mask' | 'blur' | 'composite' | 'output';
 
 type Canvas = OffscreenCanvas | HTMLCanvasElement;
 type Canvas2D = OffscreenCanvasRenderingContext2D | CanvasRenderingContext2D;
@@ -59,6 +61,13 @@ export class BlurCompositor {
   private readonly layerCtx: Canvas2D;
   private maskPixels: ImageData | null = null;
   private framePixels: ImageData | null = null;
+  /** The frame's planes, the model's input, the background's share of the mask and the small background, reused frame after frame. */
+  private planeBytes: Uint8ClampedArray | null = null;
+  private inputPixels: ImageData | null = null;
+  private share: { alpha: Float32Array; width: number; height: number } | null = null;
+  private small: SmallYuv | null = null;
+  private scratch = new Float32Array(0);
+  private grid: BlendGrid | null = null;
   private plan: BlurPlan | null = null;
   private planFor = '';
   private lastTs = 0;
@@ -85,6 +94,68 @@ export class BlurCompositor {
     this.maskCtx = context(this.mask, copyFrames);
     this.backgroundCtx = context(this.background, copyFrames);
     this.layerCtx = context(this.layer, copyFrames);
+  }
+
+  /**
+   * `frame` with its background blurred, made in the frame's own YUV planes; null for a frame without
+   * them, which `render` then draws on a canvas.
+   */
+  async blurFrame(frame: VideoFrame): Promise<VideoFrame | null> {
+    const format = planarFormat(frame.format);
+    if (!format) return null;
+    const w = frame.visibleRect?.width ?? frame.codedWidth;
+    const h = frame.visibleRect?.height ?? frame.codedHeight;
+    const began = performance.now();
+    const segmenting = this.loaded !== null && !this.failed && segmentsFrame(this.skipped, this.segmentedFrameMs, this.frameInterval);
+    let t = began;
+    const lap = (stage: BlurStage): void => {
+      if (!this.onStage) return;
+      const now = performance.now();
+      if (segmenting || (stage !== 'segment' && stage !== 'mask')) this.onStage(stage, now - t);
+      t = now;
+    };
+    const size = frame.allocationSize();
+    if (!this.planeBytes || this.planeBytes.length !== size) this.planeBytes = new Uint8ClampedArray(size);
+    const layout = await frame.copyTo(this.planeBytes);
+    const planes = planesOf(format, w, h, layout, this.planeBytes);
+    if (!planes) return null;
+    lap('frame');
+    const result = segmenting ? this.segmentPlanes(planes) : null;
+    lap('segment');
+    if (result) {
+      try {
+        this.takeMask(result, true);
+      } catch (err) {
+        this.fail(err);
+      } finally {
+        result.close?.();
+      }
+    }
+    lap('mask');
+    const plan = this.planOf(w, h);
+    const { width: bw, height: bh } = plan.background;
+    if (!this.small || this.small.width !== bw || this.small.height !== bh) this.small = smallYuv(bw, bh);
+    shrink(planes, this.small);
+    blurSmall(this.small, plan.radius, this.scratchOf(bw * bh));
+    lap('blur');
+    const share = this.masked && !this.failed ? this.share : null;
+    this.grid = blendGrid(w, h, share ?? MODEL_INPUT, this.small, this.grid);
+    blend(planes, this.small, share?.alpha ?? null, share ?? MODEL_INPUT, this.grid);
+    lap('composite');
+    const out = new VideoFrame(planes.data, {
+      format,
+      codedWidth: w,
+      codedHeight: h,
+      displayWidth: frame.displayWidth,
+      displayHeight: frame.displayHeight,
+      timestamp: frame.timestamp,
+      layout: layout.slice(0, format === 'NV12' ? 2 : 3),
+      colorSpace: frame.colorSpace?.toJSON?.(),
+    } as VideoFrameBufferInit);
+    lap('output');
+    if (segmenting) this.segmentedFrameMs = performance.now() - began;
+    this.skipped = segmenting ? 0 : this.skipped + 1;
+    return out;
   }
 
   /** Draws `frame` (w x h) into `out`, whose canvas must already have that size. */
@@ -170,11 +241,25 @@ export class BlurCompositor {
     return this.plan;
   }
 
-  /** This frame's segmentation, from a copy at the model's input size; null without a segmenter. */
-  private segment(source: Canvas): SegmentResult | null {
+  private scratchOf(length: number): Float32Array {
+    if (this.scratch.length < length) this.scratch = new Float32Array(length);
+    return this.scratch;
+  }
+
+  /** This frame's segmentation, from its planes scaled to the model's input. */
+  private segmentPlanes(planes: Planes): SegmentResult | null {
+    if (!this.loaded || this.failed) return null;
+    this.inputPixels ??= new ImageData(MODEL_INPUT.width, MODEL_INPUT.height);
+    modelInput(planes, this.inputPixels.data, MODEL_INPUT.width, MODEL_INPUT.height);
+    this.inputCtx.putImageData(this.inputPixels, 0, 0);
+    return this.segment(null);
+  }
+
+  /** This frame's segmentation, from a copy at the model's input size (already there without a source); null without a segmenter. */
+  private segment(source: Canvas | null): SegmentResult | null {
     const loaded = this.loaded;
     if (!loaded || this.failed) return null;
-    this.inputCtx.drawImage(source, 0, 0, MODEL_INPUT.width, MODEL_INPUT.height);
+    if (source) this.inputCtx.drawImage(source, 0, 0, MODEL_INPUT.width, MODEL_INPUT.height);
     const now = performance.now();
     this.lastTs = now > this.lastTs ? now : this.lastTs + 1;
     try {
@@ -192,9 +277,17 @@ export class BlurCompositor {
     this.onError((err as Error)?.message ?? String(err));
   }
 
-  private takeMask(result: SegmentResult): void {
+  /** Keeps the person's mask: in the mask canvas, or for a frame blurred in its planes as the background's share. */
+  private takeMask(result: SegmentResult, planar = false): void {
     const mask = result.confidenceMasks?.[this.loaded?.person ?? 0] ?? result.confidenceMasks?.[0];
     if (!mask) return;
+    if (planar) {
+      const { width, height } = mask;
+      if (!this.share || this.share.width !== width || this.share.height !== height) this.share = { alpha: new Float32Array(width * height), width, height };
+      backgroundShare(mask.getAsFloat32Array(), width, height, this.share.alpha, this.scratchOf(width * height));
+      this.masked = true;
+      return;
+    }
     fit(this.mask, mask.width, mask.height);
     const { width, height } = mask;
     if (!this.maskPixels || this.maskPixels.width !== width || this.maskPixels.height !== height) {

@@ -142,13 +142,20 @@ function processorPath(track: MediaStreamTrack, comp: BlurCompositor, api: Proce
     async transform(frame, out) {
       const w = frame.displayWidth;
       const h = frame.displayHeight;
-      if (canvas.width !== w || canvas.height !== h) {
-        canvas.width = w;
-        canvas.height = h;
-      }
       try {
-        await comp.render(ctx, frame, w, h);
-        out.enqueue(new VideoFrame(canvas, { timestamp: frame.timestamp, alpha: 'discard' }));
+        // On a software GL a frame is blurred in its own planes: through a canvas it would be
+        // converted to RGBA and back, which costs more than the blur.
+        const blurred = software ? await comp.blurFrame(frame) : null;
+        if (blurred) {
+          out.enqueue(blurred);
+        } else {
+          if (canvas.width !== w || canvas.height !== h) {
+            canvas.width = w;
+            canvas.height = h;
+          }
+          await comp.render(ctx, frame, w, h);
+          out.enqueue(new VideoFrame(canvas, { timestamp: frame.timestamp, alpha: 'discard' }));
+        }
       } finally {
         frame.close();
       }

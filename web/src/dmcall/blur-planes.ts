@@ -1,0 +1,235 @@
+// The blur's pixel work done in a camera frame's own YUV planes (I420 or NV12). Where canvases and
+// the GL run on the CPU, turning each frame into RGBA and the result back into a video frame costs
+// more than everything else together; in its planes the frame is only copied out and back once.
+
+export interface Plane {
+  offset: number;
+  stride: number;
+}
+
+/** A frame's pixels as copied out of it, with where each plane lies. */
+export interface Planes {
+  data: Uint8ClampedArray;
+  width: number;
+  height: number;
+  y: Plane;
+  u: Plane;
+  v: Plane;
+  /** Bytes from one chroma sample to the next in a row: 1 in I420, 2 where U and V interleave (NV12). */
+  chromaStep: number;
+}
+
+/** The frame formats worked in their planes; the alpha plane of I420A is left as it is. */
+export function planarFormat(format: string | null | undefined): 'I420' | 'NV12' | null {
+  if (format === 'I420' || format === 'I420A') return 'I420';
+  if (format === 'NV12') return 'NV12';
+  return null;
+}
+
+/** The planes of a frame copied into `data` with `layout`, or null for a format with none to work in. */
+export function planesOf(format: string | null | undefined, width: number, height: number, layout: readonly Plane[], data: Uint8ClampedArray): Planes | null {
+  const kind = planarFormat(format);
+  const [y, u, v] = layout;
+  if (!kind || !y || !u || (kind === 'I420' && !v)) return null;
+  if (kind === 'NV12') return { data, width, height, y, u, v: { offset: u.offset + 1, stride: u.stride }, chromaStep: 2 };
+  return { data, width, height, y, u, v: v!, chromaStep: 1 };
+}
+
+/** A small picture of three channels (Y, U, V) as floats, each `width` x `height`. */
+export interface SmallYuv {
+  width: number;
+  height: number;
+  y: Float32Array;
+  u: Float32Array;
+  v: Float32Array;
+}
+
+export function smallYuv(width: number, height: number): SmallYuv {
+  const n = width * height;
+  return { width, height, y: new Float32Array(n), u: new Float32Array(n), v: new Float32Array(n) };
+}
+
+/** Scales the frame down into `out`: each pixel the mean of four luma samples in its cell and the chroma at its centre. */
+export function shrink(p: Planes, out: SmallYuv): void {
+  const { data, width: w, height: h } = p;
+  const cellW = w / out.width;
+  const cellH = h / out.height;
+  for (let by = 0; by < out.height; by++) {
+    const y0 = Math.min(h - 1, Math.floor((by + 0.25) * cellH));
+    const y1 = Math.min(h - 1, Math.floor((by + 0.75) * cellH));
+    const cy = Math.min((h - 1) >> 1, Math.floor((by + 0.5) * cellH) >> 1);
+    const r0 = p.y.offset + y0 * p.y.stride;
+    const r1 = p.y.offset + y1 * p.y.stride;
+    const ru = p.u.offset + cy * p.u.stride;
+    const rv = p.v.offset + cy * p.v.stride;
+    for (let bx = 0; bx < out.width; bx++) {
+      const x0 = Math.min(w - 1, Math.floor((bx + 0.25) * cellW));
+      const x1 = Math.min(w - 1, Math.floor((bx + 0.75) * cellW));
+      const cx = (Math.min((w - 1) >> 1, Math.floor((bx + 0.5) * cellW) >> 1)) * p.chromaStep;
+      const i = by * out.width + bx;
+      out.y[i] = (data[r0 + x0]! + data[r0 + x1]! + data[r1 + x0]! + data[r1 + x1]!) / 4;
+      out.u[i] = data[ru + cx]!;
+      out.v[i] = data[rv + cx]!;
+    }
+  }
+}
+
+/** One box blur of `radius` across and then down `channel` (width x height), edges extended. */
+export function boxBlur(channel: Float32Array, width: number, height: number, radius: number, scratch: Float32Array): void {
+  const r = Math.max(0, Math.round(radius));
+  if (r === 0) return;
+  const span = 2 * r + 1;
+  const pass = (src: Float32Array, dst: Float32Array, count: number, length: number, along: number, across: number): void => {
+    for (let line = 0; line < count; line++) {
+      const base = line * across;
+      const at = (k: number): number => src[base + Math.min(length - 1, Math.max(0, k)) * along]!;
+      let sum = 0;
+      for (let k = -r; k <= r; k++) sum += at(k);
+      for (let k = 0; k < length; k++) {
+        dst[base + k * along] = sum / span;
+        sum += at(k + r + 1) - at(k - r);
+      }
+    }
+  };
+  pass(channel, scratch, height, width, 1, width);
+  pass(scratch, channel, width, height, width, 1);
+}
+
+/** The blurred background at its small size: a near-Gaussian blur of `radius` (its sigma) from two box blurs. */
+export function blurSmall(picture: SmallYuv, radius: number, scratch: Float32Array): void {
+  // Two boxes of width b have the variance of a Gaussian of sigma sqrt((b^2 - 1) / 6).
+  const box = Math.max(0, Math.round((Math.sqrt(6 * radius * radius + 1) - 1) / 2));
+  for (const channel of [picture.y, picture.u, picture.v]) {
+    boxBlur(channel, picture.width, picture.height, box, scratch);
+    boxBlur(channel, picture.width, picture.height, box, scratch);
+  }
+}
+
+/** Where each of `count` evenly spaced samples falls between two of `size` source samples, and how far. */
+export interface Sampling {
+  index: Int32Array;
+  weight: Float32Array;
+}
+
+export function sampling(count: number, size: number): Sampling {
+  const index = new Int32Array(count);
+  const weight = new Float32Array(count);
+  for (let i = 0; i < count; i++) {
+    const s = Math.min(size - 1, Math.max(0, ((i + 0.5) * size) / count - 0.5));
+    const i0 = Math.min(Math.max(0, size - 2), Math.floor(s));
+    index[i] = i0;
+    weight[i] = size > 1 ? s - i0 : 0;
+  }
+  return { index, weight };
+}
+
+/** The mask's and the background's samplings over the frame's chroma grid, made once per set of sizes. */
+export interface BlendGrid {
+  key: string;
+  maskCols: Sampling;
+  maskRows: Sampling;
+  backCols: Sampling;
+  backRows: Sampling;
+  maskRow: Float32Array;
+  backRow: SmallYuv;
+}
+
+export function blendGrid(width: number, height: number, mask: { width: number; height: number }, back: SmallYuv, grid: BlendGrid | null): BlendGrid {
+  const key = `${width}x${height}/${mask.width}x${mask.height}/${back.width}x${back.height}`;
+  if (grid?.key === key) return grid;
+  const cw = (width + 1) >> 1;
+  const ch = (height + 1) >> 1;
+  return {
+    key,
+    maskCols: sampling(cw, mask.width),
+    maskRows: sampling(ch, mask.height),
+    backCols: sampling(cw, back.width),
+    backRows: sampling(ch, back.height),
+    maskRow: new Float32Array(mask.width),
+    backRow: smallYuv(back.width, 1),
+  };
+}
+
+function lerpRow(src: Float32Array, width: number, rows: Sampling, row: number, out: Float32Array): void {
+  const a = rows.index[row]! * width;
+  const t = rows.weight[row]!;
+  const b = t > 0 ? a + width : a;
+  for (let x = 0; x < width; x++) out[x] = src[a + x]! + (src[b + x]! - src[a + x]!) * t;
+}
+
+/**
+ * Lays the blurred background over the frame through `alpha` (the background's share, 0 where the
+ * person is, `mask.width` x `mask.height` over the whole frame), both scaled smoothly to the frame; a
+ * null alpha blurs everything. Works per 2 x 2 block of luma, the chroma's own grid.
+ */
+export function blend(p: Planes, back: SmallYuv, alpha: Float32Array | null, mask: { width: number; height: number }, grid: BlendGrid): void {
+  const { data, width: w, height: h, chromaStep } = p;
+  const cw = (w + 1) >> 1;
+  const ch = (h + 1) >> 1;
+  const { maskCols, backCols, maskRow, backRow } = grid;
+  for (let cy = 0; cy < ch; cy++) {
+    if (alpha) lerpRow(alpha, mask.width, grid.maskRows, cy, maskRow);
+    lerpRow(back.y, back.width, grid.backRows, cy, backRow.y);
+    lerpRow(back.u, back.width, grid.backRows, cy, backRow.u);
+    lerpRow(back.v, back.width, grid.backRows, cy, backRow.v);
+    const ly = 2 * cy;
+    const y0 = p.y.offset + ly * p.y.stride;
+    const y1 = ly + 1 < h ? y0 + p.y.stride : -1;
+    const ru = p.u.offset + cy * p.u.stride;
+    const rv = p.v.offset + cy * p.v.stride;
+    for (let cx = 0; cx < cw; cx++) {
+      let a = 1;
+      if (alpha) {
+        const m = maskCols.index[cx]!;
+        a = maskRow[m]! + (maskRow[m + 1 < mask.width ? m + 1 : m]! - maskRow[m]!) * maskCols.weight[cx]!;
+        // The person: the frame stays as it is.
+        if (a < 0.004) continue;
+      }
+      const b = backCols.index[cx]!;
+      const b1 = b + 1 < back.width ? b + 1 : b;
+      const t = backCols.weight[cx]!;
+      const by = backRow.y[b]! + (backRow.y[b1]! - backRow.y[b]!) * t;
+      const lx = 2 * cx;
+      const two = lx + 1 < w;
+      data[y0 + lx] = data[y0 + lx]! + (by - data[y0 + lx]!) * a;
+      if (two) data[y0 + lx + 1] = data[y0 + lx + 1]! + (by - data[y0 + lx + 1]!) * a;
+      if (y1 >= 0) {
+        data[y1 + lx] = data[y1 + lx]! + (by - data[y1 + lx]!) * a;
+        if (two) data[y1 + lx + 1] = data[y1 + lx + 1]! + (by - data[y1 + lx + 1]!) * a;
+      }
+      const iu = ru + cx * chromaStep;
+      const iv = rv + cx * chromaStep;
+      data[iu] = data[iu]! + (backRow.u[b]! + (backRow.u[b1]! - backRow.u[b]!) * t - data[iu]!) * a;
+      data[iv] = data[iv]! + (backRow.v[b]! + (backRow.v[b1]! - backRow.v[b]!) * t - data[iv]!) * a;
+    }
+  }
+}
+
+/** The frame scaled to the model's input as RGBA (BT.601, video range), for the segmenter. */
+export function modelInput(p: Planes, rgba: Uint8ClampedArray, width: number, height: number): void {
+  const { data, width: w, height: h, chromaStep } = p;
+  let j = 0;
+  for (let oy = 0; oy < height; oy++) {
+    const sy = Math.min(h - 1, Math.floor(((oy + 0.5) * h) / height));
+    const ry = p.y.offset + sy * p.y.stride;
+    const ru = p.u.offset + (sy >> 1) * p.u.stride;
+    const rv = p.v.offset + (sy >> 1) * p.v.stride;
+    for (let ox = 0; ox < width; ox++) {
+      const sx = Math.min(w - 1, Math.floor(((ox + 0.5) * w) / width));
+      const c = 1.164 * (data[ry + sx]! - 16);
+      const d = data[ru + (sx >> 1) * chromaStep]! - 128;
+      const e = data[rv + (sx >> 1) * chromaStep]! - 128;
+      rgba[j] = c + 1.596 * e;
+      rgba[j + 1] = c - 0.392 * d - 0.813 * e;
+      rgba[j + 2] = c + 2.017 * d;
+      rgba[j + 3] = 255;
+      j += 4;
+    }
+  }
+}
+
+/** The background's share of each mask pixel (1 - the person's confidence), softened by one pixel. */
+export function backgroundShare(confidence: Float32Array, width: number, height: number, out: Float32Array, scratch: Float32Array): void {
+  for (let i = 0; i < width * height; i++) out[i] = 1 - (confidence[i] ?? 0);
+  boxBlur(out, width, height, 1, scratch);
+}
