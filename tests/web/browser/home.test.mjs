@@ -330,3 +330,21 @@ test('friends arriving after the home card shows leave its size and its dock whe
     assert.deepEqual(await where(), before);
   });
 });
+
+test('the friends panel\'s head reads on one line at the main window\'s width, with the video-call switch on its own row', async () => {
+  await withFakeShell(browser, server, {}, async (shell) => {
+    const main = await shell.open('main', '/index.html', { session: demoSession() });
+    await main.setViewportSize({ width: 370, height: 640 });
+    await main.waitForSelector('#call-pref:not([hidden])');
+    const boxes = await main.evaluate(() => {
+      const box = (selector) => document.querySelector(selector).getBoundingClientRect().toJSON();
+      return { title: box('.home-friends-title'), label: box('.call-pref-label'), tabs: box('.home-friends-tabs'), pref: box('#call-pref'), switch: box('.call-pref-switch') };
+    });
+    // One line of 13 px text is under 20 px high; squeezed, the title took three.
+    assert.ok(boxes.title.height < 20, `the title is ${boxes.title.height} px high`);
+    assert.ok(boxes.label.height < 20, `the switch's label is ${boxes.label.height} px high`);
+    assert.ok(Math.abs(boxes.tabs.y + boxes.tabs.height / 2 - (boxes.title.y + boxes.title.height / 2)) < 4, 'the tabs sit beside the title');
+    assert.ok(boxes.pref.y >= boxes.title.y + boxes.title.height, 'the switch is under the title');
+    assert.ok(boxes.switch.x + boxes.switch.width <= boxes.pref.x + boxes.pref.width + 0.5, 'the switch is inside its row');
+  });
+});
