@@ -103,13 +103,11 @@ const RAW_SOCKET = [
 
 /** Modules that still reach the socket itself, each with why. */
 export const RAW_SOCKET_ALLOWED = {
-  'dmcall/call-page.ts': 'not yet moved',
   'dms/dm-buzz.ts': 'not yet moved',
   'dms/dm-deps.ts': 'not yet moved',
   'dms/dm-windows.ts': 'not yet moved',
   'e2e/key-requests.ts': 'not yet moved',
   'e2e/page-e2e.ts': 'not yet moved',
-  'entries/features/dmcall.ts': 'not yet moved',
   'entries/features/friends.ts': 'not yet moved',
   'entries/features/members.ts': 'not yet moved',
   'entries/features/profile.ts': 'not yet moved',

@@ -12,8 +12,8 @@ import {
 } from '../../../web/src/dmcall/call-rules.ts';
 import { hearState, rtpLoudness, smoothHear } from '../../../web/src/dmcall/call-meters.ts';
 import { dropCorner, storedCorner } from '../../../web/src/dmcall/call-pip.ts';
-import { FakeClock, settle } from './support/fake-clock.ts';
-import { FakeSocket } from './support/fake-socket.ts';
+import { settle } from './support/fake-clock.ts';
+import { realtimeWindow } from './support/window.ts';
 import { memoryStorage } from './support/memory-storage.ts';
 
 test('durations: minutes and seconds, hours from one hour on', () => {
@@ -255,14 +255,16 @@ class FakePc {
   }
 }
 
-function engine(mode: 'host' | 'relay' = 'host', change: Partial<DmCallOptions> = {}) {
-  const clock = new FakeClock();
+async function engine(mode: 'host' | 'relay' = 'host', change: Partial<DmCallOptions> = {}) {
+  const w = realtimeWindow();
+  const { clock } = w;
   const notes: string[] = [];
   const opened: unknown[] = [];
   const pcs: FakePc[] = [];
-  const socket = new FakeSocket('http://x', {} as never);
+  await w.client.connect();
+  const socket = w.library.sockets[0]!;
   (socket as unknown as { id: string }).id = 'me';
-  socket.connected = true;
+  socket.up();
   const media = {
     getUserMedia: async (c: MediaStreamConstraints) => new FakeStream([new FakeTrack(c.audio ? 'audio' : 'video')]),
     addEventListener: () => undefined,
@@ -297,7 +299,7 @@ function engine(mode: 'host' | 'relay' = 'host', change: Partial<DmCallOptions> 
     random: () => 0.5,
     ...change,
   });
-  call.bindSocket(socket as never);
+  call.bindSocket(w.client.port);
   const signal = (payload: object) => socket.fire('dm-call-signal', { channelCode: 'c', fromUserId: 10, fromSocketId: 'p1', fromSelf: false, ...payload });
   /** Places a call and waits until its invite went out. */
   const start = async (): Promise<void> => {
@@ -309,7 +311,7 @@ function engine(mode: 'host' | 'relay' = 'host', change: Partial<DmCallOptions> 
 }
 
 test('a ring times out at 50 s, and a repeated ring does not restart the time-out', async () => {
-  const t = engine();
+  const t = await engine();
   t.call.attach('c');
   t.signal({ kind: 'ring', callId: 'k1' });
   assert.equal(t.call.call?.state, 'incoming');
@@ -320,8 +322,8 @@ test('a ring times out at 50 s, and a repeated ring does not restart the time-ou
   assert.deepEqual(t.notes, ['📹 Missed video call from Nina']);
 });
 
-test('a call window takes rings only for its own conversation, and answers busy while in a call', () => {
-  const t = engine();
+test('a call window takes rings only for its own conversation, and answers busy while in a call', async () => {
+  const t = await engine();
   t.signal({ kind: 'ring', callId: 'k1' });
   assert.equal(t.call.call, null, 'not attached');
   t.call.attach('c');
@@ -331,9 +333,9 @@ test('a call window takes rings only for its own conversation, and answers busy 
   assert.equal(t.call.call?.id, 'k1');
 });
 
-test('the same user\'s other device answering or declining ends the ringing', () => {
+test('the same user\'s other device answering or declining ends the ringing', async () => {
   for (const [kind, text] of [['accept', '📹 Answered on another device'], ['decline', '📹 Call declined']]) {
-    const t = engine();
+    const t = await engine();
     t.call.attach('c');
     t.signal({ kind: 'ring', callId: 'k1' });
     t.signal({ kind, callId: 'k1', fromSelf: true, fromUserId: 1, fromSocketId: 'mine2' });
@@ -342,7 +344,7 @@ test('the same user\'s other device answering or declining ends the ringing', ()
 });
 
 test('the caller: invite answers, the 45 s ring time-out, and the partner\'s answers', async () => {
-  const cases: Array<[string, (t: ReturnType<typeof engine>) => Promise<void>, string[], string[]]> = [
+  const cases: Array<[string, (t: Awaited<ReturnType<typeof engine>>) => Promise<void>, string[], string[]]> = [
     ['no answer to the invite in 8 s', async (t) => t.clock.advance(8_000), ['📹 Call timed out — try again'], []],
     ['refused with a text', async (t) => ack(t, { ok: false, error: 'Nope' }), ['📹 Nope'], []],
     ['an empty answer', async (t) => ack(t, null), ['📹 Call failed'], []],
@@ -365,13 +367,13 @@ test('the caller: invite answers, the 45 s ring time-out, and the partner\'s ans
       t.call.hangup('c');
     }, ['📹 Call cancelled'], ['cancel ']],
   ];
-  async function ack(t: ReturnType<typeof engine>, answer: unknown): Promise<void> {
+  async function ack(t: Awaited<ReturnType<typeof engine>>, answer: unknown): Promise<void> {
     const invite = t.socket.sent.find((e) => e[0] === 'dm-call-invite');
     (invite?.[2] as (a: unknown) => void)(answer);
     await settle();
   }
   for (const [name, run, notes, cancels] of cases) {
-    const t = engine();
+    const t = await engine();
     await t.start();
     assert.equal(t.call.call?.state, 'outgoing', name);
     await run(t);
@@ -382,7 +384,7 @@ test('the caller: invite answers, the 45 s ring time-out, and the partner\'s ans
 });
 
 test('the partner\'s first accept binds the call; a later accept or decline from another device is ignored', async () => {
-  const t = engine();
+  const t = await engine();
   await t.start();
   (t.socket.sent.find((e) => e[0] === 'dm-call-invite')?.[2] as (a: unknown) => void)({ ok: true });
   await settle();
@@ -397,7 +399,7 @@ test('the partner\'s first accept binds the call; a later accept or decline from
 });
 
 test('a broken connection: at most 4 ICE restarts, then dropped 25 s after the first report', async () => {
-  const t = engine();
+  const t = await engine();
   await t.start();
   (t.socket.sent.find((e) => e[0] === 'dm-call-invite')?.[2] as (a: unknown) => void)({ ok: true });
   await settle();
@@ -424,25 +426,25 @@ test('a broken connection: at most 4 ICE restarts, then dropped 25 s after the f
 });
 
 test('the own socket lost while ringing ends the call; later it is a grace of 20 s', async () => {
-  const t = engine();
+  const t = await engine();
   t.call.attach('c');
   t.signal({ kind: 'ring', callId: 'k1' });
   t.socket.fire('disconnect', 'transport close');
   assert.deepEqual(t.notes, ['📹 Call ended — connection lost']);
 });
 
-test('a relay window opens the call window on a ring from the partner, and only the main window does', () => {
-  const t = engine('relay');
+test('a relay window opens the call window on a ring from the partner, and only the main window does', async () => {
+  const t = await engine('relay');
   t.signal({ kind: 'ring', callId: 'k1', fromUsername: 'Nina', fromAvatar: '/a.png' });
   t.signal({ kind: 'ring', callId: 'k1', fromSelf: true, fromUserId: 1 });
   assert.deepEqual(t.opened, [{ code: 'c', incoming: true, userId: '10', name: 'Nina', avatar: '/a.png' }]);
-  const quiet = engine('relay', { notify: () => false });
+  const quiet = await engine('relay', { notify: () => false });
   quiet.signal({ kind: 'ring', callId: 'k1' });
   assert.deepEqual(quiet.opened, []);
 });
 
-test('the trace keeps the newest 200 lines behind its head line', () => {
-  const t = engine();
+test('the trace keeps the newest 200 lines behind its head line', async () => {
+  const t = await engine();
   for (let i = 0; i < 250; i++) t.call.log(`line ${i}`);
   const lines = t.call.trace.split('\n');
   assert.equal(lines[0], 'dm-call v2.3.2 (host)');

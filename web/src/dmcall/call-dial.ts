@@ -1,10 +1,13 @@
 // Placing a call: the checks before it, the invite the server answers, and the caller's ringing
 // until the partner answers or the ring times out.
+import { NO_RESPONSE, NOT_CONNECTED } from '../net/emit-ack';
 import type { CallLink } from './call-link';
 import type { CallMedia } from './call-media';
 import { newCall, type EngineCore } from './call-record';
 import { CALLER_RING_MS, EMOJI, INVITE_WAIT_MS, makeCallId } from './call-rules';
 import type { Tones } from './tones';
+
+const NOT_CONNECTED_TEXT = 'Not connected — try again in a moment';
 
 export interface DialHooks {
   devices: Pick<CallMedia, 'acquire' | 'release'>;
@@ -28,7 +31,7 @@ export class CallDial {
     const { opts, clock } = core;
     if (core.call) return;
     if (!opts.canCall()) return this.failEarly(code, 'Video calls are disabled by an administrator');
-    if (core.socket?.connected !== true) return this.failEarly(code, 'Not connected — try again in a moment');
+    if (core.socket?.connected() !== true) return this.failEarly(code, NOT_CONNECTED_TEXT);
     if (typeof RTCPeerConnection !== 'function' && !opts.createConnection) return this.failEarly(code, 'Calls are not supported here');
     if (!core.media()?.getUserMedia) return this.failEarly(code, 'Calls are not supported here');
     const random = opts.random ?? Math.random;
@@ -57,21 +60,12 @@ export class CallDial {
     });
   }
 
-  private invite(code: string, callId: string): Promise<{ ok: boolean; error?: string }> {
-    const { clock } = this.core;
-    return new Promise((resolve) => {
-      const timer = clock.setTimeout(() => resolve({ ok: false, error: 'Call timed out — try again' }), INVITE_WAIT_MS);
-      const socket = this.core.socket;
-      if (!socket?.connected) {
-        clock.clearTimeout(timer);
-        resolve({ ok: false, error: 'Not connected — try again in a moment' });
-        return;
-      }
-      socket.emit('dm-call-invite', { code, callId }, (answer: unknown) => {
-        clock.clearTimeout(timer);
-        const a = (answer && typeof answer === 'object' ? answer : {}) as { ok?: unknown; error?: unknown };
-        resolve({ ok: a.ok === true, error: typeof a.error === 'string' ? a.error : undefined });
-      });
-    });
+  private async invite(code: string, callId: string): Promise<{ ok: boolean; error?: string }> {
+    const socket = this.core.socket;
+    if (!socket) return { ok: false, error: NOT_CONNECTED_TEXT };
+    const answer = await socket.request('dm-call-invite', { code, callId }, { timeoutMs: INVITE_WAIT_MS });
+    if (answer.error === NOT_CONNECTED) return { ok: false, error: NOT_CONNECTED_TEXT };
+    if (answer.error === NO_RESPONSE) return { ok: false, error: 'Call timed out — try again' };
+    return { ok: answer.ok === true, error: typeof answer.error === 'string' ? answer.error : undefined };
   }
 }

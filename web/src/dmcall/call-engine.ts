@@ -3,6 +3,7 @@
 // snapshots in its DM windows' call buttons and docks and forwards their commands. It holds the
 // call, the sessions, the timers and the trace, and leaves each part of the work to one helper.
 import { systemClock, type Clock } from '../util/clock';
+import { DisposableStore } from '../util/disposable';
 import { CallBridge } from './call-bridge';
 import { CallDial } from './call-dial';
 import { CallDock, type CallInfo } from './call-dock';
@@ -36,6 +37,7 @@ export class DmCall implements EngineCore {
   socket: CallSocket | null = null;
   readonly sessions = new Map<string, Session>();
   private readonly lines: string[] = [];
+  private readonly socketListeners = new DisposableStore();
   private actx: AudioContext | null = null;
   private readonly tones: Tones;
   readonly link: CallLink;
@@ -196,25 +198,26 @@ export class DmCall implements EngineCore {
 
   // ---- the socket ----
 
+  /** Binds the engine to the page's socket port, once; it hears every socket the page has. */
   bindSocket(socket: CallSocket | null): void {
     if (!socket || socket === this.socket) return;
+    this.socketListeners.dispose();
     this.socket = socket;
-    const mine = (fn: (...args: any[]) => void) => (...args: any[]) => {
-      if (this.socket === socket) fn(...args);
-    };
-    socket.on('dm-call-signal', mine((sig: IncomingSignal) => this.signals.onSignal(sig)));
-    socket.on('dm-call-gone', mine((payload) => {
+    const listen = this.socketListeners;
+    // A signal is checked field by field where it is routed.
+    listen.add(socket.on('dm-call-signal', (sig) => this.signals.onSignal(sig as IncomingSignal)));
+    listen.add(socket.on('dm-call-gone', (payload) => {
       if (this.mode !== 'relay') this.link.partnerGone(payload);
     }));
-    socket.on('dm-call-auto-declined', mine((payload: { channelCode?: unknown; fromUsername?: unknown } | null) => this.signals.autoDeclined(payload)));
-    socket.on('connect', mine(() => this.connected()));
-    socket.on('disconnect', mine(() => {
+    listen.add(socket.on('dm-call-auto-declined', (payload) => this.signals.autoDeclined(payload ?? null)));
+    listen.add(socket.onConnect(() => this.connected()));
+    listen.add(socket.onDisconnect(() => {
       if (this.mode !== 'relay') this.link.socketLost();
     }));
   }
 
   private connectedNow(): boolean {
-    return this.socket?.connected === true;
+    return this.socket?.connected() === true;
   }
 
   private connected(): void {
@@ -410,6 +413,7 @@ export class DmCall implements EngineCore {
 
   /** The page is going: the view lets go of it. */
   dispose(): void {
+    this.socketListeners.dispose();
     this.view?.dispose();
   }
 }

@@ -32,9 +32,12 @@ export class CallLink {
   /** Sends a signal; dropped without a connected socket. */
   emit(kind: string, toSocketId: string | null, extra: Record<string, unknown> = {}): void {
     const socket = this.core.socket;
-    if (!socket?.connected) return;
+    if (!socket?.connected()) return;
     const callId = this.core.call?.id ?? (typeof extra.callId === 'string' ? extra.callId : null);
-    socket.emit('dm-call-signal', { code: extra.code ?? this.core.call?.code, kind, callId, toSocketId, ...extra });
+    const code = typeof extra.code === 'string' ? extra.code : this.core.call?.code;
+    // The server routes a signal by its conversation: one without any cannot go anywhere.
+    if (code === undefined) return;
+    socket.emit('dm-call-signal', { code, kind, callId, toSocketId, ...extra });
   }
 
   fetchIce(): Promise<RTCIceServer[]> {

@@ -5,7 +5,6 @@ import type { WindowEvents } from '../app/window-events';
 import type { WindowState } from '../app/window-state';
 import { relationshipOf } from '../friends/friends-data';
 import { sameId, shownName, type User } from '../net/records';
-import type { OutgoingEvent } from '../net/socket-events';
 import { popoutLabel } from '../popout/kinds';
 import type { Bridge } from '../shell/bridge';
 import type { BridgeWindow } from '../shell/bridge-types';
@@ -38,10 +37,8 @@ export interface DmCallPageDeps {
   bridge: Bridge;
   /** The session token of this window. */
   token(): string | null;
-  onSocket(listener: (socket: CallSocket) => void): Disposer;
-  liveSocket(): CallSocket | null;
-  emit(...event: OutgoingEvent): void;
-  addUserSettingHandler(handler: (payload: { key?: unknown; value?: unknown } | null | undefined) => void): Disposer;
+  /** The window's socket port, which the engine signals through. */
+  socket: CallSocket;
   openCallWindow(code: string, call: { name: string; avatar: string; color: string; start?: boolean; incoming?: boolean }): Promise<void>;
   bringForward(): void;
   notice(message: string, kind: NoticeKind): void;
@@ -260,9 +257,7 @@ export function setUpDmCallPage(deps: DmCallPageDeps, Engine: DmCallClass | null
   store.add(() => missed.flush());
   if (!engine) return { engine: null, dispose: () => store.dispose() };
   store.add(() => engine.dispose());
-  store.add(deps.onSocket((socket) => engine.bindSocket(socket)));
-  const live = deps.liveSocket();
-  if (live) engine.bindSocket(live);
+  engine.bindSocket(deps.socket);
 
   if (isCallWindow && ownCode) {
     store.add(bus.listen(BUS.dmcallCmd, (payload) => {
@@ -338,7 +333,7 @@ function wireCallPref(deps: DmCallPageDeps, engine: DmCall): Disposer {
       const u = state.account.currentUser;
       if (u) u.dmCallsOff = off;
       sync.flipped();
-      deps.emit('update-user-privacy-setting', { key: 'dm_calls_off', value: off });
+      deps.socket.emit('update-user-privacy-setting', { key: 'dm_calls_off', value: off });
       if (confirmTimer !== null) clock.clearTimeout(confirmTimer);
       confirmTimer = clock.setTimeout(() => {
         confirmTimer = null;
@@ -352,7 +347,7 @@ function wireCallPref(deps: DmCallPageDeps, engine: DmCall): Disposer {
   store.add(deps.events.on('sessionInfo', (update) => {
     if (typeof update.dmCallsOff === 'boolean') follow();
   }));
-  store.add(deps.addUserSettingHandler((payload) => {
+  store.add(deps.socket.on('user-privacy-setting-updated', (payload) => {
     if (payload?.key !== 'dm_calls_off') return;
     const shown = sync.confirmedAs(payload.value === true);
     // An answer to an earlier flip: the later one is still on its way, and the switch keeps it.

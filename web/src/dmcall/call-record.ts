@@ -2,6 +2,7 @@
 // (connection, media, view, dock) work through.
 import type { Clock, TimerHandle } from '../util/clock';
 import type { CallCommand, CallRole, CallSnapshot, CallState, CallStats } from './call-rules';
+import type { SessionSocketPort } from '../net/socket-port';
 
 export type EngineMode = 'host' | 'relay' | 'local';
 
@@ -61,14 +62,8 @@ export interface OpenCallOptions {
   avatar?: string;
 }
 
-/** The socket of the page as the engine uses it. */
-export interface CallSocket {
-  readonly id?: string;
-  readonly connected: boolean;
-  on(event: string, handler: (...args: any[]) => void): unknown;
-  off(event: string, handler?: (...args: any[]) => void): unknown;
-  emit(event: string, ...args: unknown[]): unknown;
-}
+/** The page's socket port as the engine uses it: its signals, its drops and returns, its id. */
+export type CallSocket = SessionSocketPort;
 
 export interface CallRecord {
   code: string;

@@ -32,7 +32,7 @@ export class CallSignals {
     const code = typeof sig.channelCode === 'string' ? sig.channelCode : '';
     const route = routeSignal(sig, {
       mode: this.core.mode,
-      socketId: this.core.socket?.id ?? null,
+      socketId: this.core.socket?.id() ?? null,
       selfId: String(opts.getSelfId() || ''),
       partnerId: code ? opts.getPartnerId(code) : null,
       call: call ? { code: call.code, id: call.id, state: call.state, role: call.role, peerSid: call.peerSid, peerUserId: call.peerUserId } : null,

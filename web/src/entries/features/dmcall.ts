@@ -1,8 +1,6 @@
 // DM video calls: the page's call engine (from the `dm-call` script's global), bound to this
 // window's socket, bus and DM windows.
 import { setUpDmCallPage, type BlurAssets, type DmCallClass } from '../../dmcall/dmcall';
-import type { CallSocket } from '../../dmcall/call-record';
-import type { OutgoingEvent } from '../../net/socket-events';
 import { shell } from '../../shell/bridge';
 import type { FeatureContext } from './context';
 
@@ -10,7 +8,7 @@ import type { FeatureContext } from './context';
 const BLUR_ASSETS: BlurAssets = { module: new URL('vision/vision_bundle.mjs', document.baseURI).href, wasm: new URL('vision/wasm', document.baseURI).href, model: new URL('vision/selfie_segmentation.tflite', document.baseURI).href };
 
 export function wireDmCall(ctx: FeatureContext): void {
-  const { realtime, state } = ctx;
+  const { state } = ctx;
   const page = setUpDmCallPage({
     doc: ctx.doc,
     clock: ctx.clock,
@@ -19,10 +17,7 @@ export function wireDmCall(ctx: FeatureContext): void {
     bus: ctx.bus,
     bridge: shell,
     token: () => ctx.store.token(),
-    onSocket: (listener) => realtime.onSocket((socket) => listener(socket as unknown as CallSocket)),
-    liveSocket: () => (state.connection.liveSocket as unknown as CallSocket | null) ?? null,
-    emit: (...event: OutgoingEvent) => realtime.emit(...event),
-    addUserSettingHandler: (handler) => realtime.addSocketHandler('user-privacy-setting-updated', handler),
+    socket: ctx.socket,
     openCallWindow: (code, call) => ctx.popouts.openDmCallWindow(code, call),
     bringForward: () => ctx.chrome.bringForward(),
     notice: ctx.notice,
