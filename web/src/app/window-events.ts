@@ -31,8 +31,6 @@ export interface WindowEventMap {
   rankingsChanged: void;
   /** The service catalogue was loaded again: what draws tiers, crowns and badges redraws. */
   catalogChanged: void;
-  /** The server told this window a new balance (any wallet event): what shows or waits on it follows. */
-  walletChanged: void;
   /** The user's own subscriptions changed: what they allow and colour is applied again. */
   subscriptionsChanged: void;
   /** A user changed their profile: only the keys present apply. */

@@ -13,7 +13,7 @@ import type { ServiceCatalog } from '../tiers/catalog';
 import type { NoticeKind } from '../ui/notices';
 import type { Clock, TimerHandle } from '../util/clock';
 import { DisposableStore, type Disposer } from '../util/disposable';
-import { walletTotalCoins, walletOf } from '../wallet/wallet';
+import type { BalanceRecord } from '../wallet/wallet';
 import { GiftEffects, type FxPayload } from './gift-effects';
 
 export type { FxPayload } from './gift-effects';
@@ -30,6 +30,8 @@ export interface GiftsDeps {
   clock: Clock;
   state: WindowState;
   events: WindowEvents;
+  /** The wallet's balance: what a gift costs is checked against it, and its drop confirms a send. */
+  balance: Pick<BalanceRecord, 'totalCoins' | 'subscribe'>;
   bus: Pick<WindowBus, 'listen'>;
   local: Storage | null;
   api<T = unknown>(method: string, path: string, options?: RequestOptions): Promise<ApiResult<T>>;
@@ -89,7 +91,7 @@ export function setUpGifts(deps: GiftsDeps): Gifts {
   let refreshTimer: TimerHandle | null = null;
 
   const balance = (): number => {
-    const own = walletTotalCoins(walletOf(state.account.walletBalance));
+    const own = deps.balance.totalCoins;
     return inGiftWindow && own === 0 ? handedBalance : own;
   };
   /** A room's window in this page, when it is shown and not minimized. */
@@ -202,9 +204,10 @@ export function setUpGifts(deps: GiftsDeps): Gifts {
     if (fx) effects.playMicGiftFx({ ...fx, channelCode: code }, shownRoom(code));
   }));
   store.add(on('gifts-updated', () => void loadMicGifts()));
-  // Every balance event: the shown figures follow, and the sends it shows charged are done.
-  store.add(deps.events.on('walletChanged', () => {
-    sends.balanceChanged();
+  // Every new balance: the shown figures follow, and the sends it shows charged are done (an
+  // empty wallet at sign-out charged nothing).
+  store.add(deps.balance.subscribe((change) => {
+    if (change.cause === 'server') sends.balanceChanged();
     picker.balanceChanged();
     refresh();
   }));

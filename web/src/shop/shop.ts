@@ -13,7 +13,7 @@ import { BUS, type WindowBus } from '../shell/bus';
 import { tierBadge, type ServiceCatalog, type ServiceTier } from '../tiers/catalog';
 import type { Clock, TimerHandle } from '../util/clock';
 import { DisposableStore, listenDom, type Disposer } from '../util/disposable';
-import { canAfford, walletOf, walletTotalCoins } from '../wallet/wallet';
+import { canAfford, coinText, type BalanceRecord } from '../wallet/wallet';
 import { confirmSpend } from './confirm-spend';
 import { buildShopPanels, durationBar } from './shop-view';
 import { durationTotal, errorConcernsGift, giftRoomStatus, isRoomManager, periodText, type GiftRoomOutcome } from './shop-rules';
@@ -23,6 +23,8 @@ export interface ShopDeps {
   clock: Clock;
   state: WindowState;
   events: WindowEvents;
+  /** The wallet's balance: the shop shows it and follows its changes. */
+  balance: Pick<BalanceRecord, 'value' | 'totalCoins' | 'subscribe'>;
   bus: Pick<WindowBus, 'listen' | 'emit'>;
   addSocketHandler: AddSocketHandler;
   emit: Emit;
@@ -67,8 +69,11 @@ export function setUpShop(deps: ShopDeps): Shop {
   /** The gift-to-a-room tab's room, colour or crown list and last outcome, kept across redraws. */
   let giftRoomView: { room: string; sub: string; line: { className: string; text: string } | null } = { room: '', sub: 'color', line: null };
 
-  const wallet = () => walletOf(state.account.walletBalance);
-  const total = (): number => walletTotalCoins(wallet());
+  /** A changed balance the next drawing pulses the wallet chip for. */
+  let pulseOwed = false;
+
+  const wallet = () => deps.balance.value;
+  const total = (): number => deps.balance.totalCoins;
   const mark = (tier: ServiceTier): HTMLElement | null => tierBadge(doc, state.serverUrl, tier.badge, tier.badgeScale);
   const channelOf = (code: string | null) => (code ? state.account.channels.find((c) => c.code === code) ?? null : null);
 
@@ -135,6 +140,8 @@ export function setUpShop(deps: ShopDeps): Shop {
     const chip = element(doc, 'button', { className: 'svc-wallet-chip-btn', attrs: { id: 'svc-wallet-chip', type: 'button', title: 'My Wallet' } }, [
       '🪙 ', element(doc, 'span', { className: 'svc-wallet-balance', text: `${total().toLocaleString()} QN` }),
     ]);
+    if (pulseOwed) chip.classList.add('wallet-chip-pulse');
+    pulseOwed = false;
     const root = element(doc, 'div', { className: 'room-services-modal', attrs: { id: MODAL_ID } }, [
       element(doc, 'div', { className: 'room-services-card' }, [
         element(doc, 'div', { className: 'room-services-header', attrs: { 'data-drag-region': '' } }, [
@@ -380,7 +387,20 @@ export function setUpShop(deps: ShopDeps): Shop {
       else render(roomCode, true);
     }, REFRESH_MS);
   };
-  store.add(deps.addSocketHandler('wallet-balance', scheduleRefresh));
+  /** `refreshWalletDisplays` for the shop's own figures now; the prices it allows once redrawn. */
+  const balanceChanged = (coins: number): void => {
+    const root = doc.getElementById(MODAL_ID);
+    if (!root) return;
+    root.querySelectorAll<HTMLElement>('.svc-wallet-balance, .svc-my-wallet-bal').forEach((el) => { el.textContent = coinText(coins); });
+    root.querySelectorAll<HTMLElement>('.svc-wallet-chip-btn').forEach((el) => {
+      el.classList.remove('wallet-chip-pulse');
+      void el.offsetWidth;
+      el.classList.add('wallet-chip-pulse');
+    });
+    pulseOwed = true;
+    scheduleRefresh();
+  };
+  store.add(deps.balance.subscribe((change) => balanceChanged(change.totalCoins)));
   // Both come after the tiers have taken the server's answer (a new catalogue once it has loaded).
   store.add(deps.events.on('subscriptionsChanged', scheduleRefresh));
   store.add(deps.events.on('catalogChanged', scheduleRefresh));

@@ -8,21 +8,23 @@ import { openInBrowser, type BrowserOpeners } from '../shell/open-browser';
 import type { NoticeKind } from '../ui/notices';
 import type { Clock } from '../util/clock';
 import { DisposableStore, listenDom, type Disposer } from '../util/disposable';
+import type { BalanceRecord } from './balance-record';
 import { PaymentFlows } from './payment-flows';
 import { renderWalletHistory, showPurchaseReceipt } from './receipt-history';
 import { TopUpDialog, type Api } from './top-up';
 import type { WalletHost } from './wallet-dialog';
-import {
-  applyBalance, coinText, coinsCreditedText, creditedText, insufficientText, walletOf, walletTotalCoins, withField, type WalletBalance,
-} from './wallet-rules';
+import { applyBalance, coinText, coinsCreditedText, creditedText, insufficientText, withField } from './wallet-rules';
 
 export { canAfford, coinText, walletOf, walletTotalCoins, type WalletBalance } from './wallet-rules';
+export { BalanceRecord, type BalanceChange } from './balance-record';
 
 export interface WalletDeps {
   doc: Document;
   clock: Clock;
   state: WindowState;
   events: WindowEvents;
+  /** The balance: the wallet stores what the server pushes; every display follows it. */
+  balance: BalanceRecord;
   bus: Pick<WindowBus, 'listen'>;
   api: Api;
   addSocketHandler: AddSocketHandler;
@@ -70,22 +72,20 @@ export function setUpWallet(deps: WalletDeps): Wallet {
     closeWindow: () => deps.windowAction('close'),
     minimizeWindow: () => deps.windowAction('minimize'),
   };
-  const wallet = (): WalletBalance => walletOf(state.account.walletBalance);
-  const balanceText = (): string => coinText(walletTotalCoins(wallet()));
+  const { balance } = deps;
+  const balanceText = (): string => coinText(balance.totalCoins);
 
-  /** `refreshWalletDisplays`. */
-  function refresh(text = balanceText()): void {
-    doc.querySelectorAll<HTMLElement>('.svc-wallet-balance, .svc-my-wallet-bal, #wm-balance').forEach((el) => { el.textContent = text; });
-    doc.querySelectorAll<HTMLElement>('.svc-wallet-chip-btn').forEach((el) => {
-      el.classList.remove('wallet-chip-pulse');
-      void el.offsetWidth;
-      el.classList.add('wallet-chip-pulse');
-    });
-  }
-  const save = (next: WalletBalance): void => {
-    state.account.walletBalance = next;
-    refresh();
-    deps.events.emit('walletChanged');
+  /** `refreshWalletDisplays` for the wallet's own: the home chip and the open top-up. */
+  const showBalance = (coins: number): void => {
+    const text = coinText(coins);
+    const chipBalance = doc.getElementById('home-wallet-balance');
+    if (chipBalance) chipBalance.textContent = text;
+    topUp.setBalance(text);
+    const chip = doc.getElementById('home-wallet-btn');
+    if (!chip) return;
+    chip.classList.remove('wallet-chip-pulse');
+    void chip.offsetWidth;
+    chip.classList.add('wallet-chip-pulse');
   };
 
   const openPaymentUrl = (url: string): void => {
@@ -115,20 +115,21 @@ export function setUpWallet(deps: WalletDeps): Wallet {
     started: (start, url) => flows.started(start, url),
   });
 
-  store.add(deps.addSocketHandler('wallet-balance', (payload) => save(applyBalance(wallet(), payload))));
+  store.add(balance.subscribe((change) => showBalance(change.totalCoins)));
+  store.add(deps.addSocketHandler('wallet-balance', (payload) => void balance.update((now) => applyBalance(now, payload))));
   store.add(deps.addSocketHandler('wallet-credited', (payload) => {
-    save(withField(wallet(), 'balance', payload?.balance));
+    balance.update((now) => withField(now, 'balance', payload?.balance));
     deps.notice(creditedText(payload?.amount), 'success');
   }));
   store.add(deps.addSocketHandler('wallet-coins-credited', (payload) => {
-    save(withField(wallet(), 'coins', payload?.coins));
+    balance.update((now) => withField(now, 'coins', payload?.coins));
     deps.notice(coinsCreditedText(payload?.amount), 'success');
   }));
-  store.add(deps.addSocketHandler('wallet-coins-updated', (payload) => save(withField(wallet(), 'coins', payload?.coins))));
+  store.add(deps.addSocketHandler('wallet-coins-updated', (payload) => void balance.update((now) => withField(now, 'coins', payload?.coins))));
   store.add(deps.addSocketHandler('wallet-purchase-success', (payload) => {
     const receipt = (payload && typeof payload === 'object' ? payload : {}) as Record<string, unknown>;
-    save(withField(withField(wallet(), 'balance', receipt.balance), 'coins', receipt.coins));
-    showPurchaseReceipt(host, clock, receipt, walletTotalCoins(wallet()), deps.copyText);
+    balance.update((now) => withField(withField(now, 'balance', receipt.balance), 'coins', receipt.coins));
+    showPurchaseReceipt(host, clock, receipt, balance.totalCoins, deps.copyText);
   }));
   store.add(deps.addSocketHandler('wallet-insufficient', (payload) => {
     deps.notice(insufficientText(payload), 'error');
@@ -154,8 +155,8 @@ export function setUpWallet(deps: WalletDeps): Wallet {
     deps.setWindowTitle('QN Coins');
     topUp.open();
   }));
-  // The account's state is replaced after this event: the displays go back to an empty wallet.
-  store.add(deps.events.on('signedOut', () => refresh(coinText(0))));
+  // The account's state is replaced after this event; the empty wallet is announced now.
+  store.add(deps.events.on('signedOut', () => balance.clear()));
   const chip = doc.getElementById('home-wallet-btn');
   if (chip) store.add(listenDom(chip, 'click', () => deps.openWalletWindow()));
   return { openTopUp: () => topUp.open(), dispose: () => store.dispose() };

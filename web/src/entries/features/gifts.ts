@@ -2,15 +2,17 @@
 import { setUpGifts, type Gifts } from '../../gifts/gifts';
 import type { OutgoingEvent } from '../../net/socket-events';
 import type { Tiers } from '../../tiers/tiers';
+import type { BalanceRecord } from '../../wallet/wallet';
 import type { FeatureContext } from './context';
 
-export function wireGifts(ctx: FeatureContext, tiers: Tiers): Gifts {
+export function wireGifts(ctx: FeatureContext, tiers: Tiers, balance: BalanceRecord): Gifts {
   const { realtime } = ctx;
   const gifts = setUpGifts({
     doc: ctx.doc,
     clock: ctx.clock,
     state: ctx.state,
     events: ctx.events,
+    balance,
     bus: ctx.bus,
     local: ctx.local,
     api: ctx.api,
