@@ -2,7 +2,7 @@
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import {
-  anything, fields, filledText, listOf, listOr, maybe, objectOf, PayloadError, text, userId, type Decoder,
+  anything, fields, filledText, listOf, listOr, maybe, objectOf, objectsOr, PayloadError, text, userId, type Decoder,
 } from '../../../web/src/net/decode-rules.ts';
 
 const posted = fields({ channelCode: text, message: objectOf<{ id?: unknown }>(), note: maybe(text), list: listOr<number>() });
@@ -31,6 +31,8 @@ const CASES: [string, Decoder<unknown>, unknown, unknown | RegExp][] = [
   ['a required list', listOf<number>(), [], []],
   ['no required list', listOf<number>(), { 0: 1 }, /^payload is object, not a list$/],
   ['no list', listOr<number>(), { length: 1 }, []],
+  ['the objects of a list', objectsOr(), [{ a: 1 }, 'x', null, 2, [3]], [{ a: 1 }, [3]]],
+  ['no list of objects', objectsOr(), { 0: {} }, []],
   ['a whole payload, its other fields kept', posted, { channelCode: 'lobby', message: { id: 1 }, note: 'n', list: [3], extra: true },
     { channelCode: 'lobby', message: { id: 1 }, note: 'n', list: [3], extra: true }],
   ['lenient fields defaulted', posted, { channelCode: 'lobby', message: {}, note: 7 }, { channelCode: 'lobby', message: {}, note: undefined, list: [] }],

@@ -1,6 +1,7 @@
 // `GamePanelBridge`: a game window never talks to the server itself. Its requests go over the
 // window bus to the window that shows the room, which sends them on its socket; the game events
 // that window receives go back to the game windows that said hello.
+import type { GameServerEvents } from '../net/game-events';
 import { BUS, type WindowBus } from '../shell/bus';
 import type { Clock } from '../util/clock';
 import { DisposableStore, type Disposer } from '../util/disposable';
@@ -11,6 +12,9 @@ export const HELLO_REPEAT_MS = 600;
 
 export type GameHandler = (data: unknown) => void;
 
+/** The game events of a room, which a room window takes from its socket and forwards to the room's game window. */
+export type GameEvent = { [E in keyof GameServerEvents]: GameServerEvents[E] extends { channelCode: string } ? E : never }[keyof GameServerEvents];
+
 export interface GameBridgeDeps {
   clock: Clock;
   bus: WindowBus;
@@ -19,7 +23,7 @@ export interface GameBridgeDeps {
   /** This page is a game window of this kind and room, or null. */
   gameWindow: { kind: GameKind; code: string } | null;
   /** Listens to a server event on this window's socket. */
-  listenSocket(event: string, handler: (data: unknown) => void): Disposer;
+  listenSocket<E extends GameEvent>(event: E, handler: (data: GameServerEvents[E]) => void): Disposer;
   /** Sends a request on this window's socket; only requests a game declared reach it. */
   sendSocket(event: string, data: unknown): void;
   /** This window shows the room, and the room's window is visible. */
@@ -62,13 +66,12 @@ export class GamePanelBridge {
   }
 
   /** `onGameEvent`: outside game windows the event is also taken from the socket and forwarded. */
-  onGameEvent(event: string, handler: GameHandler): void {
-    this.handlers.set(event, handler);
+  onGameEvent<E extends GameEvent>(event: E, handler: (data: GameServerEvents[E]) => void): void {
+    this.handlers.set(event, handler as GameHandler);
     if (this.isGameWindow) return;
     this.listeners.add(this.deps.listenSocket(event, (data) => {
       this.handlers.get(event)?.(data);
-      const code = channelCodeOf(data);
-      if (code !== null) this.forwardGameEvent(gameKindOfEvent(event), code, event, data);
+      this.forwardGameEvent(gameKindOfEvent(event), data.channelCode, event, data);
     }));
   }
 

@@ -9,7 +9,7 @@ import type { NativeDialogOptions } from '../ui/native-dialog';
 import type { Clock } from '../util/clock';
 import { DisposableStore, listenDom, type Disposer } from '../util/disposable';
 import { isGameKind, type GameKind } from './bridge-rules';
-import { GamePanelBridge } from './game-bridge';
+import { GamePanelBridge, type GameBridgeDeps } from './game-bridge';
 import { byeOnUnload, gameWindowTitle, makeGamePopoutChrome } from './game-popout';
 import { NameThatTune } from './ntt';
 import { renderNttAnnouncement } from './ntt-announcement';
@@ -27,7 +27,7 @@ export interface GamesDeps {
   hasWindows(): boolean;
   api<T = unknown>(method: string, path: string, options?: RequestOptions): Promise<ApiResult<T>>;
   dialog(options: NativeDialogOptions): Promise<unknown>;
-  listenSocket(event: string, handler: (data: unknown) => void): Disposer;
+  listenSocket: GameBridgeDeps['listenSocket'];
   sendSocket(event: string, data: unknown): void;
   openGameWindow(kind: GameKind, code: string): void;
   closeWindowLabelled(label: string): void;

@@ -5,7 +5,8 @@ import type { User } from '../net/records';
 import type { NativeDialogOptions } from '../ui/native-dialog';
 import type { Clock, TimerHandle } from '../util/clock';
 import { DisposableStore, listenDom } from '../util/disposable';
-import { channelCodeOf } from './game-bridge';
+import type { GameServerEvents } from '../net/game-events';
+import { channelCodeOf, type GameEvent } from './game-bridge';
 import { approvalOf, canApproveNtt, canControlNtt, NTT_SENT_EVENTS, readNttState, readScores, type GameRole, type NttScore, type NttState } from './ntt-rules';
 import { safeColor } from '../util/colors';
 import { NttPanel } from './ntt-panel';
@@ -69,10 +70,11 @@ export class NameThatTune {
       const role = this.role(code);
       return role.active ? { event: 'ntt-active', data: { channelCode: code, active: true, gameMasterId: role.gameMasterId } } : null;
     });
-    const on = (event: string, handler: (code: string, data: Record<string, unknown>) => void): void =>
+    const on = <E extends GameEvent>(event: E, handler: (code: string, data: GameServerEvents[E]) => void): void =>
       bridge.onGameEvent(event, (data) => {
+        // In a game window the data comes over the bus, not through the decoder: one naming no room is skipped.
         const code = channelCodeOf(data);
-        if (code) handler(code, data as Record<string, unknown>);
+        if (code) handler(code, data);
       });
     on('ntt-state', (code, data) => {
       const state = readNttState(data);

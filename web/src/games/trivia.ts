@@ -1,5 +1,7 @@
 // Trivia for the rooms of this window: the panel of each room (a floating overlay in the room
 // window, or the whole game window), the game events it follows, and its chat announcements.
+import type { GameServerEvents } from '../net/game-events';
+import { channelCodeOf, type GameEvent } from './game-bridge';
 import { GamePanels, type GamePanelsDeps } from './game-panels';
 import { TriviaPanel, type TriviaPanelDeps } from './trivia-panel';
 import { readTriviaState, TRIVIA_SENT_EVENTS, type TriviaState } from './trivia-rules';
@@ -8,11 +10,6 @@ export interface TriviaDeps extends Omit<TriviaPanelDeps, 'send' | 'close'>, Gam
   /** The rights check for steering the game and managing batches. */
   canManage(code: string): boolean;
 }
-
-const codeOf = (data: unknown): string | null => {
-  const code = data && typeof data === 'object' ? (data as { channelCode?: unknown }).channelCode : undefined;
-  return typeof code === 'string' && code !== '' ? code : null;
-};
 
 export class Trivia {
   /** `triviaPanels`. */
@@ -31,9 +28,10 @@ export class Trivia {
     const { bridge } = this.deps;
     bridge.declareRequests('trivia', TRIVIA_SENT_EVENTS);
     bridge.setRunningFlag('trivia', (code) => (this.active.get(code) ? { event: 'trivia-active', data: { channelCode: code, active: true } } : null));
-    const on = (event: string, handler: (code: string, data: unknown) => void): void =>
+    const on = <E extends GameEvent>(event: E, handler: (code: string, data: GameServerEvents[E]) => void): void =>
       bridge.onGameEvent(event, (data) => {
-        const code = codeOf(data);
+        // In a game window the data comes over the bus, not through the decoder: one naming no room is skipped.
+        const code = channelCodeOf(data);
         if (code) handler(code, data);
       });
     on('trivia-loading', (code) => this.panels.get(code)?.loading());
@@ -44,7 +42,7 @@ export class Trivia {
       this.panels.get(code)?.render(state);
     });
     on('trivia-active', (code, data) => {
-      const active = (data as { active?: unknown }).active === true;
+      const active = data.active === true;
       this.active.set(code, active);
       this.deps.toolbarButton(code)?.classList.toggle('trivia-game-on', active);
       const panel = this.panels.get(code);

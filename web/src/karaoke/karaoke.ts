@@ -1,6 +1,7 @@
 // Karaoke: the room toolbar's button opens the room's karaoke window, and that window's page
 // shows the karaoke view. Search results come from the server; the queue and the player stay in
 // the window.
+import type { ServerEvents } from '../net/socket-events';
 import type { Clock } from '../util/clock';
 import { DisposableStore, listenDom, type Disposer } from '../util/disposable';
 import { KaraokeWindow, type KaraokeWindowDeps } from './karaoke-window';
@@ -21,7 +22,7 @@ export interface Karaoke {
   /** The karaoke window's view, once: after the first room list. */
   startKaraokeWindow(): void;
   /** "karaoke-search-results": only for the view of its room. */
-  results(payload: unknown): void;
+  results(payload: ServerEvents['karaoke-search-results']): void;
   dispose: Disposer;
 }
 
@@ -54,8 +55,7 @@ export function setUpKaraoke(deps: KaraokeDeps): Karaoke {
       if (win) store.add(listenDom(win, 'pagehide', () => view?.dispose()));
     },
     results(payload) {
-      const record = payload && typeof payload === 'object' ? (payload as Record<string, unknown>) : null;
-      if (view && record && record.code === deps.windowCode) view.renderResults(record);
+      if (view && payload.code === deps.windowCode) view.renderResults(payload);
     },
     dispose: () => store.dispose(),
   };

@@ -1,6 +1,7 @@
 // One room's shared music (`musicStateOf`): the track that plays, the queue, the hidden player
 // and how it follows the room. Remote commands raise the echo guard; a player's own change is
 // told to the room only when it changes what the room knows, so late reports start no loop.
+import type { SharedTrack } from '../net/game-events';
 import type { User } from '../net/records';
 import type { AckAnswer, Emit } from '../net/socket-events';
 import type { NoticeKind } from '../ui/notices';
@@ -15,15 +16,7 @@ import {
 } from './music-rules';
 
 /** A track as the server sends it. */
-export interface Track {
-  trackId?: unknown;
-  userId?: unknown;
-  username?: unknown;
-  url?: unknown;
-  title?: unknown;
-  subColor?: unknown;
-  syncState?: unknown;
-}
+export type Track = SharedTrack;
 
 export interface MusicRoomDeps {
   doc: Document;

@@ -6,7 +6,7 @@ import type { NoticeKind } from '../ui/notices';
 import type { Clock } from '../util/clock';
 import { effectiveLevel } from '../session/permissions';
 import { DisposableStore, listenDom, type Disposer } from '../util/disposable';
-import { MusicRoom, syncStateOf, type Track } from './music-room';
+import { MusicRoom, syncStateOf } from './music-room';
 import { musicWatchUrl, muteToggled, shareKind, storedVolume, VOLUME_KEY } from './music-rules';
 import { API_ORIGIN_KEY, playerApiOrigin } from './player-host-rules';
 import { removePicker, searchResultsOf, showPicker } from './search-picker';
@@ -52,12 +52,6 @@ export interface MusicDeps {
   changed?(code: string): void;
 }
 
-const codeOf = (payload: unknown, key = 'channelCode'): string | null => {
-  const value = payload && typeof payload === 'object' ? (payload as Record<string, unknown>)[key] : undefined;
-  return typeof value === 'string' && value ? value : null;
-};
-
-const tracksOf = (value: unknown): Track[] => (Array.isArray(value) ? value.filter((t): t is Track => !!t && typeof t === 'object') : []);
 
 export class MusicPlayers {
   private readonly rooms = new Map<string, MusicRoom>();
@@ -218,9 +212,8 @@ export class MusicPlayers {
   }
 
   /** The room's music for a server event, when this page shows the room. */
-  private roomFor(payload: unknown, key?: string): MusicRoom | null {
-    const code = codeOf(payload, key);
-    return code && this.deps.showsRoom(code) ? this.musicStateOf(code) : null;
+  private roomFor(code: string): MusicRoom | null {
+    return this.deps.showsRoom(code) ? this.musicStateOf(code) : null;
   }
 
   private showResults(code: string, payload: Record<string, unknown>): void {
@@ -249,37 +242,33 @@ export class MusicPlayers {
     const { addSocketHandler: on } = this.deps;
     const store = new DisposableStore();
     store.add(on('music-shared', (payload) => {
-      const room = this.roomFor(payload);
+      const room = this.roomFor(payload.channelCode);
       if (room) {
-        room.start(payload as Track);
+        room.start(payload);
         removePicker(this.body(room.code));
         this.deps.changed?.(room.code);
       }
     }));
     store.add(on('music-queue-update', (payload) => {
-      const room = this.roomFor(payload);
-      const upNext = payload?.upNext;
+      const room = this.roomFor(payload.channelCode);
       if (!room) return;
-      room.setQueue(tracksOf(payload?.queue), upNext && typeof upNext === 'object' ? (upNext as Track) : null);
+      room.setQueue(payload.queue, payload.upNext ?? null);
       this.deps.changed?.(room.code);
     }));
     store.add(on('music-stopped', (payload) => {
-      const room = this.roomFor(payload);
+      const room = this.roomFor(payload.channelCode);
       room?.clear();
       if (room) this.deps.changed?.(room.code);
     }));
     store.add(on('music-control', (payload) => {
-      const room = this.roomFor(payload);
-      room?.control(payload?.action, payload?.username, syncStateOf(payload?.syncState));
+      const room = this.roomFor(payload.channelCode);
+      room?.control(payload.action, payload.username, syncStateOf(payload.syncState));
       if (room) this.deps.changed?.(room.code);
     }));
-    store.add(on('music-seek', (payload) => {
-      if (payload && typeof payload === 'object') this.roomFor(payload)?.seek(payload as Record<string, unknown>);
-    }));
+    store.add(on('music-seek', (payload) => this.roomFor(payload.channelCode)?.seek(payload)));
     store.add(on('music-search-results', (payload) => {
-      const code = codeOf(payload, 'code');
-      if (!code || this.deps.routeSearchResults?.(code, payload as Record<string, unknown>)) return;
-      if (this.deps.showsRoom(code)) this.showResults(code, payload as Record<string, unknown>);
+      if (this.deps.routeSearchResults?.(payload.code, payload)) return;
+      if (this.deps.showsRoom(payload.code)) this.showResults(payload.code, payload);
     }));
     return () => {
       store.dispose();

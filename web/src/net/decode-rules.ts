@@ -60,6 +60,11 @@ export function listOr<T>(): Decoder<T[]> {
   return (value) => (Array.isArray(value) ? (value as T[]) : []);
 }
 
+/** The objects of a list, its other entries left out; `[]` when the value is not a list. */
+export function objectsOr<T extends object>(): Decoder<T[]> {
+  return (value) => (Array.isArray(value) ? value.filter((entry): entry is T => entry !== null && typeof entry === 'object') : []);
+}
+
 type Shape = Record<string, Decoder<unknown>>;
 export type FieldsOf<S extends Shape> = { [K in keyof S]: Decoded<S[K]> };
 

@@ -1,30 +1,50 @@
 // Room games and music: shared tracks, the queue, trivia, karaoke and Name That Tune.
-import type { AckAnswer, Code, ServerRecord } from './payload-types';
+import { anything, fields, filledText, maybe, objectOf, objectsOr, type DecodedEvents } from './decode-rules';
+import type { AckAnswer, Code } from './payload-types';
 
 /** A Name That Tune song as a request carries it. */
 type NttSong = { videoId: string; title: string; channel: string; thumbnail: string };
 
-/** Server to client. */
-export interface GameServerEvents {
-  /** A track record with its room. */
-  'music-shared': ServerRecord<'channelCode' | 'trackId' | 'userId' | 'username' | 'url' | 'title' | 'syncState'>;
-  'music-queue-update': ServerRecord<'channelCode' | 'queue' | 'upNext'>;
-  'music-stopped': ServerRecord<'channelCode'>;
-  'music-control': ServerRecord<'channelCode' | 'action' | 'username' | 'syncState'>;
-  'music-seek': ServerRecord<'channelCode' | 'syncState' | 'positionSeconds' | 'position' | 'username'>;
-  'music-search-results': ServerRecord<'code' | 'results' | 'query' | 'offset'>;
-  'trivia-loading': ServerRecord<'channelCode'>;
-  'trivia-load-error': ServerRecord<'channelCode'>;
-  /** The game's state record, read field by field. */
-  'trivia-state': unknown;
-  'trivia-active': ServerRecord<'channelCode' | 'active'>;
-  'room-trivia-batches-updated': ServerRecord<'channelCode'>;
-  'karaoke-search-results': ServerRecord<'code' | 'results' | 'query' | 'offset' | 'hasMore' | 'nextOffset'>;
-  /** Name That Tune's state record, read field by field. */
-  'ntt-state': unknown;
-  'ntt-active': ServerRecord<'channelCode' | 'active' | 'gameMasterId'>;
-  'ntt-round-win': ServerRecord<'channelCode' | 'scores' | 'continuous'>;
+/** A shared track as the server sends it; the player reads each field. */
+export interface SharedTrack {
+  trackId?: unknown;
+  userId?: unknown;
+  username?: unknown;
+  url?: unknown;
+  title?: unknown;
+  subColor?: unknown;
+  syncState?: unknown;
 }
+
+/** The track fields of a track record. */
+const track = { trackId: anything, userId: anything, username: anything, url: anything, title: anything, subColor: anything, syncState: anything };
+
+/** A game or music event of a room; one that names no room concerns none. */
+const roomEvent = { channelCode: filledText };
+
+/** Server to client, decoded where they arrive. Game states keep their inner fields for the games' own readers. */
+export const gameDecoders = {
+  'music-shared': fields({ ...roomEvent, ...track }),
+  /** Entries of the queue that are not objects are left out; an up-next that is none is absent. */
+  'music-queue-update': fields({ ...roomEvent, queue: objectsOr<SharedTrack>(), upNext: maybe(objectOf<SharedTrack>()) }),
+  'music-stopped': fields(roomEvent),
+  'music-control': fields({ ...roomEvent, action: anything, username: anything, syncState: anything }),
+  'music-seek': fields({ ...roomEvent, syncState: anything, positionSeconds: anything, position: anything, username: anything }),
+  /** Named by `code`, as the search was. */
+  'music-search-results': fields({ code: filledText, results: anything, query: anything, offset: anything }),
+  'trivia-loading': fields(roomEvent),
+  'trivia-load-error': fields(roomEvent),
+  'trivia-state': fields(roomEvent),
+  'trivia-active': fields({ ...roomEvent, active: anything }),
+  'room-trivia-batches-updated': fields(roomEvent),
+  'karaoke-search-results': fields({ code: filledText, results: anything, query: anything, offset: anything, hasMore: anything, nextOffset: anything }),
+  'ntt-state': fields(roomEvent),
+  'ntt-active': fields({ ...roomEvent, active: anything, gameMasterId: anything }),
+  'ntt-round-win': fields({ ...roomEvent, scores: anything, continuous: anything }),
+};
+
+/** Server to client. */
+export interface GameServerEvents extends DecodedEvents<typeof gameDecoders> {}
 
 /** Client to server. */
 export interface GameClientEvents {

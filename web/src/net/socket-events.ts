@@ -6,7 +6,7 @@ import type { Disposer } from '../util/disposable';
 import type { Decoder } from './decode-rules';
 import { adminDecoders, type AdminAckAnswers, type AdminClientEvents, type AdminServerEvents } from './admin-events';
 import { dmDecoders, type DmAckAnswers, type DmClientEvents, type DmServerEvents } from './dm-events';
-import type { GameAckAnswers, GameClientEvents, GameServerEvents } from './game-events';
+import { gameDecoders, type GameAckAnswers, type GameClientEvents, type GameServerEvents } from './game-events';
 import { messageDecoders, type MessageAckAnswers, type MessageClientEvents, type MessageServerEvents } from './message-events';
 import { peopleDecoders, type PeopleClientEvents, type PeopleServerEvents } from './people-events';
 import type { RemoteControlAckAnswers, RemoteControlClientEvents, RemoteControlServerEvents } from './remote-control-events';
@@ -30,6 +30,7 @@ export const SERVER_EVENT_DECODERS = {
   ...roomDecoders,
   ...dmDecoders,
   ...adminDecoders,
+  ...gameDecoders,
 } satisfies { [E in keyof ServerEvents]?: Decoder<ServerEvents[E]> };
 
 /** The events whose handlers get a decoded payload. */

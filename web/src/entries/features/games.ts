@@ -2,7 +2,7 @@
 import { setUpGames } from '../../games/games';
 import { tuneGameInHistory } from '../../games/ntt-rules';
 import { serverTime } from '../../net/server-clock';
-import type { ClientEvent, ServerEvent } from '../../net/socket-events';
+import type { ClientEvent } from '../../net/socket-events';
 import { shell } from '../../shell/bridge';
 import type { FeatureContext } from './context';
 import type { RoomMusic } from './music';
@@ -21,7 +21,7 @@ export function wireGames(ctx: FeatureContext, music: Pick<RoomMusic, 'searches'
     api: ctx.api,
     dialog: ctx.dialog,
     // Only the events a game registered or declared reach these two.
-    listenSocket: (event, handler) => realtime.addSocketHandler(event as ServerEvent, handler),
+    listenSocket: (event, handler) => realtime.addSocketHandler(event, handler),
     sendSocket: (event, data) => realtime.emit(event as ClientEvent, data as never),
     openGameWindow: (kind, code) => void ctx.popouts.openGameWindow(kind, code),
     closeWindowLabelled(label) {
