@@ -2,7 +2,7 @@
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import {
-  anything, fields, filledText, listOf, listOr, maybe, objectOf, objectsOr, PayloadError, text, userId, type Decoder,
+  anything, fields, filledText, key, listOf, listOr, maybe, objectOf, objectsOr, PayloadError, present, text, userId, type Decoder,
 } from '../../../web/src/net/decode-rules.ts';
 
 const posted = fields({ channelCode: text, message: objectOf<{ id?: unknown }>(), note: maybe(text), list: listOr<number>() });
@@ -19,6 +19,12 @@ const CASES: [string, Decoder<unknown>, unknown, unknown | RegExp][] = [
   ['null for an object', objectOf(), null, /^payload is null, not an object$/],
   ['a text for an object', objectOf(), 'x', /^payload is a text, not an object$/],
   ['anything', anything, undefined, undefined],
+  ['a text key', key, 'rc1', 'rc1'],
+  ['a number key', key, 0, 0],
+  ['an empty key', key, '', /^payload is a text, not a key$/],
+  ['a key that is no number', key, NaN, /^payload is number, not a key$/],
+  ['a value present', present, false, false],
+  ['no value present', present, undefined, /^payload is undefined, not a value$/],
   ['a user id', userId, 7, 7],
   ['a user id as text', userId, ' 42 ', 42],
   ['a zero user id', userId, 0, /^payload is number, not a user id$/],

@@ -30,6 +30,13 @@ export const userId: Decoder<number> = (value, at = 'payload') => {
 /** A text with something in it. */
 export const filledText: Decoder<string> = (value, at = 'payload') => (typeof value === 'string' && value !== '' ? value : refuse(at, 'a filled text', value));
 
+/** A key that names something: a filled text or a finite number, as it came. */
+export const key: Decoder<string | number> = (value, at = 'payload') =>
+  (typeof value === 'string' && value !== '') || (typeof value === 'number' && Number.isFinite(value)) ? value : refuse(at, 'a key', value);
+
+/** Any value but null or undefined, as it came. */
+export const present: Decoder<NonNullable<unknown>> = (value, at = 'payload') => (value === null || value === undefined ? refuse(at, 'a value', value) : value);
+
 /** Any value, as it came. */
 export const anything: Decoder<unknown> = (value) => value;
 

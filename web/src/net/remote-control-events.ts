@@ -1,15 +1,33 @@
 // Remote control of a member's screen: the request, its answer and the session's signalling.
-import type { AckAnswer, ServerRecord } from './payload-types';
+import { anything, fields, key, maybe, objectOf, present, text, type DecodedEvents } from './decode-rules';
+import type { AckAnswer } from './payload-types';
+
+/** The member a remote-control event comes from. */
+export interface RemotePeer {
+  id?: unknown;
+  username?: unknown;
+}
+
+const peer = maybe(objectOf<RemotePeer>());
+
+/**
+ * Server to client, decoded where they arrive. The signalling names its session by a key, as
+ * the session was given, and carries its description or candidate as an object: one without
+ * either matches no session.
+ */
+export const remoteControlDecoders = {
+  /** A request names its id and who asks. */
+  'remote-control-request': fields({ requestId: present, from: objectOf<RemotePeer>(), code: maybe(text), ttlMs: anything }),
+  /** Every answer ends the pending request: what is missing reads as declined, or as not started. */
+  'remote-control-response': fields({ from: peer, accepted: anything, timedOut: anything, sessionId: maybe(key) }),
+  'remote-offer': fields({ sessionId: key, offer: objectOf<RTCSessionDescriptionInit>(), from: peer }),
+  'remote-answer': fields({ sessionId: key, answer: objectOf<RTCSessionDescriptionInit>() }),
+  'remote-ice-candidate': fields({ sessionId: key, candidate: objectOf<RTCIceCandidateInit>() }),
+  'remote-control-end': fields({ sessionId: key }),
+};
 
 /** Server to client. */
-export interface RemoteControlServerEvents {
-  'remote-control-request': ServerRecord<'requestId' | 'from' | 'code' | 'ttlMs'>;
-  'remote-control-response': ServerRecord<'from' | 'accepted' | 'timedOut' | 'sessionId'>;
-  'remote-offer': ServerRecord<'sessionId' | 'offer' | 'from'>;
-  'remote-answer': ServerRecord<'sessionId' | 'answer'>;
-  'remote-ice-candidate': ServerRecord<'sessionId' | 'candidate'>;
-  'remote-control-end': ServerRecord<'sessionId'>;
-}
+export interface RemoteControlServerEvents extends DecodedEvents<typeof remoteControlDecoders> {}
 
 /** Client to server. */
 export interface RemoteControlClientEvents {

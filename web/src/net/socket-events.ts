@@ -9,7 +9,7 @@ import { dmDecoders, type DmAckAnswers, type DmClientEvents, type DmServerEvents
 import { gameDecoders, type GameAckAnswers, type GameClientEvents, type GameServerEvents } from './game-events';
 import { messageDecoders, type MessageAckAnswers, type MessageClientEvents, type MessageServerEvents } from './message-events';
 import { peopleDecoders, type PeopleClientEvents, type PeopleServerEvents } from './people-events';
-import type { RemoteControlAckAnswers, RemoteControlClientEvents, RemoteControlServerEvents } from './remote-control-events';
+import { remoteControlDecoders, type RemoteControlAckAnswers, type RemoteControlClientEvents, type RemoteControlServerEvents } from './remote-control-events';
 import { roomDecoders, type RoomAckAnswers, type RoomClientEvents, type RoomServerEvents } from './room-events';
 import type { SessionAckAnswers, SessionClientEvents, SessionServerEvents } from './session-events';
 import type { VoiceAckAnswers, VoiceClientEvents, VoiceServerEvents } from './voice-events';
@@ -31,6 +31,7 @@ export const SERVER_EVENT_DECODERS = {
   ...dmDecoders,
   ...adminDecoders,
   ...gameDecoders,
+  ...remoteControlDecoders,
 } satisfies { [E in keyof ServerEvents]?: Decoder<ServerEvents[E]> };
 
 /** The events whose handlers get a decoded payload. */

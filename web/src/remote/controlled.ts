@@ -8,11 +8,12 @@
 // whatever the controller's input left pressed.
 import { sameId } from '../net/records';
 import type { RemoteInputEvent } from '../shell/commands';
+import type { ServerEvents } from '../net/socket-events';
 import type { NoticeKind } from '../ui/notices';
 import type { Clock } from '../util/clock';
 import { DisposableStore, listenDom, type Disposer } from '../util/disposable';
 import {
-  ESCAPE_HOLD_MS, INPUT_CHANNEL, InputRateLimit, isStopChord, parseInputMessage, sessionIdOf, toRemoteEvent, type SessionId,
+  ESCAPE_HOLD_MS, INPUT_CHANNEL, InputRateLimit, isStopChord, parseInputMessage, toRemoteEvent, type SessionId,
 } from './remote-rules';
 import { showBanner } from './remote-views';
 
@@ -186,10 +187,9 @@ export class Controlled {
   }
 
   /** "remote-offer": only from the expected controller, and only the first one of a session. */
-  async offer(data: { sessionId?: unknown; offer?: unknown; from?: unknown }): Promise<void> {
-    const fromId = data.from && typeof data.from === 'object' ? (data.from as { id?: unknown }).id : undefined;
-    const sessionId = sessionIdOf(data.sessionId);
-    if (sessionId === null || !data.offer) return;
+  async offer(data: ServerEvents['remote-offer']): Promise<void> {
+    const { sessionId } = data;
+    const fromId = data.from?.id;
     if (this.refusedController !== null && sameId(fromId, this.refusedController)) {
       this.refusedController = null;
       this.deps.emit('remote-control-end', { sessionId });
@@ -197,7 +197,7 @@ export class Controlled {
     }
     const session = this.session;
     if (!session || !sameId(fromId, session.controllerId) || session.sessionId !== null) return;
-    const offer = { sessionId, offer: data.offer as RTCSessionDescriptionInit };
+    const offer = { sessionId, offer: data.offer };
     if (session.capturing) session.heldOffer = offer;
     else await this.answer(session, offer);
   }
@@ -260,14 +260,14 @@ export class Controlled {
   }
 
   /** "remote-ice-candidate" for the session. */
-  candidate(data: { sessionId?: unknown; candidate?: unknown }): void {
+  candidate(data: ServerEvents['remote-ice-candidate']): void {
     const session = this.session;
-    if (!session?.pc || session.sessionId === null || data.sessionId !== session.sessionId || !data.candidate) return;
-    session.pc.addIceCandidate(data.candidate as RTCIceCandidateInit).catch(() => undefined); // stale candidate
+    if (!session?.pc || session.sessionId === null || data.sessionId !== session.sessionId) return;
+    session.pc.addIceCandidate(data.candidate).catch(() => undefined); // stale candidate
   }
 
   /** "remote-control-end" from the controller; false when it is not this session's. */
-  ended(sessionId: unknown): boolean {
+  ended(sessionId: SessionId): boolean {
     const session = this.session;
     if (!session || session.sessionId === null || sessionId !== session.sessionId) return false;
     this.close(session);

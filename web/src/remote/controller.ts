@@ -1,6 +1,7 @@
 // The controlling side: the window with the remote picture, the direct connection whose offer
 // carries the "remote-input" channel and asks to receive one video track, and the user's mouse
 // and keyboard on the picture sent as input messages.
+import type { ServerEvents } from '../net/socket-events';
 import type { NoticeKind } from '../ui/notices';
 import { DisposableStore, listenDom } from '../util/disposable';
 import { buttonName, INPUT_CHANNEL, pictureFraction, type RemoteInputMessage, type SessionId } from './remote-rules';
@@ -116,25 +117,25 @@ export class Controller {
   }
 
   /** "remote-answer" for the session. */
-  async answer(data: { sessionId?: unknown; answer?: unknown }): Promise<void> {
+  async answer(data: ServerEvents['remote-answer']): Promise<void> {
     const session = this.session;
-    if (!session || data.sessionId !== session.sessionId || !data.answer) return;
+    if (!session || data.sessionId !== session.sessionId) return;
     try {
-      await session.pc.setRemoteDescription(data.answer as RTCSessionDescriptionInit);
+      await session.pc.setRemoteDescription(data.answer);
     } catch (err) {
       console.warn('[RemoteControl] setRemoteDescription failed:', err);
     }
   }
 
   /** "remote-ice-candidate" for the session. */
-  candidate(data: { sessionId?: unknown; candidate?: unknown }): void {
+  candidate(data: ServerEvents['remote-ice-candidate']): void {
     const session = this.session;
-    if (!session || data.sessionId !== session.sessionId || !data.candidate) return;
-    session.pc.addIceCandidate(data.candidate as RTCIceCandidateInit).catch(() => undefined); // stale candidate
+    if (!session || data.sessionId !== session.sessionId) return;
+    session.pc.addIceCandidate(data.candidate).catch(() => undefined); // stale candidate
   }
 
   /** "remote-control-end" from the other side; false when it is not this session's. */
-  ended(sessionId: unknown): boolean {
+  ended(sessionId: SessionId): boolean {
     const session = this.session;
     if (!session || sessionId !== session.sessionId) return false;
     this.close(session);

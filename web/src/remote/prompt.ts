@@ -2,6 +2,7 @@
 // window, the modal) with its countdown, and the answer. Every window of the user hears the
 // request; over the bus they settle on one prompt (a card beats a modal, then the lower label),
 // and a decision in one window dismisses the prompt everywhere else without a second answer.
+import type { ServerEvents } from '../net/socket-events';
 import type { Clock } from '../util/clock';
 import { keepsPrompt, requestSeconds, type PromptClaim } from './remote-rules';
 import { promptButtons, showRequestModal, showRoomCard } from './remote-views';
@@ -45,10 +46,8 @@ export class Prompts {
   constructor(private readonly deps: PromptDeps) {}
 
   /** "remote-control-request" (target side). */
-  request(data: unknown): void {
-    const d = (data && typeof data === 'object' ? data : {}) as Record<string, unknown>;
-    const from = d.from && typeof d.from === 'object' ? (d.from as Record<string, unknown>) : null;
-    if (d.requestId === undefined || d.requestId === null || !from) return;
+  request(d: ServerEvents['remote-control-request']): void {
+    const { from } = d;
     const { deps } = this;
     if (deps.busy()) {
       deps.respond(d.requestId, false);
@@ -70,7 +69,7 @@ export class Prompts {
       if (accepted) deps.accept(from.id, name);
     };
     const actions = promptButtons(deps.doc, decide);
-    const card = typeof d.code === 'string' ? showRoomCard(deps.doc, deps.clock, d.code, { ...texts, actions }) : null;
+    const card = d.code !== undefined ? showRoomCard(deps.doc, deps.clock, d.code, { ...texts, actions }) : null;
     const modal = card ? null : showRequestModal(deps.doc, texts, actions);
     const setCountdown = (text: string): void => {
       if (card) card.setCountdown(text);

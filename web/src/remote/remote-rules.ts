@@ -39,12 +39,6 @@ export interface RemoteInputMessage {
 /** A session as the server names it. */
 export type SessionId = string | number;
 
-/** A usable session id (a non-empty text or a finite number), else null. */
-export function sessionIdOf(value: unknown): SessionId | null {
-  if (typeof value === 'string') return value ? value : null;
-  return typeof value === 'number' && Number.isFinite(value) ? value : null;
-}
-
 /** The browser's button number as a message names it: 2 right, 1 middle, anything else left. */
 export function buttonName(button: number): 'left' | 'middle' | 'right' {
   return button === 2 ? 'right' : button === 1 ? 'middle' : 'left';

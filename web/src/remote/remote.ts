@@ -105,14 +105,14 @@ export function setUpRemoteControl(setup: RemoteSetup): RemoteControl {
   const on = realtime.addSocketHandler;
   store.add(on('remote-control-request', (data) => prompts.request(data)));
   store.add(on('remote-control-response', (data) => requests.response(data)));
-  store.add(on('remote-offer', (data) => void controlled.offer(data ?? {})));
-  store.add(on('remote-answer', (data) => void controller.answer(data ?? {})));
+  store.add(on('remote-offer', (data) => void controlled.offer(data)));
+  store.add(on('remote-answer', (data) => void controller.answer(data)));
   store.add(on('remote-ice-candidate', (data) => {
-    controller.candidate(data ?? {});
-    controlled.candidate(data ?? {});
+    controller.candidate(data);
+    controlled.candidate(data);
   }));
   store.add(on('remote-control-end', (data) => {
-    if (!controller.ended(data?.sessionId)) controlled.ended(data?.sessionId);
+    if (!controller.ended(data.sessionId)) controlled.ended(data.sessionId);
   }));
   if (setup.bus) store.add(setup.bus.listen((note) => prompts.note(note)));
 

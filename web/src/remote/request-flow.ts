@@ -1,9 +1,9 @@
 // The requester's side of asking for control: idle, then pending from the request until its
 // answer, then the controller starts. The request's acknowledgement is waited for as every
 // request is (8 s), so a silent server leaves the window idle again, not stuck.
-import type { AckAnswer } from '../net/socket-events';
+import type { AckAnswer, ServerEvents } from '../net/socket-events';
 import type { NoticeKind } from '../ui/notices';
-import { sessionIdOf, type SessionId } from './remote-rules';
+import type { SessionId } from './remote-rules';
 import type { RoomCard } from './remote-views';
 
 export interface RequestFlowDeps {
@@ -55,11 +55,10 @@ export class RequestFlow {
    * starts control. An acceptance without a session or the other user's id cannot connect, so it
    * ends the request too.
    */
-  response(data: unknown): void {
+  response(d: ServerEvents['remote-control-response']): void {
     const pending = this.pending;
     if (!pending) return;
-    const d = (data && typeof data === 'object' ? data : {}) as Record<string, unknown>;
-    const from = d.from && typeof d.from === 'object' ? (d.from as Record<string, unknown>) : null;
+    const { from } = d;
     const name = typeof from?.username === 'string' && from.username ? from.username : pending.name || 'User';
     this.pending = null;
     const { deps } = this;
@@ -73,8 +72,8 @@ export class RequestFlow {
       pending.card?.finish(`${name} declined`);
       return;
     }
-    const sessionId = sessionIdOf(d.sessionId);
-    if (sessionId === null || !from || from.id === undefined || from.id === null) {
+    const { sessionId } = d;
+    if (sessionId === undefined || !from || from.id === undefined || from.id === null) {
       deps.notice(`Remote control with ${name} could not start`, 'error');
       pending.card?.finish(`Remote control with ${name} could not start`);
       return;
