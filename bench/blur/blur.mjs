@@ -14,12 +14,15 @@ const here = path.dirname(fileURLToPath(import.meta.url));
 const SIZES = [[640, 480], [1280, 720]];
 const STAGES = ['frame', 'segment', 'mask', 'blur', 'composite', 'output'];
 
-/** Runs in the page: opens the camera at one size and loads the segmenter the call window would pick. */
-async function openCamera([width, height]) {
+/** Runs in the page: opens the camera at one size and loads each pipeline's segmenter as its call window would. */
+async function openCamera([width, height, pipelines]) {
   const assets = { module: new URL('vision/vision_bundle.mjs', document.baseURI).href, wasm: new URL('vision/wasm', document.baseURI).href, model: new URL('vision/selfie_segmentation.tflite', document.baseURI).href };
-  // One segmenter for every pipeline.
-  window.benchSegmenter ??= window.current.loadSegmenter(assets, () => undefined);
-  await window.benchSegmenter;
+  // One segmenter for every size, each pipeline's own: a newer one may run it elsewhere.
+  window.benchSegmenters ??= {};
+  for (const name of pipelines) {
+    window.benchSegmenters[name] ??= window[name].loadSegmenter(assets, () => undefined);
+    await window.benchSegmenters[name];
+  }
   const stream = await navigator.mediaDevices.getUserMedia({ video: { width: { exact: width }, height: { exact: height }, frameRate: { ideal: 30 } } });
   window.benchTrack = stream.getVideoTracks()[0];
 }
@@ -27,7 +30,7 @@ async function openCamera([width, height]) {
 /** Runs in the page: frames per second of the camera (pipeline null) or of a pipeline's output, as a video element shows them. */
 async function frameRate([pipeline, ms]) {
   const track = window.benchTrack;
-  const pipe = pipeline ? window[pipeline].startBlurPipe(track, window.benchSegmenter, { doc: document, log: () => undefined, changed: () => undefined }) : null;
+  const pipe = pipeline ? window[pipeline].startBlurPipe(track, window.benchSegmenters[pipeline], { doc: document, log: () => undefined, changed: () => undefined }) : null;
   if (pipe) await new Promise((r) => setTimeout(r, 500));
   const video = document.createElement('video');
   video.muted = true;
@@ -53,7 +56,7 @@ async function frameRate([pipeline, ms]) {
 async function frameCost([pipeline, ms, stages]) {
   const median = (xs) => [...xs].sort((a, b) => a - b)[Math.floor(xs.length / 2)] ?? 0;
   const bench = window[pipeline];
-  const loaded = await window.benchSegmenter;
+  const loaded = await window.benchSegmenters[pipeline];
   const { width, height } = window.benchTrack.getSettings();
   const reader = new MediaStreamTrackProcessor({ track: window.benchTrack }).readable.getReader();
   const canvas = new OffscreenCanvas(width, height);
@@ -61,7 +64,8 @@ async function frameCost([pipeline, ms, stages]) {
   const ctx = canvas.getContext('2d', { alpha: false, willReadFrequently: software });
   const comp = new bench.BlurCompositor(() => undefined, document, software);
   comp.loaded = loaded;
-  const byStage = Object.fromEntries(stages.map((s) => [s, []]));
+  // 'worker': the model's time in its worker, beside the frame loop rather than in it.
+  const byStage = Object.fromEntries([...stages, 'worker'].map((s) => [s, []]));
   const totals = [];
   const staged = typeof comp.render === 'function';
   if (staged) comp.onStage = (stage, took) => byStage[stage].push(took);
@@ -86,7 +90,7 @@ async function frameCost([pipeline, ms, stages]) {
     await new Promise((r) => setTimeout(r, 0));
   }
   reader.cancel();
-  return { ms: median(totals), mean: totals.reduce((a, b) => a + b, 0) / Math.max(1, totals.length), stages: staged ? Object.fromEntries(stages.map((s) => [s, median(byStage[s])])) : null };
+  return { ms: median(totals), mean: totals.reduce((a, b) => a + b, 0) / Math.max(1, totals.length), stages: staged ? Object.fromEntries(stages.map((s) => [s, median(byStage[s])])) : null, worker: byStage.worker.length ? median(byStage.worker) : null };
 }
 
 /** Injects a checkout's blur entry as `window[name]`. */
@@ -126,7 +130,7 @@ try {
   console.log('CPU ms/frame: what the blur adds to the CPU time of every browser process, per blurred frame shown, whatever the load');
   console.log('size        pipeline    camera fps  blurred fps   ratio  CPU ms/frame   ms/frame median  mean   by stage, median ms (share)');
   for (const [w, h] of SIZES) {
-    await page.evaluate(openCamera, [w, h]);
+    await page.evaluate(openCamera, [w, h, pipelines]);
     const raw = await rate(null);
     console.log(`${`${w}x${h}`.padEnd(12)}${'camera'.padEnd(10)}${raw.rate.toFixed(1).padStart(12)}`);
     for (const name of pipelines) {
@@ -135,7 +139,8 @@ try {
       const cost = await page.evaluate(frameCost, [name, ms, STAGES]);
       const sum = cost.stages ? STAGES.reduce((s, k) => s + cost.stages[k], 0) : 0;
       const shares = cost.stages ? STAGES.map((k) => `${k} ${cost.stages[k].toFixed(1)} (${Math.round((cost.stages[k] / sum) * 100)}%)`).join(', ') : '';
-      console.log(`${`${w}x${h}`.padEnd(12)}${name.padEnd(10)}${raw.rate.toFixed(1).padStart(12)}${p.rate.toFixed(1).padStart(13)}${(p.rate / raw.rate).toFixed(2).padStart(8)}${cpu.toFixed(1).padStart(15)}${cost.ms.toFixed(1).padStart(17)}${cost.mean.toFixed(1).padStart(6)}   ${shares}`);
+      const beside = cost.worker === null ? '' : `; beside the loop: segment in the worker ${cost.worker.toFixed(1)}`;
+      console.log(`${`${w}x${h}`.padEnd(12)}${name.padEnd(10)}${raw.rate.toFixed(1).padStart(12)}${p.rate.toFixed(1).padStart(13)}${(p.rate / raw.rate).toFixed(2).padStart(8)}${cpu.toFixed(1).padStart(15)}${cost.ms.toFixed(1).padStart(17)}${cost.mean.toFixed(1).padStart(6)}   ${shares}${beside}`);
     }
     await page.evaluate(() => window.benchTrack.stop());
   }

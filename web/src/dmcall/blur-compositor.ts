@@ -7,30 +7,17 @@
 // (blur-planes), never becoming RGBA at all.
 import { backgroundShare, blend, blendGrid, blurSmall, modelInput, planarFormat, planesOf, shrink, smallYuv, type BlendGrid, type Planes, type SmallYuv } from './blur-planes';
 import { blurPlan, fillBackgroundAlpha, MODEL_INPUT, segmentsFrame, type BlurPlan } from './blur-rules';
-
-interface MaskImage {
-  width: number;
-  height: number;
-  getAsFloat32Array(): Float32Array;
-}
-
-interface SegmentResult {
-  confidenceMasks?: MaskImage[];
-  close?(): void;
-}
-
-export interface Segmenter {
-  segmentForVideo(frame: TexImageSource | VideoFrame | OffscreenCanvas, timestamp: number): SegmentResult;
-  getLabels(): string[];
-}
+import type { SegmentResult, Segmenter, SegmentWorker } from './blur-worker';
 
 export interface LoadedSegmenter {
-  segmenter: Segmenter;
+  /** The model in the page, or null where it runs in `worker`. */
+  segmenter: Segmenter | null;
+  worker: SegmentWorker | null;
   person: number;
 }
 
-/** The stages of a frame, as the blur benchmark prints them. */
-export type BlurStage = 'frame' | 'segment' | 'mask' | 'blur' | 'composite' | 'output';
+/** The stages of a frame, as the blur benchmark prints them; 'worker' is the model's time in the worker, beside the frame loop. */
+export type BlurStage = 'frame' | 'segment' | 'mask' | 'blur' | 'composite' | 'output' | 'worker';
 
 type Canvas = OffscreenCanvas | HTMLCanvasElement;
 type Canvas2D = OffscreenCanvasRenderingContext2D | CanvasRenderingContext2D;
@@ -73,6 +60,8 @@ export class BlurCompositor {
   private lastTs = 0;
   private skipped = 0;
   private segmentedFrameMs = 0;
+  /** Whether a frame is with the worker: the next is sent when its mask is back. */
+  private asking = false;
   /** The camera's frame interval, which a segmented frame should fit in. */
   frameInterval = 1000 / 30;
   masked = false;
@@ -106,7 +95,7 @@ export class BlurCompositor {
     const w = frame.visibleRect?.width ?? frame.codedWidth;
     const h = frame.visibleRect?.height ?? frame.codedHeight;
     const began = performance.now();
-    const segmenting = this.loaded !== null && !this.failed && segmentsFrame(this.skipped, this.segmentedFrameMs, this.frameInterval);
+    const segmenting = this.segments();
     let t = began;
     const lap = (stage: BlurStage): void => {
       if (!this.onStage) return;
@@ -120,7 +109,9 @@ export class BlurCompositor {
     const planes = planesOf(format, w, h, layout, this.planeBytes);
     if (!planes) return null;
     lap('frame');
-    const result = segmenting ? this.segmentPlanes(planes) : null;
+    const worker = this.loaded?.worker;
+    if (segmenting && worker) this.ask(worker, (rgba) => modelInput(planes, rgba, MODEL_INPUT.width, MODEL_INPUT.height), true);
+    const result = segmenting && !worker ? this.segmentPlanes(planes) : null;
     lap('segment');
     if (result) {
       try {
@@ -162,7 +153,7 @@ export class BlurCompositor {
   async render(out: Canvas2D, frame: CanvasImageSource | VideoFrame, w: number, h: number): Promise<void> {
     const plan = this.planOf(w, h);
     const began = performance.now();
-    const segmenting = this.loaded !== null && !this.failed && segmentsFrame(this.skipped, this.segmentedFrameMs, this.frameInterval);
+    const segmenting = this.segments();
     let t = began;
     const lap = (stage: BlurStage, drawn?: Canvas2D): void => {
       if (!this.onStage) return;
@@ -180,7 +171,14 @@ export class BlurCompositor {
     lap('frame', out);
     // Every later copy is taken from the drawn frame, so the camera's pixels are converted once.
     const source = out.canvas as Canvas;
-    const result = segmenting ? this.segment(source) : null;
+    const worker = this.loaded?.worker;
+    if (segmenting && worker) {
+      this.ask(worker, (rgba) => {
+        this.inputCtx.drawImage(source, 0, 0, MODEL_INPUT.width, MODEL_INPUT.height);
+        rgba.set(this.inputCtx.getImageData(0, 0, MODEL_INPUT.width, MODEL_INPUT.height).data);
+      }, false);
+    }
+    const result = segmenting && !worker ? this.segment(source) : null;
     lap('segment', this.inputCtx);
     if (result) {
       try {
@@ -241,6 +239,30 @@ export class BlurCompositor {
     return this.plan;
   }
 
+  /** Whether this frame is segmented: with a worker, whenever it is free; in the page, by the cadence. */
+  private segments(): boolean {
+    if (this.loaded === null || this.failed) return false;
+    if (this.loaded.worker) return !this.asking;
+    return segmentsFrame(this.skipped, this.segmentedFrameMs, this.frameInterval);
+  }
+
+  /** Sends the model's input, as `fill` writes it, to the worker; its mask is used from the frame after it arrives. */
+  private ask(worker: SegmentWorker, fill: (rgba: Uint8ClampedArray) => void, planar: boolean): void {
+    const asked = this.loaded;
+    const pixels = worker.pixelBuffer(MODEL_INPUT.width * MODEL_INPUT.height * 4);
+    fill(pixels);
+    this.asking = true;
+    worker.segment(pixels, MODEL_INPUT.width, MODEL_INPUT.height, asked?.person ?? 0).then((mask) => {
+      this.asking = false;
+      if (!mask || this.loaded !== asked) return;
+      this.onStage?.('worker', mask.ms);
+      this.takeConfidence(mask.confidence, mask.width, mask.height, planar);
+    }, (err: unknown) => {
+      this.asking = false;
+      if (this.loaded === asked) this.fail(err);
+    });
+  }
+
   private scratchOf(length: number): Float32Array {
     if (this.scratch.length < length) this.scratch = new Float32Array(length);
     return this.scratch;
@@ -258,7 +280,7 @@ export class BlurCompositor {
   /** This frame's segmentation, from a copy at the model's input size (already there without a source); null without a segmenter. */
   private segment(source: Canvas | null): SegmentResult | null {
     const loaded = this.loaded;
-    if (!loaded || this.failed) return null;
+    if (!loaded?.segmenter || this.failed) return null;
     if (source) this.inputCtx.drawImage(source, 0, 0, MODEL_INPUT.width, MODEL_INPUT.height);
     const now = performance.now();
     this.lastTs = now > this.lastTs ? now : this.lastTs + 1;
@@ -277,23 +299,25 @@ export class BlurCompositor {
     this.onError((err as Error)?.message ?? String(err));
   }
 
-  /** Keeps the person's mask: in the mask canvas, or for a frame blurred in its planes as the background's share. */
+  /** Keeps the person's mask from a segmentation. */
   private takeMask(result: SegmentResult, planar = false): void {
     const mask = result.confidenceMasks?.[this.loaded?.person ?? 0] ?? result.confidenceMasks?.[0];
-    if (!mask) return;
+    if (mask) this.takeConfidence(mask.getAsFloat32Array(), mask.width, mask.height, planar);
+  }
+
+  /** Keeps the person's confidence: in the mask canvas, or for a frame blurred in its planes as the background's share. */
+  private takeConfidence(confidence: Float32Array, width: number, height: number, planar: boolean): void {
     if (planar) {
-      const { width, height } = mask;
       if (!this.share || this.share.width !== width || this.share.height !== height) this.share = { alpha: new Float32Array(width * height), width, height };
-      backgroundShare(mask.getAsFloat32Array(), width, height, this.share.alpha, this.scratchOf(width * height));
+      backgroundShare(confidence, width, height, this.share.alpha, this.scratchOf(width * height));
       this.masked = true;
       return;
     }
-    fit(this.mask, mask.width, mask.height);
-    const { width, height } = mask;
+    fit(this.mask, width, height);
     if (!this.maskPixels || this.maskPixels.width !== width || this.maskPixels.height !== height) {
       this.maskPixels = this.maskCtx.createImageData(width, height);
     }
-    fillBackgroundAlpha(mask.getAsFloat32Array(), this.maskPixels.data);
+    fillBackgroundAlpha(confidence, this.maskPixels.data);
     this.maskCtx.putImageData(this.maskPixels, 0, 0);
     this.masked = true;
   }

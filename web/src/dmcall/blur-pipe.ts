@@ -1,24 +1,13 @@
 // The background blur of one camera track: an on-device selfie segmenter (loaded once per page,
 // shared by every pipeline) gives a person mask; each frame is drawn sharp inside the mask over a
 // blurred copy of itself. Without a mask the whole frame is blurred.
-import { BlurCompositor, type LoadedSegmenter, type Segmenter } from './blur-compositor';
+import { BlurCompositor, type LoadedSegmenter } from './blur-compositor';
+import { createSegmenter, SegmentWorker, type BlurAssets } from './blur-worker';
 import { isSoftwareGl, segmenterDelegates } from './blur-rules';
 import { personLabelIndex } from './call-rules';
 
 export { BlurCompositor, type LoadedSegmenter } from './blur-compositor';
-
-export interface BlurAssets {
-  /** The library's module file. */
-  module: string;
-  /** The folder of its WebAssembly files. */
-  wasm: string;
-  model: string;
-}
-
-interface VisionModule {
-  FilesetResolver: { forVisionTasks(base: string): Promise<unknown> };
-  ImageSegmenter: { createFromOptions(fileset: unknown, options: unknown): Promise<Segmenter> };
-}
+export type { BlurAssets } from './blur-worker';
 
 let renderer: string | null | undefined;
 
@@ -42,30 +31,33 @@ function askRenderer(): string | null {
   }
 }
 
-/** Loads the library and the model: on the GPU where there is a real one, else on the CPU. */
+/** How long the worker may take to load the model before the page loads it itself. */
+const WORKER_LOAD_MS = 30_000;
+
+/**
+ * Loads the library and the model: on the GPU where there is a real one, else on the CPU, and there
+ * in a worker where the page can start one, so that segmenting takes another core than the frames.
+ */
 export async function loadSegmenter(assets: BlurAssets, log: (message: string) => void, delegates: Array<'GPU' | 'CPU'> = segmenterDelegates(glRenderer())): Promise<LoadedSegmenter> {
   const began = performance.now();
-  const vision = (await import(/* webpackIgnore: true */ assets.module)) as VisionModule;
-  const fileset = await vision.FilesetResolver.forVisionTasks(assets.wasm);
-  let segmenter: Segmenter | null = null;
-  let lastError: unknown = null;
-  for (const delegate of delegates) {
+  let loaded: LoadedSegmenter | null = null;
+  let labels: string[] = [];
+  if (!delegates.includes('GPU') && typeof Worker === 'function') {
     try {
-      segmenter = await vision.ImageSegmenter.createFromOptions(fileset, {
-        baseOptions: { modelAssetPath: assets.model, delegate },
-        runningMode: 'VIDEO',
-        outputConfidenceMasks: true,
-        outputCategoryMask: false,
-      });
-      break;
+      const worker = await SegmentWorker.start(assets, delegates, WORKER_LOAD_MS);
+      labels = worker.labels;
+      loaded = { segmenter: null, worker, person: personLabelIndex(labels) };
     } catch (err) {
-      lastError = err;
+      log(`blur: segmentation worker unavailable, segmenting in the page: ${(err as Error)?.message ?? err}`);
     }
   }
-  if (!segmenter) throw lastError ?? new Error('no segmenter');
-  const labels = segmenter.getLabels?.() ?? [];
+  if (!loaded) {
+    const segmenter = await createSegmenter(assets, delegates);
+    labels = segmenter.getLabels?.() ?? [];
+    loaded = { segmenter, worker: null, person: personLabelIndex(labels) };
+  }
   log(`blur: AI model ready in ${Math.round(performance.now() - began)}ms (labels: ${labels.length ? labels.join(', ') : 'none'})`);
-  return { segmenter, person: personLabelIndex(labels) };
+  return loaded;
 }
 
 export interface BlurPipe {

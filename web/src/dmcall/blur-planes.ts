@@ -123,15 +123,29 @@ export function sampling(count: number, size: number): Sampling {
   return { index, weight };
 }
 
-/** The mask's and the background's samplings over the frame's chroma grid, made once per set of sizes. */
+/** Sampling with its weights in 256ths, for the blend's integer arithmetic. */
+interface IntSampling {
+  index: Int32Array;
+  weight: Int32Array;
+}
+
+function intSampling(count: number, size: number): IntSampling {
+  const { index, weight } = sampling(count, size);
+  return { index, weight: Int32Array.from(weight, (w) => Math.round(w * 256)) };
+}
+
+/** The mask's and the background's samplings over the frame's chroma grid, and row buffers, made once per set of sizes. */
 export interface BlendGrid {
   key: string;
-  maskCols: Sampling;
+  maskCols: IntSampling;
   maskRows: Sampling;
-  backCols: Sampling;
+  backCols: IntSampling;
   backRows: Sampling;
-  maskRow: Float32Array;
-  backRow: SmallYuv;
+  /** One row of each, scaled down the frame; one longer than the row so that a sample's right neighbour is always there. */
+  maskRow: Int32Array;
+  backY: Int32Array;
+  backU: Int32Array;
+  backV: Int32Array;
 }
 
 export function blendGrid(width: number, height: number, mask: { width: number; height: number }, back: SmallYuv, grid: BlendGrid | null): BlendGrid {
@@ -141,66 +155,82 @@ export function blendGrid(width: number, height: number, mask: { width: number; 
   const ch = (height + 1) >> 1;
   return {
     key,
-    maskCols: sampling(cw, mask.width),
+    maskCols: intSampling(cw, mask.width),
     maskRows: sampling(ch, mask.height),
-    backCols: sampling(cw, back.width),
+    backCols: intSampling(cw, back.width),
     backRows: sampling(ch, back.height),
-    maskRow: new Float32Array(mask.width),
-    backRow: smallYuv(back.width, 1),
+    maskRow: new Int32Array(mask.width + 1),
+    backY: new Int32Array(back.width + 1),
+    backU: new Int32Array(back.width + 1),
+    backV: new Int32Array(back.width + 1),
   };
 }
 
-function lerpRow(src: Float32Array, width: number, rows: Sampling, row: number, out: Float32Array): void {
+/** Row `row` of the frame's chroma grid from `src` (width wide), scaled by `scale` and rounded. */
+function lerpRow(src: Float32Array, width: number, rows: Sampling, row: number, scale: number, out: Int32Array): void {
   const a = rows.index[row]! * width;
   const t = rows.weight[row]!;
   const b = t > 0 ? a + width : a;
-  for (let x = 0; x < width; x++) out[x] = src[a + x]! + (src[b + x]! - src[a + x]!) * t;
+  for (let x = 0; x < width; x++) out[x] = Math.round((src[a + x]! + (src[b + x]! - src[a + x]!) * t) * scale);
+  out[width] = out[width - 1]!;
 }
 
 /**
  * Lays the blurred background over the frame through `alpha` (the background's share, 0 where the
  * person is, `mask.width` x `mask.height` over the whole frame), both scaled smoothly to the frame; a
- * null alpha blurs everything. Works per 2 x 2 block of luma, the chroma's own grid.
+ * null alpha blurs everything. Works per 2 x 2 block of luma, the chroma's own grid, in integers.
  */
 export function blend(p: Planes, back: SmallYuv, alpha: Float32Array | null, mask: { width: number; height: number }, grid: BlendGrid): void {
   const { data, width: w, height: h, chromaStep } = p;
   const cw = (w + 1) >> 1;
   const ch = (h + 1) >> 1;
-  const { maskCols, backCols, maskRow, backRow } = grid;
+  const { maskRow, backY, backU, backV } = grid;
+  const mi = grid.maskCols.index;
+  const mt = grid.maskCols.weight;
+  const bi = grid.backCols.index;
+  const bt = grid.backCols.weight;
+  if (!alpha) maskRow.fill(256);
   for (let cy = 0; cy < ch; cy++) {
-    if (alpha) lerpRow(alpha, mask.width, grid.maskRows, cy, maskRow);
-    lerpRow(back.y, back.width, grid.backRows, cy, backRow.y);
-    lerpRow(back.u, back.width, grid.backRows, cy, backRow.u);
-    lerpRow(back.v, back.width, grid.backRows, cy, backRow.v);
+    if (alpha) lerpRow(alpha, mask.width, grid.maskRows, cy, 256, maskRow);
+    lerpRow(back.y, back.width, grid.backRows, cy, 1, backY);
+    lerpRow(back.u, back.width, grid.backRows, cy, 1, backU);
+    lerpRow(back.v, back.width, grid.backRows, cy, 1, backV);
     const ly = 2 * cy;
     const y0 = p.y.offset + ly * p.y.stride;
     const y1 = ly + 1 < h ? y0 + p.y.stride : -1;
     const ru = p.u.offset + cy * p.u.stride;
     const rv = p.v.offset + cy * p.v.stride;
     for (let cx = 0; cx < cw; cx++) {
-      let a = 1;
-      if (alpha) {
-        const m = maskCols.index[cx]!;
-        a = maskRow[m]! + (maskRow[m + 1 < mask.width ? m + 1 : m]! - maskRow[m]!) * maskCols.weight[cx]!;
-        // The person: the frame stays as it is.
-        if (a < 0.004) continue;
+      const m = mi[cx]!;
+      const a = (maskRow[m]! * (256 - mt[cx]!) + maskRow[m + 1]! * mt[cx]!) >> 8;
+      // The person: the frame stays as it is.
+      if (a === 0) continue;
+      const b = bi[cx]!;
+      const t = bt[cx]!;
+      const by = (backY[b]! * (256 - t) + backY[b + 1]! * t) >> 8;
+      const lx = y0 + 2 * cx;
+      let v = data[lx]!;
+      data[lx] = v + (((by - v) * a) >> 8);
+      const two = 2 * cx + 1 < w;
+      if (two) {
+        v = data[lx + 1]!;
+        data[lx + 1] = v + (((by - v) * a) >> 8);
       }
-      const b = backCols.index[cx]!;
-      const b1 = b + 1 < back.width ? b + 1 : b;
-      const t = backCols.weight[cx]!;
-      const by = backRow.y[b]! + (backRow.y[b1]! - backRow.y[b]!) * t;
-      const lx = 2 * cx;
-      const two = lx + 1 < w;
-      data[y0 + lx] = data[y0 + lx]! + (by - data[y0 + lx]!) * a;
-      if (two) data[y0 + lx + 1] = data[y0 + lx + 1]! + (by - data[y0 + lx + 1]!) * a;
       if (y1 >= 0) {
-        data[y1 + lx] = data[y1 + lx]! + (by - data[y1 + lx]!) * a;
-        if (two) data[y1 + lx + 1] = data[y1 + lx + 1]! + (by - data[y1 + lx + 1]!) * a;
+        const lx1 = y1 + 2 * cx;
+        v = data[lx1]!;
+        data[lx1] = v + (((by - v) * a) >> 8);
+        if (two) {
+          v = data[lx1 + 1]!;
+          data[lx1 + 1] = v + (((by - v) * a) >> 8);
+        }
       }
       const iu = ru + cx * chromaStep;
       const iv = rv + cx * chromaStep;
-      data[iu] = data[iu]! + (backRow.u[b]! + (backRow.u[b1]! - backRow.u[b]!) * t - data[iu]!) * a;
-      data[iv] = data[iv]! + (backRow.v[b]! + (backRow.v[b1]! - backRow.v[b]!) * t - data[iv]!) * a;
+      v = data[iu]!;
+      data[iu] = v + (((((backU[b]! * (256 - t) + backU[b + 1]! * t) >> 8) - v) * a) >> 8);
+      v = data[iv]!;
+      data[iv] = v + (((((backV[b]! * (256 - t) + backV[b + 1]! * t) >> 8) - v) * a) >> 8);
     }
   }
 }
