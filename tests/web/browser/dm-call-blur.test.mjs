@@ -51,7 +51,10 @@ test('blur turned on during a call softens the picture the partner receives, and
       throw err;
     });
   await callee.waitForFunction(() => document.querySelector('.dm-call-fx-sub').textContent !== 'Waking up the AI…', null, { polling: 250 });
-  assert.equal(await callee.textContent('.dm-call-fx-sub'), 'On — on-device AI', await callee.evaluate(() => window.dmCallTrace()));
+  const trace = await callee.evaluate(() => window.dmCallTrace());
+  assert.equal(await callee.textContent('.dm-call-fx-sub'), 'On — on-device AI', trace);
+  // On this engine's software GL the model runs beside the frames, in its worker.
+  assert.doesNotMatch(trace, /segmentation worker unavailable/);
   await caller.waitForFunction((limit) => {
     const value = window.__sharpness();
     return value >= 0 && value < limit;
@@ -60,5 +63,36 @@ test('blur turned on during a call softens the picture the partner receives, and
   await press(callee, '.dm-call-local-fx[data-fx="blur"]');
   assert.equal(await callee.textContent('.dm-call-fx-sub'), 'Keeps you sharp, softens your room');
   await caller.waitForFunction((limit) => window.__sharpness() > limit, sharp * 0.8, { timeout: 60_000, polling: 250 });
+  await press(caller, '.dm-call-hangup');
+});
+
+test('blur whose model cannot be loaded says so and still softens the whole picture the partner receives', async () => {
+  const demo = await app('demo');
+  const nina = await app('nina');
+  const code = freshDm();
+  const dm = await openDm(demo, code);
+  await dm.click(`#dm-float-call-btn-${code}`);
+  const caller = await callWindow(demo, code);
+  const callee = await callWindow(nina, code);
+  await waitState(callee, 'incoming');
+  // The model is missing for the callee's pages and their workers alike.
+  await callee.context().route('**/vision/selfie_segmentation.tflite', (route) => route.fulfill({ status: 404, body: 'missing' }));
+  await press(callee, '.dm-call-accept');
+  await waitState(caller, 'active');
+  await caller.evaluate(installSharpness);
+  await caller.waitForFunction(() => window.__sharpness() > 0, null, { polling: 250 });
+  const sharp = await caller.evaluate(() => window.__sharpness());
+
+  await press(callee, '.dm-call-local-fx[data-fx="blur"]');
+  await callee.waitForFunction(() => document.querySelector('.dm-call-fx-sub').textContent === 'AI unavailable — blurring everything', null, { timeout: 120_000, polling: 250 })
+    .catch(async (err) => {
+      err.message += `\n${await callee.evaluate(() => window.dmCallTrace()).catch(() => '')}`;
+      throw err;
+    });
+  assert.match(await callee.evaluate(() => window.dmCallTrace()), /blur: AI model failed to load/);
+  await caller.waitForFunction((limit) => {
+    const value = window.__sharpness();
+    return value >= 0 && value < limit;
+  }, sharp * 0.6, { timeout: 120_000, polling: 250 });
   await press(caller, '.dm-call-hangup');
 });
