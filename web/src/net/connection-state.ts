@@ -11,7 +11,8 @@ export interface ConnectionState {
   lastHealthCheckAt: number;
   maintenanceLogout: boolean;
   bannerState: BannerState;
-  serverSettings: Record<string, unknown>;
+  /** Written only by the settings record (`session/server-settings.ts`); read by every feature. */
+  serverSettings: Readonly<Record<string, unknown>>;
   /** What the server's stamps tell of its clock. */
   serverTime: ServerTime;
 }

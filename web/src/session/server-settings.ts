@@ -1,28 +1,50 @@
-// The chat server's settings as this window last heard them: replaced whole by "server-settings",
-// changed key by key by "server-setting-changed". Features that follow a setting listen for
-// `serverSettingsChanged`.
+// The chat server's settings as this window last heard them have one owner: "server-settings"
+// replaces them whole and "server-setting-changed" changes one key, both through the record, which
+// announces each as `serverSettingsChanged`. Features read the window's copy and follow the event.
 import type { WindowEvents } from '../app/window-events';
 import type { ConnectionState } from '../net/connection-state';
 import type { RealtimeClient } from '../net/realtime';
 import { DisposableStore, type Disposer } from '../util/disposable';
+
+export class ServerSettingsRecord {
+  constructor(
+    private readonly connection: Pick<ConnectionState, 'serverSettings'>,
+    private readonly events: Pick<WindowEvents, 'emit'>,
+  ) {}
+
+  get value(): Settings {
+    return this.connection.serverSettings;
+  }
+
+  /**
+   * The server's whole record, announced as a change of every key. A payload that is no map keeps
+   * what the window had, and is still announced: the server has answered.
+   */
+  replace(settings: unknown): void {
+    if (settings && typeof settings === 'object' && !Array.isArray(settings)) {
+      this.connection.serverSettings = { ...(settings as Record<string, unknown>) };
+    }
+    this.events.emit('serverSettingsChanged', null);
+  }
+
+  /** One key changed; a new map, so a reader holding the old one keeps what it read. */
+  update(key: string, value: unknown): void {
+    this.connection.serverSettings = { ...this.connection.serverSettings, [key]: value };
+    this.events.emit('serverSettingsChanged', key);
+  }
+}
 
 export function keepServerSettings(
   connection: ConnectionState,
   realtime: Pick<RealtimeClient, 'addSocketHandler'>,
   events: WindowEvents,
 ): Disposer {
+  const record = new ServerSettingsRecord(connection, events);
   const store = new DisposableStore();
-  store.add(realtime.addSocketHandler('server-settings', (settings) => {
-    if (settings && typeof settings === 'object' && !Array.isArray(settings)) {
-      connection.serverSettings = { ...(settings as Record<string, unknown>) };
-    }
-    events.emit('serverSettingsChanged', null);
-  }));
+  store.add(realtime.addSocketHandler('server-settings', (settings) => record.replace(settings)));
   store.add(realtime.addSocketHandler('server-setting-changed', (payload) => {
     const key = payload?.key;
-    if (typeof key !== 'string' || key === '') return;
-    connection.serverSettings = { ...connection.serverSettings, [key]: payload?.value };
-    events.emit('serverSettingsChanged', key);
+    if (typeof key === 'string' && key !== '') record.update(key, payload?.value);
   }));
   return () => store.dispose();
 }
