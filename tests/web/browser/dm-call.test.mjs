@@ -94,6 +94,24 @@ test('muting reaches the partner as "media", and the partner shows muted', async
   await settled(apps);
 });
 
+test('the call\'s settings show their choices as the panel draws them: dark boxes in the window\'s own font', async () => {
+  const apps = await keptPair();
+  const code = freshDm();
+  const { caller } = await ringing(code, apps);
+  await press(caller, '.dm-call-set');
+  await caller.waitForSelector('.dm-call-devices', { state: 'visible' });
+  const looks = await caller.$$eval('.dm-call-devices select', (selects) => selects.filter((s) => s.getBoundingClientRect().height > 0).map((s) => {
+    const style = getComputedStyle(s);
+    return { font: style.fontFamily, appearance: style.appearance, background: style.backgroundColor };
+  }));
+  const font = await caller.evaluate(() => getComputedStyle(document.body).fontFamily);
+  assert.ok(looks.length >= 2, 'the microphone and camera choices show');
+  // The engine's own select ignores a dark background (a white box on the dark panel, in a fallback serif).
+  for (const look of looks) assert.deepEqual(look, { font, appearance: 'none', background: 'rgb(22, 25, 36)' });
+  await press(caller, '.dm-call-hangup');
+  await settled(apps);
+});
+
 test('Decline on the ringing dock declines in the call window', async () => {
   const apps = await keptPair();
   const code = freshDm();
