@@ -1,6 +1,7 @@
 // The whitelist and the gatekeeper's invitations, with the gatekeeper's user search: typed
 // text is searched 220 ms after the last keystroke, and results for an older query are dropped.
 import { element } from '../ui/element';
+import type { AccessEntry } from '../net/admin-events';
 import type { AddSocketHandler, Emit } from '../net/socket-events';
 import type { Clock } from '../util/clock';
 import { DisposableStore, listenDom, type Disposer } from '../util/disposable';
@@ -15,9 +16,7 @@ interface AccessDeps {
   addSocketHandler: AddSocketHandler;
 }
 
-const usernames = (list: unknown): string[] => (Array.isArray(list) ? list : [])
-  .map((entry) => (entry && typeof entry === 'object' ? (entry as { username?: unknown }).username : undefined))
-  .filter((name): name is string => typeof name === 'string' && name !== '');
+const usernames = (list: AccessEntry[]): string[] => list.map((entry) => entry.username).filter((name): name is string => typeof name === 'string' && name !== '');
 
 function drawList(doc: Document, list: HTMLElement | null, names: string[], empty: string, rowClass: string, removeClass: string, remove: (name: string) => void): void {
   if (!list) return;

@@ -35,11 +35,11 @@ export class BansView {
   }
 
   /** "ban-list". */
-  drawBans(list: unknown): void {
+  drawBans(list: unknown[]): void {
     const holder = this.listIn(this.bans, 'bans-list');
     if (!holder) return;
     const { doc } = this.deps;
-    const rows = (Array.isArray(list) ? list : []).map(banRow);
+    const rows = list.map(banRow);
     if (!rows.length) {
       holder.replaceChildren(element(doc, 'div', { className: 'aml-empty', text: 'No banned users.' }));
       return;
@@ -64,11 +64,11 @@ export class BansView {
   }
 
   /** "deleted-users-list". */
-  drawDeleted(list: unknown): void {
+  drawDeleted(list: unknown[]): void {
     const holder = this.listIn(this.deleted, 'deleted-users-list');
     if (!holder) return;
     const { doc } = this.deps;
-    const rows = (Array.isArray(list) ? list : []).map(deletedRow);
+    const rows = list.map(deletedRow);
     if (!rows.length) {
       holder.replaceChildren(element(doc, 'div', { className: 'aml-empty', text: 'No deleted users.' }));
       return;

@@ -1,5 +1,7 @@
 // Webhook bots: the list in the manager and in the admin section, drawn from every
 // "webhooks-list", with the toggle, the confirmed delete and the creation in a room.
+import type { WebhookRecord } from '../net/admin-events';
+import type { ServerEvents } from '../net/socket-events';
 import { element } from '../ui/element';
 import { listenDom } from '../util/disposable';
 import { WEBHOOK_NAME_MAX } from './content-rules';
@@ -12,12 +14,10 @@ interface Webhook {
   channelName: string;
 }
 
-function webhooksOf(payload: unknown): Webhook[] {
-  const list = (payload as { webhooks?: unknown } | null)?.webhooks;
-  return (Array.isArray(list) ? list : []).filter((w) => !!w && typeof w === 'object').map((w) => {
-    const v = w as Record<string, unknown>;
-    return { id: Number(v.id), name: typeof v.name === 'string' ? v.name : '', isActive: v.is_active === true || v.is_active === 1, channelName: typeof v.channel_name === 'string' ? v.channel_name : '' };
-  }).filter((w) => Number.isInteger(w.id));
+function webhooksOf(list: WebhookRecord[]): Webhook[] {
+  return list.map((v) => (
+    { id: Number(v.id), name: typeof v.name === 'string' ? v.name : '', isActive: v.is_active === true || v.is_active === 1, channelName: typeof v.channel_name === 'string' ? v.channel_name : '' }
+  )).filter((w) => Number.isInteger(w.id));
 }
 
 export class WebhookManager {
@@ -54,8 +54,8 @@ export class WebhookManager {
   }
 
   /** "webhooks-list": both lists. */
-  draw(payload: unknown): void {
-    const hooks = webhooksOf(payload);
+  draw(payload: ServerEvents['webhooks-list']): void {
+    const hooks = webhooksOf(payload.webhooks);
     const modalList = this.modal?.root.querySelector<HTMLElement>('#webhook-list') ?? null;
     this.fill(modalList, hooks, 'No bots configured.');
     this.fill(this.sectionList(), hooks, 'No bots configured');

@@ -1,5 +1,5 @@
 // Staff tools: access lists, bans, webhooks, roles, members, accounts and reports.
-import { anything, fields, filledText, listOr, text, type DecodedEvents } from './decode-rules';
+import { anything, fields, filledText, listOr, objectsOr, text, type DecodedEvents } from './decode-rules';
 import type { AckAnswer, NoPayload, ServerRecord } from './payload-types';
 
 /** A role as the role manager saves it. */
@@ -17,6 +17,19 @@ export interface GatekeeperMatch {
   invited?: unknown;
 }
 
+/** A whitelisted or invited user. */
+export interface AccessEntry {
+  username?: unknown;
+}
+
+/** A webhook bot as the list names it. */
+export interface WebhookRecord {
+  id?: unknown;
+  name?: unknown;
+  is_active?: unknown;
+  channel_name?: unknown;
+}
+
 /** Server to client, decoded where they arrive: answers that count only for the text asked about. */
 export const adminDecoders = {
   'gatekeeper-user-search-results': fields({ query: text, users: listOr<GatekeeperMatch>() }),
@@ -24,20 +37,19 @@ export const adminDecoders = {
   /** A confirmation to show; an empty one shows nothing. */
   'admin-success': filledText,
   'admin-error': filledText,
+  /** Lists a staff view draws; what is not a list draws as empty. */
+  'whitelist-list': objectsOr<AccessEntry>(),
+  'gatekeeper-list': objectsOr<AccessEntry>(),
+  'webhooks-list': fields({ webhooks: objectsOr<WebhookRecord>() }),
+  /** Each entry is read by its row's rule. */
+  'ban-list': listOr<unknown>(),
+  'deleted-users-list': listOr<unknown>(),
 };
 
 /** Server to client. */
 export interface AdminServerEvents extends DecodedEvents<typeof adminDecoders> {
   'reports-count': ServerRecord<'allowed' | 'count'>;
-  /** Lists of { username }. */
-  'whitelist-list': unknown;
-  'gatekeeper-list': unknown;
   'member-rooms-changed': ServerRecord<'userId' | 'rooms'>;
-  'webhooks-list': ServerRecord<'webhooks'>;
-  /** A list of bans. */
-  'ban-list': unknown;
-  /** A list of deleted accounts. */
-  'deleted-users-list': unknown;
   'account-created': unknown;
 }
 
