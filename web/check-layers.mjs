@@ -103,17 +103,8 @@ const RAW_SOCKET = [
 
 /** Modules that still reach the socket itself, each with why. */
 export const RAW_SOCKET_ALLOWED = {
-  'dms/dm-buzz.ts': 'not yet moved',
-  'dms/dm-deps.ts': 'not yet moved',
-  'dms/dm-windows.ts': 'not yet moved',
   'e2e/key-requests.ts': 'not yet moved',
   'e2e/page-e2e.ts': 'not yet moved',
-  'entries/features/friends.ts': 'not yet moved',
-  'entries/features/members.ts': 'not yet moved',
-  'entries/features/profile.ts': 'not yet moved',
-  'entries/features/staff.ts': 'not yet moved',
-  'home/channel-list.ts': 'not yet moved',
-  'home/home.ts': 'not yet moved',
   'rooms/chat/room-announcements.ts': 'not yet moved',
   'rooms/chat/room-chat-deps.ts': 'not yet moved',
   'rooms/chat/start-room-chat.ts': 'not yet moved',

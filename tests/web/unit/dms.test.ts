@@ -262,8 +262,8 @@ test('a read receipt still waiting goes with its DM window', async () => {
   const clock = new FakeClock();
   const state = windowState('');
   const sent: unknown[] = [];
-  state.connection.liveSocket = { connected: true, emit: (event: string, payload: unknown) => void sent.push([event, payload]) } as never;
-  const deps = { doc, clock, state } as unknown as DmDeps;
+  const socket = { connected: () => true, emit: (event: string, payload: unknown) => void sent.push([event, payload]) };
+  const deps = { doc, clock, state, socket } as unknown as DmDeps;
   const windows = { channelOf: () => null, list: () => null } as unknown as DmWindows;
   const conversation = new DmConversation(deps, windows, () => ({ doc }));
   const unwire = conversation.wire('abc', doc.body as HTMLElement);

@@ -8,7 +8,7 @@ import type { Channel, User } from '../../../web/src/net/records.ts';
 import type { NativeDialogOptions } from '../../../web/src/ui/native-dialog.ts';
 import type { CrownTier } from '../../../web/src/tiers/crowns.ts';
 import { FakeClock, settle } from './support/fake-clock.ts';
-import { FakeSocket } from './support/fake-socket.ts';
+import { FakeSocket, fakePort } from './support/fake-socket.ts';
 import { memoryStorage } from './support/memory-storage.ts';
 import { recordingEvents, windowState } from './support/window.ts';
 
@@ -38,7 +38,6 @@ function homePage({ query = '', user = { id: 7, username: 'me' }, channels = [],
   state.account.channels = channels;
   const socket = new FakeSocket('http://127.0.0.1:1', { auth: { token: 't', sessionId: 's', isNative: true } } as never);
   socket.connected = true;
-  state.connection.liveSocket = socket;
   const eventLog: string[] = [];
   const events = recordingEvents(eventLog);
   const connectHooks: Array<(first: boolean) => void> = [];
@@ -51,10 +50,7 @@ function homePage({ query = '', user = { id: 7, username: 'me' }, channels = [],
     clock,
     events,
     storage: storage as unknown as Storage,
-    addSocketHandler: (event, handler) => {
-      socket.on(event, handler);
-      return () => socket.off(event, handler);
-    },
+    socket: fakePort(socket, clock),
     onConnect: (listener) => {
       connectHooks.push(listener);
       return () => {};

@@ -14,7 +14,7 @@ export const BUZZ_FAILED = "Buzz didn't go through — try again";
 interface BuzzOutDeps {
   clock: Clock;
   connected(): boolean;
-  /** Emits "dm-buzz" with an acknowledgement; the callback gets the raw answer. */
+  /** Emits "dm-buzz" with an acknowledgement; the callback gets the answer. */
   emit(code: string, answer: (reply: unknown) => void): void;
   /** The local bubble; the function removes it. */
   showBubble(code: string): () => void;
@@ -57,7 +57,7 @@ export function sendBuzz(code: string, dm: BuzzWindow, locked: boolean, deps: Bu
     settled = true;
     clock.clearTimeout(timer);
     const answer = reply && typeof reply === 'object' ? (reply as AckAnswer) : null;
-    if (!answer || answer.ok === false) {
+    if (!answer || answer.ok === false || answer.success === false) {
       fail(answer?.error);
       return;
     }

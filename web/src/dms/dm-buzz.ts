@@ -57,7 +57,8 @@ export class DmBuzz {
     runBuzz(code, this.windows.stateOf(code), this.windows.isLocked(code), {
       clock: deps.clock,
       connected: () => isConnected(deps),
-      emit: (buzzCode, answer) => void deps.state.connection.liveSocket?.emit('dm-buzz', { code: buzzCode }, answer),
+      // The buzz's own timer decides when it has waited long enough.
+      emit: (buzzCode, answer) => void deps.socket.request('dm-buzz', { code: buzzCode }, { timeoutMs: null }).then(answer),
       showBubble: (buzzCode) => {
         const bubble = this.appendBuzzBubble(buzzCode, user?.id, shownName(user));
         return () => bubble?.remove();

@@ -2,8 +2,8 @@
 // the parts can run against fakes.
 import type { WindowEvents } from '../app/window-events';
 import type { WindowState } from '../app/window-state';
-import { sendOn } from '../net/realtime';
-import type { AddSocketHandler, EmitAck, OutgoingEvent } from '../net/socket-events';
+import type { OutgoingEvent } from '../net/socket-events';
+import type { SocketPort } from '../net/socket-port';
 import type { RestContext } from '../net/rest';
 import type { Buzz } from '../popout/kinds';
 import { switchOn } from '../session/server-settings';
@@ -44,8 +44,8 @@ export interface DmDeps {
     openGiftWindow(kind: string, userId?: unknown, name?: string | null, tier?: string | null, roomCode?: string | null): Promise<void>;
     prewarmGiftWindow(force?: boolean): Promise<void>;
   };
-  addSocketHandler: AddSocketHandler;
-  emitAck: EmitAck;
+  /** The window's socket: what the DM windows send, ask and hear. */
+  socket: SocketPort;
   notice(message: string, kind: NoticeKind): void;
   dialog(options: NativeDialogOptions): Promise<string | true | null>;
   /** The page's window chrome: attention, bring-forward and the native shake. */
@@ -67,14 +67,15 @@ export function currentUser(deps: DmDeps): User | null {
   return deps.state.account.currentUser;
 }
 
-export function isConnected(deps: DmDeps): boolean {
-  return !!deps.state.connection.liveSocket?.connected;
+export function isConnected(deps: Pick<DmDeps, 'socket'>): boolean {
+  return deps.socket.connected();
 }
 
 /** Emits on this window's socket while it is connected; false when it is not. */
-export function emit(deps: DmDeps, ...event: OutgoingEvent): boolean {
-  const socket = deps.state.connection.liveSocket;
-  return !!socket?.connected && sendOn(socket, ...event);
+export function emit(deps: Pick<DmDeps, 'socket'>, ...event: OutgoingEvent): boolean {
+  if (!deps.socket.connected()) return false;
+  deps.socket.emit(...event);
+  return true;
 }
 
 /** A server switch read as off (the DM switches are on unless the server says "false"). */

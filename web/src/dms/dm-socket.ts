@@ -46,7 +46,7 @@ export function registerDmHandlers(parts: DmSocketParts): Disposer {
   const { state } = deps;
   const store = new DisposableStore();
   const on = <E extends ServerEvent>(event: E, handler: ServerHandler<E>): void => {
-    store.add(deps.addSocketHandler(event, (payload) => {
+    store.add(deps.socket.on(event, (payload) => {
       try {
         handler(payload);
       } catch (err) {

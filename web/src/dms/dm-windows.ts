@@ -268,7 +268,7 @@ export class DmWindows {
 
   private onFriendButton(code: string): void {
     const partner = this.partnerOf(code);
-    if (!partner || !this.deps.state.connection.liveSocket) return;
+    if (!partner || !isConnected(this.deps)) return;
     const action = friendButtonAction(this.relationshipOf(partner.id), partner.id);
     emit(this.deps, ...action.request);
     this.localRelationships.set(String(partner.id), action.next);

@@ -45,7 +45,7 @@ export function setUpDms(deps: DmFeatureDeps): DmFeature {
   const editor = new DmEditor({
     list: (code) => windows.list(code),
     view: deps.viewOptions,
-    emitEdit: (payload) => deps.emitAck('edit-message', payload),
+    emitEdit: (payload) => deps.socket.request('edit-message', payload),
     encrypt: async (text, code) => (await encryptOutgoing(deps.e2e, windows.channelOf(code), text, currentUser(deps))).content,
     notice: deps.notice,
     composers: deps.composers,

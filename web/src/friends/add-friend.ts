@@ -59,7 +59,6 @@ export interface AddFriendDeps {
   clock: Clock;
   serverUrl(): string;
   relationshipOf(userId: unknown): Relationship;
-  hasSocket(): boolean;
   connected(): boolean;
   emit(...request: AddFriendRequest): void;
   /** Sends a search; its answer comes to `answered`, answers in the order of the searches. */
@@ -239,7 +238,7 @@ export class AddFriendView {
       if (!view.request) btn.disabled = true;
       else {
         btn.addEventListener('click', () => {
-          if (!this.deps.hasSocket()) return;
+          if (!this.deps.connected()) return;
           this.deps.emit(...view.request!(id));
           place(view.next);
         });

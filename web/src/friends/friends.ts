@@ -28,7 +28,6 @@ export interface FriendsDeps {
   onConnect(listener: (first: boolean) => void): Disposer;
   emit: Emit;
   connected(): boolean;
-  hasSocket(): boolean;
   notice(message: string, kind: NoticeKind): void;
   dialog(options: NativeDialogOptions): Promise<string | true | null>;
   /** Only the main window's toasts: null elsewhere. */
@@ -266,7 +265,6 @@ export function setUpFriends(deps: FriendsDeps): Friends {
       clock: deps.clock,
       serverUrl: () => state.serverUrl,
       relationshipOf: (id) => relationshipOf(friends(), id),
-      hasSocket: deps.hasSocket,
       connected: deps.connected,
       emit: (...request) => {
         deps.emit(...request);

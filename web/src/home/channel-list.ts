@@ -4,6 +4,7 @@ import type { WindowState } from '../app/window-state';
 import { channelList } from '../session/session';
 import { sameId, type Channel } from '../net/records';
 import type { AddSocketHandler, ServerEvent, ServerEvents } from '../net/socket-events';
+import type { SocketPort } from '../net/socket-port';
 import { TimerSlot, type Clock } from '../util/clock';
 import { DisposableStore, type Disposer } from '../util/disposable';
 import { userCountsFrom } from './directory-rules';
@@ -18,6 +19,7 @@ const REFRESH_EVENTS: readonly ServerEvent[] = [
 interface ChannelListDeps {
   state: WindowState;
   clock: Clock;
+  socket: Pick<SocketPort, 'connected' | 'emit'>;
   /** Everything that shows channels draws again. */
   changed(): void;
   /** A room the user just created (the main window opens it). */
@@ -79,8 +81,8 @@ export class ChannelList {
   /** `scheduleChannelRefresh`. */
   scheduleRefresh(): void {
     this.refresh.start(CHANNEL_REFRESH_MS, () => {
-      const socket = this.deps.state.connection.liveSocket;
-      if (!socket?.connected) return;
+      const { socket } = this.deps;
+      if (!socket.connected()) return;
       socket.emit('get-channels');
       socket.emit('get-welcome-room-counts');
     });

@@ -3,7 +3,7 @@
 import type { WindowState } from '../app/window-state';
 import { element, initialOf } from '../ui/element';
 import { counterText, unreadOf, type Channel } from '../net/records';
-import type { Emit, RawServerHandler, ServerEvent } from '../net/socket-events';
+import type { Emit, ServerEvent, ServerHandler } from '../net/socket-events';
 import { DisposableStore, listenDom, type Disposer } from '../util/disposable';
 import { avatarBox } from '../messages/avatar-box';
 import {
@@ -23,7 +23,7 @@ interface ConnectionsDeps {
   connected(): boolean;
   emit: Emit;
   /** Listens once for an answer on the live socket. */
-  once<E extends ServerEvent>(event: E, handler: RawServerHandler<E>): void;
+  once<E extends ServerEvent>(event: E, handler: ServerHandler<E>): void;
   openDm(channel: Channel): void;
   openRoom(channel: Channel): void;
   deleteConversation(code: string): void;

@@ -5,8 +5,8 @@ import type { WindowEvents } from '../app/window-events';
 import type { WindowState } from '../app/window-state';
 import { NOT_CONNECTED } from '../net/emit-ack';
 import type { Channel } from '../net/records';
-import { sendOn } from '../net/realtime';
-import type { AddSocketHandler, Emit, OutgoingEvent, RawServerHandler, ServerEvent } from '../net/socket-events';
+import type { ServerEvent, ServerHandler } from '../net/socket-events';
+import type { SocketPort } from '../net/socket-port';
 import type { CrownTier } from '../tiers/crowns';
 import type { NativeDialogOptions } from '../ui/native-dialog';
 import type { NoticeKind } from '../ui/notices';
@@ -30,7 +30,8 @@ export interface HomeDeps {
   /** Runs when the network came back and the socket is connected. */
   onRegained(listener: () => void): Disposer;
   storage: Storage | null;
-  addSocketHandler: AddSocketHandler;
+  /** The window's socket. */
+  socket: SocketPort;
   notice(message: string, kind: NoticeKind): void;
   dialog(options: NativeDialogOptions): Promise<string | true | null>;
   openRoomWindow(channel: Channel): void;
@@ -60,17 +61,20 @@ export function setUpHome(deps: HomeDeps): Home {
   const { doc, state, events } = deps;
   const listeners = new DisposableStore();
   const isMain = !state.isPopout;
-  const socket = () => state.connection.liveSocket;
-  const connected = (): boolean => socket()?.connected === true;
-  const emit: Emit = (...event: OutgoingEvent): void => void sendOn(socket(), ...event);
-  const once = <E extends ServerEvent>(event: E, handler: RawServerHandler<E>): void => {
-    const live = socket();
-    if (!live) return;
-    const wrapped: RawServerHandler<E> = (payload) => {
-      live.off(event, wrapped);
+  const { socket } = deps;
+  const { connected, emit } = socket;
+  // Answers still awaited end with the page.
+  const awaited = new Set<() => void>();
+  listeners.add(() => {
+    for (const stop of [...awaited]) stop();
+  });
+  const once = <E extends ServerEvent>(event: E, handler: ServerHandler<E>): void => {
+    const stop = socket.on(event, (payload) => {
+      stop();
+      awaited.delete(stop);
       handler(payload);
-    };
-    live.on(event, wrapped);
+    });
+    awaited.add(stop);
   };
   const nextFrame = (run: () => void): void => {
     const view = doc.defaultView;
@@ -111,6 +115,7 @@ export function setUpHome(deps: HomeDeps): Home {
   const channels = new ChannelList({
     state,
     clock: deps.clock,
+    socket,
     changed() {
       directory.render();
       events.emit('friendsChanged');
@@ -192,8 +197,8 @@ export function setUpHome(deps: HomeDeps): Home {
     emit('get-welcome-room-counts');
   }));
 
-  listeners.add(channels.listen(deps.addSocketHandler));
-  listeners.add(deps.addSocketHandler('reports-count', reportsCount));
+  listeners.add(channels.listen(socket.on));
+  listeners.add(socket.on('reports-count', reportsCount));
   listeners.add(card.bind());
   listeners.add(directory.bind());
   listeners.add(menu.bind());

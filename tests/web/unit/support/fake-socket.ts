@@ -1,6 +1,9 @@
 // A stand-in for a Socket.IO client socket: records what the client emits and lets a test fire
 // the library's events.
 import type { LibrarySocket, SocketHandler, SocketManager, SocketOptions } from '../../../../web/src/net/socket-types.ts';
+import { emitAck } from '../../../../web/src/net/emit-ack.ts';
+import type { SocketPort } from '../../../../web/src/net/socket-port.ts';
+import type { Clock } from '../../../../web/src/util/clock.ts';
 
 class Emitter {
   readonly handlers = new Map<string, Set<SocketHandler>>();
@@ -93,4 +96,17 @@ export function fakeLibrary() {
     return socket;
   };
   return { sockets, io };
+}
+
+/** A socket port straight over one fake socket, for parts tested without a realtime client. */
+export function fakePort(socket: FakeSocket, clock: Clock): SocketPort {
+  return {
+    emit: ((event: string, payload?: unknown) => void (payload === undefined ? socket.emit(event) : socket.emit(event, payload))) as SocketPort['emit'],
+    request: (event, payload, options) => emitAck(socket, clock, event, payload, options?.timeoutMs),
+    on: (event, handler) => {
+      socket.on(event, handler);
+      return () => void socket.off(event, handler);
+    },
+    connected: () => socket.connected,
+  };
 }

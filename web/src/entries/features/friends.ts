@@ -1,7 +1,6 @@
 // Friends, presence, blocks and ignores; the friend toasts of the main window; Add Friend.
 import { FriendToasts } from '../../friends/friend-toasts';
 import { setUpFriends } from '../../friends/friends';
-import type { OutgoingEvent } from '../../net/socket-events';
 import { shell } from '../../shell/bridge';
 import { listenDom } from '../../util/disposable';
 import type { FeatureContext } from './context';
@@ -27,11 +26,10 @@ export function wireFriends(ctx: FeatureContext): void {
     state,
     events: ctx.events,
     storage: local,
-    addSocketHandler: (event, handler) => realtime.addSocketHandler(event, handler),
+    addSocketHandler: ctx.socket.on,
     onConnect: (listener) => realtime.onConnect(listener),
-    emit: (...event: OutgoingEvent) => realtime.emit(...event),
-    connected: () => state.connection.liveSocket?.connected === true,
-    hasSocket: () => !!state.connection.liveSocket,
+    emit: ctx.socket.emit,
+    connected: ctx.socket.connected,
     notice: ctx.notice,
     dialog: ctx.dialog,
     toasts,

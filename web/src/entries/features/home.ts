@@ -12,7 +12,7 @@ export function wireHome(ctx: FeatureContext, tiers: Pick<Tiers, 'crowns'>): voi
     clock,
     events,
     storage: ctx.local,
-    addSocketHandler: (event, handler) => realtime.addSocketHandler(event, handler),
+    socket: ctx.socket,
     onConnect: (listener) => realtime.onConnect(listener),
     onRegained: (listener) => realtime.onRegained(listener),
     notice: ctx.notice,

@@ -2,7 +2,6 @@
 import { setUpMembers } from '../../members/members';
 import type { Roles } from '../../roles/roles';
 import { nicknameStore } from '../../app/nicknames';
-import type { OutgoingEvent } from '../../net/socket-events';
 import type { UserMenuFeature } from '../../usermenu/usermenu';
 import type { FeatureContext } from './context';
 
@@ -13,10 +12,10 @@ export function wireMembers(ctx: FeatureContext, roles: Roles, menu: UserMenuFea
     clock: ctx.clock,
     state,
     events: ctx.events,
-    connected: () => state.connection.liveSocket?.connected === true,
-    emit: (...event: OutgoingEvent) => realtime.emit(...event),
-    emitAck: (event, payload) => realtime.emitAck(event, payload),
-    addSocketHandler: (event, handler) => realtime.addSocketHandler(event, handler),
+    connected: ctx.socket.connected,
+    emit: ctx.socket.emit,
+    emitAck: (event, payload) => ctx.socket.request(event, payload),
+    addSocketHandler: ctx.socket.on,
     onConnect: (listener) => realtime.onConnect(listener),
     api: ctx.api,
     notice: ctx.notice,

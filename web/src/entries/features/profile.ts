@@ -1,5 +1,4 @@
 // Status, automatic away, Edit Profile, the profile card and live profile changes.
-import type { OutgoingEvent } from '../../net/socket-events';
 import { setUpProfile } from '../../profile/profile';
 import { BUS } from '../../shell/bus';
 import { shell } from '../../shell/bridge';
@@ -14,9 +13,9 @@ export function wireProfile(ctx: FeatureContext, tiers: Tiers, setLocalNickname:
     state,
     events,
     local: ctx.local,
-    addSocketHandler: (event, handler) => realtime.addSocketHandler(event, handler),
-    emit: (...event: OutgoingEvent) => realtime.emit(...event),
-    connected: () => state.connection.liveSocket?.connected === true,
+    addSocketHandler: ctx.socket.on,
+    emit: ctx.socket.emit,
+    connected: ctx.socket.connected,
     api: ctx.api,
     notice: ctx.notice,
     updateUser: ctx.currentUser.update,

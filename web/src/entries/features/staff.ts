@@ -1,6 +1,5 @@
 // The staff tool windows: Subscriptions and Audit Logs.
 import { setUpStaffWindows } from '../../admin/admin';
-import type { OutgoingEvent } from '../../net/socket-events';
 import type { StaffWindow } from '../../admin/admin';
 import type { FeatureContext } from './context';
 
@@ -15,9 +14,9 @@ export function wireStaffWindows(ctx: FeatureContext): void {
     clock: ctx.clock,
     state,
     events: ctx.events,
-    emit: (...event: OutgoingEvent) => realtime.emit(...event),
-    connected: () => state.connection.liveSocket?.connected === true,
-    addSocketHandler: (event, handler) => realtime.addSocketHandler(event, handler),
+    emit: ctx.socket.emit,
+    connected: ctx.socket.connected,
+    addSocketHandler: ctx.socket.on,
     onConnect: (listener) => realtime.onConnect(listener),
     api: (method, path) => ctx.api(method, path),
     dialog: ctx.dialog,

@@ -1,7 +1,6 @@
 // The user's action menu over the room windows' member lists, and the report dialog of the rooms'
 // Help menu.
 import { relationshipOf } from '../../friends/friends-data';
-import type { OutgoingEvent } from '../../net/socket-events';
 import { nicknameStore } from '../../app/nicknames';
 import { setUpUserMenu, type UserMenuFeature } from '../../usermenu/usermenu';
 import type { FeatureContext } from './context';
@@ -9,7 +8,7 @@ import type { RemoteLinks } from './remote';
 import type { RoomsForMenu } from './rooms';
 
 export function wireUserMenu(ctx: FeatureContext, rooms: RoomsForMenu, remote: RemoteLinks | null): UserMenuFeature {
-  const { doc, clock, state, realtime, events, popouts } = ctx;
+  const { doc, clock, state, events, popouts } = ctx;
   const idOf = (userId: unknown): number => Number(userId);
   const menu = setUpUserMenu({
     doc,
@@ -20,9 +19,9 @@ export function wireUserMenu(ctx: FeatureContext, rooms: RoomsForMenu, remote: R
     relationshipOf: (userId) => relationshipOf(state.account.friends, userId),
     blocked: (userId) => state.account.blockedIds.has(idOf(userId)),
     ignored: (userId) => state.account.ignoredIds.has(idOf(userId)),
-    send: (...event: OutgoingEvent) => realtime.emit(...event),
-    sendAck: (event, payload, ms) => realtime.emitAck(event, payload, ms),
-    addSocketHandler: (event, handler) => realtime.addSocketHandler(event, handler),
+    send: ctx.socket.emit,
+    sendAck: (event, payload, ms) => ctx.socket.request(event, payload, { timeoutMs: ms }),
+    addSocketHandler: ctx.socket.on,
     dialog: ctx.dialog,
     nicknames: nicknameStore(ctx.local),
     nicknamesChanged: () => {
