@@ -7,6 +7,7 @@ import { createBridge } from '../../../web/src/shell/bridge.ts';
 import { WindowEvents } from '../../../web/src/app/window-events.ts';
 import { FakeClock, settle } from './support/fake-clock.ts';
 import { fakeWindows, type FakeWindows, type FakeWindowState } from './support/fake-windows.ts';
+import { BalanceRecord } from '../../../web/src/wallet/balance-record.ts';
 import { windowState } from './support/window.ts';
 
 function manager({ query = '', states = {} as Record<string, FakeWindowState>, shell = true, theme = 'nord', windows = null as FakeWindows | null } = {}) {
@@ -20,10 +21,12 @@ function manager({ query = '', states = {} as Record<string, FakeWindowState>, s
   events.on('openServicesInPage', (code) => void eventCalls.push(`services in page ${code}`));
   events.on('openGiftInPage', (target) => void eventCalls.push(`gift in page ${JSON.stringify(target)}`));
   const warnings: string[] = [];
+  const balance = new BalanceRecord(state);
   const popouts = new PopoutManager({
     bridge,
     clock,
     state,
+    spendableCoins: () => balance.totalCoins,
     bus: windowBus(bridge, { kind: null, code: null, isToolWindow: false }),
     events,
     pageTheme: () => theme,
@@ -31,7 +34,7 @@ function manager({ query = '', states = {} as Record<string, FakeWindowState>, s
     bringForward: (win) => bringForward(win, clock, 1),
     liteMode: () => true,
   });
-  return { clock, fake, state, popouts, eventCalls, warnings };
+  return { clock, fake, state, balance, popouts, eventCalls, warnings };
 }
 
 /** Console warnings while `run` runs. */
@@ -228,9 +231,9 @@ test('the shop: created with its room, then focused and retargeted', async () =>
 });
 
 test('the gift window: created with its target; when open, retargeted four times and focused after 40 ms', async () => {
-  const { clock, fake, popouts, state } = manager();
+  const { clock, fake, popouts, balance } = manager();
   // The handed balance is the wallet's whole-coin figure: 12 coins and 1234 hundredths are 24.
-  state.account.walletBalance = { balance: 1234, coins: 12 };
+  balance.update(() => ({ balance: 1234, coins: 12, conversionRate: 1 }));
   await popouts.openGiftWindow('crown', 7, 'Ada', 'gold', 'R');
   assert.equal(fake.created[0]!.label, GIFT_LABEL);
   assert.equal(fake.created[0]!.options.url,

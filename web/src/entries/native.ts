@@ -17,6 +17,7 @@ import { availableScreen } from '../popout/kinds';
 import { PopoutManager } from '../popout/popouts';
 import { deriveWrapSecret } from '../session/wrap-secret';
 import { CurrentUserRecord } from '../session/current-user';
+import { BalanceRecord } from '../wallet/balance-record';
 import { PageE2E } from '../e2e/page-e2e';
 import { Keychain } from '../signin/keychain';
 import { LoginHistory } from '../signin/login-history';
@@ -133,7 +134,7 @@ const e2e = new PageE2E({
   state,
   clientClass: () => window.ZarnChatE2E,
   store,
-  addSocketHandler: (event, handler) => realtime.addSocketHandler(event, handler),
+  socket: realtime.port,
   dialog: (options) => nativeDialog(options),
   notice: (message, kind) => notices.post(message, kind),
   deriveWrapSecret: (password) => deriveWrapSecret(password),
@@ -212,10 +213,13 @@ const chrome = new WindowChrome({
 });
 
 const bus = windowBus(shell, { kind: state.isPopout ? state.windowKind : null, code: state.windowCode, isToolWindow: state.isToolWindow });
+/** The balance: the wallet writes it; the shop, gifts and a gift window's hand-over read it. */
+const balance = new BalanceRecord(state);
 const popouts = new PopoutManager({
   bridge: shell,
   clock,
   state,
+  spendableCoins: () => balance.totalCoins,
   bus,
   events,
   pageTheme: () => document.documentElement.getAttribute('data-theme'),
@@ -256,6 +260,7 @@ const loadFeatures = (): Promise<void> => Promise.all([import('./features/featur
   rest,
   store,
   currentUser,
+  balance,
   realtime,
   socket: realtime.port,
   popouts,

@@ -46,6 +46,8 @@ interface PopoutDeps {
   state: WindowState;
   bus: WindowBus;
   events: Pick<WindowEvents, 'emit'>;
+  /** The sender's whole-coin balance, handed to the gift window (0 while unknown). */
+  spendableCoins(): number;
   /** The page's theme (the root's `data-theme`). */
   pageTheme(): string | null;
   /** The screen's available size. */
@@ -277,7 +279,7 @@ export class PopoutManager {
   }
 
   giftTarget(kind: string, userId?: unknown, name?: string | null, tier?: string | null, roomCode?: string | null): GiftTarget {
-    return { kind, uid: text(userId), name: text(name), tier: text(tier), code: text(roomCode), bal: wholeCoins(this.deps.state.account.walletBalance) };
+    return { kind, uid: text(userId), name: text(name), tier: text(tier), code: text(roomCode), bal: this.deps.spendableCoins() };
   }
 
   private giftOptions(target: GiftTarget): WindowOptions {

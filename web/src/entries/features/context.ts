@@ -10,6 +10,7 @@ import type { SessionSocketPort } from '../../net/socket-port';
 import type { PopoutManager } from '../../popout/popouts';
 import type { CurrentUserRecord } from '../../session/current-user';
 import type { SessionStore } from '../../session/session-store';
+import type { BalanceRecord } from '../../wallet/balance-record';
 import type { WindowAction } from '../../shell/bridge';
 import type { WindowBus } from '../../shell/bus';
 import type { BrowserOpeners } from '../../shell/open-browser';
@@ -31,6 +32,8 @@ export interface FeatureContext {
   readonly store: SessionStore;
   /** The signed-in user's record: every change goes through it. */
   readonly currentUser: CurrentUserRecord;
+  /** The wallet's balance: the wallet writes it, every other feature reads or follows it. */
+  readonly balance: BalanceRecord;
   readonly realtime: RealtimeClient;
   /** The window's socket, as every feature sends, asks and listens. */
   readonly socket: SessionSocketPort;

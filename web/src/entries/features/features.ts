@@ -27,7 +27,6 @@ import { wireTheme } from './theme';
 import { wireTiers } from './tiers';
 import { wireUserMenu } from './usermenu';
 import type { UserMenuFeature } from '../../usermenu/usermenu';
-import { BalanceRecord } from '../../wallet/wallet';
 import { wireWallet } from './wallet';
 
 export type { FeatureContext } from './context';
@@ -52,11 +51,9 @@ export function wireFeatures(ctx: FeatureContext): void {
   wireDmCall(ctx);
   const notifications = wireNotifications(ctx);
   ctx.teardown.add(requestOnConnect(ctx.realtime, ctx.state, (answer) => void notifications.load(answer)));
-  // The balance has one owner that the wallet writes and the shop and gifts follow, in any order.
-  const balance = new BalanceRecord(ctx.state);
-  const wallet = wireWallet(ctx, balance);
-  wireShop(ctx, tiers, wallet, balance);
-  const gifts = wireGifts(ctx, tiers, balance);
+  const wallet = wireWallet(ctx);
+  wireShop(ctx, tiers, wallet);
+  const gifts = wireGifts(ctx, tiers);
   const roles = wireRoles(ctx);
   wireSettings(ctx, roles, tiers, notifications, gifts);
   wireMembers(ctx, roles, userMenu);

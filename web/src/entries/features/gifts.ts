@@ -2,17 +2,16 @@
 import { setUpGifts, type Gifts } from '../../gifts/gifts';
 import type { OutgoingEvent } from '../../net/socket-events';
 import type { Tiers } from '../../tiers/tiers';
-import type { BalanceRecord } from '../../wallet/wallet';
 import type { FeatureContext } from './context';
 
-export function wireGifts(ctx: FeatureContext, tiers: Tiers, balance: BalanceRecord): Gifts {
+export function wireGifts(ctx: FeatureContext, tiers: Tiers): Gifts {
   const { realtime } = ctx;
   const gifts = setUpGifts({
     doc: ctx.doc,
     clock: ctx.clock,
     state: ctx.state,
     events: ctx.events,
-    balance,
+    balance: ctx.balance,
     bus: ctx.bus,
     local: ctx.local,
     api: ctx.api,

@@ -2,17 +2,17 @@
 import type { OutgoingEvent } from '../../net/socket-events';
 import { setUpShop } from '../../shop/shop';
 import type { Tiers } from '../../tiers/tiers';
-import type { BalanceRecord, Wallet } from '../../wallet/wallet';
+import type { Wallet } from '../../wallet/wallet';
 import type { FeatureContext } from './context';
 
-export function wireShop(ctx: FeatureContext, tiers: Tiers, wallet: Wallet, balance: BalanceRecord): void {
+export function wireShop(ctx: FeatureContext, tiers: Tiers, wallet: Wallet): void {
   const { realtime, state } = ctx;
   const shop = setUpShop({
     doc: ctx.doc,
     clock: ctx.clock,
     state,
     events: ctx.events,
-    balance,
+    balance: ctx.balance,
     bus: ctx.bus,
     addSocketHandler: (event, handler) => realtime.addSocketHandler(event, handler),
     emit: (...event: OutgoingEvent) => realtime.emit(...event),

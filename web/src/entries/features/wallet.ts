@@ -1,16 +1,16 @@
 // The wallet: the home chip, its pop-out, and the balance every window shows.
 import type { OutgoingEvent } from '../../net/socket-events';
-import { setUpWallet, type BalanceRecord, type Wallet } from '../../wallet/wallet';
+import { setUpWallet, type Wallet } from '../../wallet/wallet';
 import type { FeatureContext } from './context';
 
-export function wireWallet(ctx: FeatureContext, balance: BalanceRecord): Wallet {
+export function wireWallet(ctx: FeatureContext): Wallet {
   const { realtime, state } = ctx;
   const wallet = setUpWallet({
     doc: ctx.doc,
     clock: ctx.clock,
     state,
     events: ctx.events,
-    balance,
+    balance: ctx.balance,
     bus: ctx.bus,
     api: ctx.api,
     addSocketHandler: (event, handler) => realtime.addSocketHandler(event, handler),
