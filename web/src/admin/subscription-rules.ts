@@ -1,5 +1,6 @@
 // The Subscriptions window's rules, free of the page: grouping the server's records, expiry
 // states and meters, the search, pending payments and the rich list's bars.
+import type { PaymentRecord, RichRecord } from '../net/wallet-events';
 import { safeColor } from '../util/colors';
 
 export type SubKind = 'user' | 'room' | 'crown';
@@ -13,21 +14,7 @@ export interface SubscriptionRecord {
   sub_type?: unknown;
 }
 
-export interface PaymentRecord {
-  ref_code?: unknown;
-  gcash_ref?: unknown;
-  status?: unknown;
-  tier?: unknown;
-  sub_type?: unknown;
-  username?: unknown;
-  amount_php?: unknown;
-  created_at?: unknown;
-}
-
-export interface RichRecord {
-  username?: unknown;
-  balance?: unknown;
-}
+export type { PaymentRecord, RichRecord };
 
 /** A tier of the service catalogue, as far as these views show it. */
 export interface TierInfo {

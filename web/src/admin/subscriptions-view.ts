@@ -116,8 +116,7 @@ export class SubscriptionsView {
   }
 
   /** "admin-gcash-payments". */
-  payments(list: unknown): void {
-    const payments = Array.isArray(list) ? list.filter((p): p is PaymentRecord => !!p && typeof p === 'object') : [];
+  payments(payments: PaymentRecord[]): void {
     this.pendingGcashCount = payments.filter(isPendingPayment).length;
     this.badge('gcash', this.pendingGcashCount);
     this.drawHero();
@@ -131,8 +130,7 @@ export class SubscriptionsView {
   }
 
   /** "admin-wallet-richlist". */
-  richList(list: unknown): void {
-    const rich = Array.isArray(list) ? list.filter((r): r is RichRecord => !!r && typeof r === 'object') : [];
+  richList(rich: RichRecord[]): void {
     this.badge('wallet', rich.length);
     const holder = this.el('subs-list-wallet');
     if (!holder) return;

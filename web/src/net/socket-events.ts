@@ -13,7 +13,7 @@ import { remoteControlDecoders, type RemoteControlAckAnswers, type RemoteControl
 import { roomDecoders, type RoomAckAnswers, type RoomClientEvents, type RoomServerEvents } from './room-events';
 import type { SessionAckAnswers, SessionClientEvents, SessionServerEvents } from './session-events';
 import type { VoiceAckAnswers, VoiceClientEvents, VoiceServerEvents } from './voice-events';
-import type { WalletAckAnswers, WalletClientEvents, WalletServerEvents } from './wallet-events';
+import { walletDecoders, type WalletAckAnswers, type WalletClientEvents, type WalletServerEvents } from './wallet-events';
 import type { NoPayload } from './payload-types';
 
 export type { AckAnswer, ServerRecord } from './payload-types';
@@ -32,6 +32,7 @@ export const SERVER_EVENT_DECODERS = {
   ...adminDecoders,
   ...gameDecoders,
   ...remoteControlDecoders,
+  ...walletDecoders,
 } satisfies { [E in keyof ServerEvents]?: Decoder<ServerEvents[E]> };
 
 /** The events whose handlers get a decoded payload. */

@@ -1,24 +1,64 @@
 // The wallet, the shop and gifts: balances, purchases, subscriptions and the payments staff review.
+import { fields, listOr, maybe, objectOf, objectsOr, type DecodedEvents, type Decoder } from './decode-rules';
 import type { AckAnswer, NoPayload, ServerRecord } from './payload-types';
 
 /** A subscription gift to a user; the duration is "w1", "w2" or months. */
 type UserGift = { targetUserId: number; tier: string; duration: string | number; channelCode: string | null; requestId: string };
 
+/** One of the user's own subscriptions. */
+export interface OwnSubscriptionRecord {
+  tier?: unknown;
+  expires_at?: unknown;
+  color?: unknown;
+}
+
+/** A payment staff review. */
+export interface PaymentRecord {
+  ref_code?: unknown;
+  gcash_ref?: unknown;
+  status?: unknown;
+  tier?: unknown;
+  sub_type?: unknown;
+  username?: unknown;
+  amount_php?: unknown;
+  created_at?: unknown;
+}
+
+/** A balance of the staff's rich list. */
+export interface RichRecord {
+  username?: unknown;
+  balance?: unknown;
+}
+
+/** A subscription, or none: what is not a record reads as none. */
+const ownSubscription = maybe(objectOf<OwnSubscriptionRecord>());
+
+/** The badges a user shows, by id: ids that are neither text nor number are left out. */
+const badgeIds: Decoder<string[]> = (value) =>
+  (Array.isArray(value) ? value.filter((badge) => typeof badge === 'string' || typeof badge === 'number').map(String) : []);
+
+/** Server to client, decoded where they arrive; none is dropped, as each stands for a state to show. */
+export const walletDecoders = {
+  'my-subscription': ownSubscription,
+  'my-room-subscription': ownSubscription,
+  'my-crown-subscription': ownSubscription,
+  'my-room-crown-subscription': ownSubscription,
+  'my-highlight-subscription': ownSubscription,
+  /** Lists of subscription records, each entry read by the tier rules; what is not a list is empty. */
+  'my-badge-subscriptions': listOr<unknown>(),
+  'my-id-subscriptions': listOr<unknown>(),
+  'badge-display-updated': fields({ badges: badgeIds }),
+  /** Staff lists; the subscriptions' entries are read by the grouping rule. */
+  'admin-subscriptions': listOr<unknown>(),
+  'admin-gcash-payments': objectsOr<PaymentRecord>(),
+  'admin-wallet-richlist': objectsOr<RichRecord>(),
+};
+
 /** Server to client. */
-export interface WalletServerEvents {
-  /** Subscription records, or null. */
-  'my-subscription': unknown;
-  'my-room-subscription': unknown;
-  'my-crown-subscription': unknown;
-  'my-room-crown-subscription': unknown;
-  'my-highlight-subscription': unknown;
-  /** Lists of subscription records. */
-  'my-badge-subscriptions': unknown;
-  'my-id-subscriptions': unknown;
+export interface WalletServerEvents extends DecodedEvents<typeof walletDecoders> {
   'service-catalog-updated': unknown;
   'rankings-updated': unknown;
   'user-highlight-updated': ServerRecord<'userId' | 'tier'>;
-  'badge-display-updated': ServerRecord<'badges'>;
   'wallet-balance': ServerRecord<'balance' | 'coins' | 'conversionRate'>;
   'wallet-credited': ServerRecord<'balance' | 'amount'>;
   'wallet-coins-credited': ServerRecord<'coins' | 'amount'>;
@@ -47,10 +87,7 @@ export interface WalletServerEvents {
   'gift-highlight-insufficient': ServerRecord<'need' | 'have'>;
   /** A mic gift to play over a room, read field by field. */
   'mic-gift-fx': unknown;
-  /** Lists of subscription, payment and wallet records for staff. */
-  'admin-subscriptions': unknown;
-  'admin-gcash-payments': unknown;
-  'admin-wallet-richlist': unknown;
+  /** Staff are told to ask for the payments again. */
   'admin-gcash-payment-submitted': unknown;
   'admin-gcash-payments-refresh': unknown;
 }

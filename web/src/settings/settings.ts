@@ -116,8 +116,7 @@ export function setUpSettings(deps: SettingsDeps): Disposer {
     deps.user.updateUser(change);
   };
   store.add(deps.user.addSocketHandler('badge-display-updated', (payload) => {
-    const badges = Array.isArray(payload?.badges) ? payload.badges.filter((b) => typeof b === 'string' || typeof b === 'number').map(String) : [];
-    updateUser((u) => ({ ...u, badgeDisplay: badges }));
+    updateUser((u) => ({ ...u, badgeDisplay: payload.badges }));
   }));
   store.add(deps.user.addSocketHandler('user-privacy-setting-updated', (payload) => {
     const field = ({ dm_friends_only: 'dmFriendsOnly', profile_private: 'profilePrivate', dm_calls_off: 'dmCallsOff' } as const)[String(payload?.key)];

@@ -54,7 +54,6 @@ const SINGLE: ReadonlyArray<[event: 'my-subscription' | 'my-room-subscription' |
   ['my-room-crown-subscription', 'roomCrown'], ['my-highlight-subscription', 'highlight'],
 ];
 
-const asRecord = (value: unknown): OwnSubscriptions['user'] => (value && typeof value === 'object' ? (value as OwnSubscriptions['user']) : null);
 
 /** Every drawn message of the user takes the highlight of the tier, or loses it. */
 export function restyleHighlights(doc: Document, userId: unknown, tier: string | null): void {
@@ -131,7 +130,7 @@ export function setUpTiers(deps: TiersDeps): Tiers {
   const on = deps.addSocketHandler;
   for (const [event, key] of SINGLE) {
     store.add(on(event, (payload) => {
-      subs()[key] = asRecord(payload);
+      subs()[key] = payload ?? null;
       if (key === 'highlight') {
         deps.updateUser((user) => ({ ...user, highlightTier: currentTier(subs().highlight, now()) }), { save: false });
       }
@@ -139,8 +138,8 @@ export function setUpTiers(deps: TiersDeps): Tiers {
     }));
   }
   store.add(on('my-badge-subscriptions', (payload) => {
-    subs().badges = Array.isArray(payload) ? payload : [];
-    const tiers = subs().badges.flatMap((b) => {
+    subs().badges = payload;
+    const tiers = payload.flatMap((b) => {
       const tier = (b as { tier?: unknown } | null)?.tier;
       return typeof tier === 'string' ? [tier] : [];
     });
@@ -148,7 +147,7 @@ export function setUpTiers(deps: TiersDeps): Tiers {
     events.emit('subscriptionsChanged');
   }));
   store.add(on('my-id-subscriptions', (payload) => {
-    subs().ids = Array.isArray(payload) ? payload : [];
+    subs().ids = payload;
     events.emit('subscriptionsChanged');
   }));
   store.add(on('service-catalog-updated', () => void loadCatalog()));
