@@ -9,6 +9,7 @@ import type { ChatRoomState, RoomChatDeps } from '../../../web/src/rooms/chat/ro
 import { editableInput } from '../../../web/src/rooms/chat/chat-input.ts';
 import type { Message, User } from '../../../web/src/net/records.ts';
 import { FakeClock, settle } from './support/fake-clock.ts';
+import { fakePort } from './support/fake-socket.ts';
 
 const CODE = 'lobby';
 const T0 = Date.UTC(2026, 0, 5, 12, 0);
@@ -50,7 +51,7 @@ function setUp({ user = { id: 7, username: 'demo' } as User, room = {} as Partia
     room: (code) => (code === CODE ? state : undefined),
     rooms: () => [state],
     currentUser: () => user,
-    socket: () => socket as never,
+    socket: fakePort(socket as never, clock),
     view: () => ({ serverUrl: 'http://srv' }),
     members: () => [{ id: 2, username: 'bob', online: true }],
     isHiddenUser: (id) => String(id) === '66',
@@ -262,6 +263,7 @@ test('an edit is shown as done only when the server accepts it; a refusal or sil
 
   t.answers.set('edit-message', { success: false, error: 'Editing is off here' });
   edit(first!, 'changed');
+  await settle();
   assert.deepEqual(t.events('edit-message'), [{ code: CODE, messageId: 1, content: 'changed' }]);
   assert.equal(first!.querySelector('.message-content')!.textContent, 'original');
   assert.equal(first!.dataset.rawContent, 'original');

@@ -19,7 +19,7 @@ test('sign-out removes every room window with its voice, data, chat and the open
   const chatCalls: string[] = [];
   const chat = { ...silentRoomChat(), dropAll: () => void chatCalls.push('dropAll') };
   const rooms = setUpRooms({
-    doc, clock: w.clock, state: w.state, realtime: w.client, bridge: createBridge(null),
+    doc, clock: w.clock, state: w.state, realtime: w.client, socket: w.client.port, bridge: createBridge(null),
     flags: new WindowFlags(createBridge(null), doc.documentElement), chat, events: w.events, local: null,
     popouts: { openRoomsWindow: async () => {}, openServices: async () => {} },
     notice: () => {}, showMainWindow: () => {},

@@ -65,10 +65,10 @@ export class MemberListWiring {
   /** `toggleCameraRestriction`: Shift+click on a member, for those who may. */
   private toggleCameraRestriction(code: string, userId: unknown): void {
     const { ctx } = this;
-    const { state, realtime } = ctx.deps;
-    if (!canRestrictCamera(ctx.rolesOf(code), state.account.currentUser, userId) || !realtime.socket) return;
+    const { state, socket } = ctx.deps;
+    if (!canRestrictCamera(ctx.rolesOf(code), state.account.currentUser, userId)) return;
     const disabled = ctx.data.restrictionOf(code, userId)?.camera !== true;
-    realtime.socket.emit('room-set-user-restriction', { userId: Number(userId), channelCode: code, type: 'camera', disabled });
+    socket.emit('room-set-user-restriction', { userId: Number(userId), channelCode: code, type: 'camera', disabled });
   }
 
   private rowsOf(code: string): HTMLElement[] {

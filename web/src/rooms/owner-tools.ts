@@ -3,7 +3,7 @@
 // rights again before it opens; the menus ask the same rules.
 import type { WindowEvents } from '../app/window-events';
 import type { WindowState } from '../app/window-state';
-import type { RealtimeClient } from '../net/realtime';
+import type { SocketPort } from '../net/socket-port';
 import { sameId, type Channel } from '../net/records';
 import type { ApiResult, RequestOptions } from '../net/rest';
 import { channelList } from '../session/session';
@@ -29,7 +29,8 @@ export interface OwnerToolsSetup {
   clock: Clock;
   state: WindowState;
   events: WindowEvents;
-  realtime: Pick<RealtimeClient, 'addSocketHandler' | 'emitAck' | 'socket'>;
+  /** The window's socket. */
+  socket: SocketPort;
   windows: RoomWindows;
   api<T = unknown>(method: string, path: string, options?: RequestOptions): Promise<ApiResult<T>>;
   notice(message: string, kind: NoticeKind): void;
@@ -59,11 +60,11 @@ const uploaded = (result: ApiResult<{ url?: unknown }>, fallback: string): Uploa
 };
 
 export function setUpOwnerTools(setup: OwnerToolsSetup): OwnerTools {
-  const { doc, clock, state, realtime, windows } = setup;
+  const { doc, clock, state, socket, windows } = setup;
   const channelOf = (code: string): Channel | null => state.account.channels.find((channel) => channel.code === code) ?? null;
-  const connected = (): boolean => realtime.socket?.connected === true;
+  const { connected } = socket;
   const emit = (event: string, payload: Record<string, unknown>): void => {
-    (realtime.socket?.emit as ((event: string, payload: unknown) => void) | undefined)?.call(realtime.socket, event, payload);
+    (socket.emit as (event: string, payload: unknown) => void)(event, payload);
   };
   const imageUrl = (url: unknown): string | null => absoluteUrl(state.serverUrl, url);
   const rights = (code: string) => {
@@ -98,38 +99,38 @@ export function setUpOwnerTools(setup: OwnerToolsSetup): OwnerTools {
     clock,
     connected,
     emit,
-    onUpdate: (handler) => realtime.addSocketHandler('channel-greeter-settings-updated', handler),
+    onUpdate: (handler) => socket.on('channel-greeter-settings-updated', handler),
   }, channelId, enabled, config);
 
   const store = new DisposableStore();
-  store.add(realtime.addSocketHandler('room-options-data', (payload) => options.applyData(payload)));
-  store.add(realtime.addSocketHandler('room-logs-data', (payload) => options.applyLogs(payload)));
+  store.add(socket.on('room-options-data', (payload) => options.applyData(payload)));
+  store.add(socket.on('room-logs-data', (payload) => options.applyLogs(payload)));
   // Another manager's save redraws an open Settings tab; what this user changed and has not saved stays.
-  store.add(realtime.addSocketHandler('room:settings_updated', (payload) => {
+  store.add(socket.on('room:settings_updated', (payload) => {
     if (payload?.settings && typeof payload.settings === 'object') options.applyData({ channelCode: payload.channelCode, settings: payload.settings });
   }));
   // A disable or re-enable that carries the room's new list redraws an open Disabled tab.
   for (const event of ['room:user_disabled', 'room:user_enabled'] as const) {
-    store.add(realtime.addSocketHandler(event, (payload) => {
+    store.add(socket.on(event, (payload) => {
       if (Array.isArray(payload?.disabledList)) options.applyData({ channelCode: payload.channelCode, disabled: payload.disabledList });
     }));
   }
-  store.add(realtime.addSocketHandler('channel-greeter-settings-updated', (payload) => {
+  store.add(socket.on('channel-greeter-settings-updated', (payload) => {
     const channel = state.account.channels.find((entry) => sameId(entry.id, payload?.channelId));
     if (!channel) return;
     channel.greeter_enabled = payload?.greeter_enabled === true;
     channel.greeter_config = payload?.greeter_config && typeof payload.greeter_config === 'object' ? JSON.stringify(payload.greeter_config) : null;
   }));
-  store.add(realtime.addSocketHandler('room-invitation-response', (payload) => {
+  store.add(socket.on('room-invitation-response', (payload) => {
     const shown = responseNotice(payload);
     setup.notice(shown.text, shown.kind);
   }));
   if (!state.isPopout) {
-    store.add(realtime.addSocketHandler('room-invitation', (payload) => {
+    store.add(socket.on('room-invitation', (payload) => {
       if (payload?.id === undefined || payload.id === null || payload.id === '') return;
       setup.openRoomInvite({ mode: 'invite', id: payload.id, channelId: payload.channelId, channelName: payload.channelName, inviterUsername: payload.inviterUsername });
     }));
-    store.add(realtime.addSocketHandler('room-invite-received', (payload) => {
+    store.add(socket.on('room-invite-received', (payload) => {
       if (typeof payload?.channelCode !== 'string' || payload.channelCode === '') return;
       setup.openRoomInvite({ mode: 'ping', code: payload.channelCode, channelName: payload.channelName, inviterUsername: payload.inviterUsername });
     }));
@@ -149,7 +150,7 @@ export function setUpOwnerTools(setup: OwnerToolsSetup): OwnerTools {
           respond: (invitationId, accept) => emit('respond-room-invitation', { invitationId, accept }),
           join: (code) => emit('join-channel', { code }),
           nextRoomList: (then) => {
-            const stop = realtime.addSocketHandler('channels-list', () => {
+            const stop = socket.on('channels-list', () => {
               stop();
               // After the room list has taken the new list.
               clock.setTimeout(then, 0);

@@ -39,11 +39,11 @@ export class RoomEvents {
   /** Every socket handler of the room windows, and a pop-out's close; the disposer removes them. */
   listen(): Disposer {
     const { ctx, parts } = this;
-    const { realtime, clock, state, doc, bridge, events } = ctx.deps;
+    const { socket, clock, state, doc, bridge, events } = ctx.deps;
     const { header, rights } = parts;
     const listeners = new DisposableStore();
     const on = <E extends ServerEvent>(event: E, handler: ServerHandler<E>): void => {
-      listeners.add(realtime.addSocketHandler(event, handler));
+      listeners.add(socket.on(event, handler));
     };
     const shown = (code: string): boolean => state.account.rooms.has(code);
     const showMembers = (code: string, users: unknown): void => {

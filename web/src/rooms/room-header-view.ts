@@ -58,7 +58,7 @@ export class RoomHeaderView {
     const channel = this.ctx.channelOf(code) ?? given;
     if (!channel) return;
     channel.isFavorite = channel.isFavorite !== true;
-    this.ctx.deps.realtime.socket?.emit(channel.isFavorite ? 'favorite-room' : 'unfavorite-room', { channelId: channel.id });
+    this.ctx.deps.socket.emit(channel.isFavorite ? 'favorite-room' : 'unfavorite-room', { channelId: channel.id });
     this.showFavorite(code, channel.isFavorite === true, true);
   }
 

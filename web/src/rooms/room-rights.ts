@@ -34,12 +34,12 @@ export class RoomRights {
   applyControls(code: string): void {
     const { ctx } = this;
     if (!ctx.root(code)) return;
-    const { realtime } = ctx.deps;
+    const { socket } = ctx.deps;
     const data = ctx.data.of(code);
     const controls = this.controlsOf(code);
     applyControlState(ctx.deps.doc, code, controls, data.settings !== null);
-    if (controls.releaseMic && realtime.socket) {
-      realtime.socket.emit('lower-hand', { code });
+    if (controls.releaseMic) {
+      socket.emit('lower-hand', { code });
       ctx.deps.events.emit('leaveVoice', { code, silent: true });
     }
     // The voice panel's buttons follow both the room's switches and the voice state.

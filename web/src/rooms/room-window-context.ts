@@ -6,7 +6,7 @@ import type { WindowFlags } from '../chrome/window-flags';
 import type { ImageMenu } from '../messages/image-menu';
 import type { Lightbox } from '../messages/lightbox';
 import type { BannerKind } from '../net/connection-ui';
-import type { RealtimeClient } from '../net/realtime';
+import type { SocketPort } from '../net/socket-port';
 import type { Channel } from '../net/records';
 import type { Bridge } from '../shell/bridge';
 import type { Clock } from '../util/clock';
@@ -21,7 +21,8 @@ export interface RoomWindowsDeps {
   doc: Document;
   clock: Clock;
   state: WindowState;
-  realtime: Pick<RealtimeClient, 'addSocketHandler' | 'emitAck' | 'socket'>;
+  /** The window's socket. */
+  socket: SocketPort;
   bridge: Bridge;
   flags: WindowFlags;
   chat: RoomChat;

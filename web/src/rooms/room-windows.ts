@@ -41,7 +41,7 @@ export class RoomWindows {
   private readonly initialized = new Map<string, Disposer>();
 
   constructor(private readonly deps: RoomWindowsDeps) {
-    const { doc, clock, state, realtime, links } = deps;
+    const { doc, clock, state, socket, links } = deps;
     const ctx = (this.ctx = new RoomWindowContext(deps, this.data, (code) => this.membership.roomStateOf(code)));
     this.members = new MemberListView(doc, clock, {
       members: (code) => this.data.of(code).members,
@@ -86,10 +86,10 @@ export class RoomWindows {
       state,
       clock,
       socket: {
-        connected: () => realtime.socket?.connected === true,
-        emit: (event, payload) => realtime.socket?.emit(event, payload),
-        emitAck: (event, payload, ms) => realtime.emitAck(event, payload, ms),
-        on: (event, handler) => realtime.addSocketHandler(event, handler),
+        connected: socket.connected,
+        emit: (event, payload) => (socket.emit as (event: string, payload: unknown) => void)(event, payload),
+        emitAck: (event, payload, ms) => socket.request(event, payload, { timeoutMs: ms }),
+        on: socket.on,
       },
       frame: {
         show: (channel) => this.stack.show(channel),
@@ -206,8 +206,8 @@ export class RoomWindows {
       clock,
       chat,
       room: () => this.roomStateOf(code),
-      emit: (event, payload) => this.deps.realtime.socket?.emit(event, payload),
-      connected: () => this.deps.realtime.socket?.connected === true,
+      emit: (event, payload) => (this.deps.socket.emit as (event: string, payload: unknown) => void)(event, payload),
+      connected: this.deps.socket.connected,
       serverUrl: () => this.deps.state.serverUrl,
       imageViewer: () => this.deps.imageViewer(),
     }));

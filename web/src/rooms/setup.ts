@@ -8,6 +8,7 @@ import { createImageMenu } from '../messages/image-menu';
 import { createLightbox } from '../messages/lightbox';
 import { BANNER_TEXT, createConnectionView } from '../net/connection-ui';
 import type { RealtimeClient } from '../net/realtime';
+import type { SocketPort } from '../net/socket-port';
 import type { PopoutManager } from '../popout/popouts';
 import type { Bridge } from '../shell/bridge';
 import type { NoticeKind } from '../ui/notices';
@@ -25,7 +26,8 @@ export interface RoomSetup {
   doc: Document;
   clock: Clock;
   state: WindowState;
-  realtime: RealtimeClient;
+  realtime: Pick<RealtimeClient, 'emit' | 'onConnect' | 'onRegained'>;
+  socket: SocketPort;
   bridge: Bridge;
   flags: WindowFlags;
   chat: RoomChat;
@@ -44,7 +46,7 @@ export function setUpRooms(setup: RoomSetup): { windows: RoomWindows; dispose: D
     doc,
     clock,
     state: setup.state,
-    realtime: setup.realtime,
+    socket: setup.socket,
     bridge,
     flags: setup.flags,
     chat: setup.chat,
@@ -85,7 +87,7 @@ export function setUpRooms(setup: RoomSetup): { windows: RoomWindows; dispose: D
     }
   }));
   // The tiers restyle the messages already shown; the member records decide the next ones.
-  store.add(realtime.addSocketHandler('user-highlight-updated', (payload) => {
+  store.add(setup.socket.on('user-highlight-updated', (payload) => {
     const change = highlightChangeFrom(payload);
     if (!change) return;
     for (const code of state.account.rooms.keys()) applyMemberHighlight(windows.data.of(code).members, change.userId, change.tier);

@@ -56,9 +56,8 @@ export class QuitFlow {
 
   private async quitSteps(): Promise<void> {
     const { state, realtime, bridge, store } = this.deps;
-    const socket = realtime.socket;
-    if (socket?.connected) {
-      for (const code of state.account.rooms.keys()) socket.emit('leave-room-modal', { code });
+    if (realtime.port.connected()) {
+      for (const code of state.account.rooms.keys()) realtime.port.emit('leave-room-modal', { code });
     }
     bridge.emit(APP_QUIT_CLEANUP, {});
     // Quitting anyway: an unended server session expires on its own.

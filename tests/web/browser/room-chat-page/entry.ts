@@ -51,6 +51,7 @@ const { chat } = startRoomChat({
   clock: systemClock,
   state,
   realtime,
+  socket: realtime.port,
   rest: { serverUrl: () => serverUrl, token: () => token, fetch: (input, init) => fetch(input, init) },
   notice,
   dialog: async () => confirmAnswer,

@@ -1,6 +1,5 @@
 // Announcements in the room lists: posting one (with an optional banner image), showing it in
 // each visible room, and rescinding it.
-import { emitAck } from '../../net/emit-ack';
 import { hasPermission } from '../../session/permissions';
 import { announcementElement, hasAnnouncementId, isShowableAnnouncement } from './announcement-element';
 import { BANNER_TYPES } from './banner-upload';
@@ -20,7 +19,7 @@ export class RoomAnnouncements {
     const buttons = (): HTMLButtonElement[] => this.lists.all().flatMap((list) =>
       list.announcementElements(id).flatMap((el) => [...el.querySelectorAll<HTMLButtonElement>('.announcement-rescind-btn')]));
     for (const btn of buttons()) btn.disabled = true;
-    void emitAck(this.deps.socket(), this.deps.clock, 'rescind-announcement', { id }).then((answer) => {
+    void this.deps.socket.request('rescind-announcement', { id }).then((answer) => {
       if (answer.success) return;
       for (const btn of buttons()) btn.disabled = false;
     });
@@ -61,7 +60,7 @@ export class RoomAnnouncements {
       if (!bannerUrl) return;
       bannerTaken();
     }
-    const answer = emitAck(deps.socket(), deps.clock, 'post-announcement', bannerUrl ? { message: text, bannerUrl } : { message: text });
+    const answer = deps.socket.request('post-announcement', bannerUrl ? { message: text, bannerUrl } : { message: text });
     deps.input.clear(code);
     deps.input.focus(code);
     const result = await answer;

@@ -5,7 +5,7 @@ import type { EditComposers } from '../../composer/edit-box';
 import type { MessageViewOptions } from '../../messages/view-options';
 import type { Message, User } from '../../net/records';
 import type { ClientEvents, PayloadEvent } from '../../net/socket-events';
-import type { RealtimeSocket } from '../../net/socket-types';
+import type { SocketPort } from '../../net/socket-port';
 import type { NativeDialogOptions } from '../../ui/native-dialog';
 import type { NoticeKind } from '../../ui/notices';
 import type { Clock } from '../../util/clock';
@@ -34,7 +34,8 @@ export interface RoomChatDeps {
   room(code: string): ChatRoomState | undefined;
   rooms(): Iterable<ChatRoomState>;
   currentUser(): User | null;
-  socket(): RealtimeSocket | null;
+  /** The window's socket. */
+  socket: Pick<SocketPort, 'emit' | 'request'>;
   /** The message display's settings: server, custom emoji, fonts, nicknames. */
   view(): ViewBase;
   members(code: string): readonly RoomMember[];
@@ -70,7 +71,7 @@ export interface RoomChatDeps {
 
 /** Sends an event without waiting for an answer; nothing while there is no socket. */
 export function emitTo<E extends PayloadEvent>(deps: Pick<RoomChatDeps, 'socket'>, event: E, payload: ClientEvents[E]): void {
-  deps.socket()?.emit(event, payload);
+  (deps.socket.emit as (event: E, payload: ClientEvents[E]) => void)(event, payload);
 }
 
 /** A message or user id as the server stores it: a number when it is one. */

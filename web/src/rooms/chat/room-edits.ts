@@ -1,5 +1,6 @@
 // Editing an own room message in place. The saved text shows at once, marked as pending, until
 // the server's "message-edited" arrives; a refusal, or no word in time, puts the message back.
+import { NOT_CONNECTED } from '../../net/emit-ack';
 import type { AckAnswer } from '../../net/socket-events';
 import { EDIT_CONFIRM_TIMEOUT_MS, PendingEdits, refusesEdit } from '../../messages/pending-edits';
 import { EDITING_CLASS, openInlineEdit } from './inline-edit';
@@ -47,12 +48,8 @@ export class RoomEdits {
         // Shown as sent, marked as waiting until the server's edit arrives.
         el.classList.add('edit-pending');
         fillContent(content, text, false, this.lists.lineContext(code));
-        const socket = this.deps.socket();
-        if (!socket) {
-          this.pending.refuse(code, messageId, seq, 'not connected');
-          return;
-        }
-        socket.emit('edit-message', { code, messageId: Number(messageId), content: text }, (answer: unknown) => {
+        // The pending edit's own deadline decides when silence is a refusal.
+        void this.deps.socket.request('edit-message', { code, messageId: Number(messageId), content: text }, { timeoutMs: null }).then((answer) => {
           const refusal = refusalOf(answer);
           if (refusal !== null) this.pending.refuse(code, messageId, seq, refusal);
         });
@@ -87,9 +84,8 @@ export class RoomEdits {
 }
 
 /** A refusal's text from an acknowledgement, else null (no answer is no refusal). */
-function refusalOf(answer: unknown): string | null {
-  if (!answer || typeof answer !== 'object') return null;
-  const ack = answer as AckAnswer;
-  if (!refusesEdit(ack)) return null;
-  return typeof ack.error === 'string' && ack.error !== '' ? ack.error : 'refused';
+function refusalOf(answer: AckAnswer): string | null {
+  if (!refusesEdit(answer)) return null;
+  if (answer.error === NOT_CONNECTED) return 'not connected';
+  return typeof answer.error === 'string' && answer.error !== '' ? answer.error : 'refused';
 }

@@ -5,6 +5,7 @@ import type { WindowState } from '../../app/window-state';
 import type { RoutedDm } from '../../messages/routing';
 import { uploadAttachment } from '../../messages/upload';
 import type { RestContext } from '../../net/rest';
+import type { SocketPort } from '../../net/socket-port';
 import type { Message } from '../../net/records';
 import type { EditComposers } from '../../composer/edit-box';
 import type { NoticeKind } from '../../ui/notices';
@@ -23,6 +24,7 @@ interface StartRoomChatOptions {
   clock: Clock;
   state: WindowState;
   realtime: SocketHandlers;
+  socket: Pick<SocketPort, 'emit' | 'request'>;
   rest: RestContext;
   notice(message: string, kind: NoticeKind): void;
   /** The page's confirm dialog: true for OK. */
@@ -54,7 +56,7 @@ export function startRoomChat(options: StartRoomChatOptions): { chat: RealRoomCh
     room: (code) => account().rooms.get(code) as ChatRoomState | undefined,
     rooms: () => account().rooms.values() as Iterable<ChatRoomState>,
     currentUser: () => account().currentUser,
-    socket: () => state.connection.liveSocket,
+    socket: options.socket,
     view: () => ({ serverUrl: state.serverUrl, ...(options.viewExtras?.() ?? {}) }),
     members: (code) => options.members?.(code) ?? [],
     isHiddenUser: (userId) => {
