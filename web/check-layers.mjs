@@ -103,8 +103,6 @@ const RAW_SOCKET = [
 
 /** Modules that still reach the socket itself, each with why. */
 export const RAW_SOCKET_ALLOWED = {
-  'e2e/key-requests.ts': 'not yet moved',
-  'e2e/page-e2e.ts': 'not yet moved',
   'voice/mic-requests.ts': 'not yet moved',
   'voice/room-media.ts': 'not yet moved',
   'voice/room-voice.ts': 'not yet moved',

@@ -39,8 +39,8 @@ function scriptedSocket(clock: FakeClock, answers: Array<{ afterMs: number; payl
     on: (event: string, handler: (payload: unknown) => void) => {
       if (!handlers.has(event)) handlers.set(event, new Set());
       handlers.get(event)!.add(handler);
+      return () => void handlers.get(event)?.delete(handler);
     },
-    off: (event: string, handler: (payload: unknown) => void) => void handlers.get(event)?.delete(handler),
     emit: (event: string) => {
       const answer = event === 'get-encrypted-key' ? answers.shift() : undefined;
       if (!answer || answer === 'never') return;

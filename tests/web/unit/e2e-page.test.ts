@@ -44,16 +44,21 @@ function annWindow({ wrap = SECRET as string | null, required = true, answers = 
   }
   const deps = {
     state: {
-      connection: { liveSocket: server.socket },
       account: { currentUser: { id: 1, username: 'ann', differentCountryLogin: required }, dms: new Map(), channels: [DM] },
       isToolWindow: false,
       serverUrl: 'http://srv',
     },
     clientClass: () => Client,
     store: { wrapSecret: () => storage.get('wrap') ?? null, clearWrapSecret: () => void storage.delete('wrap') },
-    addSocketHandler: (event: string, handler: (payload: unknown) => void) => {
-      handlers.set(event, handler);
-      return () => handlers.delete(event);
+    socket: {
+      ...server.socket,
+      connected: () => true,
+      // The key answers come from the key server; the test pushes the other events itself.
+      on: (event: string, handler: (payload: unknown) => void) => {
+        if (event !== 'e2e-key-sync') return server.socket.on(event as never, handler);
+        handlers.set(event, handler);
+        return () => void handlers.delete(event);
+      },
     },
     dialog: async (options: { title?: string }) => {
       prompts.push(options.title ?? '');

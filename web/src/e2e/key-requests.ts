@@ -1,13 +1,13 @@
 // The four request/reply pairs with the server about keys. Each wait has its own timer; the first of
 // the answer and the timer wins, and the listener goes with it.
-import type { RealtimeSocket } from '../net/socket-types';
 import type { ServerEvent, ServerEvents } from '../net/socket-events';
+import type { SocketPort } from '../net/socket-port';
 import { classifyBackupAnswer, type BackupAnswer } from './backup-rules';
 import type { E2EKeyBackup } from './keys';
 
 export type { BackupAnswer } from './backup-rules';
 
-export type KeySocket = Pick<RealtimeSocket, 'on' | 'off' | 'emit'>;
+export type KeySocket = Pick<SocketPort, 'on' | 'emit'>;
 
 export const WAIT_MS = 5000;
 
@@ -31,19 +31,17 @@ type Answer<E extends ServerEvent> = { event: E; payload: ServerEvents[E] };
 export function awaitAnswer<E extends ServerEvent>(socket: KeySocket, events: readonly E[], send: () => void, timers: Timers, ms: number,
   accept: (answer: Answer<E>) => boolean = () => true): Promise<Answer<E> | undefined> {
   return new Promise((resolve) => {
-    const handlers = new Map<E, (payload: ServerEvents[E]) => void>();
+    const listeners: Array<() => void> = [];
     let timer: unknown = null;
     const finish = (answer: Answer<E> | undefined): void => {
-      for (const [event, handler] of handlers) socket.off(event, handler as never);
+      for (const stop of listeners.splice(0)) stop();
       if (timer !== null) timers.clearTimeout(timer);
       resolve(answer);
     };
     for (const event of events) {
-      const handler = (payload: ServerEvents[E]): void => {
+      listeners.push(socket.on(event, (payload: ServerEvents[E]) => {
         if (accept({ event, payload })) finish({ event, payload });
-      };
-      handlers.set(event, handler);
-      socket.on(event, handler as never);
+      }));
     }
     timer = timers.setTimeout(() => finish(undefined), ms);
     send();

@@ -4,7 +4,7 @@ import type { WindowEvents } from '../app/window-events';
 import type { WindowState } from '../app/window-state';
 import { DECRYPT_FAILED_TEXT } from '../markup/render-content';
 import type { Channel, Message, User } from '../net/records';
-import type { AddSocketHandler } from '../net/socket-events';
+import type { SocketPort } from '../net/socket-port';
 import type { SessionStore } from '../session/session-store';
 import type { NativeDialogOptions } from '../ui/native-dialog';
 import type { NoticeKind } from '../ui/notices';
@@ -38,7 +38,8 @@ export interface PageE2EDeps {
   /** The key script's class, when that script loaded. */
   clientClass(): ZarnChatE2EClass | undefined;
   store: Pick<SessionStore, 'wrapSecret' | 'clearWrapSecret'>;
-  addSocketHandler: AddSocketHandler;
+  /** The window's socket: the key requests and the key-sync event. */
+  socket: SocketPort;
   dialog(options: NativeDialogOptions): Promise<string | true | null>;
   notice(message: string, kind: NoticeKind): void;
   deriveWrapSecret(password: string): Promise<string | null>;
@@ -81,8 +82,9 @@ export class PageE2E {
 
   constructor(private readonly deps: PageE2EDeps) {}
 
+  /** The socket while it is connected; the key requests wait for no answer without one. */
   private socket(): KeySocket | null {
-    return this.deps.state.connection.liveSocket;
+    return this.deps.socket.connected() ? this.deps.socket : null;
   }
 
   private user(): User | null {
@@ -142,7 +144,7 @@ export class PageE2E {
 
   listen(): Disposer {
     const off = [
-      this.deps.addSocketHandler('e2e-key-sync', () => void this.keySync()),
+      this.deps.socket.on('e2e-key-sync', () => void this.keySync()),
       this.deps.events.on('signedOut', () => {
         this.cancelRestart();
         this.client = null;

@@ -30,8 +30,8 @@ export class KeyServer {
     on: ((event: string, handler: Handler) => {
       if (!this.handlers.has(event)) this.handlers.set(event, new Set());
       this.handlers.get(event)!.add(handler);
+      return () => void this.handlers.get(event)?.delete(handler);
     }) as KeySocket['on'],
-    off: ((event: string, handler: Handler) => void this.handlers.get(event)?.delete(handler)) as KeySocket['off'],
     emit: ((event: string, payload?: unknown) => {
       this.sent.push([event, payload]);
       const body = payload as Record<string, unknown> | undefined;
