@@ -82,9 +82,16 @@ test('the font size chosen in Settings scales a room\'s messages, member rows an
     const settings = await shell.waitFor('the settings window', () => shell.page('settings-self'));
     await settings.waitForSelector('#font-size-picker [data-fontsize="x-large"]', { state: 'attached' });
     await settings.$eval('#font-size-picker', (el) => el.scrollIntoView());
+    const callsBefore = shell.calls.length;
     await press(settings, '#font-size-picker [data-fontsize="x-large"]');
     await room.waitForFunction(() => document.documentElement.getAttribute('data-fontsize') === 'x-large');
     const large = await sizes();
+    // The main window follows its card's new height where it stands: cut off before.
+    const fits = () => shell.calls.slice(callsBefore).filter((c) => c.label === 'main' && c.kind === 'window' && ['setSize', 'center'].includes(c.name));
+    await shell.waitFor('the main window refitted', () => fits().some((c) => c.name === 'setSize'));
+    const card = await main.evaluate(() => Math.ceil(document.querySelector('#home-screen .auth-card').getBoundingClientRect().height));
+    // The size may be set more than once (the choice arrives by storage and by the bus); never centred.
+    assert.deepEqual([...new Set(fits().map((c) => `${c.name} ${c.args?.value?.height}`))], [`setSize ${card}`]);
     for (const part of ['message', 'member', 'composer']) {
       assert.ok(normal[part] > 0, `${part} has a size`);
       assert.ok(Math.abs(large[part] - normal[part] * 1.4) < 0.6, `${part}: ${normal[part]}px at Normal, ${large[part]}px at XL`);

@@ -298,6 +298,13 @@ test('fit: after the fonts and two frames, the window takes the visible card\'s 
   assert.deepEqual(frames, ['frame', 'frame']);
   assert.deepEqual(fake.log, ['main setSize {"width":384,"height":466}', 'main center']);
 
+  // A refit after a layout change keeps the window where the user put it.
+  fake.log.length = 0;
+  const refitting = fitMainWindowToCard({ ...deps, center: false });
+  await clock.advance(1500);
+  await refitting;
+  assert.deepEqual(fake.log, ['main setSize {"width":384,"height":466}']);
+
   fake.log.length = 0;
   card.getBoundingClientRect = () => ({ width: 0, height: 0 }) as DOMRect;
   const fitting = fitMainWindowToCard(deps);

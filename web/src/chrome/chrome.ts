@@ -74,13 +74,14 @@ export class WindowChrome {
     return () => listeners.dispose();
   }
 
-  fitMainWindowToCard(): Promise<void> {
+  fitMainWindowToCard({ center = true }: { center?: boolean } = {}): Promise<void> {
     const { doc, clock, bridge, isMain } = this.deps;
     return fitMainWindowToCard({
       doc,
       clock,
       bridge,
       isMain,
+      center,
       nextFrame: () => new Promise((resolve) => {
         // The main window is still hidden when it is first fitted, and a hidden window draws no
         // frames: there is nothing to wait for then, and the wait for one is capped in any case.

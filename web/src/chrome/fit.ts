@@ -15,6 +15,8 @@ interface FitDeps {
   isMain: boolean;
   /** One animation frame. */
   nextFrame(): Promise<void>;
+  /** Whether the fitted window is centred; a refit keeps it where the user put it. */
+  center?: boolean;
 }
 
 function displayed(doc: Document, el: HTMLElement): boolean {
@@ -45,7 +47,7 @@ export async function fitMainWindowToCard(deps: FitDeps): Promise<void> {
     const height = Math.ceil(box.height);
     if (width === 0 || height === 0) return;
     await bridge.setWindowSize({ width, height });
-    bridge.windowAction('center');
+    if (deps.center !== false) bridge.windowAction('center');
   } catch (err) {
     console.warn('[chrome] fitting the window to its card failed', err);
   }

@@ -24,6 +24,13 @@ export function wireTheme(ctx: FeatureContext): void {
     if (event.key === PERF_MODE_KEY) void ctx.perfTier().then((tier) => doc.documentElement.classList.toggle('perf-mode', perfModeFor(tier, event.newValue)));
     else applyStoredChoice(doc, event.key, event.newValue);
   }));
+  // A font size or density chosen later changes the card's size: the main window (the only one
+  // the fit acts on) follows it where it stands, rather than cutting the card off.
+  if (typeof MutationObserver === 'function') {
+    const refit = new MutationObserver(() => void ctx.chrome.fitMainWindowToCard({ center: false }));
+    refit.observe(doc.documentElement, { attributes: true, attributeFilter: ['data-fontsize', 'data-density'] });
+    teardown.add(() => refit.disconnect());
+  }
   // After start-up has settled which chat server this window talks to.
   queueMicrotask(() => void window.__velmorinBoot?.then(() => {
     applyServerTheme(doc, ctx.state.serverUrl, storedServerTheme(), ctx.clock.now());
