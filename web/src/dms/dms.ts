@@ -4,7 +4,6 @@ import { closeImageViewers } from '../messages/chat-images';
 import type { BuzzReplay } from '../messages/routing';
 import type { MessageViewOptions } from '../messages/view-options';
 import { sameId, shownName, type Channel } from '../net/records';
-import { wholeCoins } from '../popout/popouts';
 import { DisposableStore, type Disposer } from '../util/disposable';
 import { DmContextMenu } from './context-menu';
 import { DmConversation } from './dm-conversation';
@@ -23,6 +22,8 @@ export type { DmComposers } from './dm-deps';
 export interface DmFeatureDeps extends DmDeps {
   /** What the message renderers read of this window (emoji, fonts, names). */
   viewOptions(): MessageViewOptions;
+  /** The user's whole-coin balance: the gift menu offers gifts only above 0. */
+  spendableCoins(): number;
 }
 
 export interface DmFeature {
@@ -68,7 +69,7 @@ export function setUpDms(deps: DmFeatureDeps): DmFeature {
   const gifts = new DmGiftMenu({
     doc,
     topDmZ: () => windows.topDmZ(),
-    coins: () => wholeCoins(state.account.walletBalance),
+    coins: () => deps.spendableCoins(),
     isLocked: (code) => windows.isLocked(code),
     partnerOf: (code) => windows.partnerOf(code),
     prewarm: () => void deps.popouts.prewarmGiftWindow(true),

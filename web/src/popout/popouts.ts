@@ -80,13 +80,6 @@ type Query = Array<[string, string | number | null | undefined]>;
 
 const text = (value: unknown): string => (value === null || value === undefined ? '' : String(value));
 
-/** The sender's whole-coin balance from the window's wallet state: hundredths and coins (0 while unknown). */
-export function wholeCoins(walletBalance: unknown): number {
-  const record = walletBalance as { balance?: unknown; coins?: unknown } | null;
-  const part = (value: unknown): number => (Number.isFinite(Number(value)) ? Math.trunc(Number(value)) : 0);
-  return Math.floor(part(record?.balance) / 100) + part(record?.coins);
-}
-
 export class PopoutManager {
   constructor(private readonly deps: PopoutDeps) {}
 

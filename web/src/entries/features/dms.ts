@@ -23,6 +23,7 @@ export function wireDms(ctx: FeatureContext, composers: Composers, emoji: () => 
     notice: ctx.notice,
     dialog: ctx.dialog,
     e2e: ctx.e2e,
+    spendableCoins: () => ctx.balance.totalCoins,
     chrome: {
       requestAttention: () => chrome.requestAttention(),
       bringForward: () => chrome.bringForward(),
