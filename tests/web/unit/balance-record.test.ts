@@ -5,12 +5,13 @@ import { test } from 'node:test';
 import { Window } from 'happy-dom';
 import { WindowEvents } from '../../../web/src/app/window-events.ts';
 import type { AddSocketHandler } from '../../../web/src/net/socket-events.ts';
+import { setUpGifts } from '../../../web/src/gifts/gifts.ts';
 import { setUpShop } from '../../../web/src/shop/shop.ts';
 import { emptyCatalog } from '../../../web/src/tiers/catalog.ts';
 import { BalanceRecord, type BalanceChange } from '../../../web/src/wallet/balance-record.ts';
 import { setUpWallet } from '../../../web/src/wallet/wallet.ts';
 import { freshWallet, type WalletBalance } from '../../../web/src/wallet/wallet-rules.ts';
-import { FakeClock } from './support/fake-clock.ts';
+import { FakeClock, settle } from './support/fake-clock.ts';
 import { windowState } from './support/window.ts';
 
 const wallet = (balance: number, coins: number, conversionRate = 1): WalletBalance => ({ balance, coins, conversionRate });
@@ -85,6 +86,7 @@ function page() {
   const socket = fakeSocket();
   const balance = new BalanceRecord(state);
   const catalog = { ...emptyCatalog(), user: [{ id: 'gold', name: 'Gold', cost_qn: 100, color: '#ffcc00', active: true }] };
+  const sent: unknown[][] = [];
   const shop = () => setUpShop({
     doc, clock, state, events, balance,
     bus: { listen: () => () => undefined, emit: () => undefined },
@@ -114,7 +116,25 @@ function page() {
     copyText: async () => true,
     openWalletWindow: () => undefined,
   });
-  return { doc, clock, events, socket, shop, walletFeature };
+  const gifts = () => setUpGifts({
+    doc, clock, state, events, balance,
+    bus: { listen: () => () => undefined },
+    local: null,
+    api: (async () => ({ ok: false, status: 0, data: null })) as never,
+    addSocketHandler: socket.on,
+    emit: ((...event: unknown[]) => void sent.push(event)) as never,
+    emitAck: (async () => ({})) as never,
+    onConnect: () => () => undefined,
+    notice: () => undefined,
+    popouts: { openGiftWindow: async () => undefined, prewarmGiftWindow: async () => undefined },
+    catalog: () => catalog,
+    loadCatalog: async () => undefined,
+    crownBadge: () => null,
+    setWindowTitle: () => undefined,
+    hideWindow: () => undefined,
+    random: () => 0.5,
+  });
+  return { doc, clock, events, socket, sent, shop, gifts, walletFeature };
 }
 
 test('the open shop shows a pushed balance and the purchases it allows, whether it was wired before or after the wallet', async (t) => {
@@ -149,6 +169,35 @@ test('the open shop shows a pushed balance and the purchases it allows, whether 
       assert.equal(text('#svc-wallet-chip .svc-wallet-balance'), '35 QN');
       await p.clock.advance(50);
       assert.match(text('.svc-tier-btn-need') ?? '', /^Need 100 QN — Balance: 35 QN/);
+    });
+  }
+});
+
+test('a gift on its way is confirmed by the charged balance the server pushes, not by the empty wallet of a sign-out', async (t) => {
+  const cases: Array<[string, (p: ReturnType<typeof page>, cost: number) => void, { button: string; sent: boolean }]> = [
+    ['the server charges it', (p, cost) => p.socket.fire('wallet-balance', { balance: 0, coins: 500 - cost }), { button: 'Sent', sent: true }],
+    ['the user signs out', (p) => p.events.emit('signedOut'), { button: 'Gifting…', sent: false }],
+  ];
+  for (const [name, then, expected] of cases) {
+    await t.test(name, async () => {
+      const p = page();
+      // Gifts wired before the wallet that writes the balance.
+      p.gifts();
+      p.walletFeature();
+      p.socket.fire('wallet-balance', { balance: 0, coins: 500 });
+      p.events.emit('openGiftInPage', { kind: 'color', uid: '7', name: 'Ada', tier: '', code: '', bal: 0 });
+      await settle();
+      const text = (selector: string) => p.doc.querySelector(selector)?.textContent ?? '';
+      assert.equal(text('.gift-window-balance'), 'Balance · 🪙 500 QN');
+      p.doc.querySelector<HTMLButtonElement>('.gift-tier[data-tier="gold"]')!.click();
+      const cost = Number.parseInt(text('.gift-window-total-value'), 10);
+      assert.ok(cost > 0 && cost <= 500, `a price the balance allows: ${cost}`);
+      p.doc.querySelector<HTMLButtonElement>('.gift-window-go')!.click();
+      assert.equal(p.sent.length, 1);
+      assert.equal(text('.gift-window-go'), 'Gifting…');
+      then(p, cost);
+      assert.equal(text('.gift-window-go'), expected.button);
+      assert.equal(text('.gift-window-total-hint').includes('Gift sent!'), expected.sent);
     });
   }
 });
