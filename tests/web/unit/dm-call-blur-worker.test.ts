@@ -34,20 +34,20 @@ process.on('exit', () => {
   (globalThis as { Worker?: unknown }).Worker = realWorker;
 });
 
-const ASSETS = { module: 'app://x/vision/vision_bundle.mjs', wasm: 'app://x/vision/wasm', model: 'app://x/vision/selfie.tflite' };
+const PARTS = { module: 'app://x/vision/vision_bundle.mjs', fileset: { wasmLoaderPath: 'app://x/vision/wasm/glue.js', wasmBinaryPath: 'app://x/vision/wasm/glue.wasm' }, wasmBinary: new ArrayBuffer(8), model: new ArrayBuffer(4) };
 
 async function started(): Promise<{ handle: SegmentWorker; worker: ScriptedWorker }> {
-  const starting = SegmentWorker.start(ASSETS, ['CPU'], 60_000);
+  const starting = SegmentWorker.start(PARTS, ['CPU'], 60_000);
   const worker = ScriptedWorker.last!;
   worker.reply({ type: 'ready', labels: ['background', 'person'] });
   return { handle: await starting, worker };
 }
 
 test('start: the worker is asked to load the model and is ready with its labels', async () => {
-  const starting = SegmentWorker.start(ASSETS, ['CPU'], 60_000);
+  const starting = SegmentWorker.start(PARTS, ['CPU'], 60_000);
   const worker = ScriptedWorker.last!;
   assert.match(worker.url, /^blob:/);
-  assert.deepEqual(worker.sent.map((s) => s.message), [{ type: 'load', assets: ASSETS, delegates: ['CPU'] }]);
+  assert.deepEqual(worker.sent.map((s) => s.message), [{ type: 'load', parts: PARTS, delegates: ['CPU'] }]);
   worker.reply({ type: 'ready', labels: ['background', 'person'] });
   assert.deepEqual((await starting).labels, ['background', 'person']);
   assert.equal(worker.terminated, false);
@@ -60,7 +60,7 @@ test('start fails, and the worker is ended, when the model does not load, the wo
     ['no answer', () => undefined, /did not load the model in time/],
   ];
   for (const [name, act, error] of cases) {
-    const starting = SegmentWorker.start(ASSETS, ['CPU'], 20);
+    const starting = SegmentWorker.start(PARTS, ['CPU'], 20);
     const worker = ScriptedWorker.last!;
     act(worker);
     await assert.rejects(starting, error, name);

@@ -2,7 +2,7 @@
 // shared by every pipeline) gives a person mask; each frame is drawn sharp inside the mask over a
 // blurred copy of itself. Without a mask the whole frame is blurred.
 import { BlurCompositor, type LoadedSegmenter } from './blur-compositor';
-import { createSegmenter, SegmentWorker, type BlurAssets } from './blur-worker';
+import { createSegmenter, readVisionParts, SegmentWorker, type BlurAssets } from './blur-worker';
 import { isSoftwareGl, segmenterDelegates } from './blur-rules';
 import { personLabelIndex } from './call-rules';
 
@@ -40,11 +40,12 @@ const WORKER_LOAD_MS = 30_000;
  */
 export async function loadSegmenter(assets: BlurAssets, log: (message: string) => void, delegates: Array<'GPU' | 'CPU'> = segmenterDelegates(glRenderer())): Promise<LoadedSegmenter> {
   const began = performance.now();
+  const parts = await readVisionParts(assets);
   let loaded: LoadedSegmenter | null = null;
   let labels: string[] = [];
   if (!delegates.includes('GPU') && typeof Worker === 'function') {
     try {
-      const worker = await SegmentWorker.start(assets, delegates, WORKER_LOAD_MS);
+      const worker = await SegmentWorker.start(parts, delegates, WORKER_LOAD_MS);
       labels = worker.labels;
       loaded = { segmenter: null, worker, person: personLabelIndex(labels) };
     } catch (err) {
@@ -52,7 +53,7 @@ export async function loadSegmenter(assets: BlurAssets, log: (message: string) =
     }
   }
   if (!loaded) {
-    const segmenter = await createSegmenter(assets, delegates);
+    const segmenter = await createSegmenter(parts, delegates);
     labels = segmenter.getLabels?.() ?? [];
     loaded = { segmenter, worker: null, person: personLabelIndex(labels) };
   }

@@ -2,7 +2,7 @@
 // frame is drawn with the newest mask while the next is being made on another core. The worker is a
 // classic one made from a blob, since the library loads its WebAssembly glue with importScripts,
 // which a module worker lacks; its code is `createSegmenter` and `serveSegmenter`, which therefore
-// use nothing but the worker's globals.
+// use nothing but the worker's globals. The page reads the bytes it needs (see `readBytes`).
 
 /** Where the library's files and the model are served from. */
 export interface BlurAssets {
@@ -29,15 +29,60 @@ export interface Segmenter {
   getLabels(): string[];
 }
 
-/** Loads the library and the model on the first delegate that works, in the page or in the worker. */
-export async function createSegmenter(assets: BlurAssets, delegates: Array<'GPU' | 'CPU'>): Promise<Segmenter> {
-  const vision = await import(/* webpackIgnore: true */ assets.module);
-  const fileset = await vision.FilesetResolver.forVisionTasks(assets.wasm);
+interface Fileset {
+  wasmLoaderPath: string;
+  wasmBinaryPath: string;
+}
+
+interface VisionModule {
+  FilesetResolver: { forVisionTasks(base: string): Promise<Fileset> };
+  ImageSegmenter: { createFromOptions(fileset: Fileset, options: unknown): Promise<Segmenter> };
+}
+
+/** The library's module, where its WebAssembly glue is, and the bytes of its WebAssembly and of the model. */
+export interface VisionParts {
+  module: string;
+  fileset: Fileset;
+  wasmBinary: ArrayBuffer;
+  model: ArrayBuffer;
+}
+
+/** The bytes at `url`, read with XHR: this engine's fetch() cannot read the app's own scheme. */
+function readBytes(url: string): Promise<ArrayBuffer> {
+  return new Promise((resolve, reject) => {
+    const xhr = new XMLHttpRequest();
+    xhr.open('GET', url);
+    xhr.responseType = 'arraybuffer';
+    xhr.onload = () => {
+      // A custom scheme's answer may come without a status.
+      const ok = (xhr.status >= 200 && xhr.status < 300) || (xhr.status === 0 && xhr.response);
+      if (ok) resolve(xhr.response as ArrayBuffer);
+      else reject(new Error(`could not read ${url} (${xhr.status})`));
+    };
+    xhr.onerror = () => reject(new Error(`could not read ${url}`));
+    xhr.send();
+  });
+}
+
+/** Reads what the segmenter is made from, in the page; the library would fetch() the bytes itself. */
+export async function readVisionParts(assets: BlurAssets): Promise<VisionParts> {
+  const vision = (await import(/* webpackIgnore: true */ assets.module)) as VisionModule;
+  const found = await vision.FilesetResolver.forVisionTasks(assets.wasm);
+  const fileset = { wasmLoaderPath: String(found.wasmLoaderPath), wasmBinaryPath: String(found.wasmBinaryPath) };
+  const [wasmBinary, model] = await Promise.all([readBytes(fileset.wasmBinaryPath), readBytes(assets.model)]);
+  return { module: assets.module, fileset, wasmBinary, model };
+}
+
+/** Makes the segmenter from `parts` on the first delegate that works, in the page or in the worker. */
+export async function createSegmenter(parts: VisionParts, delegates: Array<'GPU' | 'CPU'>): Promise<Segmenter> {
+  const vision = (await import(/* webpackIgnore: true */ parts.module)) as VisionModule;
   let lastError: unknown = null;
   for (const delegate of delegates) {
     try {
-      return await vision.ImageSegmenter.createFromOptions(fileset, {
-        baseOptions: { modelAssetPath: assets.model, delegate },
+      // The glue takes its WebAssembly from here rather than fetching it.
+      (self as unknown as { Module: unknown }).Module = { wasmBinary: parts.wasmBinary };
+      return await vision.ImageSegmenter.createFromOptions(parts.fileset, {
+        baseOptions: { modelAssetBuffer: new Uint8Array(parts.model), delegate },
         runningMode: 'VIDEO',
         outputConfidenceMasks: true,
         outputCategoryMask: false,
@@ -50,7 +95,7 @@ export async function createSegmenter(assets: BlurAssets, delegates: Array<'GPU'
 }
 
 type Request =
-  | { type: 'load'; assets: BlurAssets; delegates: Array<'GPU' | 'CPU'> }
+  | { type: 'load'; parts: VisionParts; delegates: Array<'GPU' | 'CPU'> }
   | { type: 'segment'; id: number; pixels: ArrayBuffer; width: number; height: number; timestamp: number; person: number };
 
 type Reply =
@@ -66,7 +111,10 @@ function serveSegmenter(create: typeof createSegmenter): void {
   scope.onmessage = async ({ data }) => {
     if (data.type === 'load') {
       try {
-        segmenter = await create(data.assets, data.delegates);
+        const made = await create(data.parts, data.delegates);
+        // A worker may have no WebGL, which the library needs for every frame: one blank frame tells.
+        made.segmentForVideo(new ImageData(8, 8), 1).close?.();
+        segmenter = made;
         scope.postMessage({ type: 'ready', labels: segmenter.getLabels?.() ?? [] });
       } catch (err) {
         scope.postMessage({ type: 'error', id: null, message: message(err) });
@@ -116,7 +164,7 @@ export class SegmentWorker {
   }
 
   /** Starts the worker and loads the model in it; rejects where the worker cannot load it (the page then loads it itself). */
-  static start(assets: BlurAssets, delegates: Array<'GPU' | 'CPU'>, timeoutMs: number): Promise<SegmentWorker> {
+  static start(parts: VisionParts, delegates: Array<'GPU' | 'CPU'>, timeoutMs: number): Promise<SegmentWorker> {
     const source = `(${serveSegmenter.toString()})(${createSegmenter.toString()});`;
     const url = URL.createObjectURL(new Blob([source], { type: 'text/javascript' }));
     let worker: Worker;
@@ -141,7 +189,8 @@ export class SegmentWorker {
           fail(new Error(data.message));
         }
       };
-      worker.postMessage({ type: 'load', assets, delegates } satisfies Request);
+      // Copied, not handed over: the page makes its own segmenter from them if the worker cannot.
+      worker.postMessage({ type: 'load', parts, delegates } satisfies Request);
     });
   }
 
