@@ -27,7 +27,7 @@ export function learnServerTime(on: AddSocketHandler, time: ServerTime, clock: P
     if (sample !== null) channel?.postMessage({ samples: [sample] });
   };
   store.add(on('new-message', (payload) => take((payload?.message as { created_at?: unknown } | null | undefined)?.created_at)));
-  store.add(on('notification:new', (item) => take((item as { createdAt?: unknown } | null)?.createdAt)));
+  store.add(on('notification:new', (item) => take(item.createdAt)));
   if (channel) {
     const heard = (event: Event): void => {
       const data = (event as MessageEvent).data as { samples?: unknown; ask?: unknown } | null;

@@ -1,9 +1,29 @@
 // The session's events: errors and notices, the signed-in user's own account, the server's settings
 // and content lists, preferences and notifications.
+import { objectOf, objectsOr, type DecodedEvents } from './decode-rules';
 import type { AckAnswer, NoPayload, ServerRecord } from './payload-types';
 
+/** A notification as the server sends it; the list reads each field. */
+export interface NotificationRecord {
+  id?: unknown;
+  type?: unknown;
+  title?: unknown;
+  message?: unknown;
+  createdAt?: unknown;
+  readAt?: unknown;
+  data?: unknown;
+}
+
+/** Server to client, decoded where they arrive. */
+export const sessionDecoders = {
+  /** An item that is not a record is no notification. */
+  'notification:new': objectOf<NotificationRecord>(),
+  /** Entries that are not records are left out; what is not a list adds none. */
+  'notification:bulk': objectsOr<NotificationRecord>(),
+};
+
 /** Server to client. */
-export interface SessionServerEvents {
+export interface SessionServerEvents extends DecodedEvents<typeof sessionDecoders> {
   /** A text: an error, or one of the confirmations sent on the error channel. */
   'error-msg': unknown;
   /** A text, or an object with `message` and `type`. */
@@ -30,10 +50,7 @@ export interface SessionServerEvents {
   'emoji-categories-updated': unknown;
   'emoji-picks-updated': ServerRecord<'names'>;
   'emoji-updated': ServerRecord<'name' | 'size' | 'code' | 'added'>;
-  /** A notification item. */
-  'notification:new': unknown;
-  /** A list of notification items. */
-  'notification:bulk': unknown;
+  /** A notification's id. */
   'notification:read': unknown;
   'notification:clear': unknown;
   'notification:count': unknown;

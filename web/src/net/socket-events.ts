@@ -11,7 +11,7 @@ import { messageDecoders, type MessageAckAnswers, type MessageClientEvents, type
 import { peopleDecoders, type PeopleClientEvents, type PeopleServerEvents } from './people-events';
 import { remoteControlDecoders, type RemoteControlAckAnswers, type RemoteControlClientEvents, type RemoteControlServerEvents } from './remote-control-events';
 import { roomDecoders, type RoomAckAnswers, type RoomClientEvents, type RoomServerEvents } from './room-events';
-import type { SessionAckAnswers, SessionClientEvents, SessionServerEvents } from './session-events';
+import { sessionDecoders, type SessionAckAnswers, type SessionClientEvents, type SessionServerEvents } from './session-events';
 import type { VoiceAckAnswers, VoiceClientEvents, VoiceServerEvents } from './voice-events';
 import { walletDecoders, type WalletAckAnswers, type WalletClientEvents, type WalletServerEvents } from './wallet-events';
 import type { NoPayload } from './payload-types';
@@ -33,6 +33,7 @@ export const SERVER_EVENT_DECODERS = {
   ...gameDecoders,
   ...remoteControlDecoders,
   ...walletDecoders,
+  ...sessionDecoders,
 } satisfies { [E in keyof ServerEvents]?: Decoder<ServerEvents[E]> };
 
 /** The events whose handlers get a decoded payload. */

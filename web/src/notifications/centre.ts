@@ -99,7 +99,7 @@ export class NotificationCentre {
     const on = this.deps.addSocketHandler;
     store.add(on('notification:new', (item) => this.addNotification(item)));
     store.add(on('notification:bulk', (items) => {
-      if (Array.isArray(items)) for (const item of items) this.addNotification(item);
+      for (const item of items) this.addNotification(item);
     }));
     store.add(on('notification:read', (id) => this.markRead(id)));
     // The server's own "clear" is applied here and not sent back.

@@ -1,0 +1,15 @@
+// Notification events decoded where they arrive: an item that is not a record is dropped once,
+// and a bulk delivery keeps only its records.
+import { decodeTable, dropped } from './support/decode-table.ts';
+
+const item = { id: 4, type: 'gift', title: 'A gift', message: 'ana sent a rose', createdAt: '2026-12-16T12:00:00Z', readAt: null };
+
+decodeTable([
+  ['an item', 'notification:new', item, item],
+  ['an item with only its time, which the clock still reads', 'notification:new', { createdAt: item.createdAt }, { createdAt: item.createdAt }],
+  ['an item that is text', 'notification:new', 'new gift', dropped('payload is a text, not an object')],
+  ['no item', 'notification:new', null, dropped('payload is null, not an object')],
+  ['a bulk delivery', 'notification:bulk', [item, { ...item, id: 5 }], [item, { ...item, id: 5 }]],
+  ['a bulk delivery with stray entries', 'notification:bulk', [item, 'x', null], [item]],
+  ['a bulk delivery that is no list', 'notification:bulk', { items: [item] }, []],
+]);
