@@ -7,14 +7,14 @@ import { afterEach, beforeEach, test } from 'node:test';
 import { press } from '../support/press.mjs';
 import { useServerAndBrowser } from './browser.mjs';
 import { FakeShell } from './fake-shell.mjs';
-import { seedUsers } from '../support/fixtures.mjs';
+import { roomMaker, seedUsers } from '../support/fixtures.mjs';
 
 let server;
 let browser;
 useServerAndBrowser({ demo: true }, (s, b) => { server = s; browser = b; });
 
 let shells = [];
-let nextRoom = 500;
+const addRoom = roomMaker(() => server, 500, (id) => ({ code: `room${id}`, name: 'Profiles', created_by: 2 }));
 
 beforeEach(() => {
   seedUsers(server, [['alice', 60], ['bob', 61]]);
@@ -51,8 +51,7 @@ async function toolWindow({ shell }, label, path) {
 }
 
 test('a profile change reaches another user\'s member list and the messages already shown', async () => {
-  const code = `room${nextRoom++}`;
-  server.state.rooms.push({ id: nextRoom, code, name: 'Profiles', topic: '', is_dm: false, is_private: false, created_by: 2 });
+  const { code } = addRoom();
   const alice = await app('alice');
   const room = await alice.open(`room-${code}`, `/index.html?popout=room&code=${code}`, { session: session('alice') });
   await room.waitForSelector(`#room-float-modal-${code}`, { state: 'visible' });

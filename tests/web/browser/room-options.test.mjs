@@ -6,13 +6,14 @@ import { afterEach, test } from 'node:test';
 import { useServerAndBrowser } from './browser.mjs';
 import { press } from '../support/press.mjs';
 import { FakeShell } from './fake-shell.mjs';
+import { roomMaker } from '../support/fixtures.mjs';
 
 let server;
 let browser;
 useServerAndBrowser({ demo: true }, (s, b) => { server = s; browser = b; });
 
 let shells = [];
-let nextRoom = 800;
+const addRoom = roomMaker(() => server, 800, (id) => ({ code: `opts${id}`, name: `Options ${id}`, created_by: user('demo').id }));
 afterEach(async () => {
   for (const shell of shells.splice(0)) await shell.close();
 });
@@ -36,9 +37,7 @@ async function openSettings(name, code) {
 const checked = (page, code, key) => page.$eval(`#room-opt-${code}-${key}`, (box) => box.checked);
 
 test('another manager\'s save redraws an open Settings tab; this user\'s unsaved changes stay and Save sends both', async () => {
-  const id = nextRoom++;
-  const room = { id, code: `opts${id}`, name: `Options ${id}`, topic: '', is_dm: false, is_private: false, created_by: user('demo').id };
-  server.state.rooms.push(room);
+  const room = addRoom();
   const owner = await openSettings('demo', room.code);
   const admin = await openSettings('admin', room.code);
 

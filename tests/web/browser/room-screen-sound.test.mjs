@@ -9,7 +9,7 @@ import { distDir, launchBrowser, mediaArgs } from './browser.mjs';
 import { FakeShell, seedSession } from './fake-shell.mjs';
 import { press } from '../support/press.mjs';
 import { HEARD, openInVoice, pitchInPage, SILENT, toneWav, waitConnected, waitPitch } from './voice-support.mjs';
-import { seedUsers } from '../support/fixtures.mjs';
+import { roomMaker, seedUsers } from '../support/fixtures.mjs';
 
 const MIC_HZ = 440;
 const SCREEN_HZ = 1200;
@@ -27,7 +27,7 @@ after(async () => {
 
 const ids = { alice: 95, bob: 96, carol: 97 };
 let shells = [];
-let nextRoom = 950;
+const addRoom = roomMaker(() => server, 950, (id) => ({ code: `sound${id}`, name: 'Sound', created_by: 2 }));
 
 beforeEach(() => {
   // Alice may share a screen (an administrator).
@@ -84,9 +84,7 @@ async function pitchesOver(page, selector, ms) {
 const near = (hz, target) => Math.abs(hz - target) < target * 0.05;
 
 test('a sharing mic owner is heard at the microphone\'s pitch in the room and the screen\'s only in the stream window', async () => {
-  const id = nextRoom++;
-  const code = `sound${id}`;
-  server.state.rooms.push({ id, code, name: 'Sound', topic: '', is_dm: false, is_private: false, created_by: 2 });
+  const { code } = addRoom();
   const alice = await inVoice('alice', code, { fn: screenWithSound, arg: SCREEN_HZ });
   const bob = await inVoice('bob', code);
   const carol = await inVoice('carol', code);
