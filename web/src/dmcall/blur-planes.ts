@@ -74,25 +74,29 @@ export function shrink(p: Planes, out: SmallYuv): void {
   }
 }
 
+/** One box blur of radius `r` along each of `lines` lines of `length` samples, edges extended. */
+function boxPass(src: Float32Array, dst: Float32Array, lines: number, length: number, along: number, across: number, r: number): void {
+  const span = 2 * r + 1;
+  const last = length - 1;
+  for (let line = 0; line < lines; line++) {
+    const base = line * across;
+    let sum = r * src[base]!;
+    for (let k = 0; k <= r; k++) sum += src[base + (k < last ? k : last) * along]!;
+    for (let k = 0; k < length; k++) {
+      dst[base + k * along] = sum / span;
+      const add = k + r + 1 < last ? k + r + 1 : last;
+      const drop = k - r > 0 ? k - r : 0;
+      sum += src[base + add * along]! - src[base + drop * along]!;
+    }
+  }
+}
+
 /** One box blur of `radius` across and then down `channel` (width x height), edges extended. */
 export function boxBlur(channel: Float32Array, width: number, height: number, radius: number, scratch: Float32Array): void {
   const r = Math.max(0, Math.round(radius));
   if (r === 0) return;
-  const span = 2 * r + 1;
-  const pass = (src: Float32Array, dst: Float32Array, count: number, length: number, along: number, across: number): void => {
-    for (let line = 0; line < count; line++) {
-      const base = line * across;
-      const at = (k: number): number => src[base + Math.min(length - 1, Math.max(0, k)) * along]!;
-      let sum = 0;
-      for (let k = -r; k <= r; k++) sum += at(k);
-      for (let k = 0; k < length; k++) {
-        dst[base + k * along] = sum / span;
-        sum += at(k + r + 1) - at(k - r);
-      }
-    }
-  };
-  pass(channel, scratch, height, width, 1, width);
-  pass(scratch, channel, width, height, width, 1);
+  boxPass(channel, scratch, height, width, 1, width, r);
+  boxPass(scratch, channel, width, height, width, 1, r);
 }
 
 /** The blurred background at its small size: a near-Gaussian blur of `radius` (its sigma) from two box blurs. */
@@ -209,9 +213,23 @@ export function blend(p: Planes, back: SmallYuv, alpha: Float32Array | null, mas
       const t = bt[cx]!;
       const by = (backY[b]! * (256 - t) + backY[b + 1]! * t) >> 8;
       const lx = y0 + 2 * cx;
+      const two = 2 * cx + 1 < w;
+      const iu = ru + cx * chromaStep;
+      const iv = rv + cx * chromaStep;
+      if (a === 256) {
+        // Background only, as most of a frame is: its samples are the background's.
+        data[lx] = by;
+        if (two) data[lx + 1] = by;
+        if (y1 >= 0) {
+          data[y1 + 2 * cx] = by;
+          if (two) data[y1 + 2 * cx + 1] = by;
+        }
+        data[iu] = (backU[b]! * (256 - t) + backU[b + 1]! * t) >> 8;
+        data[iv] = (backV[b]! * (256 - t) + backV[b + 1]! * t) >> 8;
+        continue;
+      }
       let v = data[lx]!;
       data[lx] = v + (((by - v) * a) >> 8);
-      const two = 2 * cx + 1 < w;
       if (two) {
         v = data[lx + 1]!;
         data[lx + 1] = v + (((by - v) * a) >> 8);
@@ -225,8 +243,6 @@ export function blend(p: Planes, back: SmallYuv, alpha: Float32Array | null, mas
           data[lx1 + 1] = v + (((by - v) * a) >> 8);
         }
       }
-      const iu = ru + cx * chromaStep;
-      const iv = rv + cx * chromaStep;
       v = data[iu]!;
       data[iu] = v + (((((backU[b]! * (256 - t) + backU[b + 1]! * t) >> 8) - v) * a) >> 8);
       v = data[iv]!;
