@@ -1,6 +1,7 @@
 // See bench/blur/run. The page is the client's own (its policy, its packaged library and model);
 // the blur pipeline is the call window's, injected as a bundle, and with --baseline also an older
 // checkout's pipeline, measured in the same page beside it.
+import os from 'node:os';
 import path from 'node:path';
 import { fileURLToPath } from 'node:url';
 import { parseArgs } from 'node:util';
@@ -126,9 +127,10 @@ try {
     const r = await page.evaluate(frameRate, [pipeline, ms]);
     return { ...r, cpuPerSecond: ((await cpuMs(cdp)) - before) / ((performance.now() - began) / 1000) };
   };
-  console.log(`blur pipeline, headless Chromium on the CPU, ${seconds} s per measure${options.baseline ? `; baseline: ${options.baseline}` : ''}`);
+  console.log(`blur pipeline, headless Chromium on the CPU, ${seconds} s per measure${options.baseline ? `; baseline: ${options.baseline}` : ''}; ${os.cpus().length} cores`);
+  console.log('load: the machine\'s one-minute load average as the row was measured (other work slows every figure)');
   console.log('CPU ms/frame: what the blur adds to the CPU time of every browser process, per blurred frame shown, whatever the load');
-  console.log('size        pipeline    camera fps  blurred fps   ratio  CPU ms/frame   ms/frame median  mean   by stage, median ms (share)');
+  console.log('size        pipeline    camera fps  blurred fps   ratio  CPU ms/frame   ms/frame median  mean  load   by stage, median ms (share)');
   for (const [w, h] of SIZES) {
     await page.evaluate(openCamera, [w, h, pipelines]);
     const raw = await rate(null);
@@ -140,7 +142,7 @@ try {
       const sum = cost.stages ? STAGES.reduce((s, k) => s + cost.stages[k], 0) : 0;
       const shares = cost.stages ? STAGES.map((k) => `${k} ${cost.stages[k].toFixed(1)} (${Math.round((cost.stages[k] / sum) * 100)}%)`).join(', ') : '';
       const beside = cost.worker === null ? '' : `; beside the loop: segment in the worker ${cost.worker.toFixed(1)}`;
-      console.log(`${`${w}x${h}`.padEnd(12)}${name.padEnd(10)}${raw.rate.toFixed(1).padStart(12)}${p.rate.toFixed(1).padStart(13)}${(p.rate / raw.rate).toFixed(2).padStart(8)}${cpu.toFixed(1).padStart(15)}${cost.ms.toFixed(1).padStart(17)}${cost.mean.toFixed(1).padStart(6)}   ${shares}${beside}`);
+      console.log(`${`${w}x${h}`.padEnd(12)}${name.padEnd(10)}${raw.rate.toFixed(1).padStart(12)}${p.rate.toFixed(1).padStart(13)}${(p.rate / raw.rate).toFixed(2).padStart(8)}${cpu.toFixed(1).padStart(15)}${cost.ms.toFixed(1).padStart(17)}${cost.mean.toFixed(1).padStart(6)}${os.loadavg()[0].toFixed(1).padStart(6)}   ${shares}${beside}`);
     }
     await page.evaluate(() => window.benchTrack.stop());
   }

@@ -2,9 +2,10 @@
 // size; the segmenter gets a copy at the model's input size, the background is blurred in a small
 // copy, and the blurred background, cut out by the feathered mask, is scaled over the sharp frame in
 // one draw. Nothing is read back from a canvas: where the canvases live on the GPU, the frames stay
-// there. On a software GL a frame in memory is copied out as RGBA instead of drawn, since drawing a
-// video frame there converts it through the GL; a frame with YUV planes is then blurred in its planes
-// (blur-planes), never becoming RGBA at all.
+// there. On a software GL a frame with YUV planes is blurred in its planes (blur-planes), never
+// becoming RGBA at all; another frame is copied out as RGBA instead of drawn, since drawing a video
+// frame there converts it through the GL. There the model runs in its worker, and each frame is drawn
+// with the newest mask it has sent.
 import { backgroundShare, blend, blendGrid, blurSmall, modelInput, planarFormat, planesOf, shrink, smallYuv, type BlendGrid, type Planes, type SmallYuv } from './blur-planes';
 import { blurPlan, fillBackgroundAlpha, MODEL_INPUT, segmentsFrame, type BlurPlan } from './blur-rules';
 import type { SegmentResult, Segmenter, SegmentWorker } from './blur-worker';
