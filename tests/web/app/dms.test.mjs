@@ -1,12 +1,10 @@
 // A DM in the real shell: the server announces a new DM, the main window opens its pop-out, and the
 // pop-out sends to and receives from the partner (a plain Socket.IO client driven by the test); a
 // DM that another user starts pops out when its first message arrives.
-import { test, before, after } from 'node:test';
+import { test, after } from 'node:test';
 import assert from 'node:assert/strict';
-import { io } from 'socket.io-client';
 import CDP from 'chrome-remote-interface';
-import { pressInApp, signedInMain, sleep, startApp, typeInApp, waitFor } from './harness.mjs';
-import { startTestServer } from '../../server/server.mjs';
+import { pressInApp, sleep, typeInApp, useSignedInApp, userSocket, waitFor } from './harness.mjs';
 
 let server;
 let app;
@@ -19,42 +17,27 @@ const CODE = 'dm:7#x';
 const byId = (id) => `[id=${JSON.stringify(id)}]`;
 const connects = () => server.log.filter((e) => e.kind === 'socket-connect');
 
-before(async () => {
-  server = await startTestServer({ demo: true });
-  server.state.users.push({ id: 10, username: 'nina', displayName: 'Nina', password: 'nina12345', email: 'nina@example.com', avatar: null, status: 'online', isAdmin: false, roles: [], permissions: [] });
-  server.state.users.push({ id: 11, username: 'ola', displayName: 'Ola', password: 'ola123456', email: 'ola@example.com', avatar: null, status: 'online', isAdmin: false, roles: [], permissions: [] });
-  // These DMs go in the clear (the demo's users encrypt theirs; e2e-dm.test.mjs tests that).
-  for (const user of server.state.users) user.differentCountryLogin = false;
-  server.createDm(1, 10, { code: CODE });
-  app = await startApp();
-  main = await signedInMain(app, server.url);
-  await waitFor('the main connection', () => connects().length === 1);
-
-  partner = io(server.url, { transports: ['websocket'], auth: { token: server.issueToken('nina') }, reconnection: false });
-  partner.on('new-message', (payload) => received.push(payload));
-  await new Promise((resolve, reject) => {
-    partner.once('connect', resolve);
-    partner.once('connect_error', reject);
-  });
-});
-
-/** A second user, signed in through a plain Socket.IO client. */
-async function userSocket(username) {
-  const socket = io(server.url, { transports: ['websocket'], auth: { token: server.issueToken(username) }, reconnection: false });
-  await new Promise((resolve, reject) => {
-    socket.once('connect', resolve);
-    socket.once('connect_error', reject);
-  });
-  return socket;
-}
+useSignedInApp({
+  prepare(s) {
+    server = s;
+    server.state.users.push({ id: 10, username: 'nina', displayName: 'Nina', password: 'nina12345', email: 'nina@example.com', avatar: null, status: 'online', isAdmin: false, roles: [], permissions: [] });
+    server.state.users.push({ id: 11, username: 'ola', displayName: 'Ola', password: 'ola123456', email: 'ola@example.com', avatar: null, status: 'online', isAdmin: false, roles: [], permissions: [] });
+    // These DMs go in the clear (the demo's users encrypt theirs; e2e-dm.test.mjs tests that).
+    for (const user of server.state.users) user.differentCountryLogin = false;
+    server.createDm(1, 10, { code: CODE });
+  },
+  async ready() {
+    await waitFor('the main connection', () => connects().length === 1);
+    partner = await userSocket(server, 'nina');
+    partner.on('new-message', (payload) => received.push(payload));
+  },
+}, (_s, a, m) => { app = a; main = m; });
 
 let other;
 
-after(async () => {
+after(() => {
   other?.close();
   partner?.close();
-  await app?.stop();
-  await server?.close();
 });
 
 test('a DM the server announces opens in its own pop-out, which sends and receives', async () => {
@@ -83,7 +66,7 @@ test('a DM the server announces opens in its own pop-out, which sends and receiv
 });
 
 test('a DM another user starts is announced quietly, and its first message pops it out with the message', async () => {
-  other = await userSocket('ola');
+  other = await userSocket(server, 'ola');
   const channelRequests = () => server.log.filter((e) => e.kind === 'socket-event' && e.event === 'get-channels').length;
   const asked = channelRequests();
   const opened = new Promise((resolve) => other.once('dm-opened', resolve));

@@ -1,12 +1,10 @@
 // Friend toasts in the real shell: a friend coming online raises exactly one toast window, even
 // with a pop-out open beside the main window; it closes by itself, and the shell refuses it any
 // command.
-import { test, before, after } from 'node:test';
+import { test, after } from 'node:test';
 import assert from 'node:assert/strict';
 import CDP from 'chrome-remote-interface';
-import { io } from 'socket.io-client';
-import { pressInApp, signedInMain, startApp, waitFor, windowsTitled } from './harness.mjs';
-import { startTestServer } from '../../server/server.mjs';
+import { pressInApp, useSignedInApp, userSocket, waitFor, windowsTitled } from './harness.mjs';
 
 let server;
 let app;
@@ -15,31 +13,25 @@ let nina;
 const connects = () => server.log.filter((e) => e.kind === 'socket-connect' && e.userId === 1);
 const toastTargets = async () => (await CDP.List({ host: '127.0.0.1', port: app.port })).filter((t) => t.type === 'page' && t.url.includes('toast.html'));
 
-before(async () => {
-  server = await startTestServer({ demo: true });
-  server.state.users.push({ id: 10, username: 'nina', displayName: 'Nina', password: 'nina12345', email: 'nina@example.com', avatar: null, status: 'online', isAdmin: false, roles: [], permissions: [] });
-  server.befriend('demo', 'nina');
-  app = await startApp();
-  main = await signedInMain(app, server.url);
-  await waitFor('the main connection', () => connects().length >= 1);
-  // A pop-out with its own connection, which hears the same presence change.
-  await pressInApp(main, '#home-open-rooms-btn');
-  await waitFor('the rooms window\'s connection', () => connects().length >= 2);
-  await main.waitFor('the friends list', () => main.evaluate(`!!document.querySelector('#friends-list-offline .friend-item[data-uid="10"]')`));
-});
+useSignedInApp({
+  prepare(s) {
+    server = s;
+    server.state.users.push({ id: 10, username: 'nina', displayName: 'Nina', password: 'nina12345', email: 'nina@example.com', avatar: null, status: 'online', isAdmin: false, roles: [], permissions: [] });
+    server.befriend('demo', 'nina');
+  },
+  async ready(_server, _app, main) {
+    await waitFor('the main connection', () => connects().length >= 1);
+    // A pop-out with its own connection, which hears the same presence change.
+    await pressInApp(main, '#home-open-rooms-btn');
+    await waitFor('the rooms window\'s connection', () => connects().length >= 2);
+    await main.waitFor('the friends list', () => main.evaluate(`!!document.querySelector('#friends-list-offline .friend-item[data-uid="10"]')`));
+  },
+}, (_s, a, m) => { app = a; main = m; });
 
-after(async () => {
-  nina?.close();
-  await app?.stop();
-  await server?.close();
-});
+after(() => nina?.close());
 
 test('a friend coming online raises one toast window, which closes by itself and may call no command', async () => {
-  nina = io(server.url, { transports: ['websocket'], auth: { token: server.issueToken('nina') }, reconnection: false });
-  await new Promise((resolve, reject) => {
-    nina.once('connect', resolve);
-    nina.once('connect_error', reject);
-  });
+  nina = await userSocket(server, 'nina');
   // The toast's page is reached as soon as it is there: it lives only a few seconds.
   const target = await waitFor('the toast\'s page', async () => (await toastTargets())[0]);
   const client = await CDP({ host: '127.0.0.1', port: app.port, target });

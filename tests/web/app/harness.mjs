@@ -8,6 +8,7 @@ import path from 'node:path';
 import { fileURLToPath } from 'node:url';
 import { after, before } from 'node:test';
 import CDP from 'chrome-remote-interface';
+import { io } from 'socket.io-client';
 import { startTestServer } from '../../server/server.mjs';
 import { pressInApp } from '../support/press.mjs';
 
@@ -296,6 +297,22 @@ export async function signedInMain(app, serverUrl, { username = 'demo', password
  * what the file's tests start from.
  * The app stops and the server closes after the file.
  */
+/** Another user of the test server, signed in through a plain Socket.IO client and connected. */
+export async function userSocket(server, username) {
+  const socket = io(server.url, { transports: ['websocket'], auth: { token: server.issueToken(username) }, reconnection: false });
+  await new Promise((resolve, reject) => {
+    socket.once('connect', resolve);
+    socket.once('connect_error', reject);
+  });
+  return socket;
+}
+
+/** A page expression: whether the element is there and has a height. */
+export const shownWithSize = (selector) => `(() => {
+  const el = document.querySelector(${JSON.stringify(selector)});
+  return !!el && el.getBoundingClientRect().height > 0;
+})()`;
+
 export function useSignedInApp({ prepare = () => {}, account, appOptions, ready = async () => {} } = {}, take) {
   let server;
   let app;

@@ -2,13 +2,11 @@
 // menu in a room, the home card, Settings, an invitation from another user) and used by its main
 // control with trusted presses at their visible centre. One app, signed in as the administrator,
 // serves the file; the demo user is the other member, through a plain Socket.IO client.
-import { test, before, after } from 'node:test';
+import { test, after } from 'node:test';
 import assert from 'node:assert/strict';
-import { io } from 'socket.io-client';
 import {
-  fillInApp, openRoomFromDirectory, pressInApp, pressTextInApp, signedInMain, startApp, typeInApp, waitFor, watchInApp,
+  fillInApp, openRoomFromDirectory, pressInApp, pressTextInApp, shownWithSize, typeInApp, useSignedInApp, userSocket, waitFor, watchInApp,
 } from './harness.mjs';
-import { startTestServer } from '../../server/server.mjs';
 
 const DEMO = 1;
 let server;
@@ -18,38 +16,28 @@ let room;
 let demo;
 const demoHeard = [];
 
-before(async () => {
-  server = await startTestServer({ demo: true });
-  // The DM here goes in the clear (e2e-dm.test.mjs tests the encrypted one).
-  for (const user of server.state.users) user.differentCountryLogin = false;
-  // A colour plan lets the administrator choose a display name in Edit Profile.
-  server.state.users.find((user) => user.username === 'admin').subTier = 'bronze';
-  server.state.rooms.push({ id: 50, code: 'den', name: 'Den', topic: '', is_dm: false, is_private: true, created_by: DEMO, members: [DEMO] });
-  app = await startApp();
-  main = await signedInMain(app, server.url, { username: 'admin', password: 'admin1234' });
-  demo = io(server.url, { transports: ['websocket'], auth: { token: server.issueToken('demo') }, reconnection: false });
-  demo.on('new-message', (payload) => demoHeard.push(payload));
-  await new Promise((resolve, reject) => {
-    demo.once('connect', resolve);
-    demo.once('connect_error', reject);
-  });
-  demo.emit('join-channel', { code: 'lobby' });
-  demo.emit('request-online-users', { code: 'lobby' });
-  room = await openRoomFromDirectory(app, main, 'lobby');
-  await room.waitFor('the demo user in the member list', () => room.evaluate(`!!document.querySelector(${JSON.stringify(demoRow)})`), { timeout: 30_000 });
-});
+useSignedInApp({
+  account: { username: 'admin', password: 'admin1234' },
+  prepare(server) {
+    // The DM here goes in the clear (e2e-dm.test.mjs tests the encrypted one).
+    for (const user of server.state.users) user.differentCountryLogin = false;
+    // A colour plan lets the administrator choose a display name in Edit Profile.
+    server.state.users.find((user) => user.username === 'admin').subTier = 'bronze';
+    server.state.rooms.push({ id: 50, code: 'den', name: 'Den', topic: '', is_dm: false, is_private: true, created_by: DEMO, members: [DEMO] });
+  },
+  async ready(server, app, main) {
+    demo = await userSocket(server, 'demo');
+    demo.on('new-message', (payload) => demoHeard.push(payload));
+    demo.emit('join-channel', { code: 'lobby' });
+    demo.emit('request-online-users', { code: 'lobby' });
+    room = await openRoomFromDirectory(app, main, 'lobby');
+    await room.waitFor('the demo user in the member list', () => room.evaluate(`!!document.querySelector(${JSON.stringify(demoRow)})`), { timeout: 30_000 });
+  },
+}, (s, a, m) => { server = s; app = a; main = m; });
 
-after(async () => {
-  demo?.close();
-  await app?.stop();
-  await server?.close();
-});
+after(() => demo?.close());
 
 const demoRow = `#room-float-sidebar-users-lobby .user-item[data-user-id="${DEMO}"]`;
-const shownWithSize = (selector) => `(() => {
-  const el = document.querySelector(${JSON.stringify(selector)});
-  return !!el && el.getBoundingClientRect().height > 0;
-})()`;
 const textOf = (selector) => `(document.querySelector(${JSON.stringify(selector)})?.textContent ?? null)`;
 
 /**

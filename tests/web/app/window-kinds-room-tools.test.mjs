@@ -2,10 +2,9 @@
 // menu bar, the camera's own window) and used by its main control with trusted presses at their
 // visible centre. One app, signed in as the administrator (who may use every tool) and in the
 // lobby, serves the file; a fake camera lets it share one.
-import { test, before, after } from 'node:test';
+import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { openRoomFromDirectory, pressInApp, signedInMain, startApp, waitFor, watchInApp } from './harness.mjs';
-import { startTestServer } from '../../server/server.mjs';
+import { openRoomFromDirectory, pressInApp, shownWithSize, useSignedInApp, waitFor, watchInApp } from './harness.mjs';
 import { waitInVoice } from './room-voice.mjs';
 
 let server;
@@ -13,25 +12,15 @@ let app;
 let main;
 let room;
 
-before(async () => {
-  server = await startTestServer({ demo: true });
-  const flags = ['--disable-gpu', '--proxy-server=http://127.0.0.1:9', '--use-fake-device-for-media-stream'].join(' ');
-  app = await startApp({ env: { QTWEBENGINE_CHROMIUM_FLAGS: flags } });
-  main = await signedInMain(app, server.url, { username: 'admin', password: 'admin1234' });
-  room = await openRoomFromDirectory(app, main, 'lobby');
-  // Once the room has its members it is wired.
-  await room.waitFor('the member list', () => room.evaluate(`!!document.querySelector('#room-float-sidebar-users-lobby .user-item-name')`), { timeout: 30_000 });
-});
-
-after(async () => {
-  await app?.stop();
-  await server?.close();
-});
-
-const shownWithSize = (selector) => `(() => {
-  const el = document.querySelector(${JSON.stringify(selector)});
-  return !!el && el.getBoundingClientRect().height > 0;
-})()`;
+useSignedInApp({
+  account: { username: 'admin', password: 'admin1234' },
+  appOptions: { env: { QTWEBENGINE_CHROMIUM_FLAGS: ['--disable-gpu', '--proxy-server=http://127.0.0.1:9', '--use-fake-device-for-media-stream'].join(' ') } },
+  async ready(_server, app, main) {
+    room = await openRoomFromDirectory(app, main, 'lobby');
+    // Once the room has its members it is wired.
+    await room.waitFor('the member list', () => room.evaluate(`!!document.querySelector('#room-float-sidebar-users-lobby .user-item-name')`), { timeout: 30_000 });
+  },
+}, (s, a, m) => { server = s; app = a; main = m; });
 
 /** Presses a control of the room window and answers the tool window it opens, once `ready` shows there. */
 async function openFromRoom(control, query, ready) {
