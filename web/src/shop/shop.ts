@@ -13,7 +13,7 @@ import { BUS, type WindowBus } from '../shell/bus';
 import { tierBadge, type ServiceCatalog, type ServiceTier } from '../tiers/catalog';
 import type { Clock, TimerHandle } from '../util/clock';
 import { DisposableStore, listenDom, type Disposer } from '../util/disposable';
-import { canAfford, coinText, type BalanceRecord } from '../wallet/wallet';
+import { canAfford, coinText, pulseWalletChip, type BalanceRecord } from '../wallet/wallet';
 import { confirmSpend } from './confirm-spend';
 import { buildShopPanels, durationBar } from './shop-view';
 import { durationTotal, errorConcernsGift, giftRoomStatus, isRoomManager, periodText, type GiftRoomOutcome } from './shop-rules';
@@ -392,11 +392,7 @@ export function setUpShop(deps: ShopDeps): Shop {
     const root = doc.getElementById(MODAL_ID);
     if (!root) return;
     root.querySelectorAll<HTMLElement>('.svc-wallet-balance, .svc-my-wallet-bal').forEach((el) => { el.textContent = coinText(coins); });
-    root.querySelectorAll<HTMLElement>('.svc-wallet-chip-btn').forEach((el) => {
-      el.classList.remove('wallet-chip-pulse');
-      void el.offsetWidth;
-      el.classList.add('wallet-chip-pulse');
-    });
+    root.querySelectorAll<HTMLElement>('.svc-wallet-chip-btn').forEach(pulseWalletChip);
     pulseOwed = true;
     scheduleRefresh();
   };

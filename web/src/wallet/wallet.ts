@@ -9,6 +9,7 @@ import type { NoticeKind } from '../ui/notices';
 import type { Clock } from '../util/clock';
 import { DisposableStore, listenDom, type Disposer } from '../util/disposable';
 import type { BalanceRecord } from './balance-record';
+import { pulseWalletChip } from './chip-pulse';
 import { PaymentFlows } from './payment-flows';
 import { renderWalletHistory, showPurchaseReceipt } from './receipt-history';
 import { TopUpDialog, type Api } from './top-up';
@@ -17,6 +18,7 @@ import { applyBalance, coinText, coinsCreditedText, creditedText, insufficientTe
 
 export { canAfford, coinText, walletOf, walletTotalCoins, type WalletBalance } from './wallet-rules';
 export { BalanceRecord, type BalanceChange } from './balance-record';
+export { pulseWalletChip } from './chip-pulse';
 
 export interface WalletDeps {
   doc: Document;
@@ -82,10 +84,7 @@ export function setUpWallet(deps: WalletDeps): Wallet {
     if (chipBalance) chipBalance.textContent = text;
     topUp.setBalance(text);
     const chip = doc.getElementById('home-wallet-btn');
-    if (!chip) return;
-    chip.classList.remove('wallet-chip-pulse');
-    void chip.offsetWidth;
-    chip.classList.add('wallet-chip-pulse');
+    if (chip) pulseWalletChip(chip);
   };
 
   const openPaymentUrl = (url: string): void => {
