@@ -1,4 +1,4 @@
-// Subscription, badge and staff payment events decoded where they arrive: each stands for a state
+// Subscription, badge, ranking and staff payment events decoded where they arrive: each stands for a state
 // to show, so none is dropped; what cannot be read shows as none or as an empty list.
 import { decodeTable } from './support/decode-table.ts';
 
@@ -25,4 +25,7 @@ decodeTable([
   ['payments with stray entries', 'admin-gcash-payments', [payment, 'R2', null], [payment]],
   ['payments that are no list', 'admin-gcash-payments', null, []],
   ['a rich list', 'admin-wallet-richlist', [{ username: 'ana', balance: 500 }, 4], [{ username: 'ana', balance: 500 }]],
+  ['rankings', 'rankings-updated', { patrons: [{ user_id: 1, total_qn: 900 }] }, { patrons: [{ user_id: 1, total_qn: 900 }] }],
+  ['rankings with stray entries', 'rankings-updated', { patrons: [{ user_id: 1 }, 'ana', null] }, { patrons: [{ user_id: 1 }] }],
+  ['rankings without patrons', 'rankings-updated', null, { patrons: [] }],
 ]);

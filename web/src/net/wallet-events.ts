@@ -30,6 +30,23 @@ export interface RichRecord {
   balance?: unknown;
 }
 
+/** A user on the leaderboard. */
+export interface Patron {
+  user_id?: unknown;
+  username?: unknown;
+  display_name?: unknown;
+  avatar?: unknown;
+  avatar_shape?: unknown;
+  total_qn?: unknown;
+  total_spent?: unknown;
+  total_received?: unknown;
+  rank_points?: unknown;
+  rank_deduction?: unknown;
+}
+
+/** The rankings, pushed or fetched: entries that are not records are left out, anything else has none. */
+export const rankings = fields({ patrons: objectsOr<Patron>() });
+
 /** A subscription, or none: what is not a record reads as none. */
 const ownSubscription = maybe(objectOf<OwnSubscriptionRecord>());
 
@@ -52,12 +69,12 @@ export const walletDecoders = {
   'admin-subscriptions': listOr<unknown>(),
   'admin-gcash-payments': objectsOr<PaymentRecord>(),
   'admin-wallet-richlist': objectsOr<RichRecord>(),
+  'rankings-updated': rankings,
 };
 
 /** Server to client. */
 export interface WalletServerEvents extends DecodedEvents<typeof walletDecoders> {
   'service-catalog-updated': unknown;
-  'rankings-updated': unknown;
   'user-highlight-updated': ServerRecord<'userId' | 'tier'>;
   'wallet-balance': ServerRecord<'balance' | 'coins' | 'conversionRate'>;
   'wallet-credited': ServerRecord<'balance' | 'amount'>;

@@ -1,26 +1,15 @@
 // The leaderboard: the patrons in rank order with their totals and tier, in the "leaderboard"
 // window (or as an overlay elsewhere).
+import { rankings, type Patron } from '../net/wallet-events';
 import { element, initialOf } from '../ui/element';
 import { absoluteUrl } from '../util/urls';
 import { formatCoins, patronLevel, PATRON_TIERS, rankColors } from './patron';
 
-export interface Patron {
-  user_id?: unknown;
-  username?: unknown;
-  display_name?: unknown;
-  avatar?: unknown;
-  avatar_shape?: unknown;
-  total_qn?: unknown;
-  total_spent?: unknown;
-  total_received?: unknown;
-  rank_points?: unknown;
-  rank_deduction?: unknown;
-}
+export type { Patron };
 
 /** The patrons of a rankings answer; anything else is none. */
 export function patronsFrom(payload: unknown): Patron[] {
-  const list = payload && typeof payload === 'object' ? (payload as { patrons?: unknown }).patrons : null;
-  return Array.isArray(list) ? list.filter((p): p is Patron => !!p && typeof p === 'object') : [];
+  return rankings(payload).patrons;
 }
 
 /** `patronPositions`: each user id's 1-based position. */

@@ -116,15 +116,15 @@ export function setUpTiers(deps: TiersDeps): Tiers {
     }, patrons);
     state.popoutRendered = true;
   };
-  const applyRankings = (payload: unknown): void => {
-    patrons = patronsFrom(payload);
+  const applyRankings = (list: Patron[]): void => {
+    patrons = list;
     positions = patronPositions(patrons);
     events.emit('rankingsChanged');
     if (isBoard && doc.getElementById('leaderboard-modal')) drawBoard();
   };
   const loadRankings = async (): Promise<void> => {
     const result = await deps.api('GET', '/api/rankings');
-    if (result.ok) applyRankings(result.data);
+    if (result.ok) applyRankings(patronsFrom(result.data));
   };
 
   const on = deps.addSocketHandler;
@@ -158,7 +158,7 @@ export function setUpTiers(deps: TiersDeps): Tiers {
     if (String(state.account.currentUser?.id) === String(userId)) deps.updateUser((user) => ({ ...user, highlightTier: tier }), { save: false });
     restyleHighlights(doc, userId, tier);
   }));
-  store.add(on('rankings-updated', applyRankings));
+  store.add(on('rankings-updated', (payload) => applyRankings(payload.patrons)));
 
   store.add(events.on('toolWindowShown', (kind) => {
     // The profile card shows the user's rank.
