@@ -1,5 +1,5 @@
-// Notification events decoded where they arrive: an item that is not a record is dropped once,
-// and a bulk delivery keeps only its records.
+// Notification events decoded where they arrive: an item that is not a record, or a read that
+// names no id, is dropped once, and a bulk delivery keeps only its records.
 import { decodeTable, dropped } from './support/decode-table.ts';
 
 const item = { id: 4, type: 'gift', title: 'A gift', message: 'ana sent a rose', createdAt: '2026-12-16T12:00:00Z', readAt: null };
@@ -12,4 +12,8 @@ decodeTable([
   ['a bulk delivery', 'notification:bulk', [item, { ...item, id: 5 }], [item, { ...item, id: 5 }]],
   ['a bulk delivery with stray entries', 'notification:bulk', [item, 'x', null], [item]],
   ['a bulk delivery that is no list', 'notification:bulk', { items: [item] }, []],
+  ['a read id', 'notification:read', 4, 4],
+  ['a read id as text', 'notification:read', 'local-1', 'local-1'],
+  ['a read of no id', 'notification:read', null, dropped('payload is null, not a notification id')],
+  ['a read naming a record', 'notification:read', { id: 4 }, dropped('payload is object, not a notification id')],
 ]);

@@ -1,6 +1,6 @@
 // The session's events: errors and notices, the signed-in user's own account, the server's settings
 // and content lists, preferences and notifications.
-import { objectOf, objectsOr, type DecodedEvents } from './decode-rules';
+import { objectOf, objectsOr, PayloadError, type DecodedEvents, type Decoder } from './decode-rules';
 import type { AckAnswer, NoPayload, ServerRecord } from './payload-types';
 
 /** A notification as the server sends it; the list reads each field. */
@@ -14,12 +14,20 @@ export interface NotificationRecord {
   data?: unknown;
 }
 
+/** A notification's id as the list keeps it: a text or a number. */
+const notificationId: Decoder<string | number> = (value, at = 'payload') => {
+  if (typeof value === 'string' || typeof value === 'number') return value;
+  throw new PayloadError(`${at} is ${value === null ? 'null' : typeof value}, not a notification id`);
+};
+
 /** Server to client, decoded where they arrive. */
 export const sessionDecoders = {
   /** An item that is not a record is no notification. */
   'notification:new': objectOf<NotificationRecord>(),
   /** Entries that are not records are left out; what is not a list adds none. */
   'notification:bulk': objectsOr<NotificationRecord>(),
+  /** Another window of the user read it; the id names no item when it is neither. */
+  'notification:read': notificationId,
 };
 
 /** Server to client. */
@@ -50,8 +58,6 @@ export interface SessionServerEvents extends DecodedEvents<typeof sessionDecoder
   'emoji-categories-updated': unknown;
   'emoji-picks-updated': ServerRecord<'names'>;
   'emoji-updated': ServerRecord<'name' | 'size' | 'code' | 'added'>;
-  /** A notification's id. */
-  'notification:read': unknown;
   'notification:clear': unknown;
   'notification:count': unknown;
 }
