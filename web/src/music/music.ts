@@ -52,7 +52,6 @@ export interface MusicDeps {
   changed?(code: string): void;
 }
 
-
 export class MusicPlayers {
   private readonly rooms = new Map<string, MusicRoom>();
   private readonly wired = new Map<string, Disposer>();
