@@ -175,7 +175,8 @@ function lerpRow(src: Float32Array, width: number, rows: Sampling, row: number, 
   const a = rows.index[row]! * width;
   const t = rows.weight[row]!;
   const b = t > 0 ? a + width : a;
-  for (let x = 0; x < width; x++) out[x] = Math.round((src[a + x]! + (src[b + x]! - src[a + x]!) * t) * scale);
+  // Never negative: rounded by truncating half up.
+  for (let x = 0; x < width; x++) out[x] = ((src[a + x]! + (src[b + x]! - src[a + x]!) * t) * scale + 0.5) | 0;
   out[width] = out[width - 1]!;
 }
 
