@@ -98,17 +98,11 @@ const RAW_SOCKET = [
   [/\bliveSocket\b/, 'reads the connection\'s live socket'],
   [/\brealtime\??\.socket\b|Pick<RealtimeClient,[^>]*'socket'/, 'reads the realtime client\'s socket'],
   [/\.onSocket\(/, 'takes each new socket'],
-  [/import\s+(?:type\s+)?\{[^}]*\b(?:RealtimeSocket|LibrarySocket|RoomSocket|emitAck)\b[^}]*\}\s+from\s+'[^']*\/net\/(?:socket-types|room-socket|emit-ack)'/, 'uses the socket type or the acknowledgement helper of the transport'],
+  [/import\s+(?:type\s+)?\{[^}]*\b(?:RealtimeSocket|LibrarySocket|emitAck)\b[^}]*\}\s+from\s+'[^']*\/net\/(?:socket-types|emit-ack)'/, 'uses the socket type or the acknowledgement helper of the transport'],
 ];
 
 /** Modules that still reach the socket itself, each with why. */
 export const RAW_SOCKET_ALLOWED = {
-  'voice/mic-requests.ts': 'not yet moved',
-  'voice/room-media.ts': 'not yet moved',
-  'voice/room-voice.ts': 'not yet moved',
-  'voice/stream-serving.ts': 'not yet moved',
-  'voice/voice-stats.ts': 'not yet moved',
-  'voice/voice.ts': 'not yet moved',
   'entries/features/shop.ts': 'not yet moved',
   'entries/features/wallet.ts': 'not yet moved',
 };

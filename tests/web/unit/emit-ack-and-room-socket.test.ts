@@ -4,7 +4,7 @@ import { ackAnswer, emitAck } from '../../../web/src/net/emit-ack.ts';
 import { RoomSocket } from '../../../web/src/net/room-socket.ts';
 import { socketOptions } from '../../../web/src/net/realtime.ts';
 import { FakeClock, settle } from './support/fake-clock.ts';
-import { FakeSocket } from './support/fake-socket.ts';
+import { FakeSocket, fakePort } from './support/fake-socket.ts';
 
 function liveSocket() {
   const socket = new FakeSocket('http://127.0.0.1:1', socketOptions('t', 's'));
@@ -58,9 +58,10 @@ test('emitAck settles once with the answer, and sends no payload when none is gi
   assert.equal(clock.pending, 0);
 });
 
-test('a room socket passes on only its room\'s events, and cleans up what it registered', () => {
+test('a room socket passes on only its room\'s events, and cleans up what it registered', async () => {
   const socket = liveSocket();
-  const room = new RoomSocket(socket, 'A');
+  const clock = new FakeClock();
+  const room = new RoomSocket(fakePort(socket, clock), 'A');
   const seen: unknown[] = [];
   room.on('new-message', (payload: unknown) => seen.push(['message', payload]));
   room.on('error-msg', (payload: unknown) => seen.push(['error', payload]));
@@ -72,11 +73,14 @@ test('a room socket passes on only its room\'s events, and cleans up what it reg
   socket.fire('error-msg', 'Muted');
   assert.deepEqual(seen, [['message', { code: 'A', n: 1 }], ['message', { channelCode: 'A', n: 2 }], ['error', 'Muted']]);
   assert.equal(room.connected, true);
-  const ack = () => {};
-  room.emit('leave', { code: 'A' }, ack);
-  room.emit('ping', ack);
   room.emit('typing', { code: 'A' });
-  assert.deepEqual(socket.sent, [['leave', { code: 'A' }, ack], ['ping', ack], ['typing', { code: 'A' }]]);
+  const answered = room.request('voice-join', { code: 'A' }, null);
+  const timed = room.request('ping-check', undefined, 1200);
+  assert.deepEqual(socket.sent.map((entry) => entry.filter((part) => typeof part !== 'function')), [['typing', { code: 'A' }], ['voice-join', { code: 'A' }], ['ping-check']]);
+  socket.ack('voice-join')({ success: true, users: [] });
+  await clock.advance(1200);
+  assert.deepEqual(await answered, { success: true, users: [] });
+  assert.deepEqual(await timed, { success: false, error: 'No response from server' });
   room.cleanup();
   assert.equal(socket.count(), 0);
   assert.deepEqual(room._wrappedHandlers, []);

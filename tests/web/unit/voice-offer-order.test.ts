@@ -4,12 +4,11 @@ import assert from 'node:assert/strict';
 import { test } from 'node:test';
 import { RoomSocket } from '../../../web/src/net/room-socket.ts';
 import { socketOptions } from '../../../web/src/net/realtime.ts';
-import type { RealtimeSocket } from '../../../web/src/net/socket-types.ts';
 import { IceServerCache } from '../../../web/src/voice/ice-servers.ts';
 import { VOICE_ICE_POLICY } from '../../../web/src/voice/voice-rules.ts';
 import { RoomVoice } from '../../../web/src/voice/room-voice.ts';
 import { FakeClock, settle } from './support/fake-clock.ts';
-import { FakeSocket } from './support/fake-socket.ts';
+import { FakeSocket, fakePort } from './support/fake-socket.ts';
 import { FakeStream, FakeTrack } from './support/fake-media.ts';
 import { memoryStorage } from './support/memory-storage.ts';
 
@@ -51,7 +50,7 @@ function session(ice: IceServerCache, clock: FakeClock, connection: () => FakeCo
   const raw = new FakeSocket('http://127.0.0.1:1', socketOptions('t', 's'));
   raw.connected = true;
   const voice = new RoomVoice({
-    socket: new RoomSocket(raw as unknown as RealtimeSocket, CODE),
+    socket: new RoomSocket(fakePort(raw, clock), CODE),
     clock,
     doc: Object.assign(new EventTarget(), { getElementById: () => null }) as unknown as Document,
     storage: memoryStorage(),

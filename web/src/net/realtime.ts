@@ -100,7 +100,6 @@ export class RealtimeClient {
   private readonly lostHooks = new HookList<void>();
   private readonly regainedHooks = new HookList<void>();
   private readonly unreachableHooks = new HookList<void>();
-  private readonly socketHooks = new HookList<LibrarySocket>();
   private readonly disconnectHooks = new HookList<void>();
   private connectSeq = 0;
   /** The quit clean-up logs the token out: nothing connects again until the session ends here. */
@@ -182,12 +181,6 @@ export class RealtimeClient {
     this.conn.liveSocket = socket;
     this.register(socket);
     for (const event of this.handlers.keys()) this.on(socket, event, this.dispatcherOf(event));
-    this.socketHooks.run(socket);
-  }
-
-  /** Runs with every socket this window creates, right after its own handlers are in place. */
-  onSocket(listener: (socket: LibrarySocket) => void): Disposer {
-    return this.socketHooks.add(listener);
   }
 
   /**

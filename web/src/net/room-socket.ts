@@ -1,43 +1,42 @@
-// A view of the window's socket for one room: its handlers see only events of that room.
-import type { BareEvent, ClientEvents, PayloadEvent, RawServerHandler, ServerEvent } from './socket-events';
-import type { AckCallback, LibrarySocket, RealtimeSocket, SocketHandler } from './socket-types';
+// A view of the window's socket port for one room: its handlers see only events of that room.
+import type { AckAnswerOf, AckEvent, ClientEvents, EmitArgs, PayloadEvent, ServerEvent, ServerHandler } from './socket-events';
+import type { SocketPort } from './socket-port';
 
 /** Events that are never room-scoped and reach a room's handlers as they are. */
-const UNSCOPED: ReadonlySet<string> = new Set(['error-msg', 'ping-check', 'disconnect']);
+const UNSCOPED: ReadonlySet<string> = new Set(['error-msg', 'ping-check']);
 
 export class RoomSocket {
-  readonly _wrappedHandlers: Array<{ event: string; wrapper: SocketHandler }> = [];
-  private readonly raw: LibrarySocket;
+  /** What this view registered, each with its disposer. */
+  readonly _wrappedHandlers: Array<{ event: ServerEvent; stop: () => void }> = [];
 
-  constructor(readonly socket: RealtimeSocket, readonly _channelCode: string) {
-    this.raw = socket;
-  }
+  constructor(private readonly port: SocketPort, readonly _channelCode: string) {}
 
   get connected(): boolean {
-    return this.socket.connected;
+    return this.port.connected();
   }
 
-  on<E extends ServerEvent>(event: E, handler: RawServerHandler<E>): void {
-    const wrapper: SocketHandler = UNSCOPED.has(event)
+  on<E extends ServerEvent>(event: E, handler: ServerHandler<E>): void {
+    const scoped: ServerHandler<E> = UNSCOPED.has(event)
       ? handler
-      : (payload: unknown, ...rest: unknown[]) => {
+      : (payload) => {
         if (!payload || typeof payload !== 'object') return;
         const { channelCode, code } = payload as { channelCode?: unknown; code?: unknown };
-        if (channelCode === this._channelCode || code === this._channelCode) (handler as SocketHandler)(payload, ...rest);
+        if (channelCode === this._channelCode || code === this._channelCode) handler(payload);
       };
-    this.raw.on(event, wrapper);
-    this._wrappedHandlers.push({ event, wrapper });
+    this._wrappedHandlers.push({ event, stop: this.port.on(event, scoped) });
   }
 
-  emit<E extends PayloadEvent>(event: E, payload: ClientEvents[E], ack?: AckCallback): void;
-  emit(event: BareEvent, ack?: AckCallback): void;
-  emit(event: string, payload?: unknown, ack?: unknown): void {
-    if (typeof payload === 'function') this.raw.emit(event, payload);
-    else if (ack !== undefined) this.raw.emit(event, payload, ack);
-    else this.raw.emit(event, payload);
+  emit<E extends PayloadEvent>(event: E, payload: ClientEvents[E]): void {
+    (this.port.emit as (event: E, ...payload: EmitArgs<E>) => void)(event, ...([payload] as EmitArgs<E>));
   }
 
+  /** An acknowledged request; `timeoutMs` null waits for the answer however late it comes. */
+  request<E extends AckEvent>(event: E, payload: ClientEvents[E], timeoutMs?: number | null): Promise<AckAnswerOf<E>> {
+    return this.port.request(event, payload, { timeoutMs });
+  }
+
+  /** Removes every handler this view registered. */
   cleanup(): void {
-    for (const { event, wrapper } of this._wrappedHandlers.splice(0)) this.raw.off(event, wrapper);
+    for (const { stop } of this._wrappedHandlers.splice(0)) stop();
   }
 }

@@ -1,7 +1,6 @@
 // One room's voice session: joining and leaving, the session's state, mute and the listening
 // volume, over the room's socket. The mesh, the microphone, the shared audio context, the
 // microphone requests (LOCK, hands, snatch) and the statistics are their own parts.
-import { emitAck } from '../net/emit-ack';
 import { sameId, type User } from '../net/records';
 import type { RoomSocket } from '../net/room-socket';
 import type { AckAnswer, AckEvent, ClientEvents } from '../net/socket-events';
@@ -119,7 +118,7 @@ export class RoomVoice implements MicHost {
       emit: (event, payload) => this.emit(event, payload),
     });
     this.stats = new VoiceStats({
-      socket: this.socket.socket,
+      ping: () => this.socket.request('ping-check', undefined),
       clock: deps.clock,
       mesh: this.mesh,
       inVoice: () => this.inVoice,
@@ -166,7 +165,7 @@ export class RoomVoice implements MicHost {
 
   /** An acknowledged request, settled by its answer however late (the requests show a slow one). */
   request<E extends AckEvent>(event: E, payload: ClientEvents[E]): Promise<AckAnswer> {
-    return emitAck(this.socket.socket, this.deps.clock, event, payload, null);
+    return this.socket.request(event, payload, null);
   }
 
   private later(ms: number, fn: () => void): void {

@@ -1,8 +1,7 @@
 // The voice session's connection statistics: the server round trip and the jitter and loss of
 // the audio from the microphone's owner (or, for the owner, from the first peer), reported every
 // two seconds while in voice.
-import { emitAck } from '../net/emit-ack';
-import type { RealtimeSocket } from '../net/socket-types';
+import type { AckAnswer } from '../net/socket-events';
 import type { Clock, TimerHandle } from '../util/clock';
 import { HEALTH_INTERVAL_MS } from './voice-rules';
 import type { UserId, VoiceMesh } from './voice-mesh';
@@ -16,7 +15,8 @@ export interface VoiceMetrics {
 }
 
 export interface VoiceStatsDeps {
-  socket: RealtimeSocket;
+  /** Asks the server for a "ping-check" answer, within the usual time-out. */
+  ping(): Promise<AckAnswer>;
   clock: Clock;
   mesh: VoiceMesh;
   inVoice(): boolean;
@@ -48,7 +48,7 @@ export class VoiceStats {
   private measurePing(): void {
     const { clock } = this.deps;
     const started = clock.now();
-    void emitAck(this.deps.socket, clock, 'ping-check', undefined).then((answer) => {
+    void this.deps.ping().then((answer) => {
       if (answer.success !== false || answer.ok) this.lastPing = clock.now() - started;
     });
   }

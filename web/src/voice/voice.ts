@@ -6,6 +6,7 @@ import type { WindowEvents } from '../app/window-events';
 import type { WindowState } from '../app/window-state';
 import { sameId, switchOn, type User } from '../net/records';
 import type { RealtimeClient } from '../net/realtime';
+import type { SocketPort } from '../net/socket-port';
 import { apiRequest, type RestContext } from '../net/rest';
 import { RoomSocket } from '../net/room-socket';
 import type { Clock } from '../util/clock';
@@ -40,7 +41,9 @@ export interface VoiceSetup {
   doc: Document;
   clock: Clock;
   state: WindowState;
-  realtime: Pick<RealtimeClient, 'socket' | 'connected' | 'emit' | 'addSocketHandler' | 'onConnect'>;
+  realtime: Pick<RealtimeClient, 'emit' | 'addSocketHandler' | 'onConnect'>;
+  /** The window's socket; each voice session takes its room's view of it. */
+  socket: SocketPort;
   events: WindowEvents;
   local: Storage | null;
   rest: RestContext;
@@ -138,8 +141,8 @@ export class RoomVoices {
     if (this.voiceByRoom.get(code)?.inVoice) return Promise.resolve(true);
     const inFlight = this.joining.get(code);
     if (inFlight) return inFlight;
-    const socket = this.setup.realtime.socket;
-    if (!socket || !this.setup.realtime.connected) return Promise.resolve(false);
+    const { socket } = this.setup;
+    if (!socket.connected()) return Promise.resolve(false);
     const started = this.startJoin(code, new RoomSocket(socket, code)).finally(() => this.joining.delete(code));
     this.joining.set(code, started);
     return started;

@@ -63,7 +63,7 @@ export function wireRooms(ctx: FeatureContext, tiers: Tiers, composers: Composer
   teardown.add(roomChat.dispose);
 
   const voice = setUpVoice({
-    doc, clock, state, realtime, events, local, rest: ctx.rest,
+    doc, clock, state, realtime, socket: ctx.socket, events, local, rest: ctx.rest,
     badges: tiers,
     streams: {
       bus: ctx.bus,
