@@ -1,7 +1,8 @@
 #!/usr/bin/env node
 // Fails when a web client module imports from a layer above its own, reaches into another
 // feature's internals, or takes part in an import cycle (between files, between top folders, or
-// between folders at any depth, such as two sub-folders of one feature).
+// between folders at any depth, such as two sub-folders of one feature), and when a module outside
+// `net/` reaches the library's socket instead of the socket port.
 //
 //   node web/check-layers.mjs [SRC_DIR]
 import { readdirSync, readFileSync } from 'node:fs';
@@ -193,5 +194,5 @@ if (process.argv[1] === fileURLToPath(import.meta.url)) {
     for (const problem of problems) console.error(`  ${problem}`);
     process.exit(1);
   }
-  console.log(`layers: ${modules} modules, no upward import, no cycle`);
+  console.log(`layers: ${modules} modules, no upward import, no cycle, no socket reached past the port`);
 }
