@@ -117,6 +117,11 @@ test('the menus: one open at a time, the check items, the size modes that resize
   assert.ok(await page.$eval(rootOf(room.code), (el) => el.classList.contains('hide-join-leave')));
   assert.equal(await page.evaluate((c) => localStorage.getItem(`jorvo_joinleave_${c}`), room.code), '0');
   assert.equal(await page.isVisible(`#room-float-menubar-${room.code} .room-menu-services-item`), true, 'the demo server sells services');
+  // The entry follows the switch while the room is open.
+  server.changeSetting('services_enabled', 'false');
+  await page.waitForSelector(`#room-float-menubar-${room.code} .room-menu-services-item`, { state: 'hidden' });
+  server.changeSetting('services_enabled', 'true');
+  await page.waitForSelector(`#room-float-menubar-${room.code} .room-menu-services-item`, { state: 'visible' });
 
   await page.click(`#room-float-size-compact-btn-${room.code}`);
   assert.ok(await page.$eval(rootOf(room.code), (el) => el.classList.contains('room-float-size-compact')));

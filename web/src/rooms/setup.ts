@@ -19,6 +19,7 @@ import { defaultRoomLinks, type RoomLinks } from './room-links';
 import { catchUpShownRooms } from './room-catch-up';
 import { RoomWindows } from './room-windows';
 import { isAccessDeniedKind } from './refusals';
+import { switchOn } from '../session/server-settings';
 import { highlightChangeFrom } from '../tiers/catalog';
 import { applyMemberChange, applyMemberHighlight } from './member-order';
 
@@ -76,7 +77,11 @@ export function setUpRooms(setup: RoomSetup): { windows: RoomWindows; dispose: D
     windows.applySubscriptions();
   }));
   store.add(events.on('serverSettingsChanged', (key) => {
-    if (key === null || key === 'services_enabled') windows.redrawAllMembers();
+    if (key !== null && key !== 'services_enabled') return;
+    windows.redrawAllMembers();
+    // `updateServicesMenuItems`: the rooms' "Services" entries follow the setting.
+    const on = switchOn(state.connection.serverSettings, 'services_enabled');
+    doc.querySelectorAll<HTMLElement>('.room-menu-services-item').forEach((item) => { item.style.display = on ? '' : 'none'; });
   }));
   store.add(events.on('rankingsChanged', () => {
     for (const code of state.account.rooms.keys()) windows.scheduleMembers(code);

@@ -400,12 +400,8 @@ export function setUpShop(deps: ShopDeps): Shop {
   // Both come after the tiers have taken the server's answer (a new catalogue once it has loaded).
   store.add(deps.events.on('subscriptionsChanged', scheduleRefresh));
   store.add(deps.events.on('catalogChanged', scheduleRefresh));
-  /** `updateServicesMenuItems`: the rooms' "Services" entries follow the setting. */
-  store.add(deps.events.on('serverSettingsChanged', () => {
-    const on = String(state.connection.serverSettings.services_enabled) === 'true';
-    doc.querySelectorAll<HTMLElement>('.room-menu-services-item').forEach((item) => { item.style.display = on ? '' : 'none'; });
-    scheduleRefresh();
-  }));
+  // The shop's sales follow the setting.
+  store.add(deps.events.on('serverSettingsChanged', scheduleRefresh));
   store.add(deps.events.on('openServicesInPage', (code) => render(code || null, false)));
   if (inPopout) {
     store.add(deps.events.on('toolWindowShown', (kind) => {
