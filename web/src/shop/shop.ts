@@ -140,7 +140,8 @@ export function setUpShop(deps: ShopDeps): Shop {
     const chip = element(doc, 'button', { className: 'svc-wallet-chip-btn', attrs: { id: 'svc-wallet-chip', type: 'button', title: 'My Wallet' } }, [
       '🪙 ', element(doc, 'span', { className: 'svc-wallet-balance', text: `${total().toLocaleString()} QN` }),
     ]);
-    if (pulseOwed) chip.classList.add('wallet-chip-pulse');
+    // A redraw keeps the pulse of the change that caused it; a shop opened afresh does not pulse.
+    if (pulseOwed && refresh) chip.classList.add('wallet-chip-pulse');
     pulseOwed = false;
     const root = element(doc, 'div', { className: 'room-services-modal', attrs: { id: MODAL_ID } }, [
       element(doc, 'div', { className: 'room-services-card' }, [
