@@ -88,7 +88,8 @@ test('blend: the person stays as the camera gave it, the rest becomes the backgr
   const mw = 8;
   const mh = 4;
   const confidence = new Float32Array(mw * mh).map((_, i) => (i % mw < mw / 2 ? 1 : 0));
-  for (const [format, w, h, pad] of [['I420', 32, 16, 0], ['NV12', 32, 16, 4], ['I420', 31, 15, 1], ['NV12', 33, 17, 0]] as const) {
+  // From 31 px wide the chroma grid has twice the mask's columns, and they go in pairs.
+  for (const [format, w, h, pad] of [['I420', 32, 16, 0], ['NV12', 32, 16, 4], ['I420', 31, 15, 1], ['NV12', 33, 17, 0], ['I420', 24, 12, 0], ['NV12', 25, 13, 2]] as const) {
     const back = smallYuv(4, 2);
     back.y.fill(50);
     back.u.fill(60);

@@ -195,6 +195,9 @@ export function blend(p: Planes, back: SmallYuv, alpha: Float32Array | null, mas
   const bi = grid.backCols.index;
   const bt = grid.backCols.weight;
   if (!alpha) maskRow.fill(256);
+  // Where the frame's chroma grid is over twice as fine as the mask, two of its columns share one
+  // sample of mask and background: the pair is still finer than the mask's own pixels.
+  const step = cw >= 2 * mask.width ? 2 : 1;
   for (let cy = 0; cy < ch; cy++) {
     if (alpha) lerpRow(alpha, mask.width, grid.maskRows, cy, 256, maskRow);
     lerpRow(back.y, back.width, grid.backRows, cy, 1, backY);
@@ -205,7 +208,7 @@ export function blend(p: Planes, back: SmallYuv, alpha: Float32Array | null, mas
     const y1 = ly + 1 < h ? y0 + p.y.stride : -1;
     const ru = p.u.offset + cy * p.u.stride;
     const rv = p.v.offset + cy * p.v.stride;
-    for (let cx = 0; cx < cw; cx++) {
+    for (let cx = 0; cx < cw; cx += step) {
       const m = mi[cx]!;
       const a = (maskRow[m]! * (256 - mt[cx]!) + maskRow[m + 1]! * mt[cx]!) >> 8;
       // The person: the frame stays as it is.
@@ -213,41 +216,46 @@ export function blend(p: Planes, back: SmallYuv, alpha: Float32Array | null, mas
       const b = bi[cx]!;
       const t = bt[cx]!;
       const by = (backY[b]! * (256 - t) + backY[b + 1]! * t) >> 8;
-      const lx = y0 + 2 * cx;
-      const two = 2 * cx + 1 < w;
-      const iu = ru + cx * chromaStep;
-      const iv = rv + cx * chromaStep;
-      if (a === 256) {
-        // Background only, as most of a frame is: its samples are the background's.
-        data[lx] = by;
-        if (two) data[lx + 1] = by;
-        if (y1 >= 0) {
-          data[y1 + 2 * cx] = by;
-          if (two) data[y1 + 2 * cx + 1] = by;
+      const bu = (backU[b]! * (256 - t) + backU[b + 1]! * t) >> 8;
+      const bv = (backV[b]! * (256 - t) + backV[b + 1]! * t) >> 8;
+      const end = cx + step < cw ? cx + step : cw;
+      for (let k = cx; k < end; k++) {
+        const lx = y0 + 2 * k;
+        const lx1 = y1 + 2 * k;
+        const two = 2 * k + 1 < w;
+        const iu = ru + k * chromaStep;
+        const iv = rv + k * chromaStep;
+        if (a === 256) {
+          // Background only, as most of a frame is: its samples are the background's.
+          data[lx] = by;
+          if (two) data[lx + 1] = by;
+          if (y1 >= 0) {
+            data[lx1] = by;
+            if (two) data[lx1 + 1] = by;
+          }
+          data[iu] = bu;
+          data[iv] = bv;
+          continue;
         }
-        data[iu] = (backU[b]! * (256 - t) + backU[b + 1]! * t) >> 8;
-        data[iv] = (backV[b]! * (256 - t) + backV[b + 1]! * t) >> 8;
-        continue;
-      }
-      let v = data[lx]!;
-      data[lx] = v + (((by - v) * a) >> 8);
-      if (two) {
-        v = data[lx + 1]!;
-        data[lx + 1] = v + (((by - v) * a) >> 8);
-      }
-      if (y1 >= 0) {
-        const lx1 = y1 + 2 * cx;
-        v = data[lx1]!;
-        data[lx1] = v + (((by - v) * a) >> 8);
+        let v = data[lx]!;
+        data[lx] = v + (((by - v) * a) >> 8);
         if (two) {
-          v = data[lx1 + 1]!;
-          data[lx1 + 1] = v + (((by - v) * a) >> 8);
+          v = data[lx + 1]!;
+          data[lx + 1] = v + (((by - v) * a) >> 8);
         }
+        if (y1 >= 0) {
+          v = data[lx1]!;
+          data[lx1] = v + (((by - v) * a) >> 8);
+          if (two) {
+            v = data[lx1 + 1]!;
+            data[lx1 + 1] = v + (((by - v) * a) >> 8);
+          }
+        }
+        v = data[iu]!;
+        data[iu] = v + (((bu - v) * a) >> 8);
+        v = data[iv]!;
+        data[iv] = v + (((bv - v) * a) >> 8);
       }
-      v = data[iu]!;
-      data[iu] = v + (((((backU[b]! * (256 - t) + backU[b + 1]! * t) >> 8) - v) * a) >> 8);
-      v = data[iv]!;
-      data[iv] = v + (((((backV[b]! * (256 - t) + backV[b + 1]! * t) >> 8) - v) * a) >> 8);
     }
   }
 }
