@@ -1,6 +1,6 @@
 import assert from 'node:assert/strict';
 import { test } from 'node:test';
-import { ackAnswer, emitAck } from '../../../web/src/net/emit-ack.ts';
+import { ackAnswer, emitAck, objectAnswer } from '../../../web/src/net/emit-ack.ts';
 import { RoomSocket } from '../../../web/src/net/room-socket.ts';
 import { socketOptions } from '../../../web/src/net/realtime.ts';
 import { FakeClock, settle } from './support/fake-clock.ts';
@@ -22,6 +22,17 @@ test('acknowledgements: objects as they are, null a failure, anything else a suc
     [null, { success: false }],
   ];
   for (const [answer, expected] of cases) await t.test(JSON.stringify(answer) ?? 'undefined', () => assert.deepEqual(ackAnswer(answer), expected));
+});
+
+test('a strict request takes only an object answer: an empty acknowledgement fails', async (t) => {
+  const cases: Array<[unknown, unknown]> = [
+    [{ ok: true }, { ok: true }],
+    [{ ok: false, error: 'Nope' }, { ok: false, error: 'Nope' }],
+    [true, { success: false }],
+    [undefined, { success: false }],
+    [null, { success: false }],
+  ];
+  for (const [answer, expected] of cases) await t.test(JSON.stringify(answer) ?? 'undefined', () => assert.deepEqual(objectAnswer(answer), expected));
 });
 
 test('emitAck without a connection answers at once', async () => {

@@ -57,6 +57,12 @@ test('request: the answer, silence after its time-out, a late answer ignored, an
     await settle();
     assert.deepEqual(result, { ok: true });
   });
+  await t.test('strict: an empty acknowledgement is a failure', async () => {
+    const w = await upWindow();
+    const pending = w.port.request('dm-buzz', { code: 'd1' }, { timeoutMs: null, strict: true });
+    w.socket.ack('dm-buzz')();
+    assert.deepEqual(await pending, { success: false });
+  });
   await t.test('not connected', async () => {
     const none = realtimeWindow();
     assert.deepEqual(await none.client.port.request('dm-buzz', { code: 'd1' }), { success: false, error: NOT_CONNECTED });

@@ -58,7 +58,7 @@ export class DmBuzz {
       clock: deps.clock,
       connected: () => isConnected(deps),
       // The buzz's own timer decides when it has waited long enough.
-      emit: (buzzCode, answer) => void deps.socket.request('dm-buzz', { code: buzzCode }, { timeoutMs: null }).then(answer),
+      emit: (buzzCode, answer) => void deps.socket.request('dm-buzz', { code: buzzCode }, { timeoutMs: null, strict: true }).then(answer),
       showBubble: (buzzCode) => {
         const bubble = this.appendBuzzBubble(buzzCode, user?.id, shownName(user));
         return () => bubble?.remove();

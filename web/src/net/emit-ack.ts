@@ -18,20 +18,29 @@ export function ackAnswer(answer: unknown): AckAnswer {
   return { success: true };
 }
 
-/** Sends `event` and settles with its answer; an event without a payload takes `undefined`. */
+/** Only an object answer as it is; anything else (an empty acknowledgement too) is a failure. */
+export function objectAnswer(answer: unknown): AckAnswer {
+  return answer !== null && typeof answer === 'object' ? (answer as AckAnswer) : { success: false };
+}
+
+/**
+ * Sends `event` and settles with its answer; an event without a payload takes `undefined`.
+ * `strict` is for requests whose answer is always an object: any other answer fails.
+ */
 export function emitAck<E extends AckEvent>(
   socket: RealtimeSocket | null,
   clock: Clock,
   event: E,
   payload: ClientEvents[E],
   timeoutMs: number | null = ACK_TIMEOUT_MS,
+  strict = false,
 ): Promise<AckAnswerOf<E>> {
   // Each request's answer type only names fields of an AckAnswer that the caller reads.
-  return request(socket, clock, event, payload, timeoutMs) as Promise<AckAnswerOf<E>>;
+  return request(socket, clock, event, payload, timeoutMs, strict ? objectAnswer : ackAnswer) as Promise<AckAnswerOf<E>>;
 }
 
 /** `timeoutMs` null waits for the answer however late it comes. */
-function request(socket: LibrarySocket | null, clock: Clock, event: string, payload: unknown, timeoutMs: number | null): Promise<AckAnswer> {
+function request(socket: LibrarySocket | null, clock: Clock, event: string, payload: unknown, timeoutMs: number | null, shape: (answer: unknown) => AckAnswer): Promise<AckAnswer> {
   if (!socket || !socket.connected) return Promise.resolve({ success: false, error: NOT_CONNECTED });
   return new Promise((resolve) => {
     let settled = false;
@@ -44,7 +53,7 @@ function request(socket: LibrarySocket | null, clock: Clock, event: string, payl
       if (settled) return;
       settled = true;
       if (timer !== null) clock.clearTimeout(timer);
-      resolve(ackAnswer(answer));
+      resolve(shape(answer));
     };
     try {
       if (payload === undefined) socket.emit(event, onAnswer);

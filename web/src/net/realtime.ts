@@ -108,7 +108,7 @@ export class RealtimeClient {
   /** What features send, ask and listen through. */
   readonly port: SessionSocketPort = {
     emit: (...event: OutgoingEvent) => this.emit(...event),
-    request: (event, payload, options) => this.emitAck(event, payload, options?.timeoutMs),
+    request: (event, payload, options) => this.emitAck(event, payload, options?.timeoutMs, options?.strict),
     on: (event, handler) => this.addSocketHandler(event, handler),
     connected: () => this.connected,
     id: () => this.conn.liveSocket?.id ?? null,
@@ -133,8 +133,8 @@ export class RealtimeClient {
   }
 
   /** `emitAck` on this window's socket. */
-  emitAck<E extends AckEvent>(event: E, payload: ClientEvents[E], timeoutMs?: number | null): Promise<AckAnswerOf<E>> {
-    return emitAck(this.conn.liveSocket, this.deps.clock, event, payload, timeoutMs);
+  emitAck<E extends AckEvent>(event: E, payload: ClientEvents[E], timeoutMs?: number | null, strict = false): Promise<AckAnswerOf<E>> {
+    return emitAck(this.conn.liveSocket, this.deps.clock, event, payload, timeoutMs, strict);
   }
 
   /** Sends on the live socket; nothing when there is none. */

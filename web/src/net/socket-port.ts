@@ -6,6 +6,8 @@ import type { AckAnswerOf, AckEvent, AddSocketHandler, ClientEvents, Emit } from
 export interface RequestOptions {
   /** How long the answer is waited for; null waits however late it comes. Default 8 s. */
   timeoutMs?: number | null;
+  /** The answer is always an object: any other (an empty acknowledgement too) is a failure. */
+  strict?: boolean;
 }
 
 /** An acknowledged request; never rejects: silence and no connection answer as failures. */
