@@ -103,10 +103,7 @@ const RAW_SOCKET = [
 ];
 
 /** Modules that still reach the socket itself, each with why. */
-export const RAW_SOCKET_ALLOWED = {
-  'entries/features/shop.ts': 'not yet moved',
-  'entries/features/wallet.ts': 'not yet moved',
-};
+export const RAW_SOCKET_ALLOWED = {};
 
 /** Modules outside `net/` that reach the socket itself and are not allowed to. */
 export function checkSocketAccess(srcDir, allowed = RAW_SOCKET_ALLOWED) {

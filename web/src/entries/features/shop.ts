@@ -1,12 +1,11 @@
 // The services shop: its pop-out, the shop over the page without a shell, and its purchases.
-import type { OutgoingEvent } from '../../net/socket-events';
 import { setUpShop } from '../../shop/shop';
 import type { Tiers } from '../../tiers/tiers';
 import type { Wallet } from '../../wallet/wallet';
 import type { FeatureContext } from './context';
 
 export function wireShop(ctx: FeatureContext, tiers: Tiers, wallet: Wallet): void {
-  const { realtime, state } = ctx;
+  const { socket, state } = ctx;
   const shop = setUpShop({
     doc: ctx.doc,
     clock: ctx.clock,
@@ -14,9 +13,9 @@ export function wireShop(ctx: FeatureContext, tiers: Tiers, wallet: Wallet): voi
     events: ctx.events,
     balance: ctx.balance,
     bus: ctx.bus,
-    addSocketHandler: (event, handler) => realtime.addSocketHandler(event, handler),
-    emit: (...event: OutgoingEvent) => realtime.emit(...event),
-    connected: () => state.connection.liveSocket?.connected === true,
+    addSocketHandler: socket.on,
+    emit: socket.emit,
+    connected: () => socket.connected(),
     catalog: () => tiers.catalog(),
     loadCatalog: () => tiers.loadCatalog(),
     crownBadge: (tier) => tiers.crownBadge(tier),

@@ -1,10 +1,9 @@
 // The wallet: the home chip, its pop-out, and the balance every window shows.
-import type { OutgoingEvent } from '../../net/socket-events';
 import { setUpWallet, type Wallet } from '../../wallet/wallet';
 import type { FeatureContext } from './context';
 
 export function wireWallet(ctx: FeatureContext): Wallet {
-  const { realtime, state } = ctx;
+  const { socket, realtime, state } = ctx;
   const wallet = setUpWallet({
     doc: ctx.doc,
     clock: ctx.clock,
@@ -13,10 +12,10 @@ export function wireWallet(ctx: FeatureContext): Wallet {
     balance: ctx.balance,
     bus: ctx.bus,
     api: ctx.api,
-    addSocketHandler: (event, handler) => realtime.addSocketHandler(event, handler),
+    addSocketHandler: socket.on,
     onConnect: (listener) => realtime.onConnect(listener),
-    connected: () => state.connection.liveSocket?.connected === true,
-    emit: (...event: OutgoingEvent) => realtime.emit(...event),
+    connected: () => socket.connected(),
+    emit: socket.emit,
     notice: ctx.notice,
     openers: ctx.openers,
     windowAction: ctx.windowAction,
