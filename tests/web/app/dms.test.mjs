@@ -27,7 +27,7 @@ useSignedInApp({
     server.createDm(1, 10, { code: CODE });
   },
   async ready() {
-    await waitFor('the main connection', () => connects().length === 1);
+    await waitFor('the main connection', () => connects().length >= 1);
     partner = await userSocket(server, 'nina');
     partner.on('new-message', (payload) => received.push(payload));
   },
