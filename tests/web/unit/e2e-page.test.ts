@@ -53,6 +53,7 @@ function annWindow({ wrap = SECRET as string | null, required = true, answers = 
     socket: {
       ...server.socket,
       connected: () => true,
+      open: () => true,
       // The key answers come from the key server; the test pushes the other events itself.
       on: (event: string, handler: (payload: unknown) => void) => {
         if (event !== 'e2e-key-sync') return server.socket.on(event as never, handler);

@@ -27,6 +27,18 @@ test('emit without a socket sends nothing and does not throw; once connected it 
   assert.equal(port.connected(), true);
 });
 
+test('open: a socket still connecting counts, and what is sent meanwhile goes out with it', async () => {
+  const w = realtimeWindow();
+  const { port } = w.client;
+  assert.equal(port.open(), false);
+  await w.client.connect();
+  const socket = w.library.sockets[0]!;
+  assert.deepEqual([port.open(), port.connected()], [true, false]);
+  port.emit('get-channels');
+  socket.up();
+  assert.deepEqual(socket.sent, [['get-channels']]);
+});
+
 test('request: the answer, silence after its time-out, a late answer ignored, and no connection', async (t) => {
   await t.test('answered', async () => {
     const w = await upWindow();

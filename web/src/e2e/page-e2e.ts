@@ -4,7 +4,7 @@ import type { WindowEvents } from '../app/window-events';
 import type { WindowState } from '../app/window-state';
 import { DECRYPT_FAILED_TEXT } from '../markup/render-content';
 import type { Channel, Message, User } from '../net/records';
-import type { SocketPort } from '../net/socket-port';
+import type { SessionSocketPort, SocketPort } from '../net/socket-port';
 import type { SessionStore } from '../session/session-store';
 import type { NativeDialogOptions } from '../ui/native-dialog';
 import type { NoticeKind } from '../ui/notices';
@@ -39,7 +39,7 @@ export interface PageE2EDeps {
   clientClass(): ZarnChatE2EClass | undefined;
   store: Pick<SessionStore, 'wrapSecret' | 'clearWrapSecret'>;
   /** The window's socket: the key requests and the key-sync event. */
-  socket: SocketPort;
+  socket: SocketPort & Pick<SessionSocketPort, 'open'>;
   dialog(options: NativeDialogOptions): Promise<string | true | null>;
   notice(message: string, kind: NoticeKind): void;
   deriveWrapSecret(password: string): Promise<string | null>;
@@ -82,9 +82,12 @@ export class PageE2E {
 
   constructor(private readonly deps: PageE2EDeps) {}
 
-  /** The socket while it is connected; the key requests wait for no answer without one. */
+  /**
+   * The socket while there is one, connected or still connecting: a request sent while it connects
+   * goes out with the connection (a window popped out by a message asks for keys at once).
+   */
   private socket(): KeySocket | null {
-    return this.deps.socket.connected() ? this.deps.socket : null;
+    return this.deps.socket.connected() || this.deps.socket.open() ? this.deps.socket : null;
   }
 
   private user(): User | null {

@@ -112,6 +112,7 @@ export class RealtimeClient {
     on: (event, handler) => this.addSocketHandler(event, handler),
     connected: () => this.connected,
     id: () => this.conn.liveSocket?.id ?? null,
+    open: () => this.conn.liveSocket !== null,
     onConnect: (listener) => this.onConnect(() => listener()),
     onDisconnect: (listener) => this.disconnectHooks.add(listener),
   };

@@ -26,6 +26,8 @@ export interface SocketPort {
 export interface SessionSocketPort extends SocketPort {
   /** The live socket's id, which the server names it by to others; null without one. */
   id(): string | null;
+  /** Whether a socket is there, connected or still connecting: what is sent now goes out once it connects. */
+  open(): boolean;
   /** Runs on every connect. */
   onConnect(listener: () => void): Disposer;
   /** Runs as soon as a socket drops, before any grace. */
