@@ -43,7 +43,7 @@ after(() => {
 test('a DM the server announces opens in its own pop-out, which sends and receives', async () => {
   // To the main window's live connection: on a loaded machine a late health answer may have made
   // it connect again since the first one.
-  const [mainSocket] = [...server.io.sockets.sockets.values()].filter((socket) => socket.data.user?.id === 1);
+  const mainSocket = await waitFor('the main window\'s live connection', () => [...server.io.sockets.sockets.values()].find((socket) => socket.data.user?.id === 1));
   mainSocket.emit('dm-opened', { code: CODE, id: 9, name: 'Direct Message', is_dm: true, dm_target: { id: 10, username: 'nina', display_name: 'Nina' } });
   const dm = await app.page((url) => url.includes('popout=dm'));
   assert.match(await dm.evaluate('location.search'), /popout=dm&code=dm%3A7%23x/);

@@ -20,7 +20,8 @@ test('the home chip opens the wallet pop-out, which shows the pushed balance', a
   await wallet.waitFor('the top-up', () => wallet.evaluate(`!!document.querySelector('#wallet-cashin-modal.popout-modal-frame')`), { timeout: 20_000 });
   await wallet.waitFor('the balance', () => wallet.evaluate(`document.getElementById('wm-balance')?.textContent === '1,238 QN'`));
   assert.equal(await wallet.evaluate('document.title'), 'QN Coins');
-  await waitFor('the wallet connection', () => connects().length === 2);
+  // Told apart by window (session id): a loaded machine may have made a window connect again.
+  await waitFor('the wallet connection', () => new Set(connects().map((c) => c.auth.sessionId)).size >= 2);
   server.setWallet('demo', { balance: 500, coins: 0 });
   await wallet.waitFor('the pushed balance', () => wallet.evaluate(`document.getElementById('wm-balance')?.textContent === '5 QN'`));
   await main.waitFor('the pushed balance in the chip', () => main.evaluate(`document.getElementById('home-wallet-balance').textContent === '5 QN'`));
