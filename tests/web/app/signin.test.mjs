@@ -31,13 +31,22 @@ after(async () => {
 
 test('signing in takes the account\'s lock, shows home and opens the connection', async () => {
   server.log.length = 0;
+  // The wrap secret lives in storage only until the key set-up has used it, which can be within one
+  // look at storage: every write of it is kept to be read after.
+  await main.evaluate(`(() => {
+    const set = Storage.prototype.setItem;
+    Storage.prototype.setItem = function (key, value) {
+      if (key === 'jorvo_e2e_wrap') window.__wrapWritten = String(value);
+      return set.call(this, key, value);
+    };
+  })()`);
   await signIn(main, 'demo', 'demo1234');
   await main.waitFor('the home screen', () => main.evaluate(`getComputedStyle(document.getElementById('home-screen')).display === 'flex'`));
   assert.deepEqual(await noticeTexts(main), ['Welcome back.']);
   assert.ok(existsSync(lockFile(dataHomeOf(first), 'demo')), 'the lock file of the account');
   // The wrap secret is derived from the password after home shows; slow on a loaded machine.
-  await waitFor('the wrap secret', async () => (await session(main)).wrap !== null, { timeout: 60_000 });
-  const { token, wrap } = await session(main);
+  const wrap = await waitFor('the wrap secret', () => main.evaluate('window.__wrapWritten ?? null'), { timeout: 60_000 });
+  const { token } = await session(main);
   assert.equal(server.state.tokens.get(token), 1);
   assert.match(wrap, /^[0-9a-f]{64}$/);
   // A connection retried under a slow machine is still the same window's (same session id).
