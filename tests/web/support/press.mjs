@@ -26,7 +26,7 @@ export function locateScript(selector) {
     if (!hit || (hit !== el && !el.contains(hit))) {
       const name = hit ? hit.tagName.toLowerCase() + (hit.id ? '#' + hit.id : '') + (hit.className && typeof hit.className === 'string' ? '.' + hit.className.trim().split(/\\s+/).join('.') : '') : 'nothing';
       // What the cover says names it (a dialog's title and text).
-      const says = hit ? (hit.textContent || '').replace(/\s+/g, ' ').trim().slice(0, 160) : '';
+      const says = hit ? (hit.textContent || '').replace(/\\s+/g, ' ').trim().slice(0, 160) : '';
       return { error: 'another element is on top of it: ' + name + (says ? ' ("' + says + '")' : '') };
     }
     if (el.disabled) return { error: 'it is disabled' };
