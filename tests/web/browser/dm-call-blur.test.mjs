@@ -28,7 +28,8 @@ function installSharpness() {
   };
 }
 
-test('blur turned on during a call softens the picture the partner receives, and turned off restores it', async () => {
+/** demo calls nina; the callee's window rings. */
+async function ringing() {
   const demo = await app('demo');
   const nina = await app('nina');
   const code = freshDm();
@@ -37,6 +38,11 @@ test('blur turned on during a call softens the picture the partner receives, and
   const caller = await callWindow(demo, code);
   const callee = await callWindow(nina, code);
   await waitState(callee, 'incoming');
+  return { caller, callee };
+}
+
+test('blur turned on during a call softens the picture the partner receives, and turned off restores it', async () => {
+  const { caller, callee } = await ringing();
   await press(callee, '.dm-call-accept');
   await waitState(caller, 'active');
   await caller.evaluate(installSharpness);
@@ -67,14 +73,7 @@ test('blur turned on during a call softens the picture the partner receives, and
 });
 
 test('blur whose model cannot be loaded says so and still softens the whole picture the partner receives', async () => {
-  const demo = await app('demo');
-  const nina = await app('nina');
-  const code = freshDm();
-  const dm = await openDm(demo, code);
-  await dm.click(`#dm-float-call-btn-${code}`);
-  const caller = await callWindow(demo, code);
-  const callee = await callWindow(nina, code);
-  await waitState(callee, 'incoming');
+  const { caller, callee } = await ringing();
   // The model is missing for the callee's pages and their workers alike.
   await callee.context().route('**/vision/selfie_segmentation.tflite', (route) => route.fulfill({ status: 404, body: 'missing' }));
   await press(callee, '.dm-call-accept');
