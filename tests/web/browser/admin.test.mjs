@@ -169,8 +169,11 @@ describe('access', () => {
         await settings.check('#gatekeeper-enabled');
         await settings.click('#admin-save-btn');
         await other.waitForSelector('#auth-screen', { state: 'visible' });
+        // The notice shows for six seconds: looked for before the rooms window's closing, which a
+        // starved machine can stretch past that.
+        await other.waitForFunction((text) => [...document.querySelectorAll('#notice-stack .notice')]
+          .some((n) => n.textContent === text), 'Server is under Maintenance, Please try again later.');
         await userShell.waitFor('the rooms window to close', () => !userShell.page('rooms-self'));
-        assert.ok((await notices(other)).includes('Server is under Maintenance, Please try again later.'));
       });
     });
     server.state.settings.gatekeeper_enabled = 'false';
