@@ -40,10 +40,7 @@ after(() => {
   partner?.close();
 });
 
-// Known fault, open: right after a password sign-in, a DM window opened while the main window sets
-// up the account's keys sometimes asks "Re-sync Encryption" for the password (about 1 run in 2 of
-// a loaded app stage), covering the DM. Kept running and reported until that is mended.
-test('a DM the server announces opens in its own pop-out, which sends and receives', { todo: 'a DM window opened during the first key set-up may ask to re-sync encryption' }, async () => {
+test('a DM the server announces opens in its own pop-out, which sends and receives', async () => {
   // To the main window's live connection: on a loaded machine a late health answer may have made
   // it connect again since the first one.
   const mainSocket = await waitFor('the main window\'s live connection', () => [...server.io.sockets.sockets.values()].find((socket) => socket.data.user?.id === 1));

@@ -290,13 +290,6 @@ export async function signedInMain(app, serverUrl, { username = 'demo', password
   return page;
 }
 
-/**
- * For a test file: a demo test chat server, the app and its main window signed in, handed to
- * `take(server, app, main)` before the tests; `prepare(server)` runs before the app starts and
- * `account` names who signs in (the demo user by default); `ready(server, app, main)` waits for
- * what the file's tests start from.
- * The app stops and the server closes after the file.
- */
 /** Another user of the test server, signed in through a plain Socket.IO client and connected. */
 export async function userSocket(server, username) {
   const socket = io(server.url, { transports: ['websocket'], auth: { token: server.issueToken(username) }, reconnection: false });
@@ -313,6 +306,13 @@ export const shownWithSize = (selector) => `(() => {
   return !!el && el.getBoundingClientRect().height > 0;
 })()`;
 
+/**
+ * For a test file: a demo test chat server, the app and its main window signed in, handed to
+ * `take(server, app, main)` before the tests; `prepare(server)` runs before the app starts and
+ * `account` names who signs in (the demo user by default); `ready(server, app, main)` waits for
+ * what the file's tests start from.
+ * The app stops and the server closes after the file.
+ */
 export function useSignedInApp({ prepare = () => {}, account, appOptions, ready = async () => {} } = {}, take) {
   let server;
   let app;

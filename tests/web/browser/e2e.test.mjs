@@ -515,3 +515,28 @@ test('a re-wrap the server refuses is reported, not called a success: the backup
     await a.close();
   }
 });
+
+test('a window focused between the sign-in and home connects once home shows and sets up one pair, under the account', async () => {
+  server.state.users.push({ id: 12, username: 'ivo', displayName: 'Ivo', password: 'ivo123456', email: 'ivo@example.com', avatar: null, status: 'online', isAdmin: false, roles: [], permissions: [], differentCountryLogin: true });
+  const shell = await new FakeShell(browser, { baseUrl: server.url }).start();
+  try {
+    const main = await shell.open('main', '/index.html');
+    await main.evaluate(() => window.__velmorinBoot);
+    await main.waitForSelector('#login-form', { state: 'visible' });
+    await main.fill('#login-username', 'ivo');
+    await main.fill('#login-password', 'ivo123456');
+    await main.check('#age-verify-login');
+    await press(main, '#login-form button[type="submit"]');
+    // The session is kept and welcomed a moment before home shows; the window gains focus then.
+    await main.waitForFunction(() => [...document.querySelectorAll('#notice-stack .notice')].some((n) => n.textContent === 'Welcome back.'));
+    assert.equal(await main.isVisible('#home-screen'), false);
+    await main.evaluate(() => window.dispatchEvent(new Event('focus')));
+    await main.waitForSelector('#home-screen', { state: 'visible' });
+    await until(() => publishes(12) > 0, 'ivo\'s key', 40_000);
+    assert.equal(server.log.filter((e) => e.kind === 'socket-connect' && e.userId === 12).length, 1, 'one connection, made once home showed');
+    assert.equal(sentBy(12, 'store-encrypted-key'), 1, 'one pair backed up');
+    assert.deepEqual(await main.evaluate(async () => (await indexedDB.databases()).map((d) => d.name)), ['jorvo_e2e_ivo'], 'no key database for nobody');
+  } finally {
+    await shell.close();
+  }
+});

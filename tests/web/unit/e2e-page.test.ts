@@ -25,7 +25,7 @@ const DM: Channel = { id: 5, code: 'dm-5', is_dm: true, dm_target: { id: 2, user
 const quiet = { log: () => undefined, warn: () => undefined };
 
 /** One window of ann (user 1) against a key server; `answers` are the prompt's answers in order. */
-function annWindow({ wrap = SECRET as string | null, required = true, answers = [] as Array<string | true | null>, idb = new IDBFactory(), server = new KeyServer(1), clock = undefined as FakeClock | undefined } = {}) {
+function annWindow({ signedIn = true, wrap = SECRET as string | null, required = true, answers = [] as Array<string | true | null>, idb = new IDBFactory(), server = new KeyServer(1), clock = undefined as FakeClock | undefined } = {}) {
   const storage = new Map<string, string>(wrap ? [['wrap', wrap]] : []);
   const notices: string[] = [];
   const prompts: string[] = [];
@@ -44,7 +44,7 @@ function annWindow({ wrap = SECRET as string | null, required = true, answers = 
   }
   const deps = {
     state: {
-      account: { currentUser: { id: 1, username: 'ann', differentCountryLogin: required }, dms: new Map(), channels: [DM] },
+      account: { currentUser: signedIn ? { id: 1, username: 'ann', differentCountryLogin: required } : null, dms: new Map(), channels: [DM] },
       isToolWindow: false,
       serverUrl: 'http://srv',
     },
@@ -75,7 +75,7 @@ function annWindow({ wrap = SECRET as string | null, required = true, answers = 
   const page = new PageE2E(deps);
   page.listen();
   const push = (event: string, payload?: unknown) => handlers.get(event)?.(payload);
-  return { page, server, storage, notices, prompts, changes, reloads, idb, push, lines };
+  return { page, deps, server, storage, notices, prompts, changes, reloads, idb, push, lines };
 }
 
 /** bob (user 2) with his key published on `server`; his client encrypts for ann. */
@@ -97,6 +97,20 @@ test('a connect starts the client with the sign-in\'s wrap secret, removes it, a
   await w.page.connected();
   assert.equal(w.page.isReady(), true);
   assert.equal(w.server.events('store-encrypted-key').length, 1);
+});
+
+test('a connect before the user is known sets up nothing; the connect after sign-in sets up that user\'s keys', async () => {
+  const idb = new IDBFactory();
+  const w = annWindow({ signedIn: false, idb });
+  await w.page.connected();
+  assert.equal(w.page.client, null);
+  assert.deepEqual(['get-encrypted-key', 'store-encrypted-key', 'publish-public-key'].map((e) => w.server.events(e).length), [0, 0, 0]);
+  assert.equal(w.storage.get('wrap'), SECRET, 'the secret waits for the user');
+  w.deps.state.account.currentUser = { id: 1, username: 'ann', differentCountryLogin: true } as never;
+  await w.page.connected();
+  assert.equal(w.page.isReady(), true);
+  assert.equal(w.server.publicKeys.get(1)!.x, w.page.client!.publicKeyJwk!.x);
+  assert.deepEqual((await idb.databases()).map((d) => d.name), ['jorvo_e2e_ann'], 'no key database for nobody');
 });
 
 test('a backup that never answers keeps the secret for the next connect and makes no key', async () => {

@@ -113,8 +113,11 @@ export class PageE2E {
   private async initE2E(): Promise<void> {
     const Client = this.deps.clientClass();
     const socket = this.socket();
-    if (!Client || !socket || this.deps.state.isToolWindow) return;
-    const client = new Client(this.user()?.username ?? '');
+    const username = this.user()?.username;
+    // Keys belong to an account: a socket up before the user is known would make and upload a pair
+    // for nobody, which another window then finds in conflict with its own.
+    if (!Client || !socket || !username || this.deps.state.isToolWindow) return;
+    const client = new Client(username);
     const secret = this.deps.store.wrapSecret();
     this.heldWrapSecret = secret;
     const ready = await client.init(socket, secret);
@@ -381,8 +384,9 @@ export class PageE2E {
     }
     const Client = this.deps.clientClass();
     const socket = this.socket();
-    if (!Client || !socket) return false;
-    const client = this.client ?? new Client(this.user()?.username ?? '');
+    const username = this.user()?.username;
+    if (!Client || !socket || !username) return false;
+    const client = this.client ?? new Client(username);
     if (!(await client.init(socket, secret))) {
       notice(client.backupUnanswered ? BACKUP_UNREACHABLE_TEXT : 'Incorrect password — could not enable encryption', 'error');
       return false;

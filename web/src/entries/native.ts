@@ -116,7 +116,9 @@ const realtime: RealtimeClient = new RealtimeClient({
   clock,
   view: createConnectionView(document, clock),
   loadLibrary: () => loadSocketLibrary(),
-  token: () => store.token(),
+  // No socket before the window has entered the signed-in state: the token is stored a moment
+  // before, and a focus then would connect a window that does not know its user yet.
+  token: () => (state.account.currentUser ? store.token() : null),
   tabId,
   notice: (message, kind) => notices.post(message, kind),
   logoutExpired: () => session.logout(true),

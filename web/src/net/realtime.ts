@@ -31,7 +31,7 @@ export interface RealtimeDeps {
   clock: Clock;
   view: ConnectionView;
   loadLibrary(): Promise<SocketFactory | null>;
-  /** The stored session token, or null. */
+  /** The session token of a signed-in window, or null. */
   token(): string | null;
   tabId(): string;
   notice(message: string, kind: NoticeKind): void;
