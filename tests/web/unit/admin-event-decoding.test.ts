@@ -22,5 +22,9 @@ decodeTable([
   ['a confirmation', 'admin-success', 'Saved', 'Saved'],
   ['an empty error', 'admin-error', '', dropped('payload is a text, not a filled text')],
   ['a name check with no answer', 'admin-username-availability', { username: 'ana' }, { username: 'ana', available: undefined }],
+  ['a reports count', 'reports-count', { allowed: true, count: 3 }, { allowed: true, count: 3 }],
+  ['a count for one who may not see reports', 'reports-count', { allowed: false, count: 3 }, { allowed: false, count: 3 }],
+  ['a permission that is no true or false, not stored', 'reports-count', { allowed: 'yes', count: '2' }, { allowed: undefined, count: '2' }],
+  ['no reports count at all, which clears the badge', 'reports-count', null, { allowed: undefined, count: undefined }],
   ['a name check for no name', 'admin-username-availability', { available: true }, dropped('payload.username is undefined, not a text')],
 ]);

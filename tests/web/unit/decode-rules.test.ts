@@ -2,7 +2,7 @@
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import {
-  anything, fields, filledText, key, listOf, listOr, maybe, objectOf, objectsOr, PayloadError, present, text, userId, type Decoder,
+  anything, fields, filledText, flag, key, listOf, listOr, maybe, nothing, objectOf, objectsOr, PayloadError, present, text, textsOr, userId, type Decoder,
 } from '../../../web/src/net/decode-rules.ts';
 
 const posted = fields({ channelCode: text, message: objectOf<{ id?: unknown }>(), note: maybe(text), list: listOr<number>() });
@@ -23,6 +23,10 @@ const CASES: [string, Decoder<unknown>, unknown, unknown | RegExp][] = [
   ['a number key', key, 0, 0],
   ['an empty key', key, '', /^payload is a text, not a key$/],
   ['a key that is no number', key, NaN, /^payload is number, not a key$/],
+  ['nothing, whatever came', nothing, { a: 1 }, undefined],
+  ['a flag', flag, false, false],
+  ['a flag as text', flag, 'true', /^payload is a text, not a true or false$/],
+  ['a flag as a number', flag, 1, /^payload is number, not a true or false$/],
   ['a value present', present, false, false],
   ['no value present', present, undefined, /^payload is undefined, not a value$/],
   ['a user id', userId, 7, 7],
@@ -39,6 +43,8 @@ const CASES: [string, Decoder<unknown>, unknown, unknown | RegExp][] = [
   ['no list', listOr<number>(), { length: 1 }, []],
   ['the objects of a list', objectsOr(), [{ a: 1 }, 'x', null, 2, [3]], [{ a: 1 }, [3]]],
   ['no list of objects', objectsOr(), { 0: {} }, []],
+  ['the texts of a list', textsOr, ['a', 1, null, '', ['b']], ['a', '']],
+  ['no list of texts', textsOr, 'a', []],
   ['a whole payload, its other fields kept', posted, { channelCode: 'lobby', message: { id: 1 }, note: 'n', list: [3], extra: true },
     { channelCode: 'lobby', message: { id: 1 }, note: 'n', list: [3], extra: true }],
   ['lenient fields defaulted', posted, { channelCode: 'lobby', message: {}, note: 7 }, { channelCode: 'lobby', message: {}, note: undefined, list: [] }],

@@ -5,7 +5,7 @@ import type { WindowEvents } from '../app/window-events';
 import type { WindowState } from '../app/window-state';
 import { NOT_CONNECTED } from '../net/emit-ack';
 import type { Channel } from '../net/records';
-import type { ServerEvent, ServerHandler } from '../net/socket-events';
+import type { ServerEvent, ServerEvents, ServerHandler } from '../net/socket-events';
 import type { SocketPort } from '../net/socket-port';
 import type { CrownTier } from '../tiers/crowns';
 import type { NativeDialogOptions } from '../ui/native-dialog';
@@ -157,9 +157,8 @@ export function setUpHome(deps: HomeDeps): Home {
     else events.emit('openDmWith', friend.friend_id);
   }
 
-  function reportsCount(payload: unknown): void {
-    const { allowed, count } = (payload && typeof payload === 'object' ? payload : {}) as { allowed?: unknown; count?: unknown };
-    const user = typeof allowed === 'boolean' ? deps.updateUser((current) => ({ ...current, canViewReports: allowed })) : null;
+  function reportsCount({ allowed, count }: ServerEvents['reports-count']): void {
+    const user = allowed === undefined ? null : deps.updateUser((current) => ({ ...current, canViewReports: allowed }));
     if (user) card.renderUser(user);
     card.setReportsBadge(allowed === false ? 0 : count);
   }

@@ -1,5 +1,5 @@
 // Staff tools: access lists, bans, webhooks, roles, members, accounts and reports.
-import { anything, fields, filledText, listOr, objectsOr, text, type DecodedEvents } from './decode-rules';
+import { anything, fields, filledText, flag, listOr, maybe, objectsOr, text, type DecodedEvents } from './decode-rules';
 import type { AckAnswer, NoPayload, ServerRecord } from './payload-types';
 
 /** A role as the role manager saves it. */
@@ -44,11 +44,12 @@ export const adminDecoders = {
   /** Each entry is read by its row's rule. */
   'ban-list': listOr<unknown>(),
   'deleted-users-list': listOr<unknown>(),
+  /** The reports badge: `allowed` counts only as a true or false; the badge's rule reads the count. */
+  'reports-count': fields({ allowed: maybe(flag), count: anything }),
 };
 
 /** Server to client. */
 export interface AdminServerEvents extends DecodedEvents<typeof adminDecoders> {
-  'reports-count': ServerRecord<'allowed' | 'count'>;
   'member-rooms-changed': ServerRecord<'userId' | 'rooms'>;
   'account-created': unknown;
 }

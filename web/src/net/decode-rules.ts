@@ -21,6 +21,9 @@ function refuse(at: string, expected: string, value: unknown): never {
 /** Any text, empty included. */
 export const text: Decoder<string> = (value, at = 'payload') => (typeof value === 'string' ? value : refuse(at, 'a text', value));
 
+/** A true or false. */
+export const flag: Decoder<boolean> = (value, at = 'payload') => (typeof value === 'boolean' ? value : refuse(at, 'a true or false', value));
+
 /** A user id: a positive whole number, or a text of one, as a number. */
 export const userId: Decoder<number> = (value, at = 'payload') => {
   const id = typeof value === 'string' && value.trim() !== '' ? Number(value) : value;
@@ -39,6 +42,9 @@ export const present: Decoder<NonNullable<unknown>> = (value, at = 'payload') =>
 
 /** Any value, as it came. */
 export const anything: Decoder<unknown> = (value) => value;
+
+/** A signal that carries nothing its handlers read: whatever came with it is left behind. */
+export const nothing: Decoder<undefined> = () => undefined;
 
 /** An object (a list counts, as `typeof` says) of a record type whose fields the reader checks. */
 export function objectOf<T extends object>(): Decoder<T> {
@@ -66,6 +72,9 @@ export function listOf<T>(): Decoder<T[]> {
 export function listOr<T>(): Decoder<T[]> {
   return (value) => (Array.isArray(value) ? (value as T[]) : []);
 }
+
+/** The texts of a list, its other entries left out; `[]` when the value is not a list. */
+export const textsOr: Decoder<string[]> = (value) => (Array.isArray(value) ? value.filter((entry): entry is string => typeof entry === 'string') : []);
 
 /** The objects of a list, its other entries left out; `[]` when the value is not a list. */
 export function objectsOr<T extends object>(): Decoder<T[]> {
