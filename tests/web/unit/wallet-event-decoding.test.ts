@@ -1,6 +1,7 @@
-// Subscription, badge, ranking and staff payment events decoded where they arrive: each stands for a state
-// to show, so none is dropped; what cannot be read shows as none or as an empty list.
-import { decodeTable } from './support/decode-table.ts';
+// Subscription, badge, ranking, highlight and staff payment events decoded where they arrive: each stands
+// for a state to show, so only a highlight that names nobody is dropped; what cannot be read shows as none
+// or as an empty list.
+import { decodeTable, dropped } from './support/decode-table.ts';
 
 const gold = { tier: 'gold', expires_at: '2027-01-01T00:00:00Z', color: '#fc0' };
 const payment = { ref_code: 'R1', status: 'submitted', tier: 'gold', username: 'ana', amount_php: 99 };
@@ -28,4 +29,11 @@ decodeTable([
   ['rankings', 'rankings-updated', { patrons: [{ user_id: 1, total_qn: 900 }] }, { patrons: [{ user_id: 1, total_qn: 900 }] }],
   ['rankings with stray entries', 'rankings-updated', { patrons: [{ user_id: 1 }, 'ana', null] }, { patrons: [{ user_id: 1 }] }],
   ['rankings without patrons', 'rankings-updated', null, { patrons: [] }],
+  ['a highlight', 'user-highlight-updated', { userId: 7, tier: 'sun' }, { userId: 7, tier: 'sun' }],
+  ['a highlight for a user id sent as text', 'user-highlight-updated', { userId: '7', tier: 'sun-2' }, { userId: 7, tier: 'sun-2' }],
+  ['a highlight taken away', 'user-highlight-updated', { userId: 7, tier: null }, { userId: 7, tier: null }],
+  ['a tier that could break out of its style', 'user-highlight-updated', { userId: 7, tier: 'sun;color:red' }, { userId: 7, tier: null }],
+  ['a tier that is no text', 'user-highlight-updated', { userId: 7, tier: 3 }, { userId: 7, tier: null }],
+  ['a highlight for nobody', 'user-highlight-updated', { tier: 'sun' }, dropped('payload.userId is undefined, not a user id')],
+  ['a highlight for no real user', 'user-highlight-updated', { userId: 'me', tier: 'sun' }, dropped('payload.userId is a text, not a user id')],
 ]);

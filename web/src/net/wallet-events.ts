@@ -1,5 +1,5 @@
 // The wallet, the shop and gifts: balances, purchases, subscriptions and the payments staff review.
-import { fields, listOr, maybe, objectOf, objectsOr, type DecodedEvents, type Decoder } from './decode-rules';
+import { fields, listOr, maybe, objectOf, objectsOr, userId, type DecodedEvents, type Decoder } from './decode-rules';
 import type { AckAnswer, NoPayload, ServerRecord } from './payload-types';
 
 /** A subscription gift to a user; the duration is "w1", "w2" or months. */
@@ -54,6 +54,9 @@ const ownSubscription = maybe(objectOf<OwnSubscriptionRecord>());
 const badgeIds: Decoder<string[]> = (value) =>
   (Array.isArray(value) ? value.filter((badge) => typeof badge === 'string' || typeof badge === 'number').map(String) : []);
 
+/** A tier id plain enough to name a style variable; any other value reads as none. */
+export const plainTier: Decoder<string | null> = (value) => (typeof value === 'string' && /^[\w-]+$/.test(value) ? value : null);
+
 /** Server to client, decoded where they arrive; none is dropped, as each stands for a state to show. */
 export const walletDecoders = {
   'my-subscription': ownSubscription,
@@ -70,12 +73,13 @@ export const walletDecoders = {
   'admin-gcash-payments': objectsOr<PaymentRecord>(),
   'admin-wallet-richlist': objectsOr<RichRecord>(),
   'rankings-updated': rankings,
+  /** A highlight that names no user restyles nobody, so it is the one dropped. */
+  'user-highlight-updated': fields({ userId, tier: plainTier }),
 };
 
 /** Server to client. */
 export interface WalletServerEvents extends DecodedEvents<typeof walletDecoders> {
   'service-catalog-updated': unknown;
-  'user-highlight-updated': ServerRecord<'userId' | 'tier'>;
   'wallet-balance': ServerRecord<'balance' | 'coins' | 'conversionRate'>;
   'wallet-credited': ServerRecord<'balance' | 'amount'>;
   'wallet-coins-credited': ServerRecord<'coins' | 'amount'>;

@@ -2,6 +2,7 @@
 // other parts make of them. A missing entry grants nothing.
 import { element } from '../ui/element';
 import type { User } from '../net/records';
+import { plainTier } from '../net/wallet-events';
 import { effectiveLevel } from '../session/permissions';
 import { absoluteUrl } from '../util/urls';
 import { activeCrowns, type CrownTier } from './crowns';
@@ -70,8 +71,7 @@ export function userTierAllows(catalog: ServiceCatalog, tierId: unknown, feature
 export function highlightChangeFrom(payload: { userId?: unknown; tier?: unknown } | null | undefined): { userId: unknown; tier: string | null } | null {
   const userId = payload?.userId;
   if (userId === undefined || userId === null) return null;
-  const tier = typeof payload?.tier === 'string' && /^[\w-]+$/.test(payload.tier) ? payload.tier : null;
-  return { userId, tier };
+  return { userId, tier: plainTier(payload?.tier) };
 }
 
 /** The user tiers whose holders may start a screen share from the room toolbar. */

@@ -8,7 +8,7 @@ import { serverTime } from '../net/server-clock';
 import type { AddSocketHandler } from '../net/socket-events';
 import type { Clock } from '../util/clock';
 import { DisposableStore, type Disposer } from '../util/disposable';
-import { catalogFrom, crownsOf, currentTier, emptyCatalog, findTier, highlightChangeFrom, highlightColor, iconBadge, roomRenameAllowance, shownBadgeId, tierBadge, toolbarSharesScreen, userTierAllows, type RenameAllowance, type ServiceCatalog, type TierFeature } from './catalog';
+import { catalogFrom, crownsOf, currentTier, emptyCatalog, findTier, highlightColor, iconBadge, roomRenameAllowance, shownBadgeId, tierBadge, toolbarSharesScreen, userTierAllows, type RenameAllowance, type ServiceCatalog, type TierFeature } from './catalog';
 import { crownBadge, crownName, crownSortKey, type CrownTier } from './crowns';
 import { patronPositions, patronsFrom, renderLeaderboard, type Patron } from './leaderboard';
 
@@ -151,10 +151,7 @@ export function setUpTiers(deps: TiersDeps): Tiers {
     events.emit('subscriptionsChanged');
   }));
   store.add(on('service-catalog-updated', () => void loadCatalog()));
-  store.add(on('user-highlight-updated', (payload) => {
-    const change = highlightChangeFrom(payload);
-    if (!change) return;
-    const { userId, tier } = change;
+  store.add(on('user-highlight-updated', ({ userId, tier }) => {
     if (String(state.account.currentUser?.id) === String(userId)) deps.updateUser((user) => ({ ...user, highlightTier: tier }), { save: false });
     restyleHighlights(doc, userId, tier);
   }));
