@@ -5,6 +5,7 @@ import { absoluteUrl } from '../util/urls';
 import type { Channel } from '../net/records';
 import { ACCENT_BACKGROUND, accentOf, categoryBadgeOf } from './header-rules';
 import { roomEl } from './room-frame';
+import { chipValue } from './room-mounts';
 
 const ACCENT_VARS = ['--room-accent', '--room-accent-rgb'];
 const HEADER_VARS = ['--header-fg', '--header-fg-muted', '--header-divider', '--header-btn-hover'];
@@ -19,7 +20,7 @@ export function renderTopicBar(doc: Document, code: string, topic: unknown): voi
 
 export function setChipValue(doc: Document, id: string, code: string, value: string): HTMLElement | null {
   const chip = roomEl(doc, id, code);
-  const holder = chip?.querySelector('.room-float-chip-value');
+  const holder = chip ? chipValue(chip) : null;
   if (holder) holder.textContent = value;
   return chip;
 }

@@ -1,5 +1,6 @@
 // The room windows of a page, set up from the window's composition: the windows, what they take
-// part in among the window's events, and the catch-up of each shown room.
+// part in among the window's events, the catch-up of each shown room, and the parts of a room
+// window that other features fill (room-mounts.ts).
 import type { WindowEvents } from '../app/window-events';
 import type { WindowState } from '../app/window-state';
 import type { WindowFlags } from '../chrome/window-flags';
@@ -22,6 +23,11 @@ import { isAccessDeniedKind } from './refusals';
 import { switchOn } from '../session/server-settings';
 import { highlightChangeFrom } from '../tiers/catalog';
 import { applyMemberChange, applyMemberHighlight } from './member-order';
+
+export {
+  chipValue, dropEmptyNote, partAround, partsOfEveryRoom, roomEmojiPickers, roomPartAt, roomWindow,
+  type RoomMounts, type RoomPart, type RoomPartElement,
+} from './room-mounts';
 
 export interface RoomSetup {
   doc: Document;

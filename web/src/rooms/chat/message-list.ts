@@ -8,7 +8,7 @@ import type { Message } from '../../net/records';
 import { lineKindOf } from './incoming-rules';
 import { catchupEntries, excessOf, historyEntries, idKey, newerThanHistory, oneGreeter, type HistoryEntry } from './list-rules';
 
-const EMPTY_CLASS = 'room-float-empty';
+export const EMPTY_CLASS = 'room-float-empty';
 const DATE_SEP_CLASS = 'room-float-date-sep';
 const ANNOUNCEMENT_CLASS = 'room-admin-announcement';
 const GREETER_CLASS = 'greeter-announcement';
