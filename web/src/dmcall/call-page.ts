@@ -347,9 +347,9 @@ function wireCallPref(deps: DmCallPageDeps, engine: DmCall): Disposer {
   store.add(deps.events.on('sessionInfo', (update) => {
     if (typeof update.dmCallsOff === 'boolean') follow();
   }));
-  store.add(deps.socket.on('user-privacy-setting-updated', (payload) => {
-    if (payload?.key !== 'dm_calls_off') return;
-    const shown = sync.confirmedAs(payload.value === true);
+  store.add(deps.socket.on('user-privacy-setting-updated', ({ key, value }) => {
+    if (key !== 'dm_calls_off') return;
+    const shown = sync.confirmedAs(value);
     // An answer to an earlier flip: the later one is still on its way, and the switch keeps it.
     if (shown === null) return;
     if (confirmTimer !== null) clock.clearTimeout(confirmTimer);

@@ -1,6 +1,6 @@
 // The session's events: errors and notices, the signed-in user's own account, the server's settings
 // and content lists, preferences and notifications.
-import { objectOf, objectsOr, PayloadError, type DecodedEvents, type Decoder } from './decode-rules';
+import { fields, flag, objectOf, objectsOr, PayloadError, text, type DecodedEvents, type Decoder } from './decode-rules';
 import type { AckAnswer, NoPayload, ServerRecord } from './payload-types';
 
 /** A notification as the server sends it; the list reads each field. */
@@ -28,6 +28,8 @@ export const sessionDecoders = {
   'notification:bulk': objectsOr<NotificationRecord>(),
   /** Another window of the user read it; the id names no item when it is neither. */
   'notification:read': notificationId,
+  /** A privacy switch the server confirmed: a state that is not a true or false confirms nothing. */
+  'user-privacy-setting-updated': fields({ key: text, value: flag }),
 };
 
 /** Server to client. */
@@ -46,7 +48,6 @@ export interface SessionServerEvents extends DecodedEvents<typeof sessionDecoder
   'renamed': ServerRecord<'token' | 'user'>;
   'admin-renamed-you': ServerRecord<'token'>;
   'admin-username-changed-you': ServerRecord<'token'>;
-  'user-privacy-setting-updated': ServerRecord<'key' | 'value'>;
   /** The signed-in user's own roles, level and permissions, each field replacing its own. */
   'roles-updated': ServerRecord<'roles' | 'effectiveLevel' | 'permissions'>;
   /** An administrator's update notice or forced reload. */

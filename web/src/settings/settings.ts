@@ -118,10 +118,11 @@ export function setUpSettings(deps: SettingsDeps): Disposer {
   store.add(deps.user.addSocketHandler('badge-display-updated', (payload) => {
     updateUser((u) => ({ ...u, badgeDisplay: payload.badges }));
   }));
-  store.add(deps.user.addSocketHandler('user-privacy-setting-updated', (payload) => {
-    const field = ({ dm_friends_only: 'dmFriendsOnly', profile_private: 'profilePrivate', dm_calls_off: 'dmCallsOff' } as const)[String(payload?.key)];
-    if (!field || typeof payload?.value !== 'boolean') return;
-    const value = payload.value;
+  store.add(deps.user.addSocketHandler('user-privacy-setting-updated', ({ key, value }) => {
+    const fields = { dm_friends_only: 'dmFriendsOnly', profile_private: 'profilePrivate', dm_calls_off: 'dmCallsOff' } as const;
+    // Only the three switches: a key such as "constructor" names none.
+    if (!Object.hasOwn(fields, key)) return;
+    const field = fields[key as keyof typeof fields];
     updateUser((u) => ({ ...u, [field]: value }));
     shown?.refreshPrivacy();
   }));
