@@ -3,6 +3,7 @@
 import { element } from '../ui/element';
 import { sameId, shownName, switchOn, type Channel, type User } from '../net/records';
 import type { Tiers } from '../tiers/tiers';
+import { partsOfEveryRoom, roomEmojiPickers, roomWindow, type RoomMounts, type RoomPart } from '../rooms/setup';
 import type { Clock, TimerHandle } from '../util/clock';
 import { nameColorOf, safeColor } from '../util/colors';
 import { DisposableStore, listenDom, type Disposer } from '../util/disposable';
@@ -70,8 +71,8 @@ export class VoicePanel {
 
   constructor(private readonly deps: PanelDeps) {}
 
-  private el<T extends HTMLElement = HTMLElement>(id: string, code: string): T | null {
-    return this.deps.doc.getElementById(`${id}-${code}`) as T | null;
+  private room(code: string): RoomMounts {
+    return roomWindow(this.deps.doc, code);
   }
 
   private panelVoice(code: string): PanelVoice {
@@ -100,30 +101,30 @@ export class VoicePanel {
 
   /** `renderVoicePanel`. */
   render(code: string): void {
-    const { doc } = this.deps;
-    if (!doc.getElementById(`room-float-modal-${code}`)) return;
+    const room = this.room(code);
+    if (!room.root()) return;
     const channel = this.deps.channel(code);
-    const section = this.el('room-float-voice-section', code);
+    const section = room.part('voiceSection');
     if (section) section.style.display = channel && !switchOn(channel.voice_enabled) ? 'none' : '';
     this.renderOwnerBox(code);
     const v = this.panelVoice(code);
     const failure = v.inVoice ? null : this.deps.joinFailure(code);
     const why = failure === null ? null : joinFailureText(failure);
     const explained = (state: ButtonState): ButtonState => (why && !state.enabled ? { ...state, title: why } : state);
-    this.applyButton(this.el('room-float-sb-lock', code), explained(lockButton(v)));
-    this.applyButton(this.el('room-float-sb-selfmute', code), explained(selfMuteButton(v)));
-    this.applyButton(this.el('room-float-sb-raise', code), explained(raiseButton(v)));
-    this.applyButton(this.el('room-float-sb-jump', code), explained(snatchButton(v)));
+    this.applyButton(room.part('micLock'), explained(lockButton(v)));
+    this.applyButton(room.part('selfMute'), explained(selfMuteButton(v)));
+    this.applyButton(room.part('raiseHand'), explained(raiseButton(v)));
+    this.applyButton(room.part('snatchMic'), explained(snatchButton(v)));
     this.renderNote(code, why ?? (this.deps.voice(code)?.requests.slow() ? 'Waiting for the server to answer…' : null));
-    const leave = this.el<HTMLButtonElement>('room-float-sb-leave', code);
+    const leave = room.part('leaveVoice');
     if (leave) leave.disabled = false;
-    const join = this.el('room-float-voice-join', code);
+    const join = room.part('voiceJoin');
     if (join) join.style.display = 'none';
     const percent = storedVolume(this.deps.local?.getItem(ROOM_VOLUME_KEY + code) ?? null);
     this.showVolume(code, percent);
     const voice = this.deps.voice(code);
     if (voice && Math.abs(voice._masterVolume - percent / 100) > 0.001) voice.setMasterVolume(percent / 100);
-    const mute = this.el('room-float-sb-mute-btn', code);
+    const mute = room.part('muteSpeaker');
     if (mute) {
       const muted = this.speakerMuted.get(code) === true;
       mute.classList.toggle('muted', muted);
@@ -133,11 +134,11 @@ export class VoicePanel {
 
   /** One line under the mic-owner box: why voice is off, or that a request waits for the server. */
   private renderNote(code: string, text: string | null): void {
-    let note = this.el('room-float-voice-note', code);
+    let note = this.room(code).part('voiceNote');
     if (!note && text) {
-      const box = this.el('room-float-voice-users', code);
+      const box = this.room(code).part('voiceUsers');
       if (!box) return;
-      note = element(this.deps.doc, 'div', { className: 'room-float-voice-note', attrs: { id: `room-float-voice-note-${code}`, role: 'status' } });
+      note = element(this.deps.doc, 'div', { className: 'room-float-voice-note', attrs: { id: this.room(code).idOf('voiceNote'), role: 'status' } });
       box.after(note);
     }
     if (!note) return;
@@ -146,7 +147,7 @@ export class VoicePanel {
   }
 
   private renderOwnerBox(code: string): void {
-    const box = this.el('room-float-voice-users', code);
+    const box = this.room(code).part('voiceUsers');
     if (!box) return;
     const roster = this.deps.roster(code);
     const me = this.deps.currentUser()?.id;
@@ -172,11 +173,11 @@ export class VoicePanel {
   }
 
   private showVolume(code: string, percent: number): void {
-    const slider = this.el<HTMLInputElement>('room-float-sb-vol-slider', code);
+    const slider = this.room(code).part('volumeSlider');
     if (slider) slider.value = String(percent);
-    const value = this.el('room-float-sb-vol-value', code);
+    const value = this.room(code).part('volumeValue');
     if (value) value.textContent = `${percent}%`;
-    const icon = this.el('room-float-sb-vol-toggle', code)?.querySelector('.room-volume-icon');
+    const icon = this.room(code).part('volumeToggle')?.querySelector('.room-volume-icon');
     if (icon) icon.textContent = volumeIcon(percent);
   }
 
@@ -259,24 +260,25 @@ export class VoicePanel {
   wire(code: string): Disposer {
     const { doc } = this.deps;
     const store = new DisposableStore();
-    const click = (id: string, fn: (event: MouseEvent) => void): void => {
-      const target = this.el(id, code);
+    const room = this.room(code);
+    const click = (name: RoomPart, fn: (event: MouseEvent) => void): void => {
+      const target = room.part(name);
       if (target) store.add(listenDom(target, 'click', fn));
     };
-    click('room-float-sb-lock', () => this.toggleMicLock(code));
-    click('room-float-sb-raise', () => this.toggleHand(code));
-    click('room-float-sb-jump', () => this.toggleSnatch(code));
-    click('room-float-sb-selfmute', () => this.toggleSelfMute(code));
-    click('room-float-sb-leave', () => this.deps.refreshVoice(code));
-    click('room-float-sb-mute-btn', () => this.toggleSpeaker(code));
-    click('room-float-sb-settings', () => this.deps.settings.toggle(code, this.el('room-float-sb-settings', code)));
-    click('room-float-voice-tab', () => {
-      const tab = this.el('room-float-voice-tab', code);
-      const open = this.el('room-float-sidebar', code)?.classList.toggle('room-float-sidebar-open') ?? false;
+    click('micLock', () => this.toggleMicLock(code));
+    click('raiseHand', () => this.toggleHand(code));
+    click('snatchMic', () => this.toggleSnatch(code));
+    click('selfMute', () => this.toggleSelfMute(code));
+    click('leaveVoice', () => this.deps.refreshVoice(code));
+    click('muteSpeaker', () => this.toggleSpeaker(code));
+    click('voiceSettings', () => this.deps.settings.toggle(code, room.part('voiceSettings')));
+    click('voiceTab', () => {
+      const tab = room.part('voiceTab');
+      const open = room.part('sidebar')?.classList.toggle('room-float-sidebar-open') ?? false;
       tab?.setAttribute('aria-pressed', String(open));
     });
-    const toggle = this.el('room-float-sb-vol-toggle', code);
-    const popup = this.el('room-float-sb-vol-container', code);
+    const toggle = room.part('volumeToggle');
+    const popup = room.part('volumePopup');
     if (toggle && popup) {
       store.add(listenDom(toggle, 'click', (event) => {
         event.stopPropagation();
@@ -290,9 +292,9 @@ export class VoicePanel {
         toggle.classList.remove('active');
       }));
     }
-    const slider = this.el<HTMLInputElement>('room-float-sb-vol-slider', code);
+    const slider = room.part('volumeSlider');
     if (slider) store.add(listenDom(slider, 'input', () => this.setVolume(code, Number(slider.value))));
-    const box = this.el('room-float-voice-users', code);
+    const box = room.part('voiceUsers');
     if (box) {
       store.add(listenDom(box, 'click', (event) => {
         const gift = (event.target as HTMLElement | null)?.closest?.('.mic-gift-btn');
@@ -316,12 +318,13 @@ export class VoicePanel {
     return listenDom(doc, 'keydown', (event) => {
       if (event.key !== 'Enter') return;
       let closed = this.deps.settings.close();
-      for (const popup of doc.querySelectorAll<HTMLElement>('.room-float-sb-vol-container.visible')) {
+      for (const popup of partsOfEveryRoom(doc, 'volumePopup')) {
+        if (!popup.classList.contains('visible')) continue;
         popup.classList.remove('visible');
         closed = true;
       }
-      for (const button of doc.querySelectorAll<HTMLElement>('.room-float-sb-vol-toggle.active')) button.classList.remove('active');
-      for (const picker of doc.querySelectorAll<HTMLElement>('[id^="room-float-emoji-picker-"], .room-float-emoji-picker')) {
+      for (const button of partsOfEveryRoom(doc, 'volumeToggle')) button.classList.remove('active');
+      for (const picker of roomEmojiPickers(doc)) {
         if (picker.hidden || picker.style.display !== 'flex') continue;
         picker.style.display = 'none';
         picker.hidden = true;
@@ -346,7 +349,7 @@ export class VoicePanel {
 
   /** The talking indicator of the owner's row. */
   talking(code: string, userId: unknown, talking: boolean): void {
-    const box = this.el('room-float-voice-users', code);
+    const box = this.room(code).part('voiceUsers');
     for (const row of box?.querySelectorAll<HTMLElement>('.voice-user-item') ?? []) {
       if (sameId(row.getAttribute('data-user-id'), userId)) row.classList.toggle('talking', talking);
     }
@@ -397,11 +400,11 @@ export class VoicePanel {
 
   /** One meter tick of a visible room window. */
   private meterRoom(code: string, voice: RoomVoice): void {
-    const root = this.deps.doc.getElementById(`room-float-modal-${code}`);
+    const root = this.room(code).root();
     if (!root || root.style.display === 'none') return;
     const owner = voice.micOwnerId;
     const level = voice.isMicOwner() ? voice.getMicLevel() : owner !== null ? voice.getUserAudioLevel(owner) : 0;
-    const bars = this.el('room-float-sb-audio-bars', code);
+    const bars = this.room(code).part('audioBars');
     if (bars && bars.childElementCount !== METER_BARS) {
       bars.replaceChildren(...Array.from({ length: METER_BARS }, (_, i) => element(this.deps.doc, 'span', { attrs: { 'data-index': String(i), 'data-zone': barZone(i) } })));
     }
@@ -412,7 +415,7 @@ export class VoicePanel {
     });
     const fill = root.querySelector<HTMLElement>('.mic-level-fill');
     if (fill) fill.style.width = `${level}%`;
-    const row = this.el('room-float-sb-mic-level', code);
+    const row = this.room(code).part('micLevel');
     const roster = this.deps.roster(code);
     if (row) row.style.display = owner !== null || (roster?.micOwnerId ?? null) !== null ? 'flex' : 'none';
   }
