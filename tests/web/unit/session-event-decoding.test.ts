@@ -1,5 +1,6 @@
 // The account's own events decoded where they arrive: a privacy switch the server confirmed counts
-// only with a key and a true or false state.
+// only with a key and a true or false state; an emoji change always reloads the lists, so it is never
+// dropped, and only a size its classes name or a code that is text changes a shown emoji.
 import { decodeTable, dropped } from './support/decode-table.ts';
 
 decodeTable([
@@ -11,4 +12,15 @@ decodeTable([
   ['no state', 'user-privacy-setting-updated', { key: 'dm_friends_only' }, dropped('payload.value is undefined, not a true or false')],
   ['no key', 'user-privacy-setting-updated', { value: true }, dropped('payload.key is undefined, not a text')],
   ['no payload at all', 'user-privacy-setting-updated', null, dropped('payload.key is undefined, not a text')],
+  ['an emoji added', 'emoji-updated', { name: 'party', size: 'xl', code: ':p:', added: ['party'] }, { name: 'party', size: 'xl', code: ':p:', added: ['party'] }],
+  ['an emoji removed, its title left alone', 'emoji-updated', { name: 'party' }, { name: 'party', size: undefined, code: undefined, added: [] }],
+  ['an emptied code, which titles it by its name', 'emoji-updated', { name: 'party', code: '' }, { name: 'party', size: undefined, code: '', added: [] }],
+  ['a code that is no text, read as emptied', 'emoji-updated', { name: 'party', code: null }, { name: 'party', size: undefined, code: '', added: [] }],
+  ['a size no class names', 'emoji-updated', { name: 'party', size: 'huge' }, { name: 'party', size: undefined, code: undefined, added: [] }],
+  ['added names with stray entries', 'emoji-updated', { name: 7, added: ['a', 3, null] }, { name: undefined, size: undefined, code: undefined, added: ['a'] }],
+  ['no payload, which still reloads', 'emoji-updated', null, { name: undefined, size: undefined, code: undefined, added: [] }],
+  ['categories changed, whatever came with it', 'emoji-categories-updated', { key: 'x' }, undefined],
+  ['favourites', 'emoji-picks-updated', { names: ['party', 'wave'] }, { names: ['party', 'wave'] }],
+  ['favourites with stray entries', 'emoji-picks-updated', { names: ['party', 1, null] }, { names: ['party'] }],
+  ['favourites that are no list, which empties them', 'emoji-picks-updated', { names: 'party' }, { names: [] }],
 ]);

@@ -2,7 +2,7 @@
 // server's events, and put into the messages already shown when an emoji is added or changed.
 import type { CustomEmoji } from '../markup/emoji';
 import type { ApiResult } from '../net/rest';
-import type { AddSocketHandler } from '../net/socket-events';
+import type { AddSocketHandler, ServerEvents } from '../net/socket-events';
 import { DisposableStore, type Disposer } from '../util/disposable';
 import { absoluteUrl } from '../util/urls';
 import { DEFAULT_CATEGORIES, replaceTokens, toggledFavorites, tokenImages, type EmojiCategory } from './rules';
@@ -48,9 +48,8 @@ export class EmojiStore {
         this.picksChanged();
       });
     }));
-    store.add(on('emoji-picks-updated', (payload) => {
-      const names = payload?.names;
-      this.favorites = Array.isArray(names) ? names.filter((n): n is string => typeof n === 'string') : [];
+    store.add(on('emoji-picks-updated', ({ names }) => {
+      this.favorites = names;
       this.picksChanged();
     }));
     store.add(on('emoji-updated', (payload) => this.emojiUpdated(payload)));
@@ -88,22 +87,20 @@ export class EmojiStore {
     this.picksChanged();
   }
 
-  private emojiUpdated(payload: { name?: unknown; size?: unknown; code?: unknown; added?: unknown } | null | undefined): void {
-    const added = Array.isArray(payload?.added) ? payload!.added.filter((n): n is string => typeof n === 'string') : [];
+  private emojiUpdated({ name, size, code, added }: ServerEvents['emoji-updated']): void {
     void this.loadCustomEmojis().then(() => {
       this.replaceNewEmojiInMessages(added);
       this.picksChanged();
       this.deps.rendered?.();
     });
-    const name = typeof payload?.name === 'string' ? payload.name : '';
     if (!name) return;
     for (const el of this.deps.doc.querySelectorAll<HTMLElement>('img.custom-emoji, .custom-emoji-preview')) {
       if (!(el.getAttribute('alt') ?? '').includes(name)) continue;
-      if (typeof payload?.size === 'string' && /^(?:xxs|xs|s|m|l|xl|xxl)$/.test(payload.size)) {
+      if (size) {
         el.classList.remove(...SIZE_CLASSES);
-        el.classList.add(`size-${payload.size}`);
+        el.classList.add(`size-${size}`);
       }
-      if (payload && 'code' in payload) el.title = typeof payload.code === 'string' && payload.code !== '' ? payload.code : `:${name}:`;
+      if (code !== undefined) el.title = code || `:${name}:`;
     }
   }
 

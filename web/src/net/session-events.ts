@@ -1,6 +1,6 @@
 // The session's events: errors and notices, the signed-in user's own account, the server's settings
 // and content lists, preferences and notifications.
-import { fields, flag, objectOf, objectsOr, PayloadError, text, type DecodedEvents, type Decoder } from './decode-rules';
+import { fields, flag, maybe, nothing, objectOf, objectsOr, PayloadError, text, textsOr, type DecodedEvents, type Decoder } from './decode-rules';
 import type { AckAnswer, NoPayload, ServerRecord } from './payload-types';
 
 /** A notification as the server sends it; the list reads each field. */
@@ -20,6 +20,12 @@ const notificationId: Decoder<string | number> = (value, at = 'payload') => {
   throw new PayloadError(`${at} is ${value === null ? 'null' : typeof value}, not a notification id`);
 };
 
+/** An emoji size its classes name, "xxs" to "xxl"; any other value reads as none. */
+const emojiSize: Decoder<string | undefined> = (value) => (typeof value === 'string' && /^(?:xxs|xs|s|m|l|xl|xxl)$/.test(value) ? value : undefined);
+
+/** An emoji's code: none sent leaves its title alone; one that is no text reads as empty, which titles it by its name. */
+const emojiCode: Decoder<string | undefined> = (value) => (value === undefined ? undefined : typeof value === 'string' ? value : '');
+
 /** Server to client, decoded where they arrive. */
 export const sessionDecoders = {
   /** An item that is not a record is no notification. */
@@ -30,6 +36,11 @@ export const sessionDecoders = {
   'notification:read': notificationId,
   /** A privacy switch the server confirmed: a state that is not a true or false confirms nothing. */
   'user-privacy-setting-updated': fields({ key: text, value: flag }),
+  /** Each reloads the emoji lists, so none is dropped; the fields say what to change in the shown messages at once. */
+  'emoji-updated': fields({ name: maybe(text), size: emojiSize, code: emojiCode, added: textsOr }),
+  'emoji-categories-updated': nothing,
+  /** The favourites, whole: entries that are no names are left out, and what is no list empties them. */
+  'emoji-picks-updated': fields({ names: textsOr }),
 };
 
 /** Server to client. */
@@ -56,9 +67,6 @@ export interface SessionServerEvents extends DecodedEvents<typeof sessionDecoder
   preferences: ServerRecord<'default_room_settings'>;
   'fonts-updated': unknown;
   'gifts-updated': unknown;
-  'emoji-categories-updated': unknown;
-  'emoji-picks-updated': ServerRecord<'names'>;
-  'emoji-updated': ServerRecord<'name' | 'size' | 'code' | 'added'>;
   'notification:clear': unknown;
   'notification:count': unknown;
 }
