@@ -58,17 +58,14 @@ const PART_IDS = {
 
 export type RoomPart = keyof typeof PART_IDS;
 
+type ButtonPart =
+  | 'voiceTab' | 'voiceJoin' | 'micLock' | 'selfMute' | 'raiseHand' | 'snatchMic' | 'leaveVoice' | 'muteSpeaker'
+  | 'voiceSettings' | 'volumeToggle' | 'cameraButton' | 'screenButton' | 'viewScreenButton' | 'triviaButton'
+  | 'nttButton' | 'musicPanelButton' | 'karaokeButton' | 'musicNext' | 'musicStop' | 'musicMute' | 'musicCollapse'
+  | 'musicQueue';
+
 /** Parts whose element is not a plain element. */
-interface PartTypes {
-  volumeSlider: HTMLInputElement;
-  leaveVoice: HTMLButtonElement;
-  musicNext: HTMLButtonElement;
-  musicStop: HTMLButtonElement;
-  musicPanelButton: HTMLButtonElement;
-  triviaButton: HTMLButtonElement;
-  nttButton: HTMLButtonElement;
-  karaokeButton: HTMLButtonElement;
-}
+type PartTypes = { [K in ButtonPart]: HTMLButtonElement } & { volumeSlider: HTMLInputElement };
 
 export type RoomPartElement<K extends RoomPart> = K extends keyof PartTypes ? PartTypes[K] : HTMLElement;
 
@@ -100,9 +97,9 @@ export function partsOfEveryRoom(doc: Document, name: ClassedPart): HTMLElement[
   return [...doc.querySelectorAll<HTMLElement>(`.${PART_IDS[name]}`)];
 }
 
-/** The part of that name holding the node, in whichever room window it is. */
-export function partAround(node: Element, name: ClassedPart): HTMLElement | null {
-  return node.closest<HTMLElement>(`.${PART_IDS[name]}`);
+/** The part of that name holding the node (an event's target), in whichever room window it is. */
+export function partAround(node: EventTarget | null, name: ClassedPart): HTMLElement | null {
+  return (node as Element | null)?.closest?.<HTMLElement>(`.${PART_IDS[name]}`) ?? null;
 }
 
 /** The part of that name holding an event's target, with its room's code, in any room window. */

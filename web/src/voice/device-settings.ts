@@ -1,6 +1,7 @@
 // The page's one audio and video device settings panel, shown inside the room window that opened
 // it: the device lists, the quality choices and a live meter of the room's microphone.
 import { listenDom, type Disposer } from '../util/disposable';
+import { partAround, partsOfEveryRoom, roomWindow } from '../rooms/setup';
 import { INPUT_DEVICE_KEY } from './mic-pipeline';
 import { OUTPUT_DEVICE_KEY, type RoomVoice } from './room-voice';
 
@@ -70,7 +71,7 @@ export class DeviceSettings {
   private open(code: string, button: HTMLElement | null): void {
     const { doc } = this.deps;
     const panel = this.panel;
-    const root = doc.getElementById(`room-float-modal-${code}`);
+    const root = roomWindow(doc, code).root();
     const queue = root?.querySelector<HTMLElement>('.mic-and-queue');
     if (!panel || !queue?.parentNode) return;
     this.home = { parent: panel.parentNode ?? doc.body, next: panel.nextSibling };
@@ -91,11 +92,11 @@ export class DeviceSettings {
     if (this.room === null || !panel) return false;
     const { doc } = this.deps;
     panel.style.display = 'none';
-    const queue = doc.getElementById(`room-float-modal-${this.room}`)?.querySelector<HTMLElement>('.mic-and-queue');
+    const queue = roomWindow(doc, this.room).root()?.querySelector<HTMLElement>('.mic-and-queue');
     if (queue) queue.style.display = '';
     if (this.home) this.home.parent.insertBefore(panel, this.home.next);
     this.home = null;
-    for (const button of doc.querySelectorAll('.room-float-sb-settings.active')) button.classList.remove('active');
+    for (const button of partsOfEveryRoom(doc, 'voiceSettings')) button.classList.remove('active');
     this.room = null;
     this.stopMeter();
     this.unwire?.();
@@ -121,7 +122,7 @@ export class DeviceSettings {
     }
     off.push(listenDom(doc, 'click', (event) => {
       const target = event.target as HTMLElement | null;
-      if (!target || this.panel?.contains(target) || target.closest?.('.room-float-sb-settings')) return;
+      if (!target || this.panel?.contains(target) || partAround(target, 'voiceSettings')) return;
       this.close();
     }));
     for (const list of LISTS) {

@@ -1,6 +1,7 @@
 // The room's "Live Screens" picker: a pop-up above the view-screen button listing every other
 // member's shared screen with a Watch button. It closes on its ✕ and on a press outside it.
 import { listenDom, type Disposer } from '../util/disposable';
+import { partAround } from '../rooms/setup';
 import { pickerPlacement } from './media-rules';
 
 export interface Sharer {
@@ -41,7 +42,7 @@ export class ScreenPicker {
     this.popup = popup;
     this.anchor = anchor;
     this.fill(sharers);
-    const z = Number.parseInt(getComputedStyle(anchor.closest('.room-float-modal') ?? anchor).zIndex, 10);
+    const z = Number.parseInt(getComputedStyle(partAround(anchor, 'window') ?? anchor).zIndex, 10);
     Object.assign(popup.style, { position: 'fixed', zIndex: String((Number.isFinite(z) ? z : 0) + 10) });
     doc.body.append(popup);
     this.place();

@@ -4,6 +4,7 @@
 import { sameId, shownName, type User } from '../net/records';
 import type { AddSocketHandler } from '../net/socket-events';
 import type { StreamKind, Viewer } from '../popout/stream-rules';
+import { chipValue, roomWindow, type RoomMounts } from '../rooms/setup';
 import { BUS, type WindowBus } from '../shell/bus';
 import type { NoticeKind } from '../ui/notices';
 import { nameColorOf } from '../util/colors';
@@ -48,8 +49,8 @@ export class StreamControls {
 
   constructor(private readonly deps: StreamControlsDeps) {}
 
-  private el(id: string, code: string): HTMLElement | null {
-    return this.deps.doc.getElementById(`${id}-${code}`);
+  private room(code: string): RoomMounts {
+    return roomWindow(this.deps.doc, code);
   }
 
   private me(): unknown {
@@ -127,9 +128,9 @@ export class StreamControls {
     const media = this.deps.voice(code)?.media;
     const cam = media?.isWebcamActive === true;
     const screen = media?.isScreenSharing === true;
-    this.el('room-float-tb-cam', code)?.classList.toggle('sharing', cam);
-    this.el('room-float-tb-screen', code)?.classList.toggle('sharing', screen);
-    const menu = this.el('room-float-menubar', code);
+    this.room(code).part('cameraButton')?.classList.toggle('sharing', cam);
+    this.room(code).part('screenButton')?.classList.toggle('sharing', screen);
+    const menu = this.room(code).part('menubar');
     const item = (action: string): HTMLElement | null => menu?.querySelector<HTMLElement>(`[data-action="${action}"]`) ?? null;
     const camItem = item('toggle-camera');
     if (camItem) camItem.textContent = cam ? '📷 Stop Camera' : '📷 Camera';
@@ -159,7 +160,7 @@ export class StreamControls {
   }
 
   renderViewScreenButton(code: string): void {
-    const button = this.el('room-float-tb-view-screen', code);
+    const button = this.room(code).part('viewScreenButton');
     if (!button) return;
     const sharers = this.sharersOf(code);
     const label = viewScreenLabel(sharers);
@@ -202,13 +203,13 @@ export class StreamControls {
   }
 
   updateCameraChip(code: string): void {
-    const chip = this.el('room-float-camera-count', code);
+    const chip = this.room(code).part('cameraCount');
     if (!chip) return;
     const me = this.me();
     const others = [...(this.deps.roster(code)?.camUsers ?? [])].filter((id) => !sameId(id, me)).length;
     const count = others + (this.deps.voice(code)?.media.isWebcamActive ? 1 : 0);
     chip.style.display = count > 0 ? '' : 'none';
-    const value = chip.querySelector('.room-float-chip-value');
+    const value = chipValue(chip);
     if (value) value.textContent = String(count);
   }
 
@@ -248,7 +249,7 @@ export class StreamControls {
 
   /** The room window's own stream controls. */
   wire(code: string): Disposer {
-    const button = this.el('room-float-tb-view-screen', code);
+    const button = this.room(code).part('viewScreenButton');
     const store = new DisposableStore();
     if (button) store.add(listenDom(button, 'click', () => this.viewScreenClicked(code, button)));
     this.refreshScreenSharers(code);
