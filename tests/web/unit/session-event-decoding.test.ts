@@ -20,6 +20,8 @@ decodeTable([
   ['added names with stray entries', 'emoji-updated', { name: 7, added: ['a', 3, null] }, { name: undefined, size: undefined, code: undefined, added: ['a'] }],
   ['no payload, which still reloads', 'emoji-updated', null, { name: undefined, size: undefined, code: undefined, added: [] }],
   ['categories changed, whatever came with it', 'emoji-categories-updated', { key: 'x' }, undefined],
+  ['fonts changed', 'fonts-updated', undefined, undefined],
+  ['gifts changed, whatever came with it', 'gifts-updated', [{ id: 'rose' }], undefined],
   ['favourites', 'emoji-picks-updated', { names: ['party', 'wave'] }, { names: ['party', 'wave'] }],
   ['favourites with stray entries', 'emoji-picks-updated', { names: ['party', 1, null] }, { names: ['party'] }],
   ['favourites that are no list, which empties them', 'emoji-picks-updated', { names: 'party' }, { names: [] }],

@@ -39,6 +39,9 @@ export const sessionDecoders = {
   /** Each reloads the emoji lists, so none is dropped; the fields say what to change in the shown messages at once. */
   'emoji-updated': fields({ name: maybe(text), size: emojiSize, code: emojiCode, added: textsOr }),
   'emoji-categories-updated': nothing,
+  /** Staff changed the chat fonts or the mic gifts: the lists reload, whatever came with the signal. */
+  'fonts-updated': nothing,
+  'gifts-updated': nothing,
   /** The favourites, whole: entries that are no names are left out, and what is no list empties them. */
   'emoji-picks-updated': fields({ names: textsOr }),
 };
@@ -65,8 +68,6 @@ export interface SessionServerEvents extends DecodedEvents<typeof sessionDecoder
   'force-update': ServerRecord<'updateType' | 'message' | 'autoRefresh' | 'countdownSecs'>;
   /** The user's stored preferences; `default_room_settings` is a JSON text. */
   preferences: ServerRecord<'default_room_settings'>;
-  'fonts-updated': unknown;
-  'gifts-updated': unknown;
   'notification:clear': unknown;
   'notification:count': unknown;
 }
