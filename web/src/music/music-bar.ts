@@ -2,6 +2,7 @@
 // player container. Every text from the server goes in as text.
 import type { Clock, TimerHandle } from '../util/clock';
 import { HINT_MS } from './music-rules';
+import { roomWindow, type RoomMounts, type RoomPart, type RoomPartElement } from '../rooms/setup';
 
 export const NO_AUDIO = 'No shared audio';
 
@@ -13,56 +14,65 @@ export interface Sharer {
 export class MusicBar {
   private hintTimer: TimerHandle | null = null;
 
-  constructor(private readonly doc: Document, private readonly clock: Clock, readonly code: string) {}
+  private readonly room: RoomMounts;
 
-  el<T extends HTMLElement = HTMLElement>(id: string): T | null {
-    return this.doc.getElementById(`${id}-${this.code}`) as T | null;
+  constructor(private readonly doc: Document, private readonly clock: Clock, readonly code: string) {
+    this.room = roomWindow(doc, code);
+  }
+
+  part<K extends RoomPart>(name: K): RoomPartElement<K> | null {
+    return this.room.part(name);
+  }
+
+  /** The id of a player frame the music makes in the bar. */
+  frameId(name: 'musicFrame' | 'musicHostFrame'): string {
+    return this.room.idOf(name);
   }
 
   get container(): HTMLElement | null {
-    return this.el('room-float-music-embed');
+    return this.part('musicEmbed');
   }
 
   setVisible(visible: boolean): void {
-    const bar = this.el('room-float-music-bar');
+    const bar = this.part('musicBar');
     if (bar) bar.style.display = visible ? '' : 'none';
   }
 
   setTitle(title: string | null): void {
-    const label = this.el('room-float-music-label');
+    const label = this.part('musicLabel');
     if (label) label.textContent = title ?? NO_AUDIO;
   }
 
   setUpNext(text: string, showNext: boolean): void {
-    const line = this.el('room-float-music-upnext');
+    const line = this.part('musicUpNext');
     if (line) line.textContent = text;
-    const next = this.el('room-float-music-next-btn');
+    const next = this.part('musicNext');
     if (next) next.style.display = showNext ? '' : 'none';
   }
 
   /** Next and stop follow the right to control the track. */
   setControls(allowed: boolean): void {
-    for (const id of ['room-float-music-next-btn', 'room-float-music-stop-btn']) {
-      const button = this.el<HTMLButtonElement>(id);
+    for (const name of ['musicNext', 'musicStop'] as const) {
+      const button = this.part(name);
       if (button) button.disabled = !allowed;
     }
   }
 
   setMuted(muted: boolean): void {
-    const button = this.el('room-float-music-mute-btn');
+    const button = this.part('musicMute');
     if (!button) return;
     button.classList.toggle('muted', muted);
     button.textContent = muted ? '🔇' : '🔊';
   }
 
   setPlaying(playing: boolean): void {
-    this.el('room-float-music-bar')?.classList.toggle('playing', playing);
+    this.part('musicBar')?.classList.toggle('playing', playing);
   }
 
   /** "🎤 <name> is sharing audio", the name in its member's colour; none hides the line. */
   setSharer(sharer: Sharer | null): void {
-    const line = this.el('room-float-music-sharer');
-    const label = this.el('room-float-music-sharer-label');
+    const line = this.part('musicSharer');
+    const label = this.part('musicSharerLabel');
     if (!line || !label) return;
     label.replaceChildren();
     if (!sharer) {
@@ -79,7 +89,7 @@ export class MusicBar {
 
   /** Shows a text for four seconds; a new one restarts the time. */
   hint(text: string): void {
-    const hint = this.el('room-float-music-hint');
+    const hint = this.part('musicHint');
     if (!hint) return;
     hint.textContent = text;
     if (this.hintTimer !== null) this.clock.clearTimeout(this.hintTimer);

@@ -170,7 +170,7 @@ export class MusicRoom {
       origin,
       videoId,
       wrapper,
-      frameId: `room-float-music-iframe-${this.code}`,
+      frameId: this.bar.frameId('musicFrame'),
       ready: () => {
         if (this.ytPending !== bridge) {
           bridge.destroy();
@@ -213,7 +213,7 @@ export class MusicRoom {
       autoplay: platform === 'youtube' || audible,
       volume: this.heardVolume(),
       apiOrigin: this.deps.playerApiOrigin(),
-      frameId: `room-float-music-host-${this.code}`,
+      frameId: this.bar.frameId('musicHostFrame'),
       height,
       ready: () => {
         if (this.hostPending !== player && this.ytPlayer !== player) return;

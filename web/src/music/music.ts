@@ -6,6 +6,7 @@ import type { NoticeKind } from '../ui/notices';
 import type { Clock } from '../util/clock';
 import { effectiveLevel } from '../session/permissions';
 import { DisposableStore, listenDom, type Disposer } from '../util/disposable';
+import { roomWindow, type RoomPart } from '../rooms/setup';
 import { MusicRoom, syncStateOf } from './music-room';
 import { musicWatchUrl, muteToggled, shareKind, storedVolume, VOLUME_KEY } from './music-rules';
 import { API_ORIGIN_KEY, playerApiOrigin } from './player-host-rules';
@@ -118,15 +119,15 @@ export class MusicPlayers {
 
   private wireBar(room: MusicRoom): Disposer {
     const store = new DisposableStore();
-    const click = (id: string, fn: () => void): void => {
-      const button = room.bar.el(id);
+    const click = (name: RoomPart, fn: () => void): void => {
+      const button = room.bar.part(name);
       if (button) store.add(listenDom(button, 'click', fn));
     };
-    click('room-float-music-next-btn', () => room.next());
-    click('room-float-music-stop-btn', () => room.stop());
-    click('room-float-music-mute-btn', () => this.toggleMusicMute(room.code));
-    click('room-float-music-collapse-btn', () => room.bar.collapse(!room.bar.collapsed));
-    click('room-float-music-queue-btn', () => this.deps.openMusicPanel(room.code));
+    click('musicNext', () => room.next());
+    click('musicStop', () => room.stop());
+    click('musicMute', () => this.toggleMusicMute(room.code));
+    click('musicCollapse', () => room.bar.collapse(!room.bar.collapsed));
+    click('musicQueue', () => this.deps.openMusicPanel(room.code));
     return () => store.dispose();
   }
 
@@ -207,7 +208,7 @@ export class MusicPlayers {
   }
 
   private body(code: string): HTMLElement | null {
-    return this.deps.doc.getElementById(`room-float-body-${code}`);
+    return roomWindow(this.deps.doc, code).part('body');
   }
 
   /** The room's music for a server event, when this page shows the room. */

@@ -6,6 +6,7 @@ import type { User } from '../../net/records';
 import type { OutgoingEvent } from '../../net/socket-events';
 import { popoutLabel } from '../../popout/kinds';
 import { memberNameColor } from '../../rooms/chat/member-color';
+import { roomPartAt, roomWindow } from '../../rooms/room-mounts';
 import { shell } from '../../shell/bridge';
 import { BUS } from '../../shell/bus';
 import type { Tiers } from '../../tiers/tiers';
@@ -53,7 +54,7 @@ export function wireMusic(ctx: FeatureContext, tiers: Pick<Tiers, 'ownTierAllows
     serverUrl: () => state.serverUrl,
     currentUser: () => state.account.currentUser ?? null,
     connected: () => realtime.connected,
-    showsRoom: (code) => state.account.rooms.has(code) && doc.getElementById(`room-float-music-bar-${code}`) !== null,
+    showsRoom: (code) => state.account.rooms.has(code) && roomWindow(doc, code).part('musicBar') !== null,
     inVoice: (code) => state.account.rooms.get(code)?.inVoice === true,
     emit: (...event: OutgoingEvent) => realtime.emit(...event),
     alternatives: (payload) => realtime.emitAck('dj-alternatives', payload, 9000),
@@ -81,12 +82,12 @@ export function wireMusic(ctx: FeatureContext, tiers: Pick<Tiers, 'ownTierAllows
       searches,
       emit: (...event: OutgoingEvent) => realtime.emit(...event),
       connected: () => realtime.connected,
-      showsVisibleRoom: (code) => state.account.rooms.get(code)?.visible === true && doc.getElementById(`room-float-modal-${code}`) !== null,
+      showsVisibleRoom: (code) => state.account.rooms.get(code)?.visible === true && roomWindow(doc, code).root() !== null,
       listenActions: (handler) => ctx.bus.listen(BUS.musicPanelAction, handler),
       publish: (panelState) => {
         if (shell.hasBus()) ctx.bus.emit(BUS.musicPanelState, panelState);
       },
-      queueButton: (code) => doc.getElementById(`room-float-music-queue-btn-${code}`),
+      queueButton: (code) => roomWindow(doc, code).part('musicQueue'),
     });
     ctx.teardown.add(panels.listen());
     // `closeMusicPanel`: the room window let its room go, and its music window goes too.
@@ -96,10 +97,9 @@ export function wireMusic(ctx: FeatureContext, tiers: Pick<Tiers, 'ownTierAllows
       panels.forget(code);
       void shell.lookupWindow(popoutLabel('music', code)).then((win) => win?.close()).catch(() => undefined); // already gone
     }));
-    const prefix = 'room-float-tb-ytmusic-';
     ctx.teardown.add(listenDom(doc, 'click', (event) => {
-      const button = (event.target as Element | null)?.closest?.(`[id^="${prefix}"]`) as HTMLButtonElement | null;
-      if (button && !button.disabled) openMusicPanel(button.id.slice(prefix.length));
+      const pressed = roomPartAt(event.target, 'musicPanelButton');
+      if (pressed && !pressed.el.disabled) openMusicPanel(pressed.code);
     }));
   }
   ctx.teardown.add(players.listen());
