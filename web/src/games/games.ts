@@ -3,6 +3,7 @@
 import type { SearchPurposes } from '../app/search-purposes';
 import type { WindowState } from '../app/window-state';
 import type { Message } from '../net/records';
+import { roomPartAt, roomWindow } from '../rooms/setup';
 import type { ApiResult, RequestOptions } from '../net/rest';
 import type { WindowBus } from '../shell/bus';
 import type { NativeDialogOptions } from '../ui/native-dialog';
@@ -53,7 +54,8 @@ export interface Games {
   dispose: Disposer;
 }
 
-const TOOLBAR_PREFIX = 'room-float-tb-';
+/** Each game's button on a room window's toolbar. */
+const TOOLBAR_BUTTON = { trivia: 'triviaButton', ntt: 'nttButton' } as const;
 /** The owners of a room's music search results: the overlay panel, or the relay to a game window. */
 const NTT_SEARCH = 'ntt';
 const NTT_RELAY = 'ntt-relay';
@@ -69,7 +71,7 @@ export function setUpGames(deps: GamesDeps): Games {
   const kind = state.windowKind;
   const gameWindow = state.isPopout && isGameKind(kind) && state.windowCode ? { kind, code: state.windowCode } : null;
   const channelOf = (code: string) => state.account.channels.find((channel) => channel.code === code) ?? null;
-  const toolbarButton = (game: GameKind, code: string): HTMLElement | null => doc.getElementById(`${TOOLBAR_PREFIX}${game}-${code}`);
+  const toolbarButton = (game: GameKind, code: string): HTMLElement | null => roomWindow(doc, code).part(TOOLBAR_BUTTON[game]);
 
   const bridge = new GamePanelBridge({
     clock,
@@ -98,7 +100,7 @@ export function setUpGames(deps: GamesDeps): Games {
     openGameWindow: (code) => deps.openGameWindow('trivia', code),
     canManage: (code) => canManageTrivia(state.account.currentUser, channelOf(code)),
     toolbarButton: (code) => toolbarButton('trivia', code),
-    roomRoot: (code) => doc.getElementById(`room-float-modal-${code}`),
+    roomRoot: (code) => roomWindow(doc, code).root(),
     gameView: () => doc.getElementById('game-popout-view'),
     gameChrome: (_panel, header, close) => makeGamePopoutChrome(doc, header, close, deps.wirePin),
   });
@@ -115,11 +117,11 @@ export function setUpGames(deps: GamesDeps): Games {
     hasWindows: deps.hasWindows,
     openGameWindow: (code) => deps.openGameWindow('ntt', code),
     toolbarButton: (code) => toolbarButton('ntt', code),
-    musicButton: (code) => doc.getElementById(`${TOOLBAR_PREFIX}ytmusic-${code}`) as HTMLButtonElement | null,
-    roomRoot: (code) => doc.getElementById(`room-float-modal-${code}`),
+    musicButton: (code) => roomWindow(doc, code).part('musicPanelButton'),
+    roomRoot: (code) => roomWindow(doc, code).root(),
     gameView: () => doc.getElementById('game-popout-view'),
     gameChrome: (_panel, header, close) => makeGamePopoutChrome(doc, header, close, deps.wirePin),
-    messageList: (code) => doc.getElementById(`room-float-messages-${code}`),
+    messageList: (code) => roomWindow(doc, code).part('messages'),
     memberColor: (code, userId) => deps.memberColor?.(code, userId) ?? null,
     markSearch: (code, query, offset) => {
       if (!bridge.isGameWindow) deps.searches.set(code, { owner: NTT_SEARCH, query, offset });
@@ -134,14 +136,14 @@ export function setUpGames(deps: GamesDeps): Games {
   store.add(bridge.listenForGameWindows());
 
   // The toolbar's game buttons of any room window of this page.
-  const toggles: Array<[string, (code: string) => void]> = [
-    [`${TOOLBAR_PREFIX}trivia-`, (code) => trivia.toggle(code)],
-    [`${TOOLBAR_PREFIX}ntt-`, (code) => ntt.toggle(code)],
+  const toggles: Array<[GameKind, (code: string) => void]> = [
+    ['trivia', (code) => trivia.toggle(code)],
+    ['ntt', (code) => ntt.toggle(code)],
   ];
   store.add(listenDom(doc, 'click', (event) => {
-    for (const [prefix, toggle] of toggles) {
-      const button = (event.target as Element | null)?.closest?.(`[id^="${prefix}"]`) as HTMLButtonElement | null;
-      if (button && !button.disabled) toggle(button.id.slice(prefix.length));
+    for (const [game, toggle] of toggles) {
+      const pressed = roomPartAt(event.target, TOOLBAR_BUTTON[game]);
+      if (pressed && !pressed.el.disabled) toggle(pressed.code);
     }
   }));
 
@@ -160,7 +162,7 @@ export function setUpGames(deps: GamesDeps): Games {
       const render = lineKind === 'trivia' ? renderTriviaAnnouncement : renderNttAnnouncement;
       render({
         doc,
-        list: doc.getElementById(`room-float-messages-${code}`),
+        list: roomWindow(doc, code).part('messages'),
         winner: winnerId === undefined || winnerId === null ? null : winner(winnerId),
         afterFrames: (fn) => win?.requestAnimationFrame(() => win.requestAnimationFrame(fn)),
       }, typeof message.content === 'string' ? message.content : '',

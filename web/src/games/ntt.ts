@@ -2,6 +2,7 @@
 // panel (an overlay in the room window, or the whole game window), the toolbar buttons while a
 // game runs, and the approve buttons with which the game master awards a round by hand.
 import type { User } from '../net/records';
+import { roomPartAt } from '../rooms/setup';
 import type { NativeDialogOptions } from '../ui/native-dialog';
 import type { Clock, TimerHandle } from '../util/clock';
 import { DisposableStore, listenDom } from '../util/disposable';
@@ -282,8 +283,7 @@ export class NameThatTune {
   }
 
   private async approve(button: HTMLElement): Promise<void> {
-    const list = button.closest<HTMLElement>('[id^="room-float-messages-"]');
-    const code = list?.id.slice('room-float-messages-'.length);
+    const code = roomPartAt(button, 'messages')?.code;
     if (!code || !this.canApprove(code)) return;
     const name = button.dataset.username ?? '';
     const request = approvalOf(code, button.dataset.userId, name);

@@ -3,6 +3,7 @@
 // the window.
 import type { ServerEvents } from '../net/socket-events';
 import type { Clock } from '../util/clock';
+import { roomPartAt } from '../rooms/setup';
 import { DisposableStore, listenDom, type Disposer } from '../util/disposable';
 import { KaraokeWindow, type KaraokeWindowDeps } from './karaoke-window';
 import { WatchWindows, type WatchDeps } from './watch-window';
@@ -26,8 +27,6 @@ export interface Karaoke {
   dispose: Disposer;
 }
 
-const TOOLBAR_PREFIX = 'room-float-tb-karaoke-';
-
 export function setUpKaraoke(deps: KaraokeDeps): Karaoke {
   const { doc } = deps;
   const store = new DisposableStore();
@@ -35,8 +34,8 @@ export function setUpKaraoke(deps: KaraokeDeps): Karaoke {
   let view: KaraokeWindow | null = null;
 
   store.add(listenDom(doc, 'click', (event) => {
-    const button = (event.target as Element | null)?.closest?.(`[id^="${TOOLBAR_PREFIX}"]`) as HTMLButtonElement | null;
-    if (button && !button.disabled) deps.openKaraokeWindow(button.id.slice(TOOLBAR_PREFIX.length));
+    const pressed = roomPartAt(event.target, 'karaokeButton');
+    if (pressed && !pressed.el.disabled) deps.openKaraokeWindow(pressed.code);
   }));
 
   return {
