@@ -2,7 +2,7 @@ import assert from 'node:assert/strict';
 import { test } from 'node:test';
 import type { Channel, User } from '../../../web/src/net/records.ts';
 import {
-  canCreateRoom, canManageRoom, directoryListing, roomColors, roomCountText, shownUserCount, userCountsFrom, type DirectoryTab,
+  canCreateRoom, canManageRoom, directoryListing, roomColors, roomCountText, shownUserCount, type DirectoryTab,
 } from '../../../web/src/home/directory-rules.ts';
 import { activeCrowns, crownName, crownSortKey } from '../../../web/src/tiers/crowns.ts';
 import { relativeTime } from '../../../web/src/home/relative-time.ts';
@@ -75,8 +75,7 @@ test('rooms of later crowns come first; equal and unknown crowns keep the server
 });
 
 test('a room\'s user count is its live count when there is one, even 0', () => {
-  const counts = userCountsFrom({ a: 0, b: 5, c: 'x', d: null });
-  assert.deepEqual([...counts], [['a', 0], ['b', 5]]);
+  const counts = new Map([['a', 0], ['b', 5]]);
   const cases: Array<[Channel, number]> = [
     [room('a', { online_user_count: 9 }), 0],
     [room('b'), 5],
@@ -84,7 +83,6 @@ test('a room\'s user count is its live count when there is one, even 0', () => {
     [room('e'), 0],
   ];
   for (const [channel, shown] of cases) assert.equal(shownUserCount(channel, counts), shown, channel.code);
-  assert.deepEqual([...userCountsFrom([1, 2])], []);
 });
 
 test('row colours: light owner colours get dark text; unsafe colours get none', () => {

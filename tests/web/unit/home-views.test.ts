@@ -8,7 +8,7 @@ import type { Channel, User } from '../../../web/src/net/records.ts';
 import type { NativeDialogOptions } from '../../../web/src/ui/native-dialog.ts';
 import type { CrownTier } from '../../../web/src/tiers/crowns.ts';
 import { FakeClock, settle } from './support/fake-clock.ts';
-import { FakeSocket, fakePort } from './support/fake-socket.ts';
+import { FakeSocket, fakeDecodingPort } from './support/fake-socket.ts';
 import { memoryStorage } from './support/memory-storage.ts';
 import { recordingEvents, windowState } from './support/window.ts';
 
@@ -50,7 +50,7 @@ function homePage({ query = '', user = { id: 7, username: 'me' }, channels = [],
     clock,
     events,
     storage: storage as unknown as Storage,
-    socket: fakePort(socket, clock),
+    socket: fakeDecodingPort(socket, clock),
     onConnect: (listener) => {
       connectHooks.push(listener);
       return () => {};

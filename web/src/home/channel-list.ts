@@ -7,7 +7,6 @@ import type { AddSocketHandler, ServerEvent, ServerEvents } from '../net/socket-
 import type { SocketPort } from '../net/socket-port';
 import { TimerSlot, type Clock } from '../util/clock';
 import { DisposableStore, type Disposer } from '../util/disposable';
-import { userCountsFrom } from './directory-rules';
 
 const CHANNEL_REFRESH_MS = 450;
 
@@ -54,9 +53,7 @@ export class ChannelList {
   }
 
   /** "channel-created": the user is a member of the new room. */
-  add(payload: unknown): void {
-    const [channel] = channelList([payload]);
-    if (!channel) return;
+  add(channel: Channel): void {
     const created: Channel = { ...channel, is_member: true };
     const list = this.account.channels;
     const at = list.findIndex((entry) => entry.code === created.code);
@@ -65,8 +62,8 @@ export class ChannelList {
     this.deps.created(created);
   }
 
-  setCounts(payload: unknown): void {
-    this.account.channelUserCounts = userCountsFrom(payload);
+  setCounts(counts: Map<string, number>): void {
+    this.account.channelUserCounts = counts;
     this.deps.changed();
   }
 

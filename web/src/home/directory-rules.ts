@@ -78,17 +78,6 @@ export function shownUserCount(channel: Channel, counts: ReadonlyMap<string, num
   return Number.isFinite(own) ? own : 0;
 }
 
-/** Counts from a "channel-user-counts" payload; anything that is not a number is left out. */
-export function userCountsFrom(payload: unknown): Map<string, number> {
-  const counts = new Map<string, number>();
-  if (!payload || typeof payload !== 'object' || Array.isArray(payload)) return counts;
-  for (const [code, value] of Object.entries(payload as Record<string, unknown>)) {
-    const n = Number(value);
-    if (value !== null && value !== '' && Number.isFinite(n)) counts.set(code, n);
-  }
-  return counts;
-}
-
 function matchesSearch(channel: Channel, search: string): boolean {
   const needle = search.trim().toLowerCase();
   if (!needle) return true;

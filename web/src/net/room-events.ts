@@ -1,7 +1,26 @@
 // Rooms: the channel list, joining and leaving, who is in a room, room moderation, settings and
 // invitations.
-import { anything, fields, filledText, type DecodedEvents } from './decode-rules';
+import { anything, fields, filledText, nothing, objectOf, text, type DecodedEvents, type Decoder } from './decode-rules';
 import type { AckAnswer, Code, NoPayload, ServerRecord } from './payload-types';
+import type { Channel } from './records';
+
+/** A channel record: one without a text code names no room. */
+const channel: Decoder<Channel> = (value, at = 'payload') => {
+  const record = objectOf<Channel>()(value, at);
+  text(record.code, `${at}.code`);
+  return record;
+};
+
+/** Users online by room code: counts that are no numbers are left out, and what is no object holds none. */
+const roomCounts: Decoder<Map<string, number>> = (value) => {
+  const counts = new Map<string, number>();
+  if (!value || typeof value !== 'object' || Array.isArray(value)) return counts;
+  for (const [code, count] of Object.entries(value)) {
+    const n = Number(count);
+    if (count !== null && count !== '' && Number.isFinite(n)) counts.set(code, n);
+  }
+  return counts;
+};
 
 /** Server to client, decoded where they arrive: each names its room, and one that names none concerns no room. */
 export const roomDecoders = {
@@ -13,22 +32,22 @@ export const roomDecoders = {
   'room:enforcer-updated': fields({ channelCode: filledText, enforcers: anything, seniorEnforcers: anything }),
   'room:user-restriction-updated': fields({ channelCode: filledText, userId: anything, type: anything, disabled: anything }),
   'user-typing': fields({ channelCode: filledText, username: anything }),
+  /** The user is a member of the new room. */
+  'channel-created': channel,
+  'channel-user-counts': roomCounts,
+  /** The channel list changed: a fresh list is asked for, whatever came with the signal. */
+  'temp-channel-created': nothing,
+  'channel-code-rotated': nothing,
 };
 
 /** Server to client. */
 export interface RoomServerEvents extends DecodedEvents<typeof roomDecoders> {
   /** An array of channels; anything else counts as empty. */
   'channels-list': unknown;
-  /** The new channel. */
-  'channel-created': unknown;
-  /** An object from room code to users online. */
-  'channel-user-counts': unknown;
   'channel-renamed': ServerRecord<'code' | 'name'>;
   /** The code itself, or an object naming it. */
   'channel-deleted': string | ServerRecord<'code' | 'channelCode'>;
   'channel-topic-changed': ServerRecord<'code' | 'topic'>;
-  'temp-channel-created': unknown;
-  'channel-code-rotated': unknown;
   'room-favorited': ServerRecord<'channelId'>;
   'room-unfavorited': ServerRecord<'channelId'>;
   'channel-joined': ServerRecord<'code' | 'id' | 'name'>;

@@ -2,6 +2,7 @@
 // the library's events.
 import type { LibrarySocket, SocketHandler, SocketManager, SocketOptions } from '../../../../web/src/net/socket-types.ts';
 import { emitAck } from '../../../../web/src/net/emit-ack.ts';
+import { decodeServerEvent, DROPPED } from '../../../../web/src/net/server-event-decode.ts';
 import type { SocketPort } from '../../../../web/src/net/socket-port.ts';
 import type { Clock } from '../../../../web/src/util/clock.ts';
 
@@ -108,5 +109,20 @@ export function fakePort(socket: FakeSocket, clock: Clock): SocketPort {
       return () => void socket.off(event, handler);
     },
     connected: () => socket.connected,
+  };
+}
+
+/** A socket port over one fake socket that decodes each payload as the realtime client does, or drops it. */
+export function fakeDecodingPort(socket: FakeSocket, clock: Clock): SocketPort {
+  return {
+    ...fakePort(socket, clock),
+    on: (event, handler) => {
+      const decoded: SocketHandler = (payload, ...rest) => {
+        const value = decodeServerEvent(event, payload);
+        if (value !== DROPPED) (handler as SocketHandler)(value, ...rest);
+      };
+      socket.on(event, decoded);
+      return () => void socket.off(event, decoded);
+    },
   };
 }
