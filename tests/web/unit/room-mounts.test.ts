@@ -5,7 +5,8 @@ import assert from 'node:assert/strict';
 import { test } from 'node:test';
 import { Window } from 'happy-dom';
 import { buildRoomWindow } from '../../../web/src/rooms/room-frame.ts';
-import { partAround, partsOfEveryRoom, roomPartAt, roomWindow } from '../../../web/src/rooms/room-mounts.ts';
+import { partAround, partsOfEveryRoom, roomPartAt, roomWindow, topRoomZ } from '../../../web/src/rooms/room-mounts.ts';
+import { ROOM_Z_FLOOR } from '../../../web/src/ui/z-order.ts';
 
 const TEMPLATE = `<template id="room-float-modal"><div class="room-float-modal">
   <div id="room-float-body"><div id="room-float-messages"></div></div>
@@ -74,4 +75,19 @@ test('the parts of every room window are found at once, and the template is none
   assert.deepEqual(partsOfEveryRoom(doc, 'window').map((el) => el.id), ['room-float-modal-lobby', `room-float-modal-${ODD_CODE}`]);
   assert.equal(partsOfEveryRoom(doc, 'volumePopup').length, 2);
   assert.deepEqual(partsOfEveryRoom(page(), 'window'), []);
+});
+
+test('the highest room window stacks from the floor, one window left out when asked', () => {
+  const doc = page('lobby', 'music', ODD_CODE);
+  const [lobby, music] = [roomWindow(doc, 'lobby').root()!, roomWindow(doc, 'music').root()!];
+  const cases: Array<{ name: string; z: [string, string]; except: HTMLElement | null; top: number }> = [
+    { name: 'no window raised', z: ['', ''], except: null, top: ROOM_Z_FLOOR },
+    { name: 'the highest counts', z: [String(ROOM_Z_FLOOR + 4), String(ROOM_Z_FLOOR + 9)], except: null, top: ROOM_Z_FLOOR + 9 },
+    { name: 'the window left out', z: [String(ROOM_Z_FLOOR + 4), String(ROOM_Z_FLOOR + 9)], except: music, top: ROOM_Z_FLOOR + 4 },
+    { name: 'below the floor', z: ['3', 'auto'], except: null, top: ROOM_Z_FLOOR },
+  ];
+  for (const { name, z, except, top } of cases) {
+    [lobby.style.zIndex, music.style.zIndex] = z;
+    assert.equal(topRoomZ(doc, except), top, name);
+  }
 });

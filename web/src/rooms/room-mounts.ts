@@ -1,6 +1,7 @@
 // The parts of a room window that other features fill or listen to, by name. The frame's ids stay
 // in this folder: a feature asks a room's window for its voice controls or its music bar, never
 // spells the id. Lookups go by id, so a room code needs no escaping.
+import { ROOM_Z_FLOOR } from '../ui/z-order';
 import { EMPTY_CLASS } from './chat/message-list';
 
 /** Each part's template id; the room window suffixes it with "-" + the room's code. */
@@ -95,6 +96,15 @@ export function roomWindow(doc: Document, code: string): RoomMounts {
 /** The part of that name in every room window of the document. */
 export function partsOfEveryRoom(doc: Document, name: ClassedPart): HTMLElement[] {
   return [...doc.querySelectorAll<HTMLElement>(`.${PART_IDS[name]}`)];
+}
+
+/** The stacking order of the highest room window but one left out, never below the floor. */
+export function topRoomZ(doc: Document, except: HTMLElement | null = null): number {
+  let top = ROOM_Z_FLOOR;
+  for (const root of partsOfEveryRoom(doc, 'window')) {
+    if (root !== except) top = Math.max(top, Number.parseInt(root.style.zIndex, 10) || 0);
+  }
+  return top;
 }
 
 /** The part of that name holding the node (an event's target), in whichever room window it is. */

@@ -4,7 +4,7 @@
 import { scrollToEnd } from '../messages/scroll-end';
 import type { Channel } from '../net/records';
 import { popoutLabel } from '../popout/kinds';
-import { ROOM_Z_FLOOR } from '../ui/z-order';
+import { topRoomZ } from './room-mounts';
 import { companionLabels } from './companions';
 import type { FloatPanels } from './float/float-panel';
 import type { RoomHeaderView } from './room-header-view';
@@ -75,11 +75,7 @@ export class RoomStack {
   raise(code: string): void {
     const root = this.ctx.root(code);
     if (!root || this.ctx.isRoomPopout) return;
-    let top = ROOM_Z_FLOOR;
-    for (const other of this.ctx.deps.doc.querySelectorAll<HTMLElement>('.room-float-modal')) {
-      if (other !== root) top = Math.max(top, Number.parseInt(other.style.zIndex, 10) || 0);
-    }
-    root.style.zIndex = String(top + 1);
+    root.style.zIndex = String(topRoomZ(this.ctx.deps.doc, root) + 1);
   }
 
   /** The minimise button: a pop-out's window, or the floating panel to its chip and back. */

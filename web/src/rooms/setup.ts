@@ -25,7 +25,7 @@ import { highlightChangeFrom } from '../tiers/catalog';
 import { applyMemberChange, applyMemberHighlight } from './member-order';
 
 export {
-  chipValue, dropEmptyNote, partAround, partsOfEveryRoom, roomEmojiPickers, roomPartAt, roomWindow,
+  chipValue, dropEmptyNote, partAround, partsOfEveryRoom, roomEmojiPickers, roomPartAt, roomWindow, topRoomZ,
   type RoomMounts, type RoomPart, type RoomPartElement,
 } from './room-mounts';
 

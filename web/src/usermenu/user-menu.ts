@@ -7,7 +7,7 @@ import type { AddSocketHandler, EmitAck, OutgoingEvent } from '../net/socket-eve
 import { effectiveLevel, hasPermission, isAdmin, isDeveloper } from '../session/permissions';
 import type { NicknameStore } from '../app/nicknames';
 import type { NativeDialogOptions } from '../ui/native-dialog';
-import { ROOM_Z_FLOOR } from '../ui/z-order';
+import { topRoomZ } from '../rooms/setup';
 import type { Clock } from '../util/clock';
 import { safeColor } from '../util/colors';
 import { openEditUsernameDialog, openTransferAdminDialog } from './admin-dialogs';
@@ -118,11 +118,7 @@ export class UserMenu {
   }
 
   private menuZ(): number {
-    let top = ROOM_Z_FLOOR;
-    this.deps.doc.querySelectorAll<HTMLElement>('.room-float-modal').forEach((el) => {
-      top = Math.max(top, Number.parseInt(el.style.zIndex, 10) || 0);
-    });
-    return top + MENU_ABOVE_ROOMS;
+    return topRoomZ(this.deps.doc) + MENU_ABOVE_ROOMS;
   }
 
   private factsOf(target: Target): MenuFacts {

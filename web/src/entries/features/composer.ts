@@ -1,15 +1,8 @@
 // The window's rich-text composers and chat fonts: made once, handed to the room and DM windows.
 import { Composers } from '../../composer/composers';
 import type { DmComposers } from '../../dms/dms';
-import { ROOM_Z_FLOOR } from '../../ui/z-order';
+import { topRoomZ } from '../../rooms/room-mounts';
 import type { FeatureContext } from './context';
-
-/** The stacking order of the highest room window on the page. */
-function topRoomZ(doc: Document): number {
-  let top = ROOM_Z_FLOOR;
-  for (const el of doc.querySelectorAll<HTMLElement>('[id^="room-float-modal-"]')) top = Math.max(top, Number(el.style.zIndex) || 0);
-  return top;
-}
 
 export function wireComposer(ctx: FeatureContext): Composers {
   const { doc, realtime, state } = ctx;
