@@ -7,6 +7,7 @@ import { micGiftOf } from '../messages/routing';
 import type { ApiResult, RequestOptions } from '../net/rest';
 import type { AddSocketHandler, Emit, EmitAck, ServerEvents } from '../net/socket-events';
 import type { PopoutManager } from '../popout/popouts';
+import { roomWindow } from '../rooms/setup';
 import { giftTitle } from '../popout/kinds';
 import { BUS, type GiftTarget, type WindowBus } from '../shell/bus';
 import type { ServiceCatalog } from '../tiers/catalog';
@@ -97,7 +98,7 @@ export function setUpGifts(deps: GiftsDeps): Gifts {
   /** A room's window in this page, when it is shown and not minimized. */
   const shownRoom = (code: unknown): HTMLElement | null => {
     if (typeof code !== 'string' || code === '') return null;
-    const host = doc.getElementById(`room-float-modal-${code}`);
+    const host = roomWindow(doc, code).root();
     if (!host || host.style.display === 'none' || host.hidden || state.account.rooms.get(code)?.minimized === true) return null;
     return host;
   };

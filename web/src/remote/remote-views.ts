@@ -2,12 +2,11 @@
 // controller's window and the controlled side's banner. Names and other outside text go in as
 // text only.
 import { element } from '../ui/element';
+import { dropEmptyNote, roomWindow } from '../rooms/setup';
 import { scrollToEnd } from '../messages/scroll-end';
 import { dialogZIndex } from '../ui/native-dialog';
 import type { Clock } from '../util/clock';
 import { CARD_LINGER_MS, CARD_LIST_LIMIT, STOP_CHORD_TEXT } from './remote-rules';
-
-const EMPTY_CLASS = 'room-float-empty';
 
 function button(doc: Document, className: string, text: string, onClick: () => void): HTMLButtonElement {
   const el = element(doc, 'button', { className, text, attrs: { type: 'button' } });
@@ -24,7 +23,7 @@ export interface RoomCard {
 }
 
 export function roomList(doc: Document, code: string): HTMLElement | null {
-  return doc.getElementById(`room-float-messages-${code}`);
+  return roomWindow(doc, code).part('messages');
 }
 
 /** `showRoomCard`: null when the room has no message list in this window. */
@@ -34,7 +33,7 @@ export function showRoomCard(
 ): RoomCard | null {
   const list = roomList(doc, code);
   if (!list) return null;
-  list.querySelector(`:scope > .${EMPTY_CLASS}`)?.remove();
+  dropEmptyNote(list);
   const title = element(doc, 'div', { className: 'remote-control-inline-title', text: content.title });
   const sub = element(doc, 'div', { className: 'remote-control-inline-sub', text: content.sub });
   const countdown = element(doc, 'div', { className: 'remote-control-inline-countdown', text: content.countdown ?? '' });
