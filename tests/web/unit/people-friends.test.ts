@@ -14,11 +14,10 @@ import { FakeClock, settle } from './support/fake-clock.ts';
 test('ids become positive whole numbers where they enter, or nothing', () => {
   const cases: Array<[unknown, number | null]> = [[7, 7], ['7', 7], [' 7 ', 7], ['7a', null], [0, null], [-3, null], [1.5, null], [null, null], ['', null], [{}, null], [2 ** 60, null]];
   for (const [raw, expected] of cases) assert.equal(toId(raw), expected, String(raw));
-  assert.deepEqual(friendsFrom({ friends: [{ friend_id: '5', userstatus: 'away', statustext: 'brb' }, { friend_id: 'x' }, null] }), [
+  assert.deepEqual(friendsFrom([{ friend_id: '5', userstatus: 'away', statustext: 'brb' }, { friend_id: 'x' }, null]), [
     { friend_id: 5, userStatus: 'away', statusText: 'brb' },
   ]);
   assert.deepEqual([...idsFrom([{ user_id: '3' }, { user_id: 4 }, { user_id: 'no' }, 9])], [3, 4, 9]);
-  assert.deepEqual([...idsFrom('nonsense')], []);
 });
 
 test('request life: received or sent once, accepted with the new details, dropped', () => {

@@ -178,8 +178,7 @@ export class AddFriendView {
    * A "user-search-results", taken as the answer to the oldest open search it fits (the server
    * answers in order, but may skip one or answer late): drawn only when that is the newest search.
    */
-  answered(users: unknown): void {
-    const list = Array.isArray(users) ? users : [];
+  answered(list: unknown[]): void {
     const at = this.asked.findIndex((asked) => answersQuery(list, asked.query));
     if (at < 0) return;
     const [match] = this.asked.splice(at, 1);

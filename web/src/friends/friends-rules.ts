@@ -35,15 +35,13 @@ export function friendEntryFrom(raw: unknown): FriendEntry | null {
   return { ...rest, friend_id: id, userStatus: entry.userStatus ?? userstatus, statusText: entry.statusText ?? statustext };
 }
 
-export function friendsFrom(payload: unknown): FriendEntry[] {
-  const list = payload && typeof payload === 'object' ? (payload as { friends?: unknown }).friends : null;
-  return Array.isArray(list) ? list.flatMap((raw) => friendEntryFrom(raw) ?? []) : [];
+export function friendsFrom(list: readonly unknown[]): FriendEntry[] {
+  return list.flatMap((raw) => friendEntryFrom(raw) ?? []);
 }
 
-/** The ids of a blocked or ignored list ({ user_id } entries). */
-export function idsFrom(list: unknown): Set<number> {
+/** The ids of a list: { user_id } entries, or the ids themselves. */
+export function idsFrom(list: readonly unknown[]): Set<number> {
   const ids = new Set<number>();
-  if (!Array.isArray(list)) return ids;
   for (const entry of list) {
     const id = toId((entry as { user_id?: unknown } | null)?.user_id ?? entry);
     if (id !== null) ids.add(id);

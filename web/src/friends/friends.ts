@@ -116,7 +116,7 @@ export function setUpFriends(deps: FriendsDeps): Friends {
 
   const on = deps.addSocketHandler;
   store.add(on('friends-list', (payload) => {
-    setFriends(friendsFrom(payload));
+    setFriends(friendsFrom(payload.friends));
     // The list's own flag is the presence of a friend made since this window's online list came.
     let presence = false;
     for (const friend of friends()) {
@@ -135,7 +135,7 @@ export function setUpFriends(deps: FriendsDeps): Friends {
     }
   }));
   store.add(on('global-online-users', (payload) => {
-    account().onlineIds = idsFrom(payload?.userIds);
+    account().onlineIds = idsFrom(payload.userIds);
     account().presenceKnown = true;
     presenceChanged();
   }));
@@ -192,11 +192,11 @@ export function setUpFriends(deps: FriendsDeps): Friends {
     relationshipsChanged();
   }));
   store.add(on('blocked-users-list', (payload) => {
-    account().blockedIds = idsFrom(payload?.blocked);
+    account().blockedIds = idsFrom(payload.blocked);
     hide();
   }));
   store.add(on('ignored-users-list', (payload) => {
-    account().ignoredIds = idsFrom(payload?.ignored);
+    account().ignoredIds = idsFrom(payload.ignored);
     hide();
   }));
   store.add(on('user-blocked', (payload) => {
@@ -279,7 +279,7 @@ export function setUpFriends(deps: FriendsDeps): Friends {
       minimize: () => deps.windowAction('minimize'),
     }));
     store.add(view.bind());
-    store.add(on('user-search-results', (payload) => view.answered(payload?.users)));
+    store.add(on('user-search-results', (payload) => view.answered(payload.users)));
     store.add(deps.onConnect(() => view.forgetSearches()));
     store.add(events.on('toolWindowShown', (kind) => {
       if (kind !== 'addfriend') return;

@@ -1,5 +1,8 @@
 // My Connections: its tabs and their stored choice, and what each tab lists.
+import type { BlockEntry, ReportEntry } from '../net/people-events';
 import type { Channel } from '../net/records';
+
+export type { BlockEntry, ReportEntry } from '../net/people-events';
 
 const CONNECTIONS_TAB_KEY = 'jorvo_connections_tab';
 const CONNECTIONS_TABS = ['history', 'blocked', 'favorites', 'reports'] as const;
@@ -46,28 +49,6 @@ export function favoriteRooms(channels: readonly Channel[]): Channel[] {
   return channels.filter((channel) => channel.is_dm !== true && channel.isFavorite === true);
 }
 
-/** A block or ignore list entry. */
-export interface BlockEntry {
-  user_id?: unknown;
-  username?: unknown;
-  display_name?: unknown;
-  avatar?: unknown;
-}
-
-export interface ReportEntry {
-  status?: unknown;
-  category?: unknown;
-  reason?: unknown;
-  target_channel_name?: unknown;
-  created_at?: unknown;
-  resolution_note?: unknown;
-}
-
-/** The array under `key` of a list payload; anything else is empty. */
-export function listOf<T>(payload: unknown, key: string): T[] {
-  const list = payload && typeof payload === 'object' ? (payload as Record<string, unknown>)[key] : null;
-  return Array.isArray(list) ? list.filter((entry): entry is T => !!entry && typeof entry === 'object') : [];
-}
 
 export function openReportCount(reports: readonly ReportEntry[]): number {
   return reports.filter((report) => report.status === 'open').length;

@@ -7,7 +7,7 @@ import type { Emit, ServerEvent, ServerHandler } from '../net/socket-events';
 import { DisposableStore, listenDom, type Disposer } from '../util/disposable';
 import { avatarBox } from '../messages/avatar-box';
 import {
-  blockEntryId, blockEntryName, favoriteRooms, historyEntries, isConnectionsTab, listOf, openReportCount, reportCategoryLabel,
+  blockEntryId, blockEntryName, favoriteRooms, historyEntries, isConnectionsTab, openReportCount, reportCategoryLabel,
   reportStatusClass, reportStatusLabel, storeConnectionsTab, storedConnectionsTab, type BlockEntry, type ReportEntry,
 } from './connections-rules';
 import { isLockedRoom } from './directory-rules';
@@ -218,8 +218,8 @@ export class ConnectionsView {
     if (!deps.connected()) return;
     deps.emit('get-blocked-users');
     deps.emit('get-ignored-users');
-    deps.once('blocked-users-list', (payload) => this.renderBlockList('blocked', listOf<BlockEntry>(payload, 'blocked')));
-    deps.once('ignored-users-list', (payload) => this.renderBlockList('ignored', listOf<BlockEntry>(payload, 'ignored')));
+    deps.once('blocked-users-list', (payload) => this.renderBlockList('blocked', payload.blocked));
+    deps.once('ignored-users-list', (payload) => this.renderBlockList('ignored', payload.ignored));
   }
 
   private blockedRowCount(): number {
@@ -259,7 +259,7 @@ export class ConnectionsView {
     const { deps } = this;
     if (!deps.connected()) return;
     deps.emit('get-my-reports');
-    deps.once('my-reports-list', (payload) => this.renderReports(listOf<ReportEntry>(payload, 'reports')));
+    deps.once('my-reports-list', (payload) => this.renderReports(payload.reports));
   }
 
   renderReports(reports: ReportEntry[]): void {

@@ -1,6 +1,24 @@
 // People: friends, blocks and ignores, profiles, user search and reports.
-import { anything, fields, maybe, userId, type DecodedEvents } from './decode-rules';
-import type { NoPayload, ServerRecord } from './payload-types';
+import { anything, fields, listOr, maybe, objectsOr, userId, type DecodedEvents } from './decode-rules';
+import type { NoPayload } from './payload-types';
+
+/** A block or ignore list entry. */
+export interface BlockEntry {
+  user_id?: unknown;
+  username?: unknown;
+  display_name?: unknown;
+  avatar?: unknown;
+}
+
+/** A report the user made. */
+export interface ReportEntry {
+  status?: unknown;
+  category?: unknown;
+  reason?: unknown;
+  target_channel_name?: unknown;
+  created_at?: unknown;
+  resolution_note?: unknown;
+}
 
 /** The details of a user a friend request names, kept as they came. */
 const person = { username: anything, display_name: anything, avatar: anything, role: anything };
@@ -23,19 +41,22 @@ export const peopleDecoders = {
   'user-ignored': targetUser,
   'user-unblocked': maybeTargetUser,
   'user-unignored': maybeTargetUser,
+  /** Lists whose entries their readers take by their own rules; what is not a list is empty. */
+  'friends-list': fields({ friends: listOr<unknown>() }),
+  /** Ids, as numbers or texts. */
+  'global-online-users': fields({ userIds: listOr<unknown>() }),
+  'user-search-results': fields({ users: listOr<unknown>() }),
+  /** The rows of the lists: entries that are not records are left out. */
+  'blocked-users-list': fields({ blocked: objectsOr<BlockEntry>() }),
+  'ignored-users-list': fields({ ignored: objectsOr<BlockEntry>() }),
+  'my-reports-list': fields({ reports: objectsOr<ReportEntry>() }),
 };
 
 /** Server to client. */
 export interface PeopleServerEvents extends DecodedEvents<typeof peopleDecoders> {
-  'friends-list': ServerRecord<'friends'>;
-  'global-online-users': ServerRecord<'userIds'>;
-  'user-search-results': ServerRecord<'users'>;
   /** A profile record. */
   'user-profile': unknown;
   'user-profile-changed': unknown;
-  'blocked-users-list': ServerRecord<'blocked'>;
-  'ignored-users-list': ServerRecord<'ignored'>;
-  'my-reports-list': ServerRecord<'reports'>;
 }
 
 /** Client to server. */
