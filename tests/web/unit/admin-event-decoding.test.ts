@@ -26,5 +26,6 @@ decodeTable([
   ['a count for one who may not see reports', 'reports-count', { allowed: false, count: 3 }, { allowed: false, count: 3 }],
   ['a permission that is no true or false, not stored', 'reports-count', { allowed: 'yes', count: '2' }, { allowed: undefined, count: '2' }],
   ['no reports count at all, which clears the badge', 'reports-count', null, { allowed: undefined, count: undefined }],
+  ['an account created', 'account-created', undefined, undefined],
   ['a name check for no name', 'admin-username-availability', { available: true }, dropped('payload.username is undefined, not a text')],
 ]);

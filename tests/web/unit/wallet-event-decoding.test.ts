@@ -34,6 +34,10 @@ decodeTable([
   ['a highlight taken away', 'user-highlight-updated', { userId: 7, tier: null }, { userId: 7, tier: null }],
   ['a tier that could break out of its style', 'user-highlight-updated', { userId: 7, tier: 'sun;color:red' }, { userId: 7, tier: null }],
   ['a tier that is no text', 'user-highlight-updated', { userId: 7, tier: 3 }, { userId: 7, tier: null }],
+  ['a new catalogue', 'service-catalog-updated', { tiers: [] }, undefined],
+  ['a refused deposit, its reference not shown', 'gcash-payment-rejected', { refCode: 'R1' }, undefined],
+  ['a payment submitted', 'admin-gcash-payment-submitted', undefined, undefined],
+  ['payments to fetch again', 'admin-gcash-payments-refresh', null, undefined],
   ['a highlight for nobody', 'user-highlight-updated', { tier: 'sun' }, dropped('payload.userId is undefined, not a user id')],
   ['a highlight for no real user', 'user-highlight-updated', { userId: 'me', tier: 'sun' }, dropped('payload.userId is a text, not a user id')],
 ]);

@@ -1,5 +1,5 @@
 // Staff tools: access lists, bans, webhooks, roles, members, accounts and reports.
-import { anything, fields, filledText, flag, listOr, maybe, objectsOr, text, type DecodedEvents } from './decode-rules';
+import { anything, fields, filledText, flag, listOr, maybe, nothing, objectsOr, text, type DecodedEvents } from './decode-rules';
 import type { AckAnswer, NoPayload, ServerRecord } from './payload-types';
 
 /** A role as the role manager saves it. */
@@ -46,12 +46,13 @@ export const adminDecoders = {
   'deleted-users-list': listOr<unknown>(),
   /** The reports badge: `allowed` counts only as a true or false; the badge's rule reads the count. */
   'reports-count': fields({ allowed: maybe(flag), count: anything }),
+  /** The account form closes, whatever came with the signal. */
+  'account-created': nothing,
 };
 
 /** Server to client. */
 export interface AdminServerEvents extends DecodedEvents<typeof adminDecoders> {
   'member-rooms-changed': ServerRecord<'userId' | 'rooms'>;
-  'account-created': unknown;
 }
 
 /** Client to server. */

@@ -1,5 +1,5 @@
 // The wallet, the shop and gifts: balances, purchases, subscriptions and the payments staff review.
-import { fields, listOr, maybe, objectOf, objectsOr, userId, type DecodedEvents, type Decoder } from './decode-rules';
+import { fields, listOr, maybe, nothing, objectOf, objectsOr, userId, type DecodedEvents, type Decoder } from './decode-rules';
 import type { AckAnswer, NoPayload, ServerRecord } from './payload-types';
 
 /** A subscription gift to a user; the duration is "w1", "w2" or months. */
@@ -75,11 +75,15 @@ export const walletDecoders = {
   'rankings-updated': rankings,
   /** A highlight that names no user restyles nobody, so it is the one dropped. */
   'user-highlight-updated': fields({ userId, tier: plainTier }),
+  /** Signals whose handlers read nothing from them: the catalogue or the payments are fetched again, the refusal is told. */
+  'service-catalog-updated': nothing,
+  'gcash-payment-rejected': nothing,
+  'admin-gcash-payment-submitted': nothing,
+  'admin-gcash-payments-refresh': nothing,
 };
 
 /** Server to client. */
 export interface WalletServerEvents extends DecodedEvents<typeof walletDecoders> {
-  'service-catalog-updated': unknown;
   'wallet-balance': ServerRecord<'balance' | 'coins' | 'conversionRate'>;
   'wallet-credited': ServerRecord<'balance' | 'amount'>;
   'wallet-coins-credited': ServerRecord<'coins' | 'amount'>;
@@ -89,7 +93,6 @@ export interface WalletServerEvents extends DecodedEvents<typeof walletDecoders>
   'wallet-insufficient': ServerRecord<'costQN' | 'cost'>;
   /** A list of transactions. */
   'wallet-history': unknown;
-  'gcash-payment-rejected': unknown;
   /** A gift to a room arrived, was refused for its price, or reached the room's owner. */
   'gift-room-color-sent': ServerRecord<'roomCode' | 'tier'>;
   'gift-room-crown-sent': ServerRecord<'roomCode' | 'tier'>;
@@ -108,9 +111,6 @@ export interface WalletServerEvents extends DecodedEvents<typeof walletDecoders>
   'gift-highlight-insufficient': ServerRecord<'need' | 'have'>;
   /** A mic gift to play over a room, read field by field. */
   'mic-gift-fx': unknown;
-  /** Staff are told to ask for the payments again. */
-  'admin-gcash-payment-submitted': unknown;
-  'admin-gcash-payments-refresh': unknown;
 }
 
 /** Client to server. */
