@@ -122,5 +122,5 @@ test('"roles-updated" replaces only the fields it carries', () => {
   const user = { id: 1, username: 'a', effectiveLevel: 10, permissions: ['x'], roles: [] };
   assert.deepEqual(withRoles(user, { permissions: ['*'] }), { ...user, permissions: ['*'] });
   assert.deepEqual(withRoles(user, { effectiveLevel: 30, roles: [{ name: 'R' }] }), { ...user, effectiveLevel: 30, roles: [{ name: 'R' }] });
-  assert.equal(withRoles(user, null), user);
+  assert.deepEqual(withRoles(user, { roles: undefined, effectiveLevel: undefined, permissions: undefined }), user);
 });

@@ -6,7 +6,7 @@ import { WindowEvents } from '../../../web/src/app/window-events.ts';
 import { freshConnectionState } from '../../../web/src/net/connection-state.ts';
 import { ServerSettingsRecord } from '../../../web/src/session/server-settings.ts';
 
-type Step = ['replace', unknown] | ['update', string, unknown];
+type Step = ['replace', Record<string, unknown> | null] | ['update', string, unknown];
 
 test('a replacement or a key change is stored as a new map and announced once', async (t) => {
   const cases: Array<[string, Step[], { value: Record<string, unknown>; heard: Array<string | null> }]> = [
@@ -14,7 +14,7 @@ test('a replacement or a key change is stored as a new map and announced once', 
     ['a replacement drops the keys it lacks', [['replace', { a: '1', b: '2' }], ['replace', { b: '3' }]], { value: { b: '3' }, heard: [null, null] }],
     ['one key, the others kept', [['replace', { a: '1', b: '2' }], ['update', 'a', 'x']], { value: { a: 'x', b: '2' }, heard: [null, 'a'] }],
     ['a key the record did not have', [['update', 'remote_control_enabled', 'true']], { value: { remote_control_enabled: 'true' }, heard: ['remote_control_enabled'] }],
-    ['an answer that is no map keeps the record, still announced', [['replace', { a: '1' }], ['replace', 'not a map'], ['replace', ['a']], ['replace', null]], { value: { a: '1' }, heard: [null, null, null, null] }],
+    ['an answer that is no map keeps the record, still announced', [['replace', { a: '1' }], ['replace', null]], { value: { a: '1' }, heard: [null, null] }],
   ];
   for (const [name, steps, expected] of cases) {
     await t.test(name, () => {

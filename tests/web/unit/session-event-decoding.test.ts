@@ -1,6 +1,7 @@
-// The account's own events decoded where they arrive: a privacy switch the server confirmed counts
-// only with a key and a true or false state; an emoji change always reloads the lists, so it is never
-// dropped, and only a size its classes name or a code that is text changes a shown emoji.
+// The session's events decoded where they arrive: a privacy switch the server confirmed counts only
+// with a key and a true or false state, and a setting change only with a name; an emoji change always
+// reloads the lists, so it is never dropped, and only a size its classes name or a code that is text
+// changes a shown emoji; role lists that are no lists are not applied.
 import { decodeTable, dropped } from './support/decode-table.ts';
 
 decodeTable([
@@ -25,4 +26,19 @@ decodeTable([
   ['favourites', 'emoji-picks-updated', { names: ['party', 'wave'] }, { names: ['party', 'wave'] }],
   ['favourites with stray entries', 'emoji-picks-updated', { names: ['party', 1, null] }, { names: ['party'] }],
   ['favourites that are no list, which empties them', 'emoji-picks-updated', { names: 'party' }, { names: [] }],
+  ['a maintenance logout', 'force-logout', { reason: 'gatekeeper' }, { reason: 'gatekeeper' }],
+  ['a logout for no reason, which the session ignores', 'force-logout', null, { reason: undefined }],
+  ['new roles', 'roles-updated', { roles: [{ name: 'Mod' }], effectiveLevel: 50, permissions: ['kick'] },
+    { roles: [{ name: 'Mod' }], effectiveLevel: 50, permissions: ['kick'] }],
+  ['only the level, the lists kept', 'roles-updated', { effectiveLevel: '30' }, { roles: undefined, effectiveLevel: '30', permissions: undefined }],
+  ['role lists that are no lists, not applied', 'roles-updated', { roles: 'Mod', permissions: null }, { roles: undefined, effectiveLevel: undefined, permissions: undefined }],
+  ['no roles payload, which still asks for the reports count', 'roles-updated', null, { roles: undefined, effectiveLevel: undefined, permissions: undefined }],
+  ['the server settings', 'server-settings', { server_name: 'Home', a: '1' }, { server_name: 'Home', a: '1' }],
+  ['settings that are text, none', 'server-settings', 'not a map', null],
+  ['settings that are a list, none', 'server-settings', ['a'], null],
+  ['no settings', 'server-settings', null, null],
+  ['one setting changed', 'server-setting-changed', { key: 'a', value: '2' }, { key: 'a', value: '2' }],
+  ['a setting emptied', 'server-setting-changed', { key: 'a' }, { key: 'a', value: undefined }],
+  ['a change that names no setting', 'server-setting-changed', { value: 'no key' }, dropped('payload.key is undefined, not a filled text')],
+  ['a change whose name is empty', 'server-setting-changed', { key: '', value: '1' }, dropped('payload.key is a text, not a filled text')],
 ]);

@@ -1,7 +1,8 @@
 // The session's events: errors and notices, the signed-in user's own account, the server's settings
 // and content lists, preferences and notifications.
-import { fields, flag, maybe, nothing, objectOf, objectsOr, PayloadError, text, textsOr, type DecodedEvents, type Decoder } from './decode-rules';
+import { anything, fields, filledText, flag, listOf, maybe, nothing, objectOf, objectsOr, PayloadError, text, textsOr, type DecodedEvents, type Decoder } from './decode-rules';
 import type { AckAnswer, NoPayload, ServerRecord } from './payload-types';
+import type { User } from './records';
 
 /** A notification as the server sends it; the list reads each field. */
 export interface NotificationRecord {
@@ -26,6 +27,10 @@ const emojiSize: Decoder<string | undefined> = (value) => (typeof value === 'str
 /** An emoji's code: none sent leaves its title alone; one that is no text reads as empty, which titles it by its name. */
 const emojiCode: Decoder<string | undefined> = (value) => (value === undefined ? undefined : typeof value === 'string' ? value : '');
 
+/** The server's settings, whole: what is no map is none, and the window keeps what it had. */
+const settingsMap: Decoder<Record<string, unknown> | null> = (value) =>
+  (value && typeof value === 'object' && !Array.isArray(value) ? (value as Record<string, unknown>) : null);
+
 /** Server to client, decoded where they arrive. */
 export const sessionDecoders = {
   /** An item that is not a record is no notification. */
@@ -36,6 +41,17 @@ export const sessionDecoders = {
   'notification:read': notificationId,
   /** A privacy switch the server confirmed: a state that is not a true or false confirms nothing. */
   'user-privacy-setting-updated': fields({ key: text, value: flag }),
+  /** Only the reason "gatekeeper" ends the session. */
+  'force-logout': fields({ reason: maybe(text) }),
+  /** Each field present replaces the user's own; a role or permission list that is no list is not applied, and the level is read where it is used. */
+  'roles-updated': fields({
+    roles: maybe(listOf<NonNullable<User['roles']>[number]>()),
+    effectiveLevel: anything,
+    permissions: maybe(listOf<NonNullable<User['permissions']>[number]>()),
+  }),
+  'server-settings': settingsMap,
+  /** A change that names no setting changes none. */
+  'server-setting-changed': fields({ key: filledText, value: anything }),
   /** Each reloads the emoji lists, so none is dropped; the fields say what to change in the shown messages at once. */
   'emoji-updated': fields({ name: maybe(text), size: emojiSize, code: emojiCode, added: textsOr }),
   'emoji-categories-updated': nothing,
@@ -54,16 +70,10 @@ export interface SessionServerEvents extends DecodedEvents<typeof sessionDecoder
   toast: unknown;
   /** A partial user, merged into the current one. */
   'session-info': unknown;
-  'force-logout': ServerRecord<'reason'>;
-  /** The settings object, whole. */
-  'server-settings': unknown;
-  'server-setting-changed': ServerRecord<'key' | 'value'>;
   'status-updated': ServerRecord<'status' | 'statusText'>;
   'renamed': ServerRecord<'token' | 'user'>;
   'admin-renamed-you': ServerRecord<'token'>;
   'admin-username-changed-you': ServerRecord<'token'>;
-  /** The signed-in user's own roles, level and permissions, each field replacing its own. */
-  'roles-updated': ServerRecord<'roles' | 'effectiveLevel' | 'permissions'>;
   /** An administrator's update notice or forced reload. */
   'force-update': ServerRecord<'updateType' | 'message' | 'autoRefresh' | 'countdownSecs'>;
   /** The user's stored preferences; `default_room_settings` is a JSON text. */

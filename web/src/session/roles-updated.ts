@@ -3,18 +3,17 @@
 import type { WindowEvents } from '../app/window-events';
 import type { WindowState } from '../app/window-state';
 import type { User } from '../net/records';
-import type { AddSocketHandler } from '../net/socket-events';
+import type { AddSocketHandler, ServerEvents } from '../net/socket-events';
 import type { Disposer } from '../util/disposable';
 import type { UpdateUser } from './current-user';
 
 const FIELDS = ['roles', 'effectiveLevel', 'permissions'] as const;
 
 /** The user with each present field of the update in place of its own. */
-export function withRoles(user: User, update: unknown): User {
-  if (!update || typeof update !== 'object') return user;
+export function withRoles(user: User, update: ServerEvents['roles-updated']): User {
   const next: User = { ...user };
   for (const field of FIELDS) {
-    const value = (update as Record<string, unknown>)[field];
+    const value = update[field];
     if (value !== undefined) (next as Record<string, unknown>)[field] = value;
   }
   return next;

@@ -20,10 +20,8 @@ export class ServerSettingsRecord {
    * The server's whole record, announced as a change of every key. A payload that is no map keeps
    * what the window had, and is still announced: the server has answered.
    */
-  replace(settings: unknown): void {
-    if (settings && typeof settings === 'object' && !Array.isArray(settings)) {
-      this.connection.serverSettings = { ...(settings as Record<string, unknown>) };
-    }
+  replace(settings: Record<string, unknown> | null): void {
+    if (settings) this.connection.serverSettings = { ...settings };
     this.events.emit('serverSettingsChanged', null);
   }
 
@@ -42,10 +40,7 @@ export function keepServerSettings(
   const record = new ServerSettingsRecord(connection, events);
   const store = new DisposableStore();
   store.add(realtime.addSocketHandler('server-settings', (settings) => record.replace(settings)));
-  store.add(realtime.addSocketHandler('server-setting-changed', (payload) => {
-    const key = payload?.key;
-    if (typeof key === 'string' && key !== '') record.update(key, payload?.value);
-  }));
+  store.add(realtime.addSocketHandler('server-setting-changed', ({ key, value }) => record.update(key, value)));
   return () => store.dispose();
 }
 

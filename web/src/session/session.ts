@@ -105,7 +105,7 @@ export class Session {
     }
     this.listeners.add(realtime.addSocketHandler('session-info', (update) => this.applySessionInfo(update)));
     this.listeners.add(realtime.addSocketHandler('force-logout', (payload) => {
-      if (payload?.reason !== 'gatekeeper') return;
+      if (payload.reason !== 'gatekeeper') return;
       state.connection.maintenanceLogout = true;
       this.logout(true);
     }));
