@@ -41,4 +41,9 @@ decodeTable([
   ['a setting emptied', 'server-setting-changed', { key: 'a' }, { key: 'a', value: undefined }],
   ['a change that names no setting', 'server-setting-changed', { value: 'no key' }, dropped('payload.key is undefined, not a filled text')],
   ['a change whose name is empty', 'server-setting-changed', { key: '', value: '1' }, dropped('payload.key is a text, not a filled text')],
+  ['a stored text format', 'preferences', { default_room_settings: '{"bold":true}' }, { default_room_settings: '{"bold":true}' }],
+  ['a text format that is no text, which keeps the composers\' own', 'preferences', { default_room_settings: { bold: true } }, { default_room_settings: undefined }],
+  ['no preferences', 'preferences', null, { default_room_settings: undefined }],
+  ['all notifications cleared', 'notification:clear', undefined, undefined],
+  ['the unread count, counted again here', 'notification:count', { count: 4 }, undefined],
 ]);

@@ -1,7 +1,7 @@
 // The window's composers: one per room and per DM window, the user's default format they start
 // with, and the chat fonts they draw with.
 import type { ApiResult } from '../net/rest';
-import type { AddSocketHandler, EmitPayload } from '../net/socket-events';
+import type { AddSocketHandler, EmitPayload, ServerEvents } from '../net/socket-events';
 import type { NoticeKind } from '../ui/notices';
 import { DisposableStore, type Disposer } from '../util/disposable';
 import { RichTextEditor, type EditorDeps } from './editor';
@@ -151,9 +151,8 @@ export class Composers implements EditComposers {
   }
 
   /** The server's "preferences": a stored default applies here without going back. */
-  private preferences(payload: unknown): void {
-    const text = (payload as { default_room_settings?: unknown } | null)?.default_room_settings;
-    if (typeof text !== 'string') return;
+  private preferences({ default_room_settings: text }: ServerEvents['preferences']): void {
+    if (text === undefined) return;
     let format: TextFormat;
     try {
       format = normalizeFormat(JSON.parse(text));

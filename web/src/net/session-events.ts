@@ -52,6 +52,11 @@ export const sessionDecoders = {
   'server-settings': settingsMap,
   /** A change that names no setting changes none. */
   'server-setting-changed': fields({ key: filledText, value: anything }),
+  /** The stored default text format is a JSON text; without one the composers keep theirs. */
+  preferences: fields({ default_room_settings: maybe(text) }),
+  /** The list is read again or marked read; what came with the signal is not. */
+  'notification:clear': nothing,
+  'notification:count': nothing,
   /** Each reloads the emoji lists, so none is dropped; the fields say what to change in the shown messages at once. */
   'emoji-updated': fields({ name: maybe(text), size: emojiSize, code: emojiCode, added: textsOr }),
   'emoji-categories-updated': nothing,
@@ -76,10 +81,6 @@ export interface SessionServerEvents extends DecodedEvents<typeof sessionDecoder
   'admin-username-changed-you': ServerRecord<'token'>;
   /** An administrator's update notice or forced reload. */
   'force-update': ServerRecord<'updateType' | 'message' | 'autoRefresh' | 'countdownSecs'>;
-  /** The user's stored preferences; `default_room_settings` is a JSON text. */
-  preferences: ServerRecord<'default_room_settings'>;
-  'notification:clear': unknown;
-  'notification:count': unknown;
 }
 
 /** Client to server. */
