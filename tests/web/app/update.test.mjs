@@ -176,7 +176,7 @@ async function updatingPage(app) {
 }
 
 const rejectedWith = (text) => (err) => {
-  assert.equal(err.thrown, text);
+  assert.equal(err.thrown, text, `rejected otherwise: ${err.message}`);
   return true;
 };
 
