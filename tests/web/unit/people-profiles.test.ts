@@ -3,7 +3,7 @@
 import assert from 'node:assert/strict';
 import { test } from 'node:test';
 import { Window } from 'happy-dom';
-import { profileChangeFrom, refreshRenderedAuthor } from '../../../web/src/profile/profile-changes.ts';
+import { refreshRenderedAuthor } from '../../../web/src/profile/profile-changes.ts';
 import { avatarFileError, bioToSend, nameError, nameHint, nameLimit, normaliseName } from '../../../web/src/profile/profile-rules.ts';
 import {
   AutoAway, isManualStatus, LAST_ACTIVITY_KEY, manualFromSession, MANUAL_STATUS_KEY, menuPlacement, recordChosenStatus, statusDotClass,
@@ -153,10 +153,7 @@ test('display names: at least 5 characters after collapsing blanks, the limit by
   assert.equal(avatarFileError({ size: 5_242_880, type: 'image/webp' }), null);
 });
 
-test('a profile change takes only the keys present, with a valid user id', () => {
-  assert.equal(profileChangeFrom({ displayName: 'x' }), null);
-  assert.deepEqual(profileChangeFrom({ userId: '4', bio: null, avatarShape: 'a b', displayName: 5 }), { userId: 4, bio: '' });
-  assert.deepEqual(profileChangeFrom({ userId: 4, avatar: null, avatarShape: 'hex', badgeDisplay: ['b1'] }), { userId: 4, avatar: null, avatarShape: 'hex', badgeDisplay: ['b1'] });
+test('a profile change reaches the room members it names', () => {
   const members: RoomMember[] = [{ id: 4, username: 'old', display_name: 'Old' }, { id: 5, username: 'other' }];
   assert.equal(applyMemberChange(members, { userId: 4, displayName: 'New Name', avatarShape: 'hex' }), true);
   assert.deepEqual(members[0], { id: 4, username: 'New Name', display_name: 'New Name', avatarShape: 'hex' });

@@ -1,18 +1,11 @@
 // What one feature tells the others inside a window. A feature registers for what it takes part
 // in and keeps the disposer; the one that raises an event does not know who listens.
+import type { ProfileChange } from '../net/people-events';
 import type { Channel, Message, User } from '../net/records';
 import type { GiftTarget } from '../shell/bus';
 import type { Disposer } from '../util/disposable';
 
-export interface ProfileChangeEvent {
-  userId: number;
-  displayName?: string;
-  username?: string;
-  avatar?: string | null;
-  avatarShape?: string;
-  bio?: string;
-  badgeDisplay?: unknown[];
-}
+export type ProfileChangeEvent = ProfileChange;
 
 export interface WindowEventMap {
   /** The room list changed (loaded, updated by the server, a room edited). */

@@ -1,6 +1,32 @@
 // People: friends, blocks and ignores, profiles, user search and reports.
-import { anything, fields, listOr, maybe, objectsOr, userId, type DecodedEvents } from './decode-rules';
+import { anything, fields, listOr, maybe, objectsOr, userId, type DecodedEvents, type Decoder } from './decode-rules';
 import type { NoPayload } from './payload-types';
+
+/** A profile change made by a user, or by the server for them: only the keys it carries apply. */
+export interface ProfileChange {
+  userId: number;
+  displayName?: string;
+  username?: string;
+  avatar?: string | null;
+  avatarShape?: string;
+  bio?: string;
+  badgeDisplay?: unknown[];
+}
+
+const SHAPE = /^[\w-]+$/;
+
+/** The keys of a change that are of their type; a bio that is not text empties it; one without a user id changes nobody. */
+const profileChange: Decoder<ProfileChange> = (value, at = 'payload') => {
+  const raw = (value !== null && typeof value === 'object' ? value : {}) as Record<string, unknown>;
+  const change: ProfileChange = { userId: userId(raw.userId, `${at}.userId`) };
+  if (typeof raw.displayName === 'string') change.displayName = raw.displayName;
+  if (typeof raw.username === 'string') change.username = raw.username;
+  if ('avatar' in raw && (typeof raw.avatar === 'string' || raw.avatar === null)) change.avatar = raw.avatar;
+  if (typeof raw.avatarShape === 'string' && SHAPE.test(raw.avatarShape)) change.avatarShape = raw.avatarShape;
+  if ('bio' in raw) change.bio = typeof raw.bio === 'string' ? raw.bio : '';
+  if (Array.isArray(raw.badgeDisplay)) change.badgeDisplay = raw.badgeDisplay;
+  return change;
+};
 
 /** A block or ignore list entry. */
 export interface BlockEntry {
@@ -50,13 +76,13 @@ export const peopleDecoders = {
   'blocked-users-list': fields({ blocked: objectsOr<BlockEntry>() }),
   'ignored-users-list': fields({ ignored: objectsOr<BlockEntry>() }),
   'my-reports-list': fields({ reports: objectsOr<ReportEntry>() }),
+  'user-profile-changed': profileChange,
 };
 
 /** Server to client. */
 export interface PeopleServerEvents extends DecodedEvents<typeof peopleDecoders> {
   /** A profile record. */
   'user-profile': unknown;
-  'user-profile-changed': unknown;
 }
 
 /** Client to server. */

@@ -57,6 +57,13 @@ export const sessionDecoders = {
   /** The list is read again or marked read; what came with the signal is not. */
   'notification:clear': nothing,
   'notification:count': nothing,
+  /** The user's own status; one the picker does not know reads as online there, and a note that is no text as none. */
+  'status-updated': fields({ status: maybe(text), statusText: maybe(text) }),
+  /** A new name comes with a new session token; without a name the user's own is shown. */
+  renamed: fields({ token: maybe(filledText), user: fields({ displayName: maybe(filledText) }) }),
+  /** Only the new session token counts, so one without it is dropped. */
+  'admin-renamed-you': fields({ token: filledText }),
+  'admin-username-changed-you': fields({ token: filledText }),
   /** Each reloads the emoji lists, so none is dropped; the fields say what to change in the shown messages at once. */
   'emoji-updated': fields({ name: maybe(text), size: emojiSize, code: emojiCode, added: textsOr }),
   'emoji-categories-updated': nothing,
@@ -75,10 +82,6 @@ export interface SessionServerEvents extends DecodedEvents<typeof sessionDecoder
   toast: unknown;
   /** A partial user, merged into the current one. */
   'session-info': unknown;
-  'status-updated': ServerRecord<'status' | 'statusText'>;
-  'renamed': ServerRecord<'token' | 'user'>;
-  'admin-renamed-you': ServerRecord<'token'>;
-  'admin-username-changed-you': ServerRecord<'token'>;
   /** An administrator's update notice or forced reload. */
   'force-update': ServerRecord<'updateType' | 'message' | 'autoRefresh' | 'countdownSecs'>;
 }

@@ -2,28 +2,9 @@
 // holds and shows. Only the keys present in the change apply.
 import type { ProfileChangeEvent } from '../app/window-events';
 import { element, initialOf } from '../ui/element';
-import { toId } from '../friends/friends-rules';
 import { absoluteUrl } from '../util/urls';
 
 export type ProfileChange = ProfileChangeEvent;
-
-const SHAPE = /^[\w-]+$/;
-
-/** The change of a "user-profile-changed" payload; null without a valid user id. */
-export function profileChangeFrom(payload: unknown): ProfileChange | null {
-  if (!payload || typeof payload !== 'object') return null;
-  const raw = payload as Record<string, unknown>;
-  const userId = toId(raw.userId);
-  if (userId === null) return null;
-  const change: ProfileChange = { userId };
-  if (typeof raw.displayName === 'string') change.displayName = raw.displayName;
-  if (typeof raw.username === 'string') change.username = raw.username;
-  if ('avatar' in raw && (typeof raw.avatar === 'string' || raw.avatar === null)) change.avatar = raw.avatar;
-  if (typeof raw.avatarShape === 'string' && SHAPE.test(raw.avatarShape)) change.avatarShape = raw.avatarShape;
-  if ('bio' in raw) change.bio = typeof raw.bio === 'string' ? raw.bio : '';
-  if (Array.isArray(raw.badgeDisplay)) change.badgeDisplay = raw.badgeDisplay;
-  return change;
-}
 
 /** Whether what a list draws of the user (name, picture, frame) changed. */
 export function changesLook(change: ProfileChange): boolean {

@@ -13,7 +13,7 @@ import type { Clock } from '../util/clock';
 import { DisposableStore, listenDom, type Disposer } from '../util/disposable';
 import { EditProfileView } from './edit-profile';
 import { renderProfileCard, type ProfileRecord } from './profile-card';
-import { changesLook, profileChangeFrom, refreshRenderedAuthor } from './profile-changes';
+import { changesLook, refreshRenderedAuthor } from './profile-changes';
 import { bindStatusPicker, renderStatusDot } from './status-picker';
 import { AutoAway, isManualStatus, isStatus, manualFromSession, recordChosenStatus } from './status-rules';
 
@@ -111,17 +111,17 @@ export function setUpProfile(deps: ProfileDeps): Disposer {
 
   const on = deps.addSocketHandler;
   store.add(on('status-updated', (payload) => {
-    const status = isStatus(payload?.status) ? payload.status : 'online';
+    const status = isStatus(payload.status) ? payload.status : 'online';
     const before = user()?.status;
     // A chosen "away" ends with any other status, so a later automatic one returns on activity.
     if (status !== 'away') recordChosenStatus(deps.local, user()?.id, status);
-    update({ status, statusText: typeof payload?.statusText === 'string' ? payload.statusText : '' });
+    update({ status, statusText: payload.statusText ?? '' });
     if (status === 'invisible' && user()?.isAdmin !== true) deps.leaveAllRooms();
     if (before === 'invisible' && status !== 'invisible') events.emit('roomsChanged', state.account.channels);
   }));
 
-  const takeToken = (payload: { token?: unknown } | null | undefined): void => {
-    if (typeof payload?.token === 'string' && payload.token) deps.takeToken(payload.token);
+  const takeToken = ({ token }: { token?: string }): void => {
+    if (token) deps.takeToken(token);
   };
   store.add(on('admin-renamed-you', takeToken));
   store.add(on('admin-username-changed-you', takeToken));
@@ -173,8 +173,7 @@ export function setUpProfile(deps: ProfileDeps): Disposer {
     takeToken(payload);
     const current = user();
     if (!current) return;
-    const given = (payload?.user as { displayName?: unknown } | null | undefined)?.displayName;
-    const displayName = typeof given === 'string' && given ? given : String(current.username ?? '');
+    const displayName = payload.user.displayName ?? String(current.username ?? '');
     update({ displayName });
     if (isMain) deps.shareSession();
     if (edit?.renamed(displayName)) deps.windowAction('close');
@@ -210,10 +209,8 @@ export function setUpProfile(deps: ProfileDeps): Disposer {
     } else if (edit && sameId(record.id, user()?.id)) edit.fillBio(record.bio);
   }));
 
-  store.add(on('user-profile-changed', (payload) => {
+  store.add(on('user-profile-changed', (change) => {
     try {
-      const change = profileChangeFrom(payload);
-      if (!change) return;
       if (sameId(change.userId, user()?.id)) {
         const own: Partial<User> = {};
         if (change.displayName !== undefined) own.displayName = change.displayName;
