@@ -71,20 +71,12 @@ export async function sendPublicKey(socket: KeySocket, jwk: JsonWebKey, force: b
     () => socket.emit('publish-public-key', { jwk, force }), timers, ms);
   if (!answer) return { kind: 'silent' };
   if (answer.event === 'public-key-published') return { kind: 'published' };
-  const existing = (answer.payload as ServerEvents['public-key-conflict'])?.existing;
-  return { kind: 'conflict', existing: existing && typeof existing === 'object' ? existing as JsonWebKey : null };
-}
-
-/** A usable public JWK of P-256, or null. */
-export function publicJwkOf(value: unknown): JsonWebKey | null {
-  if (!value || typeof value !== 'object') return null;
-  const jwk = value as JsonWebKey;
-  return jwk.kty === 'EC' && jwk.crv === 'P-256' && typeof jwk.x === 'string' && typeof jwk.y === 'string' ? jwk : null;
+  return { kind: 'conflict', existing: (answer.payload as ServerEvents['public-key-conflict']).existing };
 }
 
 /** The partner's public key from the answer to this request (user ids compared as numbers), or null. */
 export async function requestPublicKey(socket: KeySocket, userId: unknown, timers: Timers, ms = WAIT_MS): Promise<JsonWebKey | null> {
   const answer = await awaitAnswer(socket, ['public-key-result'], () => socket.emit('get-public-key', { userId }), timers, ms,
-    ({ payload }) => Number(payload?.userId) === Number(userId));
-  return publicJwkOf(answer?.payload?.jwk);
+    ({ payload }) => payload.userId === Number(userId));
+  return answer?.payload.jwk ?? null;
 }

@@ -1,5 +1,5 @@
 // Direct messages: opening and closing them, buzzes, calls and the end-to-end keys.
-import { anything, fields, filledText, listOf, maybe, text, type DecodedEvents } from './decode-rules';
+import { anything, fields, filledText, listOf, maybe, nothing, text, userId, type DecodedEvents, type Decoder } from './decode-rules';
 import type { AckAnswer, Code, NoPayload, ServerRecord } from './payload-types';
 import type { User } from './records';
 
@@ -9,12 +9,29 @@ export interface OfflineThread {
   dm_target?: Partial<User> | null;
 }
 
+/** A usable public key of P-256, or none. */
+export const publicJwk: Decoder<JsonWebKey | null> = (value) => {
+  if (!value || typeof value !== 'object') return null;
+  const jwk = value as JsonWebKey;
+  return jwk.kty === 'EC' && jwk.crv === 'P-256' && typeof jwk.x === 'string' && typeof jwk.y === 'string' ? jwk : null;
+};
+
+/** A key the server holds, when it is a record at all; checked where it is used. */
+const heldKey: Decoder<JsonWebKey | null> = (value) => (value && typeof value === 'object' ? (value as JsonWebKey) : null);
+
 /** Server to client, decoded where they arrive. */
 export const dmDecoders = {
   /** The partner read up to this message of the DM. */
   'dm-message-read': fields({ channelCode: filledText, messageId: anything }),
   'dm-buzz': fields({ channelCode: filledText, fromUserId: anything, fromUsername: maybe(text) }),
   'offline-dms': fields({ threads: listOf<OfflineThread>() }),
+  /** A key answer names whose key it is: one for nobody answers no request. */
+  'public-key-result': fields({ userId, jwk: publicJwk }),
+  /** The key the server holds instead. */
+  'public-key-conflict': fields({ existing: heldKey }),
+  'public-key-published': nothing,
+  /** The key backup was replaced from another device. */
+  'e2e-key-sync': nothing,
 };
 
 /** Server to client. */
@@ -26,11 +43,6 @@ export interface DmServerEvents extends DecodedEvents<typeof dmDecoders> {
   /** The key backup; one without both fields means there is none. */
   'encrypted-key-result': ServerRecord<'encryptedKey' | 'salt'>;
   'encrypted-key-stored': unknown;
-  'public-key-published': unknown;
-  'public-key-conflict': ServerRecord<'existing'>;
-  'public-key-result': ServerRecord<'userId' | 'jwk'>;
-  /** The key backup was replaced from another device. */
-  'e2e-key-sync': unknown;
 }
 
 /** Client to server. */

@@ -1,6 +1,8 @@
 // A stand-in for the chat server's key events on one socket: the stored backup and public keys,
 // with each answer scriptable (a delay, silence, a conflict). It records what the client sent.
 import type { KeySocket } from '../../../../web/src/e2e/key-requests.ts';
+import { decodeServerEvent, DROPPED } from '../../../../web/src/net/server-event-decode.ts';
+import type { ServerEvent } from '../../../../web/src/net/socket-events.ts';
 
 type Handler = (payload: unknown) => void;
 /** How one request is answered: at once, after a delay, or never; `payload` answers with that instead of the stored record. */
@@ -28,9 +30,14 @@ export class KeyServer {
 
   readonly socket: KeySocket = {
     on: ((event: string, handler: Handler) => {
+      // As the socket port: each payload decoded, or dropped with its log line.
+      const decoded: Handler = (payload) => {
+        const value = decodeServerEvent(event as ServerEvent, payload);
+        if (value !== DROPPED) handler(value);
+      };
       if (!this.handlers.has(event)) this.handlers.set(event, new Set());
-      this.handlers.get(event)!.add(handler);
-      return () => void this.handlers.get(event)?.delete(handler);
+      this.handlers.get(event)!.add(decoded);
+      return () => void this.handlers.get(event)?.delete(decoded);
     }) as KeySocket['on'],
     emit: ((event: string, payload?: unknown) => {
       this.sent.push([event, payload]);
