@@ -209,7 +209,7 @@ export class DmCall implements EngineCore {
     listen.add(socket.on('dm-call-gone', (payload) => {
       if (this.mode !== 'relay') this.link.partnerGone(payload);
     }));
-    listen.add(socket.on('dm-call-auto-declined', (payload) => this.signals.autoDeclined(payload ?? null)));
+    listen.add(socket.on('dm-call-auto-declined', (payload) => this.signals.autoDeclined(payload)));
     listen.add(socket.onConnect(() => this.connected()));
     listen.add(socket.onDisconnect(() => {
       if (this.mode !== 'relay') this.link.socketLost();

@@ -280,9 +280,9 @@ export class CallLink {
   }
 
   /** "dm-call-gone": a socket of the partner that took part is gone. */
-  partnerGone(payload: { channelCode?: unknown; fromSocketId?: unknown } | null | undefined): void {
+  partnerGone(payload: { channelCode: string; fromSocketId: string }): void {
     const call = this.core.call;
-    if (!call || call.code !== payload?.channelCode || !call.peerSid || call.peerSid !== payload?.fromSocketId) return;
+    if (!call || call.code !== payload.channelCode || call.peerSid !== payload.fromSocketId) return;
     if (call.pc && (call.state === 'connecting' || call.state === 'active')) {
       call.peerGone = true;
       this.core.setTimer(call, 'gone', GRACE_MS, () => {

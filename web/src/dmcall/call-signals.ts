@@ -16,12 +16,10 @@ export interface SignalHooks {
 export class CallSignals {
   constructor(private readonly core: EngineCore, private readonly hooks: SignalHooks) {}
 
-  autoDeclined(payload: { channelCode?: unknown; fromUsername?: unknown } | null): void {
+  autoDeclined({ channelCode, fromUsername }: { channelCode?: string; fromUsername?: string }): void {
     const { mode, opts } = this.core;
     if (mode === 'host' || (mode === 'relay' && !opts.notify())) return;
-    const code = typeof payload?.channelCode === 'string' ? payload.channelCode : '';
-    const who = typeof payload?.fromUsername === 'string' && payload.fromUsername ? payload.fromUsername : 'Someone';
-    this.core.note(code, `${EMOJI.callsOff} ${who} tried to video call you — your video calls are off`);
+    this.core.note(channelCode ?? '', `${EMOJI.callsOff} ${fromUsername ?? 'Someone'} tried to video call you — your video calls are off`);
   }
 
   onSignal(sig: IncomingSignal): void {

@@ -32,13 +32,15 @@ export const dmDecoders = {
   'public-key-published': nothing,
   /** The key backup was replaced from another device. */
   'e2e-key-sync': nothing,
+  /** The partner's socket left the call's conversation: without both there is no call it ends. */
+  'dm-call-gone': fields({ channelCode: filledText, fromSocketId: filledText }),
+  /** Someone rang while the user's calls are off; the note says who when the name is known. */
+  'dm-call-auto-declined': fields({ channelCode: maybe(text), fromUsername: maybe(filledText) }),
 };
 
 /** Server to client. */
 export interface DmServerEvents extends DecodedEvents<typeof dmDecoders> {
   'dm-call-signal': unknown;
-  'dm-call-gone': ServerRecord<'channelCode' | 'fromSocketId'>;
-  'dm-call-auto-declined': ServerRecord<'channelCode' | 'fromUsername'>;
   'dm-opened': { code?: unknown; id?: unknown; name?: unknown; is_dm?: unknown; dm_target?: Partial<User> | null; silent?: unknown } | null | undefined;
   /** The key backup; one without both fields means there is none. */
   'encrypted-key-result': ServerRecord<'encryptedKey' | 'salt'>;
