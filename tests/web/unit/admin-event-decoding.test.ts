@@ -27,5 +27,8 @@ decodeTable([
   ['a permission that is no true or false, not stored', 'reports-count', { allowed: 'yes', count: '2' }, { allowed: undefined, count: '2' }],
   ['no reports count at all, which clears the badge', 'reports-count', null, { allowed: undefined, count: undefined }],
   ['an account created', 'account-created', undefined, undefined],
+  ['a member\'s rooms', 'member-rooms-changed', { userId: 7, rooms: [{ name: 'Lobby' }] }, { userId: 7, rooms: [{ name: 'Lobby' }] }],
+  ['a member\'s rooms, stray entries left out', 'member-rooms-changed', { userId: '7', rooms: [{ name: 'Lobby' }, 'Music', null] }, { userId: '7', rooms: [{ name: 'Lobby' }] }],
+  ['rooms for no one, still heard', 'member-rooms-changed', { rooms: 'Lobby' }, { userId: undefined, rooms: [] }],
   ['a name check for no name', 'admin-username-availability', { available: true }, dropped('payload.username is undefined, not a text')],
 ]);

@@ -137,12 +137,12 @@ export class MembersView {
   private watchRooms(): void {
     if (!this.watching) {
       this.watching = true;
-      this.store.add(this.deps.addSocketHandler('member-rooms-changed', (payload) => this.roomsChanged(payload?.userId, payload?.rooms)));
+      this.store.add(this.deps.addSocketHandler('member-rooms-changed', (payload) => this.roomsChanged(payload.userId, payload.rooms)));
     }
     this.deps.emit('watch-member-rooms');
   }
 
-  private roomsChanged(userId: unknown, rooms: unknown): void {
+  private roomsChanged(userId: string | number | undefined, rooms: Array<{ name?: unknown }>): void {
     const frame = this.frame;
     if (!frame || frame.root.style.display === 'none') {
       this.deps.emit('unwatch-member-rooms');

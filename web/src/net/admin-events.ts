@@ -1,6 +1,6 @@
 // Staff tools: access lists, bans, webhooks, roles, members, accounts and reports.
-import { anything, fields, filledText, flag, listOr, maybe, nothing, objectsOr, text, type DecodedEvents } from './decode-rules';
-import type { AckAnswer, NoPayload, ServerRecord } from './payload-types';
+import { anything, fields, filledText, flag, key, listOr, maybe, nothing, objectsOr, text, type DecodedEvents } from './decode-rules';
+import type { AckAnswer, NoPayload } from './payload-types';
 
 /** A role as the role manager saves it. */
 export interface RoleFields {
@@ -48,12 +48,12 @@ export const adminDecoders = {
   'reports-count': fields({ allowed: maybe(flag), count: anything }),
   /** The account form closes, whatever came with the signal. */
   'account-created': nothing,
+  /** A member's rooms, for the member list: an update for no one is still heard, as it may find the list hidden. */
+  'member-rooms-changed': fields({ userId: maybe(key), rooms: objectsOr<{ name?: unknown }>() }),
 };
 
-/** Server to client. */
-export interface AdminServerEvents extends DecodedEvents<typeof adminDecoders> {
-  'member-rooms-changed': ServerRecord<'userId' | 'rooms'>;
-}
+/** Server to client: every one decoded where it arrives. */
+export interface AdminServerEvents extends DecodedEvents<typeof adminDecoders> {}
 
 /** Client to server. */
 export interface AdminClientEvents {
