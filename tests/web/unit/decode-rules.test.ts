@@ -2,7 +2,7 @@
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import {
-  anything, fields, filledText, flag, key, listOf, listOr, maybe, nothing, objectOf, objectsOr, PayloadError, present, text, textsOr, userId, type Decoder,
+  anything, fields, figure, filledText, flag, key, listOf, listOr, maybe, nothing, objectOf, objectsOr, PayloadError, present, text, textsOr, userId, type Decoder,
 } from '../../../web/src/net/decode-rules.ts';
 
 const posted = fields({ channelCode: text, message: objectOf<{ id?: unknown }>(), note: maybe(text), list: listOr<number>() });
@@ -24,6 +24,11 @@ const CASES: [string, Decoder<unknown>, unknown, unknown | RegExp][] = [
   ['an empty key', key, '', /^payload is a text, not a key$/],
   ['a key that is no number', key, NaN, /^payload is number, not a key$/],
   ['nothing, whatever came', nothing, { a: 1 }, undefined],
+  ['a figure', figure, -2.5, -2.5],
+  ['a figure as text', figure, ' 12 ', 12],
+  ['a blank figure', figure, ' ', undefined],
+  ['a figure that is no number', figure, Infinity, undefined],
+  ['a figure that is a flag', figure, true, undefined],
   ['a flag', flag, false, false],
   ['a flag as text', flag, 'true', /^payload is a text, not a true or false$/],
   ['a flag as a number', flag, 1, /^payload is number, not a true or false$/],

@@ -24,6 +24,12 @@ export const text: Decoder<string> = (value, at = 'payload') => (typeof value ==
 /** A true or false. */
 export const flag: Decoder<boolean> = (value, at = 'payload') => (typeof value === 'boolean' ? value : refuse(at, 'a true or false', value));
 
+/** A figure: a finite number, or a text of one, as a number; anything else reads as none. */
+export const figure: Decoder<number | undefined> = (value) => {
+  const n = typeof value === 'number' ? value : typeof value === 'string' && value.trim() !== '' ? Number(value) : NaN;
+  return Number.isFinite(n) ? n : undefined;
+};
+
 /** A user id: a positive whole number, or a text of one, as a number. */
 export const userId: Decoder<number> = (value, at = 'payload') => {
   const id = typeof value === 'string' && value.trim() !== '' ? Number(value) : value;

@@ -1,5 +1,5 @@
 // The wallet, the shop and gifts: balances, purchases, subscriptions and the payments staff review.
-import { fields, listOr, maybe, nothing, objectOf, objectsOr, userId, type DecodedEvents, type Decoder } from './decode-rules';
+import { anything, fields, figure, listOr, maybe, nothing, objectOf, objectsOr, userId, type DecodedEvents, type Decoder } from './decode-rules';
 import type { AckAnswer, NoPayload, ServerRecord } from './payload-types';
 
 /** A subscription gift to a user; the duration is "w1", "w2" or months. */
@@ -80,19 +80,20 @@ export const walletDecoders = {
   'gcash-payment-rejected': nothing,
   'admin-gcash-payment-submitted': nothing,
   'admin-gcash-payments-refresh': nothing,
+  /** Balances, amounts and prices as figures: one that cannot be read counts as none. */
+  'wallet-balance': fields({ balance: figure, coins: figure, conversionRate: figure }),
+  'wallet-credited': fields({ balance: figure, amount: figure }),
+  'wallet-coins-credited': fields({ coins: figure, amount: figure }),
+  'wallet-coins-updated': fields({ coins: figure }),
+  'wallet-insufficient': fields({ costQN: figure, cost: figure }),
+  /** A receipt is shown whatever it holds; the shop matches it by tier and kind. */
+  'wallet-purchase-success': fields({ balance: figure, coins: figure, tier: anything, subType: anything }),
+  /** The transactions: entries that are not records are left out. */
+  'wallet-history': objectsOr<Record<string, unknown>>(),
 };
 
 /** Server to client. */
 export interface WalletServerEvents extends DecodedEvents<typeof walletDecoders> {
-  'wallet-balance': ServerRecord<'balance' | 'coins' | 'conversionRate'>;
-  'wallet-credited': ServerRecord<'balance' | 'amount'>;
-  'wallet-coins-credited': ServerRecord<'coins' | 'amount'>;
-  'wallet-coins-updated': ServerRecord<'coins'>;
-  /** A purchase receipt. */
-  'wallet-purchase-success': unknown;
-  'wallet-insufficient': ServerRecord<'costQN' | 'cost'>;
-  /** A list of transactions. */
-  'wallet-history': unknown;
   /** A gift to a room arrived, was refused for its price, or reached the room's owner. */
   'gift-room-color-sent': ServerRecord<'roomCode' | 'tier'>;
   'gift-room-crown-sent': ServerRecord<'roomCode' | 'tier'>;

@@ -259,8 +259,7 @@ export function setUpShop(deps: ShopDeps): Shop {
       stops.dispose();
       if (unanswered.get(key) === requestId) unanswered.delete(key);
     };
-    stops.add(deps.addSocketHandler('wallet-purchase-success', (payload) => {
-      const receipt = (payload ?? {}) as { tier?: unknown; subType?: unknown };
+    stops.add(deps.addSocketHandler('wallet-purchase-success', (receipt) => {
       if (String(receipt.tier) !== tier || String(receipt.subType) !== subType) return;
       end();
       if (inPopout) {

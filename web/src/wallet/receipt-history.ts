@@ -41,8 +41,7 @@ export function showPurchaseReceipt(host: WalletHost, clock: Clock, receipt: Rec
 }
 
 /** `renderWalletHistory`: one row per transaction, server text as text. */
-export function renderWalletHistory(doc: Document, list: HTMLElement, rows: unknown): void {
-  const items = Array.isArray(rows) ? rows.filter((r): r is Record<string, unknown> => !!r && typeof r === 'object') : [];
+export function renderWalletHistory(doc: Document, list: HTMLElement, items: Array<Record<string, unknown>>): void {
   if (items.length === 0) {
     list.replaceChildren(element(doc, 'div', { className: 'wallet-history-empty', text: 'No transactions yet.' }));
     return;

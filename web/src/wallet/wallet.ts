@@ -117,16 +117,15 @@ export function setUpWallet(deps: WalletDeps): Wallet {
   store.add(balance.subscribe((change) => showBalance(change.totalCoins)));
   store.add(deps.addSocketHandler('wallet-balance', (payload) => void balance.update((now) => applyBalance(now, payload))));
   store.add(deps.addSocketHandler('wallet-credited', (payload) => {
-    balance.update((now) => withField(now, 'balance', payload?.balance));
-    deps.notice(creditedText(payload?.amount), 'success');
+    balance.update((now) => withField(now, 'balance', payload.balance));
+    deps.notice(creditedText(payload.amount), 'success');
   }));
   store.add(deps.addSocketHandler('wallet-coins-credited', (payload) => {
-    balance.update((now) => withField(now, 'coins', payload?.coins));
-    deps.notice(coinsCreditedText(payload?.amount), 'success');
+    balance.update((now) => withField(now, 'coins', payload.coins));
+    deps.notice(coinsCreditedText(payload.amount), 'success');
   }));
-  store.add(deps.addSocketHandler('wallet-coins-updated', (payload) => void balance.update((now) => withField(now, 'coins', payload?.coins))));
-  store.add(deps.addSocketHandler('wallet-purchase-success', (payload) => {
-    const receipt = (payload && typeof payload === 'object' ? payload : {}) as Record<string, unknown>;
+  store.add(deps.addSocketHandler('wallet-coins-updated', (payload) => void balance.update((now) => withField(now, 'coins', payload.coins))));
+  store.add(deps.addSocketHandler('wallet-purchase-success', (receipt) => {
     balance.update((now) => withField(withField(now, 'balance', receipt.balance), 'coins', receipt.coins));
     showPurchaseReceipt(host, clock, receipt, balance.totalCoins, deps.copyText);
   }));
