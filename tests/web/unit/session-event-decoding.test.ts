@@ -46,4 +46,8 @@ decodeTable([
   ['no preferences', 'preferences', null, { default_room_settings: undefined }],
   ['all notifications cleared', 'notification:clear', undefined, undefined],
   ['the unread count, counted again here', 'notification:count', { count: 4 }, undefined],
+  ['a toast as text', 'toast', 'Saved', { message: 'Saved', kind: 'info' }],
+  ['a typed toast', 'toast', { message: 'Low balance', type: 'warning' }, { message: 'Low balance', kind: 'warning' }],
+  ['a toast with nothing to show', 'toast', { type: 'warning' }, dropped('payload has no message to show')],
+  ['an empty toast', 'toast', '', dropped('payload has no message to show')],
 ]);

@@ -12,14 +12,7 @@ export function errorMsgNotice(payload: unknown): { message: string; kind: Notic
   return { message: payload, kind: SUCCESS_OPENING.test(payload) ? 'success' : 'error' };
 }
 
-/** The notice for a "toast": a text is info; an object gives its message and type. */
-export function toastNotice(payload: unknown): { message: string; kind: string } | null {
-  if (typeof payload === 'string') return payload === '' ? null : { message: payload, kind: 'info' };
-  if (!payload || typeof payload !== 'object') return null;
-  const { message, type } = payload as { message?: unknown; type?: unknown };
-  if (typeof message !== 'string' || message === '') return null;
-  return { message, kind: typeof type === 'string' && type !== '' ? type : 'info' };
-}
+export { toastNotice } from './session-events';
 
 /** Shows the server's notices of this window's connection; the disposer stops. */
 export function showServerNotices(
@@ -31,9 +24,6 @@ export function showServerNotices(
     const entry = errorMsgNotice(payload);
     if (entry) notice(entry.message, entry.kind);
   }));
-  store.add(realtime.addSocketHandler('toast', (payload) => {
-    const entry = toastNotice(payload);
-    if (entry) notice(entry.message, entry.kind as NoticeKind);
-  }));
+  store.add(realtime.addSocketHandler('toast', ({ message, kind }) => notice(message, kind as NoticeKind)));
   return () => store.dispose();
 }

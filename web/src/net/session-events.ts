@@ -31,6 +31,22 @@ const emojiCode: Decoder<string | undefined> = (value) => (value === undefined ?
 const settingsMap: Decoder<Record<string, unknown> | null> = (value) =>
   (value && typeof value === 'object' && !Array.isArray(value) ? (value as Record<string, unknown>) : null);
 
+/** The notice for a "toast": a text is info; an object gives its message and type. */
+export function toastNotice(payload: unknown): { message: string; kind: string } | null {
+  if (typeof payload === 'string') return payload === '' ? null : { message: payload, kind: 'info' };
+  if (!payload || typeof payload !== 'object') return null;
+  const { message, type } = payload as { message?: unknown; type?: unknown };
+  if (typeof message !== 'string' || message === '') return null;
+  return { message, kind: typeof type === 'string' && type !== '' ? type : 'info' };
+}
+
+/** A toast as its notice: one with nothing to show is dropped. */
+const toast: Decoder<{ message: string; kind: string }> = (value, at = 'payload') => {
+  const entry = toastNotice(value);
+  if (!entry) throw new PayloadError(`${at} has no message to show`);
+  return entry;
+};
+
 /** Server to client, decoded where they arrive. */
 export const sessionDecoders = {
   /** An item that is not a record is no notification. */
@@ -64,6 +80,7 @@ export const sessionDecoders = {
   /** Only the new session token counts, so one without it is dropped. */
   'admin-renamed-you': fields({ token: filledText }),
   'admin-username-changed-you': fields({ token: filledText }),
+  toast,
   /** Each reloads the emoji lists, so none is dropped; the fields say what to change in the shown messages at once. */
   'emoji-updated': fields({ name: maybe(text), size: emojiSize, code: emojiCode, added: textsOr }),
   'emoji-categories-updated': nothing,
@@ -78,8 +95,6 @@ export const sessionDecoders = {
 export interface SessionServerEvents extends DecodedEvents<typeof sessionDecoders> {
   /** A text: an error, or one of the confirmations sent on the error channel. */
   'error-msg': unknown;
-  /** A text, or an object with `message` and `type`. */
-  toast: unknown;
   /** A partial user, merged into the current one. */
   'session-info': unknown;
   /** An administrator's update notice or forced reload. */
