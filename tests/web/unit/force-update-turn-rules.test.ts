@@ -39,7 +39,8 @@ test('the broadcast: countdown held to 3-60 (10 when empty), the target\'s field
 
 test('an update notice as a window takes it', () => {
   assert.deepEqual(readForceNotice({ updateType: 'optional', message: ' hi ', autoRefresh: true, countdownSecs: 500 }), { mandatory: false, message: 'hi', autoRefresh: true, countdownSecs: 60 });
-  assert.deepEqual(readForceNotice(null), { mandatory: true, message: 'A new version of Velmorin is available. Please refresh to continue.', autoRefresh: false, countdownSecs: 10 });
+  assert.deepEqual(readForceNotice({ updateType: undefined, message: ' ', autoRefresh: undefined, countdownSecs: 1 }), { mandatory: true, message: 'A new version of Velmorin is available. Please refresh to continue.', autoRefresh: false, countdownSecs: 3 });
+  assert.deepEqual(readForceNotice({ updateType: undefined, message: undefined, autoRefresh: undefined, countdownSecs: undefined }), { mandatory: true, message: 'A new version of Velmorin is available. Please refresh to continue.', autoRefresh: false, countdownSecs: 10 });
 });
 
 test('the relay form: sources, placeholders, state', () => {

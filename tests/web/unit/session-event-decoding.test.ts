@@ -50,4 +50,9 @@ decodeTable([
   ['a typed toast', 'toast', { message: 'Low balance', type: 'warning' }, { message: 'Low balance', kind: 'warning' }],
   ['a toast with nothing to show', 'toast', { type: 'warning' }, dropped('payload has no message to show')],
   ['an empty toast', 'toast', '', dropped('payload has no message to show')],
+  ['an update notice', 'force-update', { updateType: 'optional', message: 'hi', autoRefresh: true, countdownSecs: '20' },
+    { updateType: 'optional', message: 'hi', autoRefresh: true, countdownSecs: 20 }],
+  ['an update notice of unreadable fields, each taking its default', 'force-update', { message: 5, autoRefresh: 'yes', countdownSecs: 'soon' },
+    { updateType: undefined, message: undefined, autoRefresh: undefined, countdownSecs: undefined }],
+  ['an update notice with no payload, a mandatory one', 'force-update', null, { updateType: undefined, message: undefined, autoRefresh: undefined, countdownSecs: undefined }],
 ]);

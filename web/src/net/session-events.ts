@@ -1,7 +1,7 @@
 // The session's events: errors and notices, the signed-in user's own account, the server's settings
 // and content lists, preferences and notifications.
-import { anything, fields, filledText, flag, listOf, maybe, nothing, objectOf, objectsOr, PayloadError, text, textsOr, type DecodedEvents, type Decoder } from './decode-rules';
-import type { AckAnswer, NoPayload, ServerRecord } from './payload-types';
+import { anything, fields, figure, filledText, flag, listOf, maybe, nothing, objectOf, objectsOr, PayloadError, text, textsOr, type DecodedEvents, type Decoder } from './decode-rules';
+import type { AckAnswer, NoPayload } from './payload-types';
 import type { User } from './records';
 
 /** A notification as the server sends it; the list reads each field. */
@@ -81,6 +81,8 @@ export const sessionDecoders = {
   'admin-renamed-you': fields({ token: filledText }),
   'admin-username-changed-you': fields({ token: filledText }),
   toast,
+  /** An administrator's update notice or forced reload: what cannot be read takes its default. */
+  'force-update': fields({ updateType: maybe(text), message: maybe(text), autoRefresh: maybe(flag), countdownSecs: figure }),
   /** Each reloads the emoji lists, so none is dropped; the fields say what to change in the shown messages at once. */
   'emoji-updated': fields({ name: maybe(text), size: emojiSize, code: emojiCode, added: textsOr }),
   'emoji-categories-updated': nothing,
@@ -97,8 +99,6 @@ export interface SessionServerEvents extends DecodedEvents<typeof sessionDecoder
   'error-msg': unknown;
   /** A partial user, merged into the current one. */
   'session-info': unknown;
-  /** An administrator's update notice or forced reload. */
-  'force-update': ServerRecord<'updateType' | 'message' | 'autoRefresh' | 'countdownSecs'>;
 }
 
 /** Client to server. */

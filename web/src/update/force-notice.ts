@@ -1,7 +1,7 @@
 // An administrator's update notice as this window takes it: an optional one is a notice; a
 // mandatory one covers the window; with auto-refresh a countdown runs, then the page reloads.
 import { element } from '../ui/element';
-import type { AddSocketHandler } from '../net/socket-events';
+import type { AddSocketHandler, ServerEvents } from '../net/socket-events';
 import type { NoticeKind } from '../ui/notices';
 import type { Clock } from '../util/clock';
 import { DisposableStore, listenDom, type Disposer } from '../util/disposable';
@@ -18,14 +18,13 @@ export interface ForceNotice {
   countdownSecs: number;
 }
 
-export function readForceNotice(payload: unknown): ForceNotice {
-  const p = (payload && typeof payload === 'object' ? payload : {}) as Record<string, unknown>;
-  const secs = Math.trunc(Number(p.countdownSecs));
+export function readForceNotice(payload: ServerEvents['force-update']): ForceNotice {
+  const secs = payload.countdownSecs;
   return {
-    mandatory: p.updateType !== 'optional',
-    message: typeof p.message === 'string' && p.message.trim() ? p.message.trim() : DEFAULT_MESSAGE,
-    autoRefresh: p.autoRefresh === true,
-    countdownSecs: Number.isFinite(secs) ? Math.min(COUNTDOWN_MAX, Math.max(COUNTDOWN_MIN, secs)) : 10,
+    mandatory: payload.updateType !== 'optional',
+    message: payload.message?.trim() || DEFAULT_MESSAGE,
+    autoRefresh: payload.autoRefresh === true,
+    countdownSecs: secs === undefined ? 10 : Math.min(COUNTDOWN_MAX, Math.max(COUNTDOWN_MIN, Math.trunc(secs))),
   };
 }
 
