@@ -181,6 +181,11 @@ test('the queue saved as a playlist plays back into the room queue for everyone'
   await panel.waitForFunction((c) => document.querySelectorAll(`#mp-upnext-${c} .mp-upnext-row`).length === 1, code);
   await panel.click(`#mp-upnext-wrap-${code} .mpl-save-queue`);
   await panel.waitForSelector('.mpl-sheet');
+  // The sheet is drawn over the whole window by the page's style sheets.
+  assert.deepEqual(await panel.$eval('.mpl-sheet', (el) => {
+    const box = el.getBoundingClientRect();
+    return [box.top, box.left, box.width === innerWidth, box.height === innerHeight];
+  }), [0, 0, true, true]);
   assert.equal(await text(panel, '.mpl-sheet-title'), 'Save queue');
   assert.equal(await text(panel, '.mpl-sheet-sub'), '2 tracks');
   assert.equal(await panel.inputValue('.mpl-name-input'), 'Panel Room mix');

@@ -29,27 +29,6 @@ export interface PlaylistController {
 
 type FlashKind = 'info' | 'success' | 'error';
 
-const PLAYLIST_STYLE = `
-.mpl-bar, .mpl-actions, .mpl-row, .mpl-track, .mpl-pick-row, .mpl-sheet-row, .mpl-sheet-actions { display: flex; align-items: center; gap: 6px; }
-.mpl-bar { margin: 6px 0; } .mpl-bar-title { flex: 1; font-weight: 600; overflow: hidden; text-overflow: ellipsis; white-space: nowrap; }
-.mpl-actions { flex-wrap: wrap; margin-bottom: 6px; }
-.mpl-row, .mpl-track { padding: 4px 0; cursor: pointer; } .mpl-row-info, .mpl-track-info { display: flex; flex-direction: column; flex: 1; min-width: 0; }
-.mpl-row-meta, .mpl-track-artist, .mpl-sheet-sub, .mpl-pick-count { font-size: 12px; opacity: 0.7; }
-.mpl-btn, .mpl-play, .mpl-remove, .mpl-save-one { background: none; border: 0; color: inherit; cursor: pointer; border-radius: 6px; padding: 3px 8px; }
-.mpl-btn:disabled, .mpl-play:disabled { opacity: 0.5; cursor: default; }
-.mpl-btn.is-on, .mpl-btn--primary { background: var(--accent); color: #fff; } .mpl-btn--danger, .mpl-replace.is-danger { background: #c0392b; color: #fff; }
-.mpl-grip { cursor: grab; touch-action: none; } .mpl-track.is-dragging { opacity: 0.6; }
-.mpl-cover { width: 40px; height: 40px; border-radius: 6px; overflow: hidden; display: inline-flex; align-items: center; justify-content: center; background: rgba(255,255,255,0.06); }
-.mpl-cover--grid { display: grid; grid-template-columns: 1fr 1fr; } .mpl-cover-img, .mpl-track-thumb { width: 100%; height: 100%; object-fit: cover; }
-.mpl-track-thumb { width: 48px; height: 27px; border-radius: 4px; }
-.mpl-sheet { position: fixed; inset: 0; z-index: 20; background: rgba(0,0,0,0.5); display: flex; align-items: center; justify-content: center; }
-.mpl-sheet-card { background: var(--bg-secondary, #222); border-radius: 10px; padding: 12px; width: min(92vw, 360px); max-height: 80vh; overflow: auto; }
-.mpl-sheet-head { display: flex; justify-content: space-between; font-weight: 600; margin-bottom: 6px; }
-.mpl-name-input { flex: 1; min-width: 0; padding: 6px 8px; border-radius: 6px; border: 1px solid rgba(255,255,255,0.15); background: transparent; color: inherit; }
-.mpl-flash { position: fixed; left: 12px; right: 12px; bottom: 12px; z-index: 30; padding: 8px 10px; border-radius: 8px; background: #333; color: #fff; }
-.mpl-flash[data-type="success"] { background: #2e7d32; } .mpl-flash[data-type="error"] { background: #c0392b; }
-.mpl-empty, .mpl-error { padding: 12px 0; opacity: 0.8; }
-`;
 const quoted = (name: string): string => `“${name}”`;
 
 export function mount(host: PlaylistHost): PlaylistController | null {
@@ -70,10 +49,6 @@ export function mount(host: PlaylistHost): PlaylistController | null {
   let flashTimer: number | null = null;
   let playlistsBtn: HTMLButtonElement | null = null;
 
-  if (!doc.getElementById('mpl-style')) {
-    const style = element(doc, 'style', { id: 'mpl-style', text: PLAYLIST_STYLE });
-    doc.head.append(style);
-  }
   const view = (): string | undefined => panel.dataset.mplView;
   const flash = (text: string, kind: FlashKind = 'info'): void => {
     let el = panel.querySelector<HTMLElement>('.mpl-flash');
