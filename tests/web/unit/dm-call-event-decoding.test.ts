@@ -1,5 +1,6 @@
-// The DM call's notices decoded where they arrive: a partner's leaving counts only with its
-// conversation and its socket; a call refused for the user's setting is told even without a name.
+// The DM call's events decoded where they arrive: a signal and a partner's leaving count only with
+// their conversation (and the leaving with its socket); a call refused for the user's setting is
+// told even without a name.
 import { decodeTable, dropped } from './support/decode-table.ts';
 
 decodeTable([
@@ -9,4 +10,7 @@ decodeTable([
   ['a call declined for the setting', 'dm-call-auto-declined', { channelCode: 'dm-1', fromUsername: 'ana' }, { channelCode: 'dm-1', fromUsername: 'ana' }],
   ['a call declined from someone unnamed', 'dm-call-auto-declined', { channelCode: 'dm-1', fromUsername: '' }, { channelCode: 'dm-1', fromUsername: undefined }],
   ['a call declined with nothing known', 'dm-call-auto-declined', null, { channelCode: undefined, fromUsername: undefined }],
+  ['a ring', 'dm-call-signal', { channelCode: 'dm-1', kind: 'ring', callId: 'c1', fromUserId: 10 }, { channelCode: 'dm-1', kind: 'ring', callId: 'c1', fromUserId: 10 }],
+  ['a signal for no conversation', 'dm-call-signal', { kind: 'ring', callId: 'c1' }, dropped('payload.channelCode is undefined, not a filled text')],
+  ['a signal that is text', 'dm-call-signal', 'ring', dropped('payload.channelCode is undefined, not a filled text')],
 ]);

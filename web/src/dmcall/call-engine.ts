@@ -12,7 +12,7 @@ import { CallLink } from './call-link';
 import { CallMedia } from './call-media';
 import { isShaky, type CallRecord, type CallSocket, type CallTimer, type DmCallOptions, type EngineCore, type EngineMode } from './call-record';
 import {
-  EMOJI, ENGINE_VERSION, METER_TICK_MS, STATS_EVERY_TICKS, TRACE_LINES, endedText, traceLine, type DeviceKind, type IncomingSignal,
+  EMOJI, ENGINE_VERSION, METER_TICK_MS, STATS_EVERY_TICKS, TRACE_LINES, endedText, traceLine, type DeviceKind,
 } from './call-rules';
 import { CallSignals } from './call-signals';
 import { CallView } from './call-view';
@@ -204,8 +204,7 @@ export class DmCall implements EngineCore {
     this.socketListeners.dispose();
     this.socket = socket;
     const listen = this.socketListeners;
-    // A signal is checked field by field where it is routed.
-    listen.add(socket.on('dm-call-signal', (sig) => this.signals.onSignal(sig as IncomingSignal)));
+    listen.add(socket.on('dm-call-signal', (sig) => this.signals.onSignal(sig)));
     listen.add(socket.on('dm-call-gone', (payload) => {
       if (this.mode !== 'relay') this.link.partnerGone(payload);
     }));

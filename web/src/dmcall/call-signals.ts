@@ -22,12 +22,11 @@ export class CallSignals {
     this.core.note(channelCode ?? '', `${EMOJI.callsOff} ${fromUsername ?? 'Someone'} tried to video call you — your video calls are off`);
   }
 
-  onSignal(sig: IncomingSignal): void {
-    if (!sig || typeof sig !== 'object') return;
+  onSignal(sig: IncomingSignal & { channelCode: string }): void {
     const { opts } = this.core;
     const { link } = this.hooks;
     const call = this.core.call;
-    const code = typeof sig.channelCode === 'string' ? sig.channelCode : '';
+    const code = sig.channelCode;
     const route = routeSignal(sig, {
       mode: this.core.mode,
       socketId: this.core.socket?.id() ?? null,

@@ -32,6 +32,8 @@ export const dmDecoders = {
   'public-key-published': nothing,
   /** The key backup was replaced from another device. */
   'e2e-key-sync': nothing,
+  /** A call signal is routed by its conversation, so one without any is for no call; its other fields are checked where it is routed. */
+  'dm-call-signal': fields({ channelCode: filledText }),
   /** The partner's socket left the call's conversation: without both there is no call it ends. */
   'dm-call-gone': fields({ channelCode: filledText, fromSocketId: filledText }),
   /** Someone rang while the user's calls are off; the note says who when the name is known. */
@@ -40,7 +42,6 @@ export const dmDecoders = {
 
 /** Server to client. */
 export interface DmServerEvents extends DecodedEvents<typeof dmDecoders> {
-  'dm-call-signal': unknown;
   'dm-opened': { code?: unknown; id?: unknown; name?: unknown; is_dm?: unknown; dm_target?: Partial<User> | null; silent?: unknown } | null | undefined;
   /** The key backup; one without both fields means there is none. */
   'encrypted-key-result': ServerRecord<'encryptedKey' | 'salt'>;
