@@ -1,6 +1,6 @@
-// Subscription, badge, ranking, highlight and staff payment events decoded where they arrive: each stands
-// for a state to show, so only a highlight that names nobody is dropped; what cannot be read shows as none
-// or as an empty list.
+// Subscription, badge, ranking, highlight, balance and staff payment events decoded where they arrive:
+// each stands for a state to show, so only a highlight that names nobody and an answer to a room gift
+// that names no room or tier are dropped; what cannot be read shows as none or as an empty list.
 import { decodeTable, dropped } from './support/decode-table.ts';
 
 const gold = { tier: 'gold', expires_at: '2027-01-01T00:00:00Z', color: '#fc0' };
@@ -52,6 +52,12 @@ decodeTable([
   ['transactions', 'wallet-history', [{ type: 'purchase', amount: -100 }], [{ type: 'purchase', amount: -100 }]],
   ['transactions with stray entries', 'wallet-history', [{ type: 'purchase' }, 'x', null], [{ type: 'purchase' }]],
   ['transactions that are no list', 'wallet-history', { type: 'purchase' }, []],
+  ['a room gift sent', 'gift-room-color-sent', { roomCode: 'lobby', tier: 'gold' }, { roomCode: 'lobby', tier: 'gold' }],
+  ['a room crown sent for a numbered tier', 'gift-room-crown-sent', { roomCode: 'lobby', tier: 2 }, { roomCode: 'lobby', tier: 2 }],
+  ['a room gift sent to no room', 'gift-room-color-sent', { tier: 'gold' }, dropped('payload.roomCode is undefined, not a key')],
+  ['a room gift refused for its price', 'gift-room-crown-insufficient', { tier: 'gold', need: '1500' }, { tier: 'gold', need: 1500 }],
+  ['a refusal without the price, which shows the gift\'s own', 'gift-room-color-insufficient', { tier: 'gold' }, { tier: 'gold', need: undefined }],
+  ['a refusal for no tier', 'gift-room-color-insufficient', { need: 10 }, dropped('payload.tier is undefined, not a key')],
   ['a highlight for nobody', 'user-highlight-updated', { tier: 'sun' }, dropped('payload.userId is undefined, not a user id')],
   ['a highlight for no real user', 'user-highlight-updated', { userId: 'me', tier: 'sun' }, dropped('payload.userId is a text, not a user id')],
 ]);

@@ -1,5 +1,5 @@
 // The wallet, the shop and gifts: balances, purchases, subscriptions and the payments staff review.
-import { anything, fields, figure, listOr, maybe, nothing, objectOf, objectsOr, userId, type DecodedEvents, type Decoder } from './decode-rules';
+import { anything, fields, figure, key, listOr, maybe, nothing, objectOf, objectsOr, userId, type DecodedEvents, type Decoder } from './decode-rules';
 import type { AckAnswer, NoPayload, ServerRecord } from './payload-types';
 
 /** A subscription gift to a user; the duration is "w1", "w2" or months. */
@@ -57,7 +57,10 @@ const badgeIds: Decoder<string[]> = (value) =>
 /** A tier id plain enough to name a style variable; any other value reads as none. */
 export const plainTier: Decoder<string | null> = (value) => (typeof value === 'string' && /^[\w-]+$/.test(value) ? value : null);
 
-/** Server to client, decoded where they arrive; none is dropped, as each stands for a state to show. */
+const giftToRoom = fields({ roomCode: key, tier: key });
+const refusedForPrice = fields({ tier: key, need: figure });
+
+/** Server to client, decoded where they arrive; apart from the answers to a gift, none is dropped, as each stands for a state to show. */
 export const walletDecoders = {
   'my-subscription': ownSubscription,
   'my-room-subscription': ownSubscription,
@@ -90,15 +93,15 @@ export const walletDecoders = {
   'wallet-purchase-success': fields({ balance: figure, coins: figure, tier: anything, subType: anything }),
   /** The transactions: entries that are not records are left out. */
   'wallet-history': objectsOr<Record<string, unknown>>(),
+  /** A gift to a room arrived or was refused for its price: the shop matches it by room and tier, so one without them answers no gift. */
+  'gift-room-color-sent': giftToRoom,
+  'gift-room-crown-sent': giftToRoom,
+  'gift-room-color-insufficient': refusedForPrice,
+  'gift-room-crown-insufficient': refusedForPrice,
 };
 
 /** Server to client. */
 export interface WalletServerEvents extends DecodedEvents<typeof walletDecoders> {
-  /** A gift to a room arrived, was refused for its price, or reached the room's owner. */
-  'gift-room-color-sent': ServerRecord<'roomCode' | 'tier'>;
-  'gift-room-crown-sent': ServerRecord<'roomCode' | 'tier'>;
-  'gift-room-color-insufficient': ServerRecord<'tier' | 'need'>;
-  'gift-room-crown-insufficient': ServerRecord<'tier' | 'need'>;
   /** A received gift, read field by field. */
   'gift-color-received': unknown;
   'gift-badge-received': unknown;

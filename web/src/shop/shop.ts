@@ -349,8 +349,8 @@ export function setUpShop(deps: ShopDeps): Shop {
       setBusy(button, null, label);
       showLine(`svc-giftroom-status svc-giftroom-status--${line.ok ? 'ok' : outcome.kind === 'timeout' ? 'pending' : 'err'}`, line.text);
     };
-    stops.add(deps.addSocketHandler(`${event}-sent`, (p) => end({ kind: 'sent', roomCode: p?.roomCode, tier: p?.tier })));
-    stops.add(deps.addSocketHandler(`${event}-insufficient`, (p) => end({ kind: 'insufficient', tier: p?.tier, need: p?.need })));
+    stops.add(deps.addSocketHandler(`${event}-sent`, (p) => end({ kind: 'sent', roomCode: p.roomCode, tier: p.tier })));
+    stops.add(deps.addSocketHandler(`${event}-insufficient`, (p) => end({ kind: 'insufficient', tier: p.tier, need: p.need })));
     stops.add(deps.addSocketHandler('error-msg', (p) => {
       if (errorConcernsGift(p, event)) end({ kind: 'error', message: p });
     }));
