@@ -4,8 +4,11 @@ import { element } from '../ui/element';
 import { DisposableStore, listenDom } from '../util/disposable';
 import { enableTrackDrag } from './playlist-drag';
 import { button, cover, openDeleteSheet, openNameDialog, openSaveSheet, openSheetOf, type SheetHost } from './playlist-sheets';
+import { PlaylistFlash } from './playlist-flash';
+import { PlaylistLibrary } from './playlist-library';
+import { PlaylistPlayback } from './playlist-playback';
 import { PlaylistApi, type Playlist, type PlaylistChange, type PlaylistSummary } from './playlists-api';
-import { leftOutText, playlistAge, pluralCount, shuffledCopy, storedLabel, thumbnailUrl, toTrack, type PlaylistTrack } from './panel-rules';
+import { playlistAge, pluralCount, shuffledCopy, storedLabel, thumbnailUrl, toTrack, type PlaylistTrack } from './panel-rules';
 import { spinner, thumb } from './panel-view';
 
 export interface PlaylistHost {
@@ -27,10 +30,6 @@ export interface PlaylistController {
   saveTracks(tracks: unknown[], title?: string): void;
 }
 
-type FlashKind = 'info' | 'success' | 'error';
-
-const quoted = (name: string): string => `“${name}”`;
-
 export function mount(host: PlaylistHost): PlaylistController | null {
   const { panel, code } = host;
   if (!panel) return null;
@@ -43,30 +42,11 @@ export function mount(host: PlaylistHost): PlaylistController | null {
   const results = (): HTMLElement | null => byId('rfm-panel-queue');
   const label = (): HTMLElement | null => byId('rfm-panel-results-label');
   const store = new DisposableStore();
-  let cache: PlaylistSummary[] | null = null;
   let detail: Playlist | null = null;
   let savedLabel: string | null = null;
-  let flashTimer: number | null = null;
   let playlistsBtn: HTMLButtonElement | null = null;
 
   const view = (): string | undefined => panel.dataset.mplView;
-  const flash = (text: string, kind: FlashKind = 'info'): void => {
-    let el = panel.querySelector<HTMLElement>('.mpl-flash');
-    if (!el) {
-      el = element(doc, 'div', { className: 'mpl-flash', attrs: { role: 'status' } });
-      panel.append(el);
-    }
-    el.textContent = text;
-    el.dataset.type = kind;
-    el.hidden = false;
-    if (flashTimer !== null) win.clearTimeout(flashTimer);
-    flashTimer = win.setTimeout(() => { el!.hidden = true; }, kind === 'error' ? 3600 : 2400);
-  };
-  const failed = (error: unknown): false => {
-    flash(error instanceof Error ? error.message : String(error), 'error');
-    return false;
-  };
-  const loadList = async (): Promise<PlaylistSummary[]> => (cache = await api.list());
 
   const enter = (name: 'list' | 'detail'): void => {
     if (!view()) savedLabel = label()?.textContent ?? null;
@@ -88,25 +68,13 @@ export function mount(host: PlaylistHost): PlaylistController | null {
     host.restore();
   };
 
-  const playTracks = (tracks: PlaylistTrack[], mode: 'play' | 'queue', name: string): void => {
-    if (tracks.length === 0) {
-      flash('That playlist is empty', 'error');
-      return;
-    }
-    const dj = host.isDJ();
-    const n = host.play(tracks, mode, name);
-    if (dj && n === 0) flash('DJ mode plays YouTube tracks only — none in this playlist', 'error');
-    else if (dj && mode === 'play') flash(name ? `Playing ${quoted(name)} · ${pluralCount(n, 'track')}` : `Playing · ${pluralCount(n, 'track')}`, 'success');
-    else if (dj) flash(`Added ${pluralCount(n, 'track')} to Up next`, 'success');
-    else flash(`Adding ${pluralCount(n, 'track')} to the room queue`, 'success');
-  };
-
   const bar = (children: Node[]): HTMLElement => element(doc, 'div', { className: 'mpl-bar' }, children);
 
   // List view.
   const renderList = (): void => {
     const box = results();
     if (!box || view() !== 'list') return;
+    const cache = library.cached();
     const create = button(doc, 'mpl-btn mpl-new', 'New');
     create.addEventListener('click', () => openNameDialog(sheetHost, 'New playlist', 'Create', null, createPlaylist));
     const closeBtn = button(doc, 'mpl-btn mpl-close', '✕', 'Back to songs');
@@ -130,7 +98,7 @@ export function mount(host: PlaylistHost): PlaylistController | null {
       play.disabled = p.count === 0;
       play.addEventListener('click', (event) => {
         event.stopPropagation();
-        api.get(p.id).then((full) => playTracks(full.tracks, 'play', full.name), failed);
+        library.get(p.id).then((full) => playback.play(full.tracks, 'play', full.name), failed);
       });
       const row = element(doc, 'div', { className: 'mpl-row', attrs: { tabindex: '0', 'data-id': String(p.id) } }, [
         cover(doc, p.covers),
@@ -179,12 +147,12 @@ export function mount(host: PlaylistHost): PlaylistController | null {
       return b;
     };
     const actions = element(doc, 'div', { className: 'mpl-actions' }, [
-      act('mpl-play-all', dj ? 'Play' : 'Add to room', silent, () => playTracks(p.tracks, 'play', p.name)),
-      act('mpl-shuffle', 'Shuffle', p.tracks.length < 2, () => playTracks(shuffledCopy(p.tracks), 'play', p.name)),
-      dj ? act('mpl-upnext', 'Up next', silent, () => playTracks(p.tracks, 'queue', p.name)) : null,
+      act('mpl-play-all', dj ? 'Play' : 'Add to room', silent, () => playback.play(p.tracks, 'play', p.name)),
+      act('mpl-shuffle', 'Shuffle', p.tracks.length < 2, () => playback.play(shuffledCopy(p.tracks), 'play', p.name)),
+      dj ? act('mpl-upnext', 'Up next', silent, () => playback.play(p.tracks, 'queue', p.name)) : null,
       act('mpl-add-queue', 'Add queue', false, () => {
         const queue = host.getQueue(host.isDJ()).map(toTrack).filter((t): t is PlaylistTrack => t !== null);
-        if (queue.length === 0) flash('The queue is empty', 'error');
+        if (queue.length === 0) flash.show('The queue is empty', 'error');
         else void save({ mode: 'append', playlist: { id: p.id, name: p.name, count: p.stored.length, covers: [], updatedAt: null } }, queue);
       }, 'Add the current queue to this playlist'),
       act('mpl-rename', '✎', false, rename, 'Rename'),
@@ -204,8 +172,8 @@ export function mount(host: PlaylistHost): PlaylistController | null {
       play.disabled = track === null;
       play.addEventListener('click', () => {
         if (!track) return;
-        if (host.isDJ()) playTracks(p.stored.slice(index).flatMap((s) => (s.track ? [s.track] : [])), 'play', p.name);
-        else playTracks([track], 'queue', p.name);
+        if (host.isDJ()) playback.play(p.stored.slice(index).flatMap((s) => (s.track ? [s.track] : [])), 'play', p.name);
+        else playback.play([track], 'queue', p.name);
       });
       const remove = button(doc, 'mpl-remove', '✕', 'Remove from playlist');
       remove.addEventListener('click', () => void update(p.id, { tracks: records().filter((_, i) => i !== index) }));
@@ -232,7 +200,7 @@ export function mount(host: PlaylistHost): PlaylistController | null {
     detail = null;
     results()?.replaceChildren(spinner(doc));
     try {
-      const p = await api.get(id);
+      const p = await library.get(id);
       if (view() !== 'detail') return;
       detail = p;
       renderDetail();
@@ -249,72 +217,17 @@ export function mount(host: PlaylistHost): PlaylistController | null {
   const taken = (p: Playlist): void => {
     if (detail && detail.id === p.id) detail = p;
   };
-  /** `updatePlaylist`. */
-  const update = async (id: number, change: PlaylistChange): Promise<boolean> => {
-    try {
-      const { playlist, leftOut } = await api.update(id, change);
-      taken(playlist);
-      if (leftOut) flash(leftOutText(leftOut), 'info');
-      cache = null;
-      rerender();
-      return true;
-    } catch (error) {
-      return failed(error);
-    }
-  };
-  /** `createPlaylist`: an answer without the playlist fails here, no detail opens. */
-  const createPlaylist = async (name: string): Promise<boolean> => {
-    try {
-      const { playlist } = await api.create(name, []);
-      cache = null;
-      flash(`Created ${quoted(playlist.name)}`, 'success');
-      void openDetail(playlist.id);
-      return true;
-    } catch (error) {
-      return failed(error);
-    }
-  };
-  const deletePlaylist = async (p: Playlist): Promise<boolean> => {
-    try {
-      await api.remove(p.id);
-      flash(`Deleted ${quoted(p.name)}`, 'success');
-      cache = cache?.filter((c) => c.id !== p.id) ?? null;
-      void openList();
-      return true;
-    } catch (error) {
-      return failed(error);
-    }
-  };
-  /** `saveTracksTo`: new and replacing lists keep 500; what did not fit is said. */
-  const save: SheetHost['save'] = async (target, tracks) => {
-    try {
-      let text: string;
-      let leftOut: number;
-      if (target.mode === 'new') {
-        const done = await api.create(target.name, tracks);
-        leftOut = done.leftOut;
-        text = `Saved ${quoted(done.playlist.name)} · ${pluralCount(done.playlist.tracks.length, 'track')}`;
-      } else if (target.mode === 'replace') {
-        const done = await api.update(target.playlist.id, { tracks });
-        taken(done.playlist);
-        leftOut = done.leftOut;
-        text = `Replaced ${quoted(done.playlist.name)} · ${pluralCount(done.playlist.tracks.length, 'track')}`;
-      } else {
-        const done = await api.update(target.playlist.id, { append: tracks });
-        taken(done.playlist);
-        leftOut = done.leftOut;
-        text = `Added ${pluralCount(tracks.length - leftOut, 'track')} to ${quoted(done.playlist.name)}`;
-      }
-      cache = null;
-      flash(leftOut ? `${text} · ${leftOutText(leftOut)}` : text, 'success');
-      rerender();
-      return true;
-    } catch (error) {
-      return failed(error);
-    }
-  };
+  const flash = new PlaylistFlash(panel, win);
+  const failed = flash.failed;
+  const playback = new PlaylistPlayback(host, flash);
+  const library = new PlaylistLibrary(api, flash, { taken, rerender, showList: () => void openList(), showDetail: (id) => void openDetail(id) });
+  const loadList = (): Promise<PlaylistSummary[]> => library.load();
+  const save: SheetHost['save'] = (target, tracks) => library.save(target, tracks);
+  const update = (id: number, change: PlaylistChange): Promise<boolean> => library.update(id, change);
+  const createPlaylist = (name: string): Promise<boolean> => library.create(name);
+  const deletePlaylist = (p: Playlist): Promise<boolean> => library.remove(p);
   const sheetHost: SheetHost = {
-    doc, panel, defaultName: host.defaultName, cachedList: () => cache, loadList, save, schedule: (fn, ms) => void win.setTimeout(fn, ms),
+    doc, panel, defaultName: host.defaultName, cachedList: () => library.cached(), loadList, save, schedule: (fn, ms) => void win.setTimeout(fn, ms),
   };
   const saveTracks = (records: unknown[], title = 'Save to playlist'): void => {
     openSaveSheet(sheetHost, records.map(toTrack).filter((t): t is PlaylistTrack => t !== null), title);
@@ -326,7 +239,7 @@ export function mount(host: PlaylistHost): PlaylistController | null {
     const saveQueue = button(doc, 'mpl-btn mpl-save-queue', 'Save', 'Save Up next (with the current song) as a playlist');
     saveQueue.addEventListener('click', () => {
       const queue = host.getQueue(host.isDJ());
-      if (queue.length === 0) flash('Nothing to save yet — queue some songs first', 'error');
+      if (queue.length === 0) flash.show('Nothing to save yet — queue some songs first', 'error');
       else saveTracks(queue, 'Save queue');
     });
     playlistsBtn = button(doc, 'mpl-btn mpl-open', 'Playlists', 'Your playlists');
@@ -382,7 +295,7 @@ export function mount(host: PlaylistHost): PlaylistController | null {
     open: () => void openList(),
     close: (restore = false) => leave(restore),
     refresh() {
-      cache = null;
+      library.forget();
       if (view() === 'list') void openList();
       else if (view() === 'detail' && detail && !openSheetOf()) void openDetail(detail.id);
     },
