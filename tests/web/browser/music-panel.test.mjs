@@ -317,6 +317,21 @@ test('a playlist keeps its tracks without a web link: a reorder and a removal se
   await press(panel, '.mpl-track:nth-child(2) .mpl-remove');
   await w.alice.shell.waitFor('the removal saved', async () => stored().join() === 'Third,Voice memo');
   await panel.waitForFunction(() => document.querySelector('.mpl-bar-count')?.textContent === '2 tracks');
+
+  // Escape closes the rename sheet and leaves the playlist shown; a search takes the panel back.
+  await press(panel, '.mpl-detail-name');
+  assert.equal(await panel.inputValue('.mpl-sheet .mpl-name-input'), 'Mixed');
+  await panel.keyboard.press('Escape');
+  await panel.waitForSelector('.mpl-sheet', { state: 'detached' });
+  assert.equal(await text(panel, '.mpl-detail-name'), 'Mixed');
+  assert.equal(await panel.getAttribute(`#mp-upnext-wrap-${code} .mpl-open`, 'class'), 'mpl-btn mpl-open is-on');
+  await panel.fill(`#rfm-panel-search-input-${code}`, 'lofi');
+  await panel.press(`#rfm-panel-search-input-${code}`, 'Enter');
+  await panel.waitForFunction((c) => document.querySelector(`#rfm-panel-queue-${c} .rfm-result-title`)?.textContent === 'lofi 1', code);
+  assert.equal(await panel.$('.mpl-detail-name'), null);
+  assert.equal(await panel.getAttribute(`#mp-upnext-wrap-${code} .mpl-open`, 'class'), 'mpl-btn mpl-open');
+  await press(panel, `#rfm-panel-search-clear-${code}`);
+  await panel.waitForFunction((c) => document.querySelector(`#rfm-panel-queue-${c} .rfm-result-title`)?.textContent === 'top hits 1', code);
 });
 
 test('Stop empties the room\'s queue in every window: the next track shared has nothing after it', async () => {
