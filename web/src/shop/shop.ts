@@ -1,12 +1,9 @@
-// The services shop in its pop-out, or over the page without a shell: its tabs and durations, the
-// purchases and gifts to rooms it sends, and the displayed badge. The buy button stays busy until
-// the server has answered or 6 s have passed; a purchase keeps its request id until its receipt
-// (a gift to a room until any answer), so pressing again retries the same one, which the server
-// refuses to charge twice, and a late receipt still ends it.
+// The services shop in its pop-out, or over the page without a shell: its drawing, tabs and
+// durations, and the displayed badge, redrawn as the balance, catalogue and settings change; the
+// purchases and the gifts to rooms it sends are classes of their own.
 import type { WindowEvents } from '../app/window-events';
 import type { WindowState } from '../app/window-state';
 import { element } from '../ui/element';
-import { newRequestId, sendKey } from '../net/request-id';
 import { serverTime } from '../net/server-clock';
 import type { AddSocketHandler, Emit } from '../net/socket-events';
 import { BUS, type WindowBus } from '../shell/bus';
@@ -14,9 +11,11 @@ import { tierBadge, type ServiceCatalog, type ServiceTier } from '../tiers/catal
 import type { Clock, TimerHandle } from '../util/clock';
 import { DisposableStore, listenDom, type Disposer } from '../util/disposable';
 import { canAfford, coinText, pulseWalletChip, type BalanceRecord } from '../wallet/wallet';
-import { confirmSpend } from './confirm-spend';
+import { PayButtons, UnansweredSends } from './shop-pay-button';
+import { ShopPurchases } from './shop-purchase';
+import { ShopRoomGifts } from './shop-room-gift';
 import { buildShopPanels, durationBar } from './shop-view';
-import { durationTotal, errorConcernsGift, giftRoomStatus, isRoomManager, periodText, type GiftRoomOutcome } from './shop-rules';
+import { durationTotal, isRoomManager, periodText } from './shop-rules';
 
 export interface ShopDeps {
   doc: Document;
@@ -46,8 +45,6 @@ export interface Shop {
 
 const MODAL_ID = 'room-services-modal';
 const REFRESH_MS = 50;
-const PURCHASE_WAIT_MS = 6000;
-const GIFT_WAIT_MS = 9000;
 const SAVED_MS = 2000;
 
 export function setUpShop(deps: ShopDeps): Shop {
@@ -59,15 +56,21 @@ export function setUpShop(deps: ShopDeps): Shop {
   let months = 1;
   let multiplier = 1;
   let refreshTimer: TimerHandle | null = null;
-  /** A purchase or gift under way: the shop is not redrawn under it. */
-  let busy = false;
-  /** A redraw that came while busy, made once the shop is free again. */
-  let redrawOwed = false;
   let shopStore: DisposableStore | null = null;
-  /** Purchases and room gifts not yet answered, by what they are: their request ids. */
-  const unanswered = new Map<string, string>();
-  /** The gift-to-a-room tab's room, colour or crown list and last outcome, kept across redraws. */
-  let giftRoomView: { room: string; sub: string; line: { className: string; text: string } | null } = { room: '', sub: 'color', line: null };
+  const buttons = new PayButtons(() => scheduleRefresh());
+  const unanswered = new UnansweredSends();
+  const closeDrawn = (): void => {
+    if (!doc.getElementById(MODAL_ID)) return;
+    remove();
+    roomCode = null;
+  };
+  const purchases = new ShopPurchases(deps, { inPopout, months: () => months, roomCode: () => roomCode, closeDrawn }, buttons, unanswered);
+  store.add(() => purchases.dispose());
+  const roomGifts = new ShopRoomGifts(deps, {
+    months: () => months,
+    roomCode: () => roomCode,
+    statusLine: () => doc.querySelector<HTMLElement>(`#${MODAL_ID} .svc-giftroom-status`),
+  }, buttons, unanswered);
 
   /** A changed balance the next drawing pulses the wallet chip for. */
   let pulseOwed = false;
@@ -120,7 +123,7 @@ export function setUpShop(deps: ShopDeps): Shop {
         return;
       }
     } else if (!refresh) {
-      giftRoomView = { room: '', sub: 'color', line: null };
+      roomGifts.reset();
       tab = 'user';
       months = 1;
       multiplier = 1;
@@ -161,28 +164,12 @@ export function setUpShop(deps: ShopDeps): Shop {
     const pill = [...root.querySelectorAll<HTMLElement>('.svc-duration-pill')].find((p) => Number(p.dataset.months) === months);
     multiplier = Number(pill?.dataset.multiplier ?? 1);
     applyDuration(root);
-    restoreGiftRoom(root);
+    roomGifts.restore(root);
     local.add(listenDom(root, 'click', (event) => void onClick(root, event)));
     const select = root.querySelector<HTMLSelectElement>('.svc-giftroom-select');
-    if (select) local.add(listenDom(select, 'change', () => { giftRoomView = { ...giftRoomView, room: select.value, line: null }; }));
+    if (select) local.add(listenDom(select, 'change', () => roomGifts.roomChosen(select.value)));
     local.add(listenDom(close, 'click', () => closeShop()));
     if (!refresh && deps.connected()) deps.emit('get-my-subscription');
-  };
-
-  /** A redraw keeps the chosen room and the last gift's line. */
-  const restoreGiftRoom = (root: HTMLElement): void => {
-    const select = root.querySelector<HTMLSelectElement>('.svc-giftroom-select');
-    const status = root.querySelector<HTMLElement>('.svc-giftroom-status');
-    if (select && giftRoomView.room && [...select.options].some((o) => o.value === giftRoomView.room)) {
-      select.value = giftRoomView.room;
-      select.dispatchEvent(new Event('change'));
-    }
-    root.querySelectorAll<HTMLElement>('.svc-giftroom-subtab').forEach((b) => b.classList.toggle('active', b.dataset.sub === giftRoomView.sub));
-    root.querySelectorAll<HTMLElement>('.svc-giftroom-subpanel').forEach((p) => { p.hidden = p.dataset.sub !== giftRoomView.sub; });
-    if (status && giftRoomView.line) {
-      status.className = giftRoomView.line.className;
-      status.textContent = giftRoomView.line.text;
-    }
   };
 
   const closeShop = (): void => {
@@ -205,7 +192,7 @@ export function setUpShop(deps: ShopDeps): Shop {
       const kind = sub.classList.contains('svc-crown-subtab') ? 'crown' : 'giftroom';
       root.querySelectorAll<HTMLElement>(`.svc-${kind}-subtab`).forEach((b) => b.classList.toggle('active', b === sub));
       root.querySelectorAll<HTMLElement>(`.svc-${kind}-subpanel`).forEach((p) => { p.hidden = p.dataset.sub !== sub.dataset.sub; });
-      if (kind === 'giftroom') giftRoomView = { ...giftRoomView, sub: sub.dataset.sub ?? 'color' };
+      if (kind === 'giftroom') roomGifts.listChosen(sub.dataset.sub ?? 'color');
       return;
     }
     const pill = hit('.svc-duration-pill');
@@ -222,141 +209,9 @@ export function setUpShop(deps: ShopDeps): Shop {
     if (option) return pickBadge(root, option);
     if (hit('.svc-my-save-btn')) return saveBadges(root);
     const pay = hit<HTMLButtonElement>('.svc-tier-btn-pay');
-    if (!pay || pay.disabled || busy) return;
-    if (pay.classList.contains('svc-giftroom-btn')) return giftRoom(root, pay);
-    return buy(root, pay);
-  };
-
-  const cardName = (button: HTMLElement): string =>
-    button.closest('.svc-tier-card, .svc-crown-item, .svc-badge-card, .svc-id-card, .svc-highlight-card')
-      ?.querySelector('.svc-tier-name, .svc-crown-name, .svc-badge-name, .svc-id-name')?.textContent || button.dataset.tier || '';
-
-  const setBusy = (button: HTMLButtonElement, text: string | null, label: Node[]): void => {
-    busy = text !== null;
-    button.classList.toggle('svc-busy', busy);
-    button.disabled = busy;
-    if (text !== null) button.textContent = text;
-    else button.replaceChildren(...label);
-    if (!busy && redrawOwed) {
-      redrawOwed = false;
-      scheduleRefresh();
-    }
-  };
-
-  /** The request id of a send: the one still unanswered for the same thing, else a new one. */
-  const requestIdFor = (key: string): string => {
-    const kept = unanswered.get(key);
-    if (kept) return kept;
-    const id = newRequestId();
-    unanswered.set(key, id);
-    return id;
-  };
-
-  /** A purchase's answer, however late: the receipt of this item ends it and closes the shop. */
-  const purchaseAnswered = (key: string, requestId: string, tier: string, subType: string): void => {
-    const stops = new DisposableStore();
-    const end = (): void => {
-      stops.dispose();
-      if (unanswered.get(key) === requestId) unanswered.delete(key);
-    };
-    stops.add(deps.addSocketHandler('wallet-purchase-success', (receipt) => {
-      if (String(receipt.tier) !== tier || String(receipt.subType) !== subType) return;
-      end();
-      if (inPopout) {
-        deps.bus.emit(BUS.servicesChanged, {});
-        // The receipt is shown first; the window closes once it has been seen.
-        clock.setTimeout(() => deps.closeWindow(), RECEIPT_GRACE_MS);
-      } else if (doc.getElementById(MODAL_ID)) {
-        remove();
-        roomCode = null;
-      }
-    }));
-    // A refusal keeps the id: the server charged nothing under it, and an error that was about
-    // something else must not turn a retry into a second purchase.
-    purchaseStops.add(() => stops.dispose());
-  };
-  const purchaseStops = new DisposableStore();
-  store.add(() => purchaseStops.dispose());
-
-  const buy = async (_root: HTMLElement, button: HTMLButtonElement): Promise<void> => {
-    const tier = button.dataset.tier ?? '';
-    const subType = button.dataset.subType ?? '';
-    const cost = Number(button.dataset.cost) || 0;
-    const chosen = subType === 'id' ? 1 : months;
-    const label = [...button.childNodes];
-    // Busy before the question: a second click cannot open a second purchase.
-    setBusy(button, 'Processing…', label);
-    const yes = await confirmSpend(doc, '✨', cardName(button), button.dataset.actionLabel || 'Get', cost, chosen);
-    if (!yes || !deps.connected()) {
-      setBusy(button, null, label);
-      return;
-    }
-    const key = sendKey(['purchase', subType, tier, chosen, roomCode]);
-    const retry = unanswered.has(key);
-    const requestId = requestIdFor(key);
-    if (!retry) purchaseAnswered(key, requestId, tier, subType);
-    deps.emit('wallet-buy-subscription', { tier, subType, months: chosen, roomCode, requestId });
-    let stop: Disposer = () => undefined;
-    const timer = clock.setTimeout(() => {
-      stop();
-      if (button.isConnected) setBusy(button, null, label);
-      else busy = false;
-    }, PURCHASE_WAIT_MS);
-    stop = deps.addSocketHandler('wallet-purchase-success', () => {
-      stop();
-      clock.clearTimeout(timer);
-      if (button.isConnected) setBusy(button, null, label);
-      else busy = false;
-    });
-  };
-
-  const giftRoom = async (root: HTMLElement, button: HTMLButtonElement): Promise<void> => {
-    const select = root.querySelector<HTMLSelectElement>('.svc-giftroom-select');
-    const target = select?.value ?? '';
-    if (!target || !root.querySelector('.svc-giftroom-status')) return;
-    const crown = button.dataset.giftKind === 'room_crown';
-    const tier = button.dataset.tier ?? '';
-    const cost = Number(button.dataset.cost) || 0;
-    const roomName = select?.selectedOptions[0]?.textContent ?? target;
-    const label = [...button.childNodes];
-    setBusy(button, 'Gifting…', label);
-    const yes = await confirmSpend(doc, '🎁', `${cardName(button)} to ${roomName}`, 'Gift', cost, months);
-    if (!yes) {
-      setBusy(button, null, label);
-      return;
-    }
-    // The line is written into whichever shop is drawn now: a redraw in between keeps it.
-    const showLine = (className: string, text: string): void => {
-      giftRoomView = { ...giftRoomView, room: target, line: { className, text } };
-      const status = doc.querySelector<HTMLElement>(`#${MODAL_ID} .svc-giftroom-status`);
-      if (status) {
-        status.className = className;
-        status.textContent = text;
-      }
-    };
-    showLine('svc-giftroom-status svc-giftroom-status--pending', '🎁 Sending your gift…');
-    const event = crown ? 'gift-room-crown' : 'gift-room-color';
-    const gift = { roomCode: target, tier, crown, roomName, cost };
-    const key = sendKey([event, target, tier, months]);
-    const requestId = requestIdFor(key);
-    const stops = new DisposableStore();
-    const end = (outcome: GiftRoomOutcome): void => {
-      const line = giftRoomStatus(outcome, gift);
-      if (!line) return;
-      stops.dispose();
-      // Only silence keeps the id: pressing again retries this same gift.
-      if (outcome.kind !== 'timeout' && unanswered.get(key) === requestId) unanswered.delete(key);
-      setBusy(button, null, label);
-      showLine(`svc-giftroom-status svc-giftroom-status--${line.ok ? 'ok' : outcome.kind === 'timeout' ? 'pending' : 'err'}`, line.text);
-    };
-    stops.add(deps.addSocketHandler(`${event}-sent`, (p) => end({ kind: 'sent', roomCode: p.roomCode, tier: p.tier })));
-    stops.add(deps.addSocketHandler(`${event}-insufficient`, (p) => end({ kind: 'insufficient', tier: p.tier, need: p.need })));
-    stops.add(deps.addSocketHandler('error-msg', (p) => {
-      if (errorConcernsGift(p, event)) end({ kind: 'error', message: p });
-    }));
-    const timer = clock.setTimeout(() => end({ kind: 'timeout' }), GIFT_WAIT_MS);
-    stops.add(() => clock.clearTimeout(timer));
-    if (deps.connected()) deps.emit(event, { roomCode: target, tier, duration: months, channelCode: roomCode, requestId });
+    if (!pay || pay.disabled || buttons.busy) return;
+    if (pay.classList.contains('svc-giftroom-btn')) return roomGifts.send(root, pay);
+    return purchases.buy(pay);
   };
 
   const pickBadge = (root: HTMLElement, option: HTMLElement): void => {
@@ -383,8 +238,7 @@ export function setUpShop(deps: ShopDeps): Shop {
     refreshTimer = clock.setTimeout(() => {
       refreshTimer = null;
       if (!doc.getElementById(MODAL_ID)) return;
-      if (busy) redrawOwed = true;
-      else render(roomCode, true);
+      if (!buttons.holdsRedraw()) render(roomCode, true);
     }, REFRESH_MS);
   };
   /** `refreshWalletDisplays` for the shop's own figures now; the prices it allows once redrawn. */
@@ -425,6 +279,3 @@ export function setUpShop(deps: ShopDeps): Shop {
   });
   return { open: (code) => render(code, false), dispose: () => store.dispose() };
 }
-
-/** How long the purchase receipt stays before the services pop-out closes. */
-const RECEIPT_GRACE_MS = 2500;
