@@ -11,11 +11,13 @@ import { tierBadge, type ServiceCatalog, type ServiceTier } from '../tiers/catal
 import type { Clock, TimerHandle } from '../util/clock';
 import { DisposableStore, listenDom, type Disposer } from '../util/disposable';
 import { canAfford, coinText, pulseWalletChip, type BalanceRecord } from '../wallet/wallet';
+import { BadgeDisplay } from './shop-badges';
+import { ShopChoices } from './shop-choices';
 import { PayButtons, UnansweredSends } from './shop-pay-button';
 import { ShopPurchases } from './shop-purchase';
 import { ShopRoomGifts } from './shop-room-gift';
 import { buildShopPanels, durationBar } from './shop-view';
-import { durationTotal, isRoomManager, periodText } from './shop-rules';
+import { isRoomManager } from './shop-rules';
 
 export interface ShopDeps {
   doc: Document;
@@ -45,16 +47,14 @@ export interface Shop {
 
 const MODAL_ID = 'room-services-modal';
 const REFRESH_MS = 50;
-const SAVED_MS = 2000;
 
 export function setUpShop(deps: ShopDeps): Shop {
   const { doc, clock, state } = deps;
   const store = new DisposableStore();
   const inPopout = state.isToolWindow && state.windowKind === 'services';
   let roomCode: string | null = null;
-  let tab = 'user';
-  let months = 1;
-  let multiplier = 1;
+  const choices = new ShopChoices(deps.balance);
+  const badges = new BadgeDisplay(deps);
   let refreshTimer: TimerHandle | null = null;
   let shopStore: DisposableStore | null = null;
   const buttons = new PayButtons(() => scheduleRefresh());
@@ -64,10 +64,10 @@ export function setUpShop(deps: ShopDeps): Shop {
     remove();
     roomCode = null;
   };
-  const purchases = new ShopPurchases(deps, { inPopout, months: () => months, roomCode: () => roomCode, closeDrawn }, buttons, unanswered);
+  const purchases = new ShopPurchases(deps, { inPopout, months: () => choices.months, roomCode: () => roomCode, closeDrawn }, buttons, unanswered);
   store.add(() => purchases.dispose());
   const roomGifts = new ShopRoomGifts(deps, {
-    months: () => months,
+    months: () => choices.months,
     roomCode: () => roomCode,
     statusLine: () => doc.querySelector<HTMLElement>(`#${MODAL_ID} .svc-giftroom-status`),
   }, buttons, unanswered);
@@ -86,35 +86,6 @@ export function setUpShop(deps: ShopDeps): Shop {
     doc.getElementById(MODAL_ID)?.remove();
   };
 
-  /** `applyShopDuration`: every price but the IDs' follows the duration. */
-  const applyDuration = (root: HTMLElement): void => {
-    root.querySelectorAll<HTMLElement>('.svc-duration-pill').forEach((p) => p.classList.toggle('active', Number(p.dataset.months) === months));
-    root.querySelectorAll<HTMLElement>('[data-base-cost]').forEach((el) => {
-      if (el.classList.contains('svc-id-btn') || el.classList.contains('svc-id-price')) return;
-      const sum = durationTotal(Number(el.dataset.baseCost), multiplier);
-      el.querySelectorAll('.svc-tier-price-amount, .svc-tier-btn-cost, .svc-need-amount').forEach((n) => { n.textContent = sum.toLocaleString(); });
-      el.querySelectorAll('.svc-tier-price-period').forEach((n) => { n.textContent = periodText(months); });
-      if (el.classList.contains('svc-tier-btn-pay') && !el.classList.contains('svc-busy')) {
-        const button = el as HTMLButtonElement;
-        button.dataset.months = String(months);
-        button.dataset.cost = String(sum);
-        const ok = canAfford(wallet(), sum);
-        button.disabled = !ok;
-        button.style.opacity = ok ? '' : '0.45';
-        button.title = ok ? '' : `Need ${sum.toLocaleString()} QN (Balance: ${total().toLocaleString()} QN)`;
-      }
-    });
-  };
-
-  const showTab = (root: HTMLElement, name: string): void => {
-    const known = [...root.querySelectorAll<HTMLElement>('.svc-type-tab')].some((t) => t.dataset.tab === name);
-    tab = known ? name : 'user';
-    root.querySelectorAll<HTMLElement>('.svc-type-tab').forEach((t) => t.classList.toggle('active', t.dataset.tab === tab));
-    root.querySelectorAll<HTMLElement>('.svc-type-panel').forEach((p) => { p.hidden = p.dataset.panel !== tab; });
-    const bar = root.querySelector<HTMLElement>('.svc-duration-bar');
-    if (bar) bar.hidden = tab === 'settings' || tab === 'id';
-  };
-
   const render = (code: string | null, refresh: boolean): void => {
     if (doc.getElementById(MODAL_ID)) {
       remove();
@@ -124,9 +95,7 @@ export function setUpShop(deps: ShopDeps): Shop {
       }
     } else if (!refresh) {
       roomGifts.reset();
-      tab = 'user';
-      months = 1;
-      multiplier = 1;
+      choices.reset();
     }
     roomCode = code;
     const me = state.account.currentUser;
@@ -160,10 +129,7 @@ export function setUpShop(deps: ShopDeps): Shop {
     doc.body.append(root);
     const local = new DisposableStore();
     shopStore = local;
-    showTab(root, tab);
-    const pill = [...root.querySelectorAll<HTMLElement>('.svc-duration-pill')].find((p) => Number(p.dataset.months) === months);
-    multiplier = Number(pill?.dataset.multiplier ?? 1);
-    applyDuration(root);
+    choices.drawn(root);
     roomGifts.restore(root);
     local.add(listenDom(root, 'click', (event) => void onClick(root, event)));
     const select = root.querySelector<HTMLSelectElement>('.svc-giftroom-select');
@@ -186,7 +152,7 @@ export function setUpShop(deps: ShopDeps): Shop {
     if (target === root && !inPopout) return closeShop();
     const hit = <T extends HTMLElement>(selector: string): T | null => target.closest<T>(selector);
     const tabButton = hit('.svc-type-tab');
-    if (tabButton) return showTab(root, tabButton.dataset.tab ?? 'user');
+    if (tabButton) return choices.showTab(root, tabButton.dataset.tab ?? 'user');
     const sub = hit('.svc-crown-subtab, .svc-giftroom-subtab');
     if (sub) {
       const kind = sub.classList.contains('svc-crown-subtab') ? 'crown' : 'giftroom';
@@ -196,39 +162,18 @@ export function setUpShop(deps: ShopDeps): Shop {
       return;
     }
     const pill = hit('.svc-duration-pill');
-    if (pill) {
-      months = Number(pill.dataset.months) || 1;
-      multiplier = Number(pill.dataset.multiplier) || 1;
-      return applyDuration(root);
-    }
+    if (pill) return choices.pickDuration(root, pill);
     if (hit('.svc-wallet-cashin-btn, .svc-wallet-chip-btn')) {
       if (!inPopout) closeShop();
       return deps.openTopUp();
     }
     const option = hit('.svc-my-badge-opt');
-    if (option) return pickBadge(root, option);
-    if (hit('.svc-my-save-btn')) return saveBadges(root);
+    if (option) return badges.pick(root, option);
+    if (hit('.svc-my-save-btn')) return badges.save(root);
     const pay = hit<HTMLButtonElement>('.svc-tier-btn-pay');
     if (!pay || pay.disabled || buttons.busy) return;
     if (pay.classList.contains('svc-giftroom-btn')) return roomGifts.send(root, pay);
     return purchases.buy(pay);
-  };
-
-  const pickBadge = (root: HTMLElement, option: HTMLElement): void => {
-    const wasOn = option.classList.contains('selected');
-    root.querySelectorAll('.svc-my-badge-opt').forEach((o) => o.classList.remove('selected'));
-    if (!wasOn) option.classList.add('selected');
-    const count = root.querySelector('.svc-my-badge-count');
-    if (count) count.textContent = `Badge Display (${wasOn ? 0 : 1} / 1 showing)`;
-  };
-  const saveBadges = (root: HTMLElement): void => {
-    if (!deps.connected()) return;
-    const badges = [...root.querySelectorAll<HTMLElement>('.svc-my-badge-opt.selected')].map((o) => o.dataset.badge ?? '').filter(Boolean);
-    deps.emit('set-badge-display', { badges });
-    const status = root.querySelector('.svc-my-badge-status');
-    if (!status) return;
-    status.textContent = '✅ Saved!';
-    clock.setTimeout(() => { if (status.textContent === '✅ Saved!') status.textContent = ''; }, SAVED_MS);
   };
 
   /** `scheduleShopRefresh`. */
