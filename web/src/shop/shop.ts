@@ -3,7 +3,6 @@
 // purchases and the gifts to rooms it sends are classes of their own.
 import type { WindowEvents } from '../app/window-events';
 import type { WindowState } from '../app/window-state';
-import { element } from '../ui/element';
 import { serverTime } from '../net/server-clock';
 import type { AddSocketHandler, Emit } from '../net/socket-events';
 import { BUS, type WindowBus } from '../shell/bus';
@@ -12,11 +11,12 @@ import type { Clock, TimerHandle } from '../util/clock';
 import { DisposableStore, listenDom, type Disposer } from '../util/disposable';
 import { canAfford, coinText, pulseWalletChip, type BalanceRecord } from '../wallet/wallet';
 import { BadgeDisplay } from './shop-badges';
+import { drawShopFrame, SHOP_MODAL_ID } from './shop-frame';
 import { ShopChoices } from './shop-choices';
 import { PayButtons, UnansweredSends } from './shop-pay-button';
 import { ShopPurchases } from './shop-purchase';
 import { ShopRoomGifts } from './shop-room-gift';
-import { buildShopPanels, durationBar } from './shop-view';
+import { buildShopPanels } from './shop-view';
 import { isRoomManager } from './shop-rules';
 
 export interface ShopDeps {
@@ -45,7 +45,6 @@ export interface Shop {
   dispose: Disposer;
 }
 
-const MODAL_ID = 'room-services-modal';
 const REFRESH_MS = 50;
 
 export function setUpShop(deps: ShopDeps): Shop {
@@ -60,7 +59,7 @@ export function setUpShop(deps: ShopDeps): Shop {
   const buttons = new PayButtons(() => scheduleRefresh());
   const unanswered = new UnansweredSends();
   const closeDrawn = (): void => {
-    if (!doc.getElementById(MODAL_ID)) return;
+    if (!doc.getElementById(SHOP_MODAL_ID)) return;
     remove();
     roomCode = null;
   };
@@ -69,7 +68,7 @@ export function setUpShop(deps: ShopDeps): Shop {
   const roomGifts = new ShopRoomGifts(deps, {
     months: () => choices.months,
     roomCode: () => roomCode,
-    statusLine: () => doc.querySelector<HTMLElement>(`#${MODAL_ID} .svc-giftroom-status`),
+    statusLine: () => doc.querySelector<HTMLElement>(`#${SHOP_MODAL_ID} .svc-giftroom-status`),
   }, buttons, unanswered);
 
   /** A changed balance the next drawing pulses the wallet chip for. */
@@ -83,11 +82,11 @@ export function setUpShop(deps: ShopDeps): Shop {
   const remove = (): void => {
     shopStore?.dispose();
     shopStore = null;
-    doc.getElementById(MODAL_ID)?.remove();
+    doc.getElementById(SHOP_MODAL_ID)?.remove();
   };
 
   const render = (code: string | null, refresh: boolean): void => {
-    if (doc.getElementById(MODAL_ID)) {
+    if (doc.getElementById(SHOP_MODAL_ID)) {
       remove();
       if (!refresh) {
         roomCode = null;
@@ -108,24 +107,9 @@ export function setUpShop(deps: ShopDeps): Shop {
       badgeDisplay: Array.isArray(me?.badgeDisplay) ? me.badgeDisplay : [],
       mark, crownIcon: (tier) => deps.crownBadge(tier.id), canAfford: (sum) => canAfford(wallet(), sum),
     });
-    const close = element(doc, 'button', { className: 'room-services-close', text: '✕', attrs: { type: 'button', title: 'Close', 'aria-label': 'Close' } });
-    const chip = element(doc, 'button', { className: 'svc-wallet-chip-btn', attrs: { id: 'svc-wallet-chip', type: 'button', title: 'My Wallet' } }, [
-      '🪙 ', element(doc, 'span', { className: 'svc-wallet-balance', text: `${total().toLocaleString()} QN` }),
-    ]);
     // A redraw keeps the pulse of the change that caused it; a shop opened afresh does not pulse.
-    if (pulseOwed && refresh) chip.classList.add('wallet-chip-pulse');
+    const { root, close } = drawShopFrame(doc, { tabs, panels, totalCoins: total(), pulse: pulseOwed && refresh, popout: inPopout });
     pulseOwed = false;
-    const root = element(doc, 'div', { className: 'room-services-modal', attrs: { id: MODAL_ID } }, [
-      element(doc, 'div', { className: 'room-services-card' }, [
-        element(doc, 'div', { className: 'room-services-header', attrs: { 'data-drag-region': '' } }, [
-          element(doc, 'h3', { className: 'room-services-title', text: '✨ Services' }), chip, close,
-        ]),
-        element(doc, 'div', { className: 'svc-type-tabs' }, tabs.map(([name, label]) => element(doc, 'button', { className: 'svc-type-tab', text: label, attrs: { type: 'button', 'data-tab': name } }))),
-        durationBar(doc),
-        element(doc, 'div', { className: 'room-services-body' }, panels),
-      ]),
-    ]);
-    if (inPopout) root.classList.add('popout-modal-frame');
     doc.body.append(root);
     const local = new DisposableStore();
     shopStore = local;
@@ -178,17 +162,17 @@ export function setUpShop(deps: ShopDeps): Shop {
 
   /** `scheduleShopRefresh`. */
   const scheduleRefresh = (): void => {
-    if (!doc.getElementById(MODAL_ID)) return;
+    if (!doc.getElementById(SHOP_MODAL_ID)) return;
     if (refreshTimer !== null) clock.clearTimeout(refreshTimer);
     refreshTimer = clock.setTimeout(() => {
       refreshTimer = null;
-      if (!doc.getElementById(MODAL_ID)) return;
+      if (!doc.getElementById(SHOP_MODAL_ID)) return;
       if (!buttons.holdsRedraw()) render(roomCode, true);
     }, REFRESH_MS);
   };
   /** `refreshWalletDisplays` for the shop's own figures now; the prices it allows once redrawn. */
   const balanceChanged = (coins: number): void => {
-    const root = doc.getElementById(MODAL_ID);
+    const root = doc.getElementById(SHOP_MODAL_ID);
     if (!root) return;
     root.querySelectorAll<HTMLElement>('.svc-wallet-balance, .svc-my-wallet-bal').forEach((el) => { el.textContent = coinText(coins); });
     root.querySelectorAll<HTMLElement>('.svc-wallet-chip-btn').forEach(pulseWalletChip);
@@ -208,13 +192,13 @@ export function setUpShop(deps: ShopDeps): Shop {
       deps.setWindowTitle('Services');
       const first = async (): Promise<void> => {
         if (deps.catalog().user.length === 0) await deps.loadCatalog();
-        if (!doc.getElementById(MODAL_ID)) render(state.query.room || null, false);
+        if (!doc.getElementById(SHOP_MODAL_ID)) render(state.query.room || null, false);
       };
       void first();
     }));
     store.add(deps.bus.listen(BUS.servicesRetarget, (payload) => {
       roomCode = payload.code || null;
-      if (doc.getElementById(MODAL_ID)) render(roomCode, true);
+      if (doc.getElementById(SHOP_MODAL_ID)) render(roomCode, true);
       else render(roomCode, false);
     }));
   }
