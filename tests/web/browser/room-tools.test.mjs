@@ -107,8 +107,15 @@ test('an owner switches text chat off in Room Options and a member\'s window app
   // A disable that carries the room's list redraws the open Disabled tab, names as text.
   await owner.click('.room-options-tab[data-tab="Disabled"]');
   await owner.waitForFunction(() => document.querySelector('#room-options-disabled-list')?.textContent === 'No disabled users');
-  server.io.emit('room:user_disabled', { channelCode: room.code, userId: 99, disabledList: [{ user_id: 99, username: HOSTILE, disabled_by_name: HOSTILE, reason: 'noise' }] });
-  await owner.waitForSelector('#room-options-disabled-list .room-options-row');
+  // Sent again until drawn: on a starved machine the window may be reconnecting when a broadcast
+  // goes out, and the server does not replay it.
+  const row = '#room-options-disabled-list .room-options-row';
+  for (let attempt = 0; attempt < 10 && !(await owner.$(row)); attempt++) {
+    server.io.emit('room:user_disabled', { channelCode: room.code, userId: 99, disabledList: [{ user_id: 99, username: HOSTILE, disabled_by_name: HOSTILE, reason: 'noise' }] });
+    await owner.waitForSelector(row, { timeout: 3000 }).catch(() => null);
+  }
+  await owner.waitForSelector(row);
+  assert.equal(await owner.$$eval(row, (rows) => rows.length), 1, 'a repeated event draws the list once');
   assert.equal(await owner.textContent('#room-options-disabled-list .room-options-row-name'), HOSTILE);
   assert.match(await owner.textContent('#room-options-disabled-list .room-options-row-by'), /^By <img/);
   assert.deepEqual([...owner.pwned, ...member.pwned], []);
