@@ -19,6 +19,7 @@ import {
   chipAnchor, clampDrag, closeIntoCache, fittedSize, freeCascadeOffset, panelAnchor, resizedRect, resizedSidebar, type ResizeEdge,
 } from '../../../web/src/rooms/float/panel-rules.ts';
 import type { User } from '../../../web/src/net/records.ts';
+import type { ServerEvents } from '../../../web/src/net/socket-events.ts';
 
 const run = (text: string, extra: Partial<GreeterRun> = {}): GreeterRun => ({ text, color: null, bold: false, italic: false, underline: false, ...extra });
 
@@ -188,15 +189,14 @@ test('invitations read names as text and ids strictly as numbers', () => {
 test('a greeter update confirms a save only when it is that room\'s greeter as sent', () => {
   const config = { segments: [run('Hi '), run('{{username}}', { color: '#ff0000', bold: true })], image_url: '/uploads/g.png' };
   const update = (extra: Record<string, unknown> = {}) => ({ channelId: 7, greeter_enabled: true, greeter_config: JSON.parse(JSON.stringify(config)), ...extra });
-  const cases: Array<[string, unknown, boolean]> = [
+  const cases: Array<[string, ServerEvents['channel-greeter-settings-updated'], boolean]> = [
     ['the same', update(), true],
     ['the id as text', update({ channelId: '7' }), true],
     ['another room', update({ channelId: 8 }), false],
     ['switched off', update({ greeter_enabled: false }), false],
     ['another manager\'s text', update({ greeter_config: { segments: [{ text: 'Yo' }], image_url: '/uploads/g.png' } }), false],
     ['no image', update({ greeter_config: { ...config, image_url: null } }), false],
-    ['the config as JSON text', update({ greeter_config: JSON.stringify(config) }), true],
-    ['no payload', null, false],
+    ['no config', update({ greeter_config: undefined }), false],
   ];
   for (const [name, payload, expected] of cases) assert.equal(confirmsGreeter(payload, 7, true, config), expected, name);
 });

@@ -4,7 +4,6 @@ import type { WindowState } from '../app/window-state';
 import {
   routeMessageHistory, routeNewMessage, routeReadReceipt, shownTargetOf, type BuzzReplay, type RoutingWorld, type ShownMessageEvent,
 } from '../messages/routing';
-import { channelList } from '../session/session';
 import type { Channel, Message } from '../net/records';
 import { isEncrypted } from '../e2e/codec';
 import type { ServerEvent, ServerHandler } from '../net/socket-events';
@@ -178,7 +177,7 @@ export function registerDmHandlers(parts: DmSocketParts): Disposer {
     const own = state.windowCode;
     on('channels-list', (payload) => {
       if (state.popoutRendered) return;
-      const channel = channelList(payload).find((c) => c.code === own);
+      const channel = payload.find((c) => c.code === own);
       if (channel) parts.showPopout(channel);
     });
   }

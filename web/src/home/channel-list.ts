@@ -1,7 +1,6 @@
 // The window's channel list (rooms, sub-rooms and DMs) and the live user counts, kept current
 // from the server's events; room events ask for a fresh list, at most once per 450 ms.
 import type { WindowState } from '../app/window-state';
-import { channelList } from '../session/session';
 import { sameId, type Channel } from '../net/records';
 import type { AddSocketHandler, ServerEvent, ServerEvents } from '../net/socket-events';
 import type { SocketPort } from '../net/socket-port';
@@ -42,9 +41,8 @@ export class ChannelList {
     return this.account.channels;
   }
 
-  /** "channels-list": the whole list; anything but an array counts as empty. */
-  replace(payload: unknown): void {
-    const list = Array.isArray(payload) ? channelList(payload) : [];
+  /** "channels-list": the whole list. */
+  replace(list: Channel[]): void {
     this.account.channels = list;
     for (const channel of list) {
       if (channel.is_dm === true) this.account.knownDmCodes.add(channel.code);
@@ -67,9 +65,8 @@ export class ChannelList {
     this.deps.changed();
   }
 
-  setFavorite(payload: ServerEvents['room-favorited'], on: boolean): void {
-    const id = payload?.channelId;
-    const channel = this.account.channels.find((entry) => sameId(entry.id, id));
+  setFavorite({ channelId }: ServerEvents['room-favorited'], on: boolean): void {
+    const channel = this.account.channels.find((entry) => sameId(entry.id, channelId));
     if (!channel) return;
     channel.isFavorite = on;
     this.deps.favoriteChanged(channel);

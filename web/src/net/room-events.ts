@@ -1,6 +1,8 @@
 // Rooms: the channel list, joining and leaving, who is in a room, room moderation, settings and
 // invitations.
-import { anything, fields, filledText, nothing, objectOf, text, type DecodedEvents, type Decoder } from './decode-rules';
+import {
+  anything, fields, figure, filledText, flag, key, listOr, maybe, nothing, objectOf, objectsOr, text, type DecodedEvents, type Decoder,
+} from './decode-rules';
 import type { AckAnswer, Code, NoPayload, ServerRecord } from './payload-types';
 import type { Channel } from './records';
 
@@ -10,6 +12,37 @@ const channel: Decoder<Channel> = (value, at = 'payload') => {
   text(record.code, `${at}.code`);
   return record;
 };
+
+/** The channel list: entries without a text code are left out, and what is no list is empty. */
+const channelsOr: Decoder<Channel[]> = (value) =>
+  objectsOr<Channel>()(value).filter((entry) => typeof entry.code === 'string');
+
+/** A text, or empty when it is none. */
+const textOr: Decoder<string> = (value) => (typeof value === 'string' ? value : '');
+
+/** A record of fields read by their reader (room switches, a greeter): what is no object is none. */
+const recordOr: Decoder<Record<string, unknown> | undefined> = (value) =>
+  (value !== null && typeof value === 'object' ? (value as Record<string, unknown>) : undefined);
+
+/** A list as it came, or none when it is no list: a payload without one leaves what is shown. */
+const listIfAny: Decoder<unknown[] | undefined> = (value) => (Array.isArray(value) ? (value as unknown[]) : undefined);
+
+/** The room limit refusal: the rooms the user is in, those without a record left out. */
+const limitRefusal = fields({
+  channelCode: filledText,
+  channelName: textOr,
+  subTier: (value: unknown): string | null => (typeof value === 'string' && value !== '' ? value : null),
+  roomLimit: anything,
+  currentRooms: (value: unknown): Array<{ code: string; name: string }> =>
+    objectsOr<{ code?: unknown; name?: unknown }>()(value).map((room) => ({ code: textOr(room.code), name: textOr(room.name) })),
+});
+export type LimitRefusal = ReturnType<typeof limitRefusal>;
+
+/** A user removed from a room: without a user id it is the one who receives it. */
+const removal = fields({ channelCode: filledText, userId: maybe(key), reason: anything });
+
+/** A user disabled or enabled in a room, with the room's new list when the server sends it. */
+const restriction = fields({ channelCode: filledText, userId: maybe(key), disabledList: listIfAny });
 
 /** Users online by room code: counts that are no numbers are left out, and what is no object holds none. */
 const roomCounts: Decoder<Map<string, number>> = (value) => {
@@ -38,33 +71,40 @@ export const roomDecoders = {
   /** The channel list changed: a fresh list is asked for, whatever came with the signal. */
   'temp-channel-created': nothing,
   'channel-code-rotated': nothing,
+  'channels-list': channelsOr,
+  /** The list refreshes on any rename or new topic, so none is dropped; a window takes one that names its room. */
+  'channel-renamed': fields({ code: maybe(filledText), name: maybe(text) }),
+  'channel-topic-changed': fields({ code: maybe(filledText), topic: textOr }),
+  /** A mark on no room marks none. */
+  'room-favorited': fields({ channelId: key }),
+  'room-unfavorited': fields({ channelId: key }),
+  /** The answers that end an entry wait, matched by their room. */
+  'channel-joined': fields({ code: filledText }),
+  'room-modal-online-users': fields({ channelCode: filledText, users: listOr<unknown>() }),
+  'room-join-limit-reached': limitRefusal,
+  'room:user_banned': removal,
+  'room:user_kicked': removal,
+  'room:invisible-blocked': fields({ channelCode: filledText, self: maybe(flag) }),
+  /** Switches that are no record change nothing. */
+  'room:settings_updated': fields({ channelCode: filledText, settings: objectOf<Record<string, unknown>>() }),
+  'room:user_disabled': restriction,
+  'room:user_enabled': restriction,
+  /** Room Options: each list or the switches only when sent, so an update leaves the others shown. */
+  'room-options-data': fields({ channelCode: filledText, settings: recordOr, disabled: listIfAny, bans: listIfAny, kicks: listIfAny }),
+  'room-logs-data': fields({ channelCode: text, logs: listOr<unknown>(), offset: figure, hasMore: maybe(flag) }),
+  /** A greeter for no room is dropped; a config that is no record is none. */
+  'channel-greeter-settings-updated': fields({ channelId: key, greeter_enabled: maybe(flag), greeter_config: recordOr }),
+  /** An invitation is opened only with its id, a ping only with its room. */
+  'room-invitation': fields({ id: key, channelId: maybe(key), channelName: maybe(text), inviterUsername: maybe(text) }),
+  'room-invite-received': fields({ channelCode: filledText, channelName: maybe(text), inviterUsername: maybe(text) }),
+  /** Always told: who and which room default when unreadable. */
+  'room-invitation-response': fields({ invitedUsername: maybe(text), accepted: maybe(flag), channelName: maybe(text) }),
 };
 
 /** Server to client. */
 export interface RoomServerEvents extends DecodedEvents<typeof roomDecoders> {
-  /** An array of channels; anything else counts as empty. */
-  'channels-list': unknown;
-  'channel-renamed': ServerRecord<'code' | 'name'>;
   /** The code itself, or an object naming it. */
   'channel-deleted': string | ServerRecord<'code' | 'channelCode'>;
-  'channel-topic-changed': ServerRecord<'code' | 'topic'>;
-  'room-favorited': ServerRecord<'channelId'>;
-  'room-unfavorited': ServerRecord<'channelId'>;
-  'channel-joined': ServerRecord<'code' | 'id' | 'name'>;
-  'room-modal-online-users': ServerRecord<'channelCode' | 'users'>;
-  'room-join-limit-reached': ServerRecord<'channelCode' | 'channelName' | 'subTier' | 'roomLimit' | 'currentRooms'>;
-  'room:user_banned': ServerRecord<'channelCode' | 'userId' | 'reason'>;
-  'room:user_kicked': ServerRecord<'channelCode' | 'userId' | 'reason'>;
-  'room:invisible-blocked': ServerRecord<'channelCode' | 'self'>;
-  'room:settings_updated': ServerRecord<'channelCode' | 'settings'>;
-  'room:user_disabled': ServerRecord<'channelCode' | 'userId' | 'disabledList'>;
-  'room:user_enabled': ServerRecord<'channelCode' | 'userId' | 'disabledList'>;
-  'room-options-data': ServerRecord<'channelCode' | 'settings' | 'disabled' | 'bans' | 'kicks'>;
-  'room-logs-data': ServerRecord<'channelCode' | 'logs' | 'offset' | 'hasMore'>;
-  'channel-greeter-settings-updated': ServerRecord<'channelId' | 'greeter_enabled' | 'greeter_config'>;
-  'room-invitation': ServerRecord<'id' | 'channelId' | 'channelName' | 'inviterUsername'>;
-  'room-invite-received': ServerRecord<'channelCode' | 'channelName' | 'inviterUsername'>;
-  'room-invitation-response': ServerRecord<'invitedUsername' | 'accepted' | 'channelName'>;
 }
 
 /** Client to server. */

@@ -1,7 +1,7 @@
 // Entering and leaving rooms in this window, and the server's refusals. Every platform piece
 // (socket, frame, dialogs, other windows, voice) is a port, so the rules run against plain fakes.
 import type { ShownRoom, WindowState } from '../app/window-state';
-import type { AddSocketHandler, EmitAck, EmitPayload } from '../net/socket-events';
+import type { AddSocketHandler, EmitAck, EmitPayload, ServerEvents } from '../net/socket-events';
 import { sameId, switchOn, type Channel } from '../net/records';
 import type { Clock } from '../util/clock';
 import type { Disposer } from '../util/disposable';
@@ -227,10 +227,8 @@ export class RoomMembership {
    * "room:user_banned" / "room:user_kicked". In the room's own pop-out the dialog stays readable
    * for its time: the room is left at once, and the window closes when the dialog does.
    */
-  onRemoved(kind: 'ban' | 'kick', payload: unknown): void {
-    const { channelCode, userId, reason } = (payload ?? {}) as { channelCode?: unknown; userId?: unknown; reason?: unknown };
-    if (typeof channelCode !== 'string' || channelCode === '') return;
-    if (userId !== undefined && userId !== null && !sameId(userId, this.deps.state.account.currentUser?.id)) return;
+  onRemoved(kind: 'ban' | 'kick', { channelCode, userId, reason }: ServerEvents['room:user_banned']): void {
+    if (userId !== undefined && !sameId(userId, this.deps.state.account.currentUser?.id)) return;
     const own = this.ownCode === channelCode;
     if (this.isVisible(channelCode) || own) void this.leaveRoom(channelCode, { keepWindow: own });
     this.deps.voice.leave(channelCode);
@@ -238,9 +236,7 @@ export class RoomMembership {
   }
 
   /** "room:invisible-blocked". */
-  onInvisibleBlocked(payload: unknown): void {
-    const { channelCode, self } = (payload ?? {}) as { channelCode?: unknown; self?: unknown };
-    if (typeof channelCode !== 'string' || channelCode === '') return;
+  onInvisibleBlocked({ channelCode, self }: ServerEvents['room:invisible-blocked']): void {
     const own = this.ownCode === channelCode;
     if (this.isVisible(channelCode)) void this.leaveRoom(channelCode, { keepWindow: own && self !== true });
     this.deps.voice.leave(channelCode);

@@ -106,33 +106,29 @@ export function setUpOwnerTools(setup: OwnerToolsSetup): OwnerTools {
   store.add(socket.on('room-options-data', (payload) => options.applyData(payload)));
   store.add(socket.on('room-logs-data', (payload) => options.applyLogs(payload)));
   // Another manager's save redraws an open Settings tab; what this user changed and has not saved stays.
-  store.add(socket.on('room:settings_updated', (payload) => {
-    if (payload?.settings && typeof payload.settings === 'object') options.applyData({ channelCode: payload.channelCode, settings: payload.settings });
-  }));
+  store.add(socket.on('room:settings_updated', ({ channelCode, settings }) => options.applyData({ channelCode, settings })));
   // A disable or re-enable that carries the room's new list redraws an open Disabled tab.
   for (const event of ['room:user_disabled', 'room:user_enabled'] as const) {
-    store.add(socket.on(event, (payload) => {
-      if (Array.isArray(payload?.disabledList)) options.applyData({ channelCode: payload.channelCode, disabled: payload.disabledList });
+    store.add(socket.on(event, ({ channelCode, disabledList }) => {
+      if (disabledList) options.applyData({ channelCode, disabled: disabledList });
     }));
   }
-  store.add(socket.on('channel-greeter-settings-updated', (payload) => {
-    const channel = state.account.channels.find((entry) => sameId(entry.id, payload?.channelId));
+  store.add(socket.on('channel-greeter-settings-updated', (update) => {
+    const channel = state.account.channels.find((entry) => sameId(entry.id, update.channelId));
     if (!channel) return;
-    channel.greeter_enabled = payload?.greeter_enabled === true;
-    channel.greeter_config = payload?.greeter_config && typeof payload.greeter_config === 'object' ? JSON.stringify(payload.greeter_config) : null;
+    channel.greeter_enabled = update.greeter_enabled === true;
+    channel.greeter_config = update.greeter_config ? JSON.stringify(update.greeter_config) : null;
   }));
   store.add(socket.on('room-invitation-response', (payload) => {
     const shown = responseNotice(payload);
     setup.notice(shown.text, shown.kind);
   }));
   if (!state.isPopout) {
-    store.add(socket.on('room-invitation', (payload) => {
-      if (payload?.id === undefined || payload.id === null || payload.id === '') return;
-      setup.openRoomInvite({ mode: 'invite', id: payload.id, channelId: payload.channelId, channelName: payload.channelName, inviterUsername: payload.inviterUsername });
+    store.add(socket.on('room-invitation', ({ id, channelId, channelName, inviterUsername }) => {
+      setup.openRoomInvite({ mode: 'invite', id, channelId, channelName, inviterUsername });
     }));
-    store.add(socket.on('room-invite-received', (payload) => {
-      if (typeof payload?.channelCode !== 'string' || payload.channelCode === '') return;
-      setup.openRoomInvite({ mode: 'ping', code: payload.channelCode, channelName: payload.channelName, inviterUsername: payload.inviterUsername });
+    store.add(socket.on('room-invite-received', ({ channelCode, channelName, inviterUsername }) => {
+      setup.openRoomInvite({ mode: 'ping', code: channelCode, channelName, inviterUsername });
     }));
   }
   if (state.isToolWindow && state.windowKind === 'roominvite') {

@@ -2,8 +2,11 @@
 // listens only for its own room and ends on its first answer or after 8 s; late answers are ignored.
 import { isPrivateRoom, type Channel, type User } from '../net/records';
 import type { Clock } from '../util/clock';
-import type { AddSocketHandler, EmitPayload, ServerEvent } from '../net/socket-events';
+import type { LimitRefusal } from '../net/room-events';
+import type { AddSocketHandler, EmitPayload } from '../net/socket-events';
 import type { Disposer } from '../util/disposable';
+
+export type { LimitRefusal };
 
 const ENTRY_WAIT_MS = 8000;
 
@@ -37,23 +40,23 @@ interface EntrySocket {
   emit: EmitPayload;
 }
 
-export interface LimitRefusal {
-  channelCode: string;
-  channelName: string;
-  subTier: string | null;
-  roomLimit: unknown;
-  currentRooms: Array<{ code: string; name: string }>;
-}
-
 export type EntryOutcome =
   | { kind: 'entered'; users: unknown[] }
   | { kind: 'limit'; refusal: LimitRefusal }
   | { kind: 'timeout'; stage: 'join' | 'entry' };
 
-type Answer = { event: ServerEvent; payload: Record<string, unknown> };
+/** The answers of the entry waits, each naming its room. */
+type EntryAnswers = {
+  'channel-joined': { code: string };
+  'room-modal-online-users': { channelCode: string; users: unknown[] };
+  'room-join-limit-reached': LimitRefusal;
+};
+type Answer = { [E in keyof EntryAnswers]: { event: E; payload: EntryAnswers[E] } }[keyof EntryAnswers];
 
-/** Listens to `events`, sends `request`, and settles with the first answer for `matches`, or null after `ms`. */
-function awaitAnswer(socket: EntrySocket, clock: Clock, events: readonly ServerEvent[], matches: (payload: Record<string, unknown>) => boolean,
+const roomOf = (answer: Answer): string => (answer.event === 'channel-joined' ? answer.payload.code : answer.payload.channelCode);
+
+/** Listens to `events`, sends `request`, and settles with the first answer for room `code`, or null after `ms`. */
+function awaitAnswer(socket: EntrySocket, clock: Clock, events: ReadonlyArray<keyof EntryAnswers>, code: string,
   request: () => void, ms = ENTRY_WAIT_MS): Promise<Answer | null> {
   return new Promise((resolve) => {
     const listeners: Disposer[] = [];
@@ -64,31 +67,13 @@ function awaitAnswer(socket: EntrySocket, clock: Clock, events: readonly ServerE
       timer = null;
       resolve(answer);
     };
-    for (const event of events) {
-      listeners.push(socket.on(event, (payload: unknown) => {
-        if (!payload || typeof payload !== 'object') return;
-        const record = payload as Record<string, unknown>;
-        if (matches(record)) finish({ event, payload: record });
-      }));
-    }
+    const take = (answer: Answer): void => {
+      if (roomOf(answer) === code) finish(answer);
+    };
+    for (const event of events) listeners.push(socket.on(event, (payload) => take({ event, payload } as Answer)));
     timer = clock.setTimeout(() => finish(null), ms);
     request();
   });
-}
-
-const text = (value: unknown): string => (typeof value === 'string' ? value : '');
-
-function limitRefusalOf(payload: Record<string, unknown>): LimitRefusal {
-  const rooms = Array.isArray(payload.currentRooms) ? payload.currentRooms : [];
-  return {
-    channelCode: text(payload.channelCode),
-    channelName: text(payload.channelName),
-    subTier: text(payload.subTier) || null,
-    roomLimit: payload.roomLimit,
-    currentRooms: rooms.filter((room) => room && typeof room === 'object').map((room) => ({
-      code: text((room as { code?: unknown }).code), name: text((room as { name?: unknown }).name),
-    })),
-  };
 }
 
 /**
@@ -98,14 +83,15 @@ function limitRefusalOf(payload: Record<string, unknown>): LimitRefusal {
 export async function runEntry(opts: { socket: EntrySocket; clock: Clock; code: string; member: boolean; joined(): void }): Promise<EntryOutcome> {
   const { socket, clock, code } = opts;
   if (!opts.member) {
-    const joined = await awaitAnswer(socket, clock, ['channel-joined'], (p) => p.code === code,
+    const joined = await awaitAnswer(socket, clock, ['channel-joined'], code,
       () => socket.emit('join-channel', { code }));
     if (!joined) return { kind: 'timeout', stage: 'join' };
     opts.joined();
   }
-  const answer = await awaitAnswer(socket, clock, ['room-modal-online-users', 'room-join-limit-reached'], (p) => p.channelCode === code,
+  const answer = await awaitAnswer(socket, clock, ['room-modal-online-users', 'room-join-limit-reached'], code,
     () => socket.emit('request-online-users', { code }));
   if (!answer) return { kind: 'timeout', stage: 'entry' };
-  if (answer.event === 'room-join-limit-reached') return { kind: 'limit', refusal: limitRefusalOf(answer.payload) };
-  return { kind: 'entered', users: Array.isArray(answer.payload.users) ? answer.payload.users : [] };
+  if (answer.event === 'room-join-limit-reached') return { kind: 'limit', refusal: answer.payload };
+  if (answer.event === 'room-modal-online-users') return { kind: 'entered', users: answer.payload.users };
+  return { kind: 'timeout', stage: 'entry' };
 }

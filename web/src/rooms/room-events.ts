@@ -23,14 +23,6 @@ interface RoomEventParts {
   leaveRoom(code: string): void;
 }
 
-/** Runs `fn` for a room event's code when it names one. */
-function forRoom(payload: unknown, field: 'channelCode' | 'code', fn: (code: string, record: Record<string, unknown>) => void): void {
-  if (!payload || typeof payload !== 'object') return;
-  const record = payload as Record<string, unknown>;
-  const code = record[field];
-  if (typeof code === 'string' && code !== '') fn(code, record);
-}
-
 export class RoomEvents {
   private popoutStarted = false;
 
@@ -51,11 +43,9 @@ export class RoomEvents {
       ctx.data.of(code).members = membersOf(users);
       parts.scheduleMembers(code);
     };
-    on('room-modal-online-users', (payload) => forRoom(payload, 'channelCode', (code, p) => showMembers(code, p.users)));
+    on('room-modal-online-users', ({ channelCode, users }) => showMembers(channelCode, users));
     on('online-users', ({ channelCode, users }) => showMembers(channelCode, users));
-    on('room:settings_updated', (payload) => forRoom(payload, 'channelCode', (code, p) => {
-      if (!p.settings || typeof p.settings !== 'object') return;
-      const settings = p.settings as Record<string, unknown>;
+    on('room:settings_updated', ({ channelCode: code, settings }) => {
       ctx.data.of(code).settings = { ...settings };
       rights.applyControls(code);
       const channel = ctx.channelOf(code);
@@ -63,7 +53,7 @@ export class RoomEvents {
         channel.room_category = settings.room_category;
         header.refresh(channel, code);
       }
-    }));
+    });
     on('room:sub_updated', (p) => {
       const channel = ctx.channelOf(p.channelCode);
       if (!channel) return;
@@ -73,18 +63,19 @@ export class RoomEvents {
       header.refresh(channel, p.channelCode);
       events.emit('roomsChanged', state.account.channels);
     });
-    on('channel-topic-changed', (payload) => forRoom(payload, 'code', (code, p) => {
+    on('channel-topic-changed', ({ code, topic }) => {
+      if (code === undefined) return;
       const channel = ctx.channelOf(code);
-      if (channel) channel.topic = typeof p.topic === 'string' ? p.topic : '';
-      renderTopicBar(doc, code, p.topic);
-    }));
-    on('channel-renamed', (payload) => forRoom(payload, 'code', (code, p) => {
-      if (typeof p.name !== 'string') return;
+      if (channel) channel.topic = topic;
+      renderTopicBar(doc, code, topic);
+    });
+    on('channel-renamed', ({ code, name }) => {
+      if (code === undefined || name === undefined) return;
       const channel = ctx.channelOf(code);
-      if (channel) channel.name = p.name;
-      const name = ctx.el(code, 'room-float-name');
-      if (name && state.account.rooms.get(code)?.visible) name.textContent = p.name || 'Room';
-    }));
+      if (channel) channel.name = name;
+      const shown = ctx.el(code, 'room-float-name');
+      if (shown && state.account.rooms.get(code)?.visible) shown.textContent = name || 'Room';
+    });
     on('channel-avatar-changed', ({ code, avatar }) => header.setAvatar(code, typeof avatar === 'string' ? avatar : null));
     on('channel-deleted', (payload) => {
       const code = typeof payload === 'string' ? payload : (payload as { code?: unknown } | null)?.code;
@@ -94,8 +85,7 @@ export class RoomEvents {
       events.emit('friendsChanged');
     });
     for (const [event, on_] of [['room-favorited', true], ['room-unfavorited', false]] as const) {
-      on(event, (payload) => {
-        const id = (payload as { channelId?: unknown } | null)?.channelId;
+      on(event, ({ channelId: id }) => {
         // After the channel list has taken the change.
         clock.setTimeout(() => {
           const channel = state.account.channels.find((entry) => sameId(entry.id, id));
@@ -111,12 +101,12 @@ export class RoomEvents {
       rights.updateStaffControls(p.channelCode);
     });
     for (const [event, disabled] of [['room:user_disabled', true], ['room:user_enabled', false]] as const) {
-      on(event, (payload) => forRoom(payload, 'channelCode', (code, p) => {
+      on(event, ({ channelCode: code, userId }) => {
         const set = ctx.data.of(code).disabledUsers;
-        for (const id of [...set]) if (sameId(id, p.userId)) set.delete(id);
-        if (disabled && p.userId !== undefined) set.add(String(p.userId));
-        if (sameId(p.userId, state.account.currentUser?.id)) rights.setDisabledOverlayFor(code);
-      }));
+        for (const id of [...set]) if (sameId(id, userId)) set.delete(id);
+        if (disabled && userId !== undefined) set.add(String(userId));
+        if (sameId(userId, state.account.currentUser?.id)) rights.setDisabledOverlayFor(code);
+      });
     }
     on('room:user-restriction-updated', (p) => {
       const code = p.channelCode;

@@ -3,6 +3,7 @@
 import { element } from '../../ui/element';
 import { toggleModal } from '../owner/modal';
 import { avatarTab } from './avatar-tab';
+import type { ServerEvents } from '../../net/socket-events';
 import type { RoomOptionsDeps } from './options-deps';
 import { LIST_TEXTS, listRow, logRow, nextLogOffset, undoEvent, type ListKind } from './options-rules';
 import { renderRoomSettingsPanel } from './settings-panel';
@@ -11,6 +12,8 @@ const WINDOW_ID = 'room-options-modal';
 const TABS = ['Avatar', 'Settings', 'Disabled', 'Banned', 'Kicked', 'Logs'] as const;
 type Tab = (typeof TABS)[number];
 const LIST_IDS: Record<ListKind, string> = { disabled: 'room-options-disabled-list', banned: 'room-options-banned-list', kicked: 'room-options-kicked-list' };
+/** What the window takes: the room, and each list or the switches only when sent. */
+type OptionsData = Pick<ServerEvents['room-options-data'], 'channelCode'> & Partial<Pick<ServerEvents['room-options-data'], 'settings' | 'disabled' | 'bans' | 'kicks'>>;
 const LIST_FIELDS: Record<ListKind, 'disabled' | 'bans' | 'kicks'> = { disabled: 'disabled', banned: 'bans', kicked: 'kicks' };
 
 const loading = (doc: Document): HTMLElement => element(doc, 'div', { className: 'room-options-empty', text: 'Loading…' });
@@ -81,29 +84,25 @@ export class RoomOptionsWindow {
   }
 
   /** `applyRoomOptionsData`: the room's records always; the lists when its window is open. */
-  applyData(payload: unknown): void {
-    const record = (payload && typeof payload === 'object' ? payload : {}) as Record<string, unknown>;
-    const code = record.channelCode;
-    if (typeof code !== 'string' || code === '') return;
-    if (Array.isArray(record.disabled)) {
-      this.deps.applyDisabled(code, record.disabled.map((entry) => String((entry as { user_id?: unknown } | null)?.user_id ?? '')).filter((id) => id !== ''));
+  applyData(data: OptionsData): void {
+    const { channelCode: code, settings } = data;
+    if (data.disabled) {
+      this.deps.applyDisabled(code, data.disabled.map((entry) => String((entry as { user_id?: unknown } | null)?.user_id ?? '')).filter((id) => id !== ''));
     }
-    const settings = record.settings && typeof record.settings === 'object' ? (record.settings as Record<string, unknown>) : null;
     if (settings) this.deps.applySettings(code, settings);
     const win = this.openFor(code);
     if (!win) return;
     // Only the lists the payload carries: a settings or disabled-list update leaves the others.
     for (const kind of ['disabled', 'banned', 'kicked'] as const) {
-      const entries = record[LIST_FIELDS[kind]];
+      const entries = data[LIST_FIELDS[kind]];
       const list = win.querySelector<HTMLElement>(`#${LIST_IDS[kind]}`);
-      if (list && Array.isArray(entries)) this.renderList(code, kind, list, entries);
+      if (list && entries) this.renderList(code, kind, list, entries);
     }
     if (settings) this.renderSettings(code);
   }
 
-  private renderList(code: string, kind: ListKind, list: HTMLElement, entries: unknown): void {
+  private renderList(code: string, kind: ListKind, list: HTMLElement, items: unknown[]): void {
     const { doc } = this.deps;
-    const items = Array.isArray(entries) ? entries : [];
     if (items.length === 0) {
       list.replaceChildren(element(doc, 'div', { className: 'room-options-empty', text: LIST_TEXTS[kind].empty }));
       return;
@@ -127,15 +126,12 @@ export class RoomOptionsWindow {
   }
 
   /** "room-logs-data", for the open window's room only. */
-  applyLogs(payload: unknown): void {
+  applyLogs({ channelCode, logs, offset: from, hasMore }: ServerEvents['room-logs-data']): void {
     const { doc } = this.deps;
-    const record = (payload && typeof payload === 'object' ? payload : {}) as Record<string, unknown>;
-    if (typeof record.channelCode !== 'string') return;
-    const win = this.openFor(record.channelCode);
+    const win = this.openFor(channelCode);
     const list = win?.querySelector<HTMLElement>('#room-options-logs-list');
     if (!win || !list) return;
-    const logs = Array.isArray(record.logs) ? record.logs : [];
-    const offset = Number(record.offset) > 0 ? Number(record.offset) : 0;
+    const offset = from !== undefined && from > 0 ? from : 0;
     const rows = logs.map((entry) => {
       const row = logRow(entry);
       return element(doc, 'div', { className: 'room-options-log' }, [
@@ -153,6 +149,6 @@ export class RoomOptionsWindow {
     else list.replaceChildren(...(rows.length > 0 ? rows : [element(doc, 'div', { className: 'room-options-empty', text: 'No log entries yet' })]));
     list.dataset.nextOffset = String(nextLogOffset(offset, logs.length));
     const more = win.querySelector<HTMLElement>('#room-options-logs-more');
-    if (more) more.style.display = record.hasMore === true ? '' : 'none';
+    if (more) more.style.display = hasMore === true ? '' : 'none';
   }
 }

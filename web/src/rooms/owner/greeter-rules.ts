@@ -1,5 +1,6 @@
 // The greeter's message as styled runs: read from the editor's nodes, read from and written to the
 // stored configuration, counted against the limit. Colours are kept only as "#" and six hex digits.
+import type { ServerEvents } from '../../net/socket-events';
 
 export interface GreeterRun {
   text: string;
@@ -96,10 +97,8 @@ export function overLimitWarning(runs: readonly GreeterRun[]): string | null {
  * Whether a "channel-greeter-settings-updated" is the server taking the greeter as it was saved:
  * the same room, switch, text runs and image. The server sends nothing else for a save.
  */
-export function confirmsGreeter(payload: unknown, channelId: unknown, enabled: boolean, config: GreeterConfig): boolean {
-  if (!payload || typeof payload !== 'object') return false;
-  const update = payload as Record<string, unknown>;
-  if (update.channelId === undefined || update.channelId === null || String(update.channelId) !== String(channelId)) return false;
+export function confirmsGreeter(update: ServerEvents['channel-greeter-settings-updated'], channelId: unknown, enabled: boolean, config: GreeterConfig): boolean {
+  if (String(update.channelId) !== String(channelId)) return false;
   if ((update.greeter_enabled === true) !== enabled) return false;
   const stored = readGreeterConfig(update.greeter_config ?? null);
   const sent = readGreeterConfig(config);

@@ -1,6 +1,7 @@
 // Saving the greeter. The server answers the save with nothing: it is done when the room's
 // greeter comes back from the server as it was sent. Without that, after a while the editor says
 // the result is not known yet rather than that it failed.
+import type { ServerEvents } from '../../net/socket-events';
 import type { Clock } from '../../util/clock';
 import type { Disposer } from '../../util/disposable';
 import { confirmsGreeter, type GreeterConfig } from './greeter-rules';
@@ -14,7 +15,7 @@ export interface GreeterSaveDeps {
   connected(): boolean;
   emit(event: 'update-channel-greeter-settings', payload: Record<string, unknown>): void;
   /** Listens for "channel-greeter-settings-updated". */
-  onUpdate(handler: (payload: unknown) => void): Disposer;
+  onUpdate(handler: (update: ServerEvents['channel-greeter-settings-updated']) => void): Disposer;
 }
 
 /** Sends the greeter; resolves null once the server has taken it, else with what to tell the user. */
@@ -27,8 +28,8 @@ export function saveGreeterSettings(deps: GreeterSaveDeps, channelId: unknown, e
       resolve(result);
     };
     // Listening before the send: the update may come back at once.
-    const stop = deps.onUpdate((payload) => {
-      if (confirmsGreeter(payload, channelId, enabled, config)) finish(null);
+    const stop = deps.onUpdate((update) => {
+      if (confirmsGreeter(update, channelId, enabled, config)) finish(null);
     });
     const timer = deps.clock.setTimeout(() => finish(NOT_CONFIRMED), GREETER_CONFIRM_MS);
     deps.emit('update-channel-greeter-settings', { channelId, greeter_enabled: enabled, greeter_config: config });

@@ -1,5 +1,6 @@
 // A room invitation pop-out's parameters, read from its page query: names are text, ids are
 // whole numbers written in digits and nothing else.
+import type { ServerEvents } from '../../net/socket-events';
 
 export type InvitationMode = 'invite' | 'ping';
 
@@ -45,10 +46,7 @@ export function invitationText(invitation: Invitation): { initial: string; invit
 }
 
 /** The notice about an answer to one's own invitation. */
-export function responseNotice(payload: unknown): { text: string; kind: 'success' | 'info' } {
-  const record = (payload && typeof payload === 'object' ? payload : {}) as Record<string, unknown>;
-  const who = typeof record.invitedUsername === 'string' && record.invitedUsername !== '' ? record.invitedUsername : 'User';
-  const room = typeof record.channelName === 'string' ? record.channelName : '';
-  const accepted = record.accepted === true;
-  return { text: `${who}${accepted ? ' joined ' : ' declined '}#${room}`, kind: accepted ? 'success' : 'info' };
+export function responseNotice({ invitedUsername, accepted, channelName }: ServerEvents['room-invitation-response']): { text: string; kind: 'success' | 'info' } {
+  const who = invitedUsername || 'User';
+  return { text: `${who}${accepted === true ? ' joined ' : ' declined '}#${channelName ?? ''}`, kind: accepted === true ? 'success' : 'info' };
 }
