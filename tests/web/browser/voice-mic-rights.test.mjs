@@ -120,8 +120,11 @@ test('a snatch answered late waits for the server instead of giving up, and the 
   server.state.voiceScript.snatchAfterMs = 20000;
   await press(alice, `#room-float-sb-lock-${code}`);
   await waitHeard(bob, code, ids.alice);
+  const members = `#room-float-sidebar-users-${code}`;
+  const membersBefore = await carol.locator(members).boundingBox();
   await press(carol, `#room-float-sb-jump-${code}`);
   await carol.waitForFunction((c) => document.getElementById(`room-float-voice-note-${c}`)?.textContent === 'Waiting for the server to answer…', code, { timeout: 16000 });
+  assert.deepEqual(await carol.locator(members).boundingBox(), membersBefore, 'the note pushed the member list');
   assert.equal(await text(carol, `#room-float-sb-jump-${code}`), '⚡ ACTIVATED', 'a slow answer was taken for a refusal');
   assert.deepEqual(server.voiceState(code).jump, [ids.carol]);
   // The late answer clears the note; the panel still agrees with the server.

@@ -177,7 +177,9 @@ test('the meters: one interval for the page, 20 bars lit by the owner\'s level, 
 test('a room whose voice could not start says why on its panel and its grey buttons; a slow request says it waits', () => {
   const { panel, voice, world, el, doc } = setUp();
   const note = () => doc.getElementById(`room-float-voice-note-${CODE}`);
-  assert.equal(note(), null);
+  // The note's line is there, empty, before anything is said in it.
+  panel.render(CODE);
+  assert.equal(note()!.hidden, true);
   voice.inVoice = false;
   world.failure = Object.assign(new Error('Requested device not found'), { name: 'NotFoundError' });
   panel.render(CODE);

@@ -132,10 +132,13 @@ export class VoicePanel {
     }
   }
 
-  /** One line under the mic-owner box: why voice is off, or that a request waits for the server. */
+  /**
+   * One line under the mic-owner box: why voice is off, or that a request waits for the server. Its line
+   * is kept while empty, so a note arriving after the room has drawn does not push the member list down.
+   */
   private renderNote(code: string, text: string | null): void {
     let note = this.room(code).part('voiceNote');
-    if (!note && text) {
+    if (!note) {
       const box = this.room(code).part('voiceUsers');
       if (!box) return;
       note = element(this.deps.doc, 'div', { className: 'room-float-voice-note', attrs: { id: this.room(code).idOf('voiceNote'), role: 'status' } });
