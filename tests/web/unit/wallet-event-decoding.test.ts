@@ -4,15 +4,29 @@
 import { decodeTable, dropped } from './support/decode-table.ts';
 
 const gold = { tier: 'gold', expires_at: '2027-01-01T00:00:00Z', color: '#fc0' };
+const received = {
+  from: 'ana', tier: 'gold', color: '#ffcc00', emoji: null, expiresAt: '2027-01-01T00:00:00Z', duration: 'w1', roomName: 'Lobby', channelCode: 'lobby', fromDm: false,
+};
+const hostile = JSON.parse('{"__proto__": {"tier": "apex"}, "tier": "gold"}');
+const fx = {
+  channelCode: 'lobby', giftId: 'rose', name: 'Rose', emoji: '🌹', iconUrl: '/uploads/rose.png', fromName: 'ana', toName: 'bo',
+  fxAnimate: true, fxConfetti: false, fxSize: 120, fxDuration: 5,
+};
 const payment = { ref_code: 'R1', status: 'submitted', tier: 'gold', username: 'ana', amount_php: 99 };
 
 decodeTable([
   ['a subscription', 'my-subscription', gold, gold],
-  ['no subscription', 'my-subscription', null, undefined],
-  ['a subscription that is text', 'my-room-subscription', 'gold', undefined],
-  ['a crown', 'my-crown-subscription', { tier: 3 }, { tier: 3 }],
-  ['a room crown', 'my-room-crown-subscription', { tier: 'ruby' }, { tier: 'ruby' }],
+  ['no subscription', 'my-subscription', null, null],
+  ['a subscription that is text', 'my-room-subscription', 'gold', null],
+  ['a subscription that is a list', 'my-room-subscription', [gold], null],
+  ['a crown', 'my-crown-subscription', { tier: 3 }, { tier: 3, expires_at: undefined, color: undefined }],
+  ['a room crown ending at a time', 'my-room-crown-subscription', { tier: 'ruby', expires_at: 1790000000000 }, { tier: 'ruby', expires_at: 1790000000000, color: undefined }],
   ['a highlight', 'my-highlight-subscription', gold, gold],
+  ['a subscription whose end cannot be read, which has ended', 'my-subscription', { tier: 'gold', expires_at: { at: 1 } },
+    { tier: 'gold', expires_at: Number.NaN, color: undefined }],
+  ['a subscription with an unreadable tier and colour', 'my-subscription', { tier: { id: 'gold' }, expires_at: null, color: 5 },
+    { tier: undefined, expires_at: null, color: undefined }],
+  ['a subscription with hostile keys, which stay plain fields', 'my-subscription', hostile, { ...hostile, expires_at: undefined, color: undefined }],
   ['badges, entries kept for the tier rules', 'my-badge-subscriptions', [{ tier: 'star' }, null], [{ tier: 'star' }, null]],
   ['badges that are no list', 'my-badge-subscriptions', { tier: 'star' }, []],
   ['ids', 'my-id-subscriptions', [{ tier: 'id1' }], [{ tier: 'id1' }]],
@@ -59,5 +73,19 @@ decodeTable([
   ['a refusal without the price, which shows the gift\'s own', 'gift-room-color-insufficient', { tier: 'gold' }, { tier: 'gold', need: undefined }],
   ['a refusal for no tier', 'gift-room-color-insufficient', { need: 10 }, dropped('payload.tier is undefined, not a key')],
   ['a highlight for nobody', 'user-highlight-updated', { tier: 'sun' }, dropped('payload.userId is undefined, not a user id')],
+  ['no highlight payload', 'user-highlight-updated', null, dropped('payload.userId is undefined, not a user id')],
+  ['a gift received, without an emoji', 'gift-color-received', received, { ...received, emoji: undefined }],
+  ['a gift to a room with names as numbers', 'gift-room-color-received', { from: 42, tier: 3, channelCode: 'lobby', duration: 1 },
+    { from: '42', tier: '3', color: undefined, emoji: undefined, expiresAt: '', duration: 1, roomName: undefined, channelCode: 'lobby', fromDm: undefined }],
+  ['a gift with unreadable fields, still told', 'gift-badge-received', { from: { name: 'x' }, tier: null, emoji: ['🏅'], channelCode: '', fromDm: 'true' },
+    { from: '', tier: '', color: undefined, emoji: undefined, expiresAt: '', duration: undefined, roomName: undefined, channelCode: undefined, fromDm: undefined }],
+  ['a gift that is no record, still told', 'gift-crown-received', 'crown',
+    { from: '', tier: '', color: undefined, emoji: undefined, expiresAt: '', duration: undefined, roomName: undefined, channelCode: undefined, fromDm: undefined }],
+  ['a gift refused for its price', 'gift-color-insufficient', { need: 300, have: '12' }, { need: 300, have: 12 }],
+  ['a refusal without figures, still told', 'gift-highlight-insufficient', null, { need: undefined, have: undefined }],
+  ['a mic gift played', 'mic-gift-fx', fx, fx],
+  ['a mic gift with unreadable effects', 'mic-gift-fx', { channelCode: 'lobby', giftId: {}, emoji: 7, iconUrl: null, fxAnimate: 'no', fxSize: 'big', fxDuration: '4' },
+    { channelCode: 'lobby', giftId: undefined, name: undefined, emoji: undefined, iconUrl: undefined, fxAnimate: undefined, fxConfetti: undefined, fxSize: undefined, fxDuration: 4 }],
+  ['a mic gift over no room', 'mic-gift-fx', { giftId: 'rose' }, dropped('payload.channelCode is undefined, not a filled text')],
   ['a highlight for no real user', 'user-highlight-updated', { userId: 'me', tier: 'sun' }, dropped('payload.userId is a text, not a user id')],
 ]);

@@ -1,6 +1,7 @@
 // Gifts' pure rules: the four subscription-gift kinds, their durations and totals, the tiers a gift
 // window offers, the one form of a target id, mic-gift answers and effect sizes, and the texts of
 // a received gift.
+import type { ReceivedGiftRecord } from '../net/wallet-events';
 import type { ServiceCatalog, ServiceTier } from '../tiers/catalog';
 import { findTier } from '../tiers/catalog';
 import { safeColor } from '../util/colors';
@@ -246,17 +247,7 @@ const RECEIVED: Readonly<Record<ReceivedKind, ReceivedRow>> = {
 
 export const isReceivedKind = (kind: string): kind is ReceivedKind => Object.prototype.hasOwnProperty.call(RECEIVED, kind);
 
-export interface ReceivedGift {
-  from?: unknown;
-  tier?: unknown;
-  color?: unknown;
-  emoji?: unknown;
-  expiresAt?: unknown;
-  duration?: unknown;
-  roomName?: unknown;
-  channelCode?: unknown;
-  fromDm?: unknown;
-}
+export type ReceivedGift = ReceivedGiftRecord;
 
 const text = (value: unknown): string => (value === undefined || value === null ? '' : String(value));
 

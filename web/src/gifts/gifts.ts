@@ -5,7 +5,7 @@ import type { WindowEvents } from '../app/window-events';
 import type { WindowState } from '../app/window-state';
 import { micGiftOf } from '../messages/routing';
 import type { ApiResult, RequestOptions } from '../net/rest';
-import type { AddSocketHandler, Emit, EmitAck, ServerEvents } from '../net/socket-events';
+import type { AddSocketHandler, Emit, EmitAck } from '../net/socket-events';
 import type { PopoutManager } from '../popout/popouts';
 import { roomWindow } from '../rooms/setup';
 import { giftTitle } from '../popout/kinds';
@@ -75,13 +75,14 @@ const SEEN_FOR_MS = 8000;
 /** A mic gift's acknowledgement is waited for this long; the balance confirms it as well. */
 const MIC_ACK_WAIT_MS = 120_000;
 
-const RECEIVED_EVENTS: ReadonlyArray<[keyof ServerEvents, ReceivedKind]> = [
+type ReceivedEvent = 'gift-color-received' | 'gift-badge-received' | 'gift-crown-received' | 'gift-highlight-received'
+  | 'gift-room-color-received' | 'gift-room-crown-received';
+const RECEIVED_EVENTS: ReadonlyArray<[ReceivedEvent, ReceivedKind]> = [
   ['gift-color-received', 'color'], ['gift-badge-received', 'badge'], ['gift-crown-received', 'crown'],
   ['gift-highlight-received', 'highlight'], ['gift-room-color-received', 'room_color'], ['gift-room-crown-received', 'room_crown'],
 ];
 const REFUSALS = ['gift-color-insufficient', 'gift-badge-insufficient', 'gift-crown-insufficient', 'gift-highlight-insufficient'] as const;
 
-const asRecord = (value: unknown): Record<string, unknown> => (value && typeof value === 'object' ? value as Record<string, unknown> : {});
 
 export function setUpGifts(deps: GiftsDeps): Gifts {
   const { doc, clock, state } = deps;
@@ -163,7 +164,7 @@ export function setUpGifts(deps: GiftsDeps): Gifts {
   const showReceived = (kind: ReceivedKind, gift: ReceivedGift): void => {
     if (gift.fromDm === true) return;
     let host: HTMLElement | null = null;
-    if (gift.channelCode !== undefined && gift.channelCode !== null && gift.channelCode !== '') {
+    if (gift.channelCode !== undefined) {
       host = shownRoom(gift.channelCode);
       if (!host) return;
     }
@@ -180,25 +181,21 @@ export function setUpGifts(deps: GiftsDeps): Gifts {
 
   const on = deps.addSocketHandler;
   for (const [event, kind] of RECEIVED_EVENTS) {
-    store.add(on(event, (payload: unknown) => {
-      const gift = asRecord(payload) as ReceivedGift;
+    store.add(on(event, (gift) => {
       const text = receivedNotice(event, gift);
       if (text) deps.notice(text, 'success');
       if (isReceivedKind(kind)) showReceived(kind, gift);
     }));
   }
   for (const event of REFUSALS) {
-    store.add(on(event, (payload) => {
-      deps.notice(`Insufficient QN — need ${Number(payload?.need) || 0}, have ${Number(payload?.have) || 0}.`, 'error');
+    store.add(on(event, ({ need = 0, have = 0 }) => {
+      deps.notice(`Insufficient QN — need ${need}, have ${have}.`, 'error');
       // The refusal names no send: it ends the oldest pending gift of its kind.
       const sentAs = `${event.replace(/^gift-/, 'gift-user-').replace(/-insufficient$/, '')}|`;
-      sends.refuseFirst((key) => key.startsWith(sentAs), `Not enough QN — need ${Number(payload?.need) || 0} QN`);
+      sends.refuseFirst((key) => key.startsWith(sentAs), `Not enough QN — need ${need} QN`);
     }));
   }
-  store.add(on('mic-gift-fx', (payload) => {
-    const fx = asRecord(payload);
-    effects.playMicGiftFx(fx, shownRoom(fx.channelCode));
-  }));
+  store.add(on('mic-gift-fx', (fx) => effects.playMicGiftFx(fx, shownRoom(fx.channelCode))));
   // The room's own line of a mic gift plays it too; within 1.5 s of the broadcast it plays once.
   store.add(on('new-message', ({ channelCode: code, message }) => {
     const fx = micGiftOf(code, message);

@@ -1,16 +1,12 @@
 // The wallet, the shop and gifts: balances, purchases, subscriptions and the payments staff review.
-import { anything, fields, figure, key, listOr, maybe, nothing, objectOf, objectsOr, userId, type DecodedEvents, type Decoder } from './decode-rules';
-import type { AckAnswer, NoPayload, ServerRecord } from './payload-types';
+import {
+  anything, fields, figure, filledText, flag, key, listOr, maybe, nothing, objectsOr, text, userId, type DecodedEvents, type Decoder,
+} from './decode-rules';
+import type { AckAnswer, NoPayload } from './payload-types';
 
 /** A subscription gift to a user; the duration is "w1", "w2" or months. */
 type UserGift = { targetUserId: number; tier: string; duration: string | number; channelCode: string | null; requestId: string };
 
-/** One of the user's own subscriptions. */
-export interface OwnSubscriptionRecord {
-  tier?: unknown;
-  expires_at?: unknown;
-  color?: unknown;
-}
 
 /** A payment staff review. */
 export interface PaymentRecord {
@@ -47,8 +43,50 @@ export interface Patron {
 /** The rankings, pushed or fetched: entries that are not records are left out, anything else has none. */
 export const rankings = fields({ patrons: objectsOr<Patron>() });
 
+/** When a subscription ends: none sent is no end, and one that cannot be read has passed. */
+const expiry: Decoder<string | number | null | undefined> = (value) =>
+  (value === undefined || value === null || typeof value === 'string' || typeof value === 'number' ? value : Number.NaN);
+
+const subscriptionRecord = fields({ tier: maybe(key), expires_at: expiry, color: maybe(text) });
+/** One of the user's own subscriptions. */
+export type OwnSubscriptionRecord = ReturnType<typeof subscriptionRecord>;
+
 /** A subscription, or none: what is not a record reads as none. */
-const ownSubscription = maybe(objectOf<OwnSubscriptionRecord>());
+const ownSubscription: Decoder<OwnSubscriptionRecord | null> = (value) =>
+  (value !== null && typeof value === 'object' && !Array.isArray(value) ? subscriptionRecord(value) : null);
+
+/** A text as shown: a number is written out, and anything else is none. */
+const shownText: Decoder<string> = (value) => (typeof value === 'string' ? value : typeof value === 'number' && Number.isFinite(value) ? String(value) : '');
+
+/** A gift the user or their room received; the names as shown, the room only when it names one. */
+const receivedGift = fields({
+  from: shownText,
+  tier: shownText,
+  color: maybe(text),
+  emoji: maybe(text),
+  expiresAt: shownText,
+  duration: maybe(key),
+  roomName: maybe(text),
+  channelCode: maybe(key),
+  fromDm: maybe(flag),
+});
+export type ReceivedGiftRecord = ReturnType<typeof receivedGift>;
+
+/** A gift to a user refused for its price; what cannot be read counts as none. */
+const refusedGift = fields({ need: figure, have: figure });
+
+/** A mic gift played over a room: one for no room plays nowhere. */
+const micGiftFx = fields({
+  channelCode: filledText,
+  giftId: maybe(key),
+  name: maybe(text),
+  emoji: maybe(text),
+  iconUrl: maybe(text),
+  fxAnimate: maybe(flag),
+  fxConfetti: maybe(flag),
+  fxSize: figure,
+  fxDuration: figure,
+});
 
 /** The badges a user shows, by id: ids that are neither text nor number are left out. */
 const badgeIds: Decoder<string[]> = (value) =>
@@ -98,24 +136,22 @@ export const walletDecoders = {
   'gift-room-crown-sent': giftToRoom,
   'gift-room-color-insufficient': refusedForPrice,
   'gift-room-crown-insufficient': refusedForPrice,
+  /** Each is told, so none is dropped. */
+  'gift-color-received': receivedGift,
+  'gift-badge-received': receivedGift,
+  'gift-crown-received': receivedGift,
+  'gift-highlight-received': receivedGift,
+  'gift-room-color-received': receivedGift,
+  'gift-room-crown-received': receivedGift,
+  'gift-color-insufficient': refusedGift,
+  'gift-badge-insufficient': refusedGift,
+  'gift-crown-insufficient': refusedGift,
+  'gift-highlight-insufficient': refusedGift,
+  'mic-gift-fx': micGiftFx,
 };
 
 /** Server to client. */
-export interface WalletServerEvents extends DecodedEvents<typeof walletDecoders> {
-  /** A received gift, read field by field. */
-  'gift-color-received': unknown;
-  'gift-badge-received': unknown;
-  'gift-crown-received': unknown;
-  'gift-highlight-received': unknown;
-  'gift-room-color-received': unknown;
-  'gift-room-crown-received': unknown;
-  'gift-color-insufficient': ServerRecord<'need' | 'have'>;
-  'gift-badge-insufficient': ServerRecord<'need' | 'have'>;
-  'gift-crown-insufficient': ServerRecord<'need' | 'have'>;
-  'gift-highlight-insufficient': ServerRecord<'need' | 'have'>;
-  /** A mic gift to play over a room, read field by field. */
-  'mic-gift-fx': unknown;
-}
+export type WalletServerEvents = DecodedEvents<typeof walletDecoders>;
 
 /** Client to server. */
 export interface WalletClientEvents {

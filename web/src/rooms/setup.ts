@@ -21,7 +21,6 @@ import { catchUpShownRooms } from './room-catch-up';
 import { RoomWindows } from './room-windows';
 import { isAccessDeniedKind } from './refusals';
 import { switchOn } from '../session/server-settings';
-import { highlightChangeFrom } from '../tiers/catalog';
 import { applyMemberChange, applyMemberHighlight } from './member-order';
 
 export {
@@ -98,10 +97,8 @@ export function setUpRooms(setup: RoomSetup): { windows: RoomWindows; dispose: D
     }
   }));
   // The tiers restyle the messages already shown; the member records decide the next ones.
-  store.add(setup.socket.on('user-highlight-updated', (payload) => {
-    const change = highlightChangeFrom(payload);
-    if (!change) return;
-    for (const code of state.account.rooms.keys()) applyMemberHighlight(windows.data.of(code).members, change.userId, change.tier);
+  store.add(setup.socket.on('user-highlight-updated', ({ userId, tier }) => {
+    for (const code of state.account.rooms.keys()) applyMemberHighlight(windows.data.of(code).members, userId, tier);
   }));
   store.add(events.on('openRoomInPage', (code) => {
     if (!state.isPopout) void windows.openRoom(code);

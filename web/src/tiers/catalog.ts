@@ -2,7 +2,6 @@
 // other parts make of them. A missing entry grants nothing.
 import { element } from '../ui/element';
 import type { User } from '../net/records';
-import { plainTier } from '../net/wallet-events';
 import { effectiveLevel } from '../session/permissions';
 import { absoluteUrl } from '../util/urls';
 import { activeCrowns, type CrownTier } from './crowns';
@@ -65,13 +64,6 @@ export function userTierAllows(catalog: ServiceCatalog, tierId: unknown, feature
   const field = Object.hasOwn(TIER_FEATURES, feature) ? TIER_FEATURES[feature] : null;
   const tier = findTier(catalog, 'user', tierId);
   return field !== null && tier?.[field] === true;
-}
-
-/** "user-highlight-updated": whose highlight changed and to which tier (null: none, or a tier id that is not plain). */
-export function highlightChangeFrom(payload: { userId?: unknown; tier?: unknown } | null | undefined): { userId: unknown; tier: string | null } | null {
-  const userId = payload?.userId;
-  if (userId === undefined || userId === null) return null;
-  return { userId, tier: plainTier(payload?.tier) };
 }
 
 /** The user tiers whose holders may start a screen share from the room toolbar. */

@@ -129,8 +129,8 @@ export function setUpTiers(deps: TiersDeps): Tiers {
 
   const on = deps.addSocketHandler;
   for (const [event, key] of SINGLE) {
-    store.add(on(event, (payload) => {
-      subs()[key] = payload ?? null;
+    store.add(on(event, (subscription) => {
+      subs()[key] = subscription;
       if (key === 'highlight') {
         deps.updateUser((user) => ({ ...user, highlightTier: currentTier(subs().highlight, now()) }), { save: false });
       }
