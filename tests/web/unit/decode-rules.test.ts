@@ -2,7 +2,8 @@
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import {
-  anything, fields, figure, filledText, flag, key, listOf, listOr, maybe, nothing, objectOf, objectsOr, PayloadError, present, text, textsOr, userId, type Decoder,
+  anything, entriesOr, fields, figure, filledText, flag, key, listOf, listOr, maybe, nothing, objectOf, objectsOr, oneOf, PayloadError, present, text, textsOr, userId,
+  type Decoder,
 } from '../../../web/src/net/decode-rules.ts';
 
 const posted = fields({ channelCode: text, message: objectOf<{ id?: unknown }>(), note: maybe(text), list: listOr<number>() });
@@ -50,6 +51,12 @@ const CASES: [string, Decoder<unknown>, unknown, unknown | RegExp][] = [
   ['no list of objects', objectsOr(), { 0: {} }, []],
   ['the texts of a list', textsOr, ['a', 1, null, '', ['b']], ['a', '']],
   ['no list of texts', textsOr, 'a', []],
+  ['one of the choices', oneOf('cam', 'screen'), 'screen', 'screen'],
+  ['none of the choices', oneOf('cam', 'screen'), 'Cam', /^payload is a text, not one of "cam", "screen"$/],
+  ['a choice that is no text', oneOf('cam', 'screen'), ['cam'], /^payload is a list, not one of "cam", "screen"$/],
+  ['the entries a decoder reads, as it reads them', entriesOr(fields({ id: userId })), [{ id: '3', n: 1 }, { id: 0 }, null, 'x', { id: 4 }],
+    [{ id: 3, n: 1 }, { id: 4 }]],
+  ['no list of entries', entriesOr(userId), { 0: 3 }, []],
   ['a whole payload, its other fields kept', posted, { channelCode: 'lobby', message: { id: 1 }, note: 'n', list: [3], extra: true },
     { channelCode: 'lobby', message: { id: 1 }, note: 'n', list: [3], extra: true }],
   ['lenient fields defaulted', posted, { channelCode: 'lobby', message: {}, note: 7 }, { channelCode: 'lobby', message: {}, note: undefined, list: [] }],

@@ -9,7 +9,7 @@ import { IceServerCache } from '../../../web/src/voice/ice-servers.ts';
 import { VOICE_ICE_POLICY } from '../../../web/src/voice/voice-rules.ts';
 import { RoomVoice } from '../../../web/src/voice/room-voice.ts';
 import { FakeClock, settle } from './support/fake-clock.ts';
-import { FakeSocket, fakePort } from './support/fake-socket.ts';
+import { FakeSocket, fakeDecodingPort } from './support/fake-socket.ts';
 import { FakeStream, FakeTrack } from './support/fake-media.ts';
 import { memoryStorage } from './support/memory-storage.ts';
 
@@ -25,7 +25,7 @@ async function joined({ muted = false } = {}) {
   const captures: FakeStream[] = [];
   const doc = new EventTarget() as unknown as Document;
   const voice = new RoomVoice({
-    socket: new RoomSocket(fakePort(raw, clock), CODE),
+    socket: new RoomSocket(fakeDecodingPort(raw, clock), CODE),
     clock,
     doc,
     storage,
@@ -262,7 +262,7 @@ test('a join without a microphone makes no audio context, keeps the reason, and 
       raw.connected = true;
       const contexts: Array<{ state: string }> = [];
       const voice = new RoomVoice({
-        socket: new RoomSocket(fakePort(raw, clock), CODE),
+        socket: new RoomSocket(fakeDecodingPort(raw, clock), CODE),
         clock,
         doc: new EventTarget() as unknown as Document,
         storage: memoryStorage(),

@@ -82,12 +82,31 @@ export function listOr<T>(): Decoder<T[]> {
 /** The texts of a list, its other entries left out; `[]` when the value is not a list. */
 export const textsOr: Decoder<string[]> = (value) => (Array.isArray(value) ? value.filter((entry): entry is string => typeof entry === 'string') : []);
 
+/** One of these texts. */
+export function oneOf<T extends string>(...choices: T[]): Decoder<T> {
+  return (value, at = 'payload') => (choices.includes(value as T) ? (value as T) : refuse(at, `one of ${choices.map((c) => `"${c}"`).join(', ')}`, value));
+}
+
+/** The entries of a list that `decoder` reads, as it reads them, the others left out; `[]` when the value is not a list. */
+export function entriesOr<T>(decoder: Decoder<T>): Decoder<T[]> {
+  const read = maybe(decoder);
+  return (value) => {
+    if (!Array.isArray(value)) return [];
+    const out: T[] = [];
+    for (const entry of value) {
+      const decoded = read(entry);
+      if (decoded !== undefined) out.push(decoded);
+    }
+    return out;
+  };
+}
+
 /** The objects of a list, its other entries left out; `[]` when the value is not a list. */
 export function objectsOr<T extends object>(): Decoder<T[]> {
   return (value) => (Array.isArray(value) ? value.filter((entry): entry is T => entry !== null && typeof entry === 'object') : []);
 }
 
-type Shape = Record<string, Decoder<unknown>>;
+export type Shape = Record<string, Decoder<unknown>>;
 export type FieldsOf<S extends Shape> = { [K in keyof S]: Decoded<S[K]> };
 
 /**

@@ -12,7 +12,8 @@ import { peopleDecoders, type PeopleClientEvents, type PeopleServerEvents } from
 import { remoteControlDecoders, type RemoteControlAckAnswers, type RemoteControlClientEvents, type RemoteControlServerEvents } from './remote-control-events';
 import { roomDecoders, type RoomAckAnswers, type RoomClientEvents, type RoomServerEvents } from './room-events';
 import { sessionDecoders, type SessionAckAnswers, type SessionClientEvents, type SessionServerEvents } from './session-events';
-import type { VoiceAckAnswers, VoiceClientEvents, VoiceServerEvents } from './voice-events';
+import { streamDecoders, type StreamClientEvents, type StreamServerEvents } from './stream-events';
+import { voiceDecoders, type VoiceAckAnswers, type VoiceClientEvents, type VoiceServerEvents } from './voice-events';
 import { walletDecoders, type WalletAckAnswers, type WalletClientEvents, type WalletServerEvents } from './wallet-events';
 import type { NoPayload } from './payload-types';
 
@@ -21,7 +22,7 @@ export type { RoleFields } from './admin-events';
 
 /** Server to client. `unknown` where the handler checks the whole payload itself. */
 export interface ServerEvents extends SessionServerEvents, PeopleServerEvents, RoomServerEvents, MessageServerEvents,
-  DmServerEvents, VoiceServerEvents, RemoteControlServerEvents, GameServerEvents, WalletServerEvents, AdminServerEvents {}
+  DmServerEvents, VoiceServerEvents, StreamServerEvents, RemoteControlServerEvents, GameServerEvents, WalletServerEvents, AdminServerEvents {}
 
 /** The decoders of the events decoded where they arrive; the others reach handlers as they came. */
 export const SERVER_EVENT_DECODERS = {
@@ -31,6 +32,8 @@ export const SERVER_EVENT_DECODERS = {
   ...dmDecoders,
   ...adminDecoders,
   ...gameDecoders,
+  ...voiceDecoders,
+  ...streamDecoders,
   ...remoteControlDecoders,
   ...walletDecoders,
   ...sessionDecoders,
@@ -43,7 +46,7 @@ export type RawServerEvents = { [E in ServerEvent]: E extends DecodedEvent ? unk
 
 /** Client to server; `undefined` for an event sent without a payload. */
 export interface ClientEvents extends SessionClientEvents, PeopleClientEvents, RoomClientEvents, MessageClientEvents,
-  DmClientEvents, VoiceClientEvents, RemoteControlClientEvents, GameClientEvents, WalletClientEvents, AdminClientEvents {}
+  DmClientEvents, VoiceClientEvents, StreamClientEvents, RemoteControlClientEvents, GameClientEvents, WalletClientEvents, AdminClientEvents {}
 
 /** The requests the server answers by acknowledgement, with the answer where fields of it are read. */
 export interface AckAnswers extends SessionAckAnswers, RoomAckAnswers, MessageAckAnswers, DmAckAnswers,

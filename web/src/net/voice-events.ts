@@ -1,48 +1,93 @@
-// Voice rooms: who speaks, the mic, raised hands, signalling, cameras, screen shares and the
-// stream windows.
+// Voice rooms: who is in voice and speaks, the microphone, raised hands and the signalling.
+import {
+  entriesOr, fields, figure, filledText, maybe, nothing, PayloadError, userId, type Decoded, type DecodedEvents, type Decoder, type FieldsOf, type Shape,
+} from './decode-rules';
 import type { AckAnswer, Code, ServerRecord } from './payload-types';
+import type { User } from './records';
+
+/**
+ * An event of one room's voice names the room by `code` or `channelCode`, as the room's socket
+ * view matches it; one that names neither concerns no room.
+ */
+export function inRoom<S extends Shape>(shape: S): Decoder<FieldsOf<S> & { code?: string; channelCode?: string }> {
+  const read = fields({ ...shape, code: maybe(filledText), channelCode: maybe(filledText) });
+  return (value, at = 'payload') => {
+    const out = read(value, at);
+    if (out.code === undefined && out.channelCode === undefined) throw new PayloadError(`${at} names no room`);
+    return out;
+  };
+}
+
+/** A member in voice: a record whose `id` reads as a user id, as a number. */
+const member = fields({ id: userId });
+export type VoiceMember = User & Decoded<typeof member>;
+const members = entriesOr(member) as Decoder<VoiceMember[]>;
+
+/** A raised hand of the queue, its user id as a number; its other fields stay for the panel. */
+const hand = fields({ userId });
+export type RaisedHand = Decoded<typeof hand> & { [field: string]: unknown };
+const hands = entriesOr(hand) as Decoder<RaisedHand[]>;
+
+/** The microphone's owner: a user id, or null for a free microphone (or one named unreadably). */
+const owner: Decoder<number | null> = (value) => maybe(userId)(value) ?? null;
+
+/** A queue stamp: a finite number, else none. */
+const stamp: Decoder<number | undefined> = (value) => (typeof value === 'number' && Number.isFinite(value) ? value : undefined);
+
+/** A bitrate in kbit/s, 0 (no cap) when absent or unreadable. */
+const kbps: Decoder<number> = (value) => figure(value) ?? 0;
+
+/** Only `true` is true. */
+const truth: Decoder<boolean> = (value) => value === true;
+
+/** Speaking flags by user id: keys that are no user id are left out, and what is no object holds none. */
+const speakingStates: Decoder<Map<number, boolean>> = (value) => {
+  const states = new Map<number, boolean>();
+  if (!value || typeof value !== 'object' || Array.isArray(value)) return states;
+  const id = maybe(userId);
+  for (const [key, speaking] of Object.entries(value)) {
+    const n = id(key);
+    if (n !== undefined) states.set(n, speaking === true);
+  }
+  return states;
+};
+
+/**
+ * Server to client, decoded where they arrive. The room's voice events come on its socket view;
+ * the roster events reach every window of the page and name their room by `channelCode`.
+ */
+export const voiceDecoders = {
+  'voice-existing-users': inRoom({ users: members, micOwnerId: owner, voiceBitrate: kbps }),
+  /** A join without a readable user still has the audio checked, as every join does. */
+  'voice-user-joined': inRoom({ user: maybe(member) as Decoder<VoiceMember | undefined> }),
+  'voice-user-left': inRoom({ user: member as Decoder<VoiceMember> }),
+  'voice-speaking-update': inRoom({ userId, speaking: truth }),
+  'voice-speaking-states': inRoom({ states: speakingStates }),
+  'mic-owner-change': inRoom({ micOwnerId: owner }),
+  'mic-owner-changed': inRoom({ newOwner: owner }),
+  'mic-ownership-released': inRoom({}),
+  'hand-raised': inRoom({ userId }),
+  'hand-lowered': inRoom({ userId }),
+  /** Room-scoped on the room's socket view, page-wide by `channelCode`; the page-wide one needs its stamp. */
+  'raised-hands-update': inRoom({ queue: hands, timestamp: stamp }),
+  'voice-bitrate-updated': inRoom({ bitrate: kbps }),
+  'renegotiate-audio': inRoom({ targetUserId: userId }),
+  /** A queue that is no list leaves the roster's queue as it was. */
+  'voice-users-update': fields({
+    channelCode: filledText, users: members, micOwnerId: owner, raisedHandQueue: (value: unknown) => (Array.isArray(value) ? hands(value) : undefined), timestamp: stamp,
+  }),
+  'mic-owner-update': fields({ channelCode: filledText, micOwnerId: owner }),
+  /** Signals to redraw the voice panels; what came with them is not read. */
+  'mic-locked': nothing,
+  'mic-unlocked': nothing,
+};
 
 /** Server to client. */
-export interface VoiceServerEvents {
-  'voice-existing-users': ServerRecord<'code' | 'users' | 'micOwnerId' | 'voiceBitrate'>;
-  'voice-user-joined': ServerRecord<'code' | 'user'>;
-  'voice-user-left': ServerRecord<'code' | 'user'>;
-  'voice-speaking-update': ServerRecord<'code' | 'userId' | 'speaking'>;
-  'voice-speaking-states': ServerRecord<'code' | 'states'>;
-  'mic-owner-change': ServerRecord<'code' | 'micOwnerId'>;
-  'mic-owner-changed': ServerRecord<'code' | 'newOwner'>;
-  'mic-ownership-released': ServerRecord<'code'>;
+export interface VoiceServerEvents extends DecodedEvents<typeof voiceDecoders> {
   'jump-state-updated': { channelCode?: unknown; code?: unknown; jumpUsers?: unknown[] } | null | undefined;
-  'hand-raised': ServerRecord<'code' | 'userId'>;
-  'hand-lowered': ServerRecord<'code' | 'userId'>;
-  /** Room-scoped on the room's socket, page-wide on the window's. */
-  'raised-hands-update': { channelCode?: unknown; code?: unknown; queue?: unknown; timestamp?: unknown } | null | undefined;
-  'voice-bitrate-updated': ServerRecord<'code' | 'bitrate'>;
   'voice-offer': ServerRecord<'code' | 'from' | 'offer'>;
   'voice-answer': ServerRecord<'code' | 'from' | 'answer'>;
   'voice-ice-candidate': ServerRecord<'code' | 'from' | 'candidate'>;
-  'renegotiate-audio': ServerRecord<'code' | 'targetUserId'>;
-  'renegotiate-webcam': ServerRecord<'code' | 'targetUserId'>;
-  'renegotiate-screen': ServerRecord<'code' | 'targetUserId'>;
-  'voice-users-update': ServerRecord<'channelCode' | 'users' | 'micOwnerId' | 'raisedHandQueue' | 'timestamp'>;
-  'mic-owner-update': ServerRecord<'channelCode' | 'micOwnerId'>;
-  'mic-locked': unknown;
-  'mic-unlocked': unknown;
-  'webcam-started': ServerRecord<'code' | 'channelCode' | 'userId'>;
-  'webcam-stopped': ServerRecord<'code' | 'channelCode' | 'userId'>;
-  'active-webcam-users': ServerRecord<'code' | 'channelCode' | 'users'>;
-  'screen-share-started': ServerRecord<'code' | 'channelCode' | 'userId' | 'username' | 'hasAudio'>;
-  'screen-share-stopped': ServerRecord<'code' | 'channelCode' | 'userId'>;
-  'active-screen-sharers': ServerRecord<'code' | 'channelCode' | 'sharers'>;
-  /** Stream-window signalling, routed by socket id; the server names the sending user. */
-  'stream-window-request': ServerRecord<'code' | 'fromSocketId' | 'fromUserId' | 'kind'>;
-  'stream-window-offer': ServerRecord<'code' | 'fromSocketId' | 'fromUserId' | 'offer'>;
-  'stream-window-answer': ServerRecord<'code' | 'fromSocketId' | 'answer'>;
-  'stream-window-ice': ServerRecord<'code' | 'fromSocketId' | 'candidate'>;
-  'stream-window-closed': ServerRecord<'code' | 'fromSocketId' | 'fromUserId'>;
-  'stream-window-unavailable': ServerRecord<'code'>;
-  'webcam-viewers-update': ServerRecord<'channelCode' | 'cameraUserId' | 'viewers'>;
-  'stream-viewers-update': ServerRecord<'channelCode' | 'streams'>;
 }
 
 /** Client to server. */
@@ -63,19 +108,6 @@ export interface VoiceClientEvents {
   'voice-offer': { code: string; targetUserId: unknown; offer: RTCSessionDescriptionInit };
   'voice-answer': { code: string; targetUserId: unknown; answer: RTCSessionDescriptionInit };
   'voice-ice-candidate': { code: string; targetUserId: unknown; candidate: RTCIceCandidateInit };
-  'webcam-started': Code;
-  'webcam-stopped': Code;
-  'screen-share-started': { code: string; hasAudio: boolean };
-  'screen-share-stopped': Code;
-  'stream-window-request': { code: string; targetUserId: number; kind: 'cam' | 'screen' };
-  'stream-window-offer': { code: string; toSocketId: string; offer: RTCSessionDescriptionInit };
-  'stream-window-answer': { code: string; toSocketId: string; answer: RTCSessionDescriptionInit };
-  'stream-window-ice': { code: string; toSocketId: string; candidate: RTCIceCandidateInit };
-  'stream-window-closed': { code: string; toSocketId: string };
-  'stream-watch': { code: string; sharerId: number };
-  'stream-unwatch': { code: string; sharerId: number };
-  'webcam-view-start': { code: string; cameraUserId: number };
-  'webcam-view-stop': { code: string; cameraUserId: number };
   performance_update: {
     channelCode: string;
     userId: unknown;

@@ -210,29 +210,29 @@ export class StreamPopout {
     const { deps } = this;
     const { code, kind, targetUserId } = deps;
     this.setStatus('Connecting…');
-    this.store.add(deps.addSocketHandler('stream-window-offer', (data) => {
-      if (data?.code !== code || typeof data?.fromSocketId !== 'string' || !data?.offer) return;
-      if (!sameId(data.fromUserId, targetUserId)) {
-        console.warn('[StreamPopout] offer from another user ignored:', data.fromUserId);
+    this.store.add(deps.addSocketHandler('stream-window-offer', ({ code: room, fromSocketId, fromUserId, offer }) => {
+      if (room !== code) return;
+      if (!sameId(fromUserId, targetUserId)) {
+        console.warn('[StreamPopout] offer from another user ignored:', fromUserId);
         return;
       }
-      void this.answer(data.fromSocketId, data.offer as RTCSessionDescriptionInit);
+      void this.answer(fromSocketId, offer);
     }));
-    this.store.add(deps.addSocketHandler('stream-window-ice', (data) => {
-      if (data?.code !== code || data?.fromSocketId !== this.sharerSocket || !data?.candidate || !this.connection) return;
-      this.connection.addIceCandidate(data.candidate as RTCIceCandidateInit).catch(() => undefined); // stale candidate
+    this.store.add(deps.addSocketHandler('stream-window-ice', ({ code: room, fromSocketId, candidate }) => {
+      if (room !== code || fromSocketId !== this.sharerSocket || !this.connection) return;
+      this.connection.addIceCandidate(candidate).catch(() => undefined); // stale candidate
     }));
-    this.store.add(deps.addSocketHandler('stream-window-closed', (data) => {
-      if (data?.code !== code) return;
+    this.store.add(deps.addSocketHandler('stream-window-closed', ({ code: room, fromSocketId, fromUserId }) => {
+      if (room !== code) return;
       // Before any offer the sharer's socket is unknown: a share that ended meanwhile is told by its user.
-      if (this.sharerSocket ? data?.fromSocketId !== this.sharerSocket : !sameId(data?.fromUserId, targetUserId)) return;
+      if (this.sharerSocket ? fromSocketId !== this.sharerSocket : !sameId(fromUserId, targetUserId)) return;
       this.ended = true;
       this.video.srcObject = null;
       this.setStatus(`${kindName(kind)} ended`);
       this.later(ENDED_CLOSE_MS, () => this.close());
     }));
-    this.store.add(deps.addSocketHandler('stream-window-unavailable', (data) => {
-      if (data?.code !== code) return;
+    this.store.add(deps.addSocketHandler('stream-window-unavailable', ({ code: room }) => {
+      if (room !== code) return;
       this.ended = true;
       this.setStatus('No longer available');
       this.later(UNAVAILABLE_CLOSE_MS, () => this.close());

@@ -240,8 +240,8 @@ export class MicRequests {
   /** The server's owner, hand and snatch events on the room's socket. */
   listen(s: RoomSocket): void {
     const h = this.host;
-    s.on('mic-owner-change', (data) => this.onOwnerChange(ownerIdOf(data?.micOwnerId)));
-    s.on('mic-owner-changed', (data) => this.onOwnerChanged(ownerIdOf(data?.newOwner)));
+    s.on('mic-owner-change', ({ micOwnerId }) => this.onOwnerChange(micOwnerId));
+    s.on('mic-owner-changed', ({ newOwner }) => this.onOwnerChanged(newOwner));
     s.on('mic-ownership-released', () => {
       this.serverOwner(null);
       h.micOwnerId = null;
@@ -256,16 +256,15 @@ export class MicRequests {
       if (armed) h.jumpUsers.add(me);
       h.requestsChanged();
     });
-    s.on('hand-raised', (data) => {
-      if (sameId(data?.userId, h.localUserId)) h.isHandRaised = true;
+    s.on('hand-raised', ({ userId }) => {
+      if (sameId(userId, h.localUserId)) h.isHandRaised = true;
     });
-    s.on('hand-lowered', (data) => {
-      if (sameId(data?.userId, h.localUserId)) h.isHandRaised = false;
+    s.on('hand-lowered', ({ userId }) => {
+      if (sameId(userId, h.localUserId)) h.isHandRaised = false;
     });
-    s.on('raised-hands-update', (data) => {
-      const queue = Array.isArray(data?.queue) ? (data.queue as HandEntry[]) : [];
+    s.on('raised-hands-update', ({ queue }) => {
       h.raisedHandQueue = queue;
-      h.raisedHands = new Set(queue.map((entry) => idKey(entry?.userId)));
+      h.raisedHands = new Set(queue.map((entry) => idKey(entry.userId)));
       if (this.slowOne('hand')) h.isHandRaised = h.raisedHands.has(idKey(h.localUserId));
     });
     s.on('error-msg', (text) => {

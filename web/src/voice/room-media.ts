@@ -367,53 +367,39 @@ export class RoomMedia {
   /** The room's camera and screen events on its socket. */
   listen(s: RoomSocket): void {
     const me = (id: unknown): boolean => sameId(id, this.deps.localId());
-    s.on('webcam-started', (data) => {
-      const id = Number(data?.userId);
-      if (Number.isFinite(id)) this.webcamUsers.add(id);
+    s.on('webcam-started', ({ userId }) => this.webcamUsers.add(userId));
+    s.on('webcam-stopped', ({ userId }) => {
+      this.webcamUsers.delete(userId);
+      if (!me(userId)) this.onWebcamStream?.(userId, null);
     });
-    s.on('webcam-stopped', (data) => {
-      const id = Number(data?.userId);
-      if (!Number.isFinite(id)) return;
-      this.webcamUsers.delete(id);
-      if (!me(id)) this.onWebcamStream?.(id, null);
+    s.on('active-webcam-users', ({ users }) => {
+      for (const user of users) this.webcamUsers.add(user.id);
     });
-    s.on('active-webcam-users', (data) => {
-      for (const user of Array.isArray(data?.users) ? (data.users as Array<{ id?: unknown }>) : []) {
-        const id = Number(user?.id);
-        if (Number.isFinite(id)) this.webcamUsers.add(id);
-      }
-    });
-    s.on('screen-share-started', (data) => {
-      const id = Number(data?.userId);
-      if (!Number.isFinite(id)) return;
-      this.screenSharers.add(id);
-      this.screenSharersMeta.set(id, typeof data?.username === 'string' && data.username ? data.username : 'Someone');
+    s.on('screen-share-started', ({ userId, username }) => {
+      this.screenSharers.add(userId);
+      this.screenSharersMeta.set(userId, username ?? 'Someone');
       this.onSharersChanged?.();
     });
-    s.on('screen-share-stopped', (data) => {
-      const id = Number(data?.userId);
-      if (!Number.isFinite(id)) return;
-      this.screenSharers.delete(id);
-      this.screenSharersMeta.delete(id);
-      if (!me(id)) this.onScreenStream?.(id, null);
+    s.on('screen-share-stopped', ({ userId }) => {
+      this.screenSharers.delete(userId);
+      this.screenSharersMeta.delete(userId);
+      if (!me(userId)) this.onScreenStream?.(userId, null);
       this.onSharersChanged?.();
     });
-    s.on('active-screen-sharers', (data) => {
-      for (const sharer of Array.isArray(data?.sharers) ? (data.sharers as Array<{ id?: unknown; username?: unknown }>) : []) {
-        const id = Number(sharer?.id);
-        if (!Number.isFinite(id)) continue;
+    s.on('active-screen-sharers', ({ sharers }) => {
+      for (const { id, username } of sharers) {
         this.screenSharers.add(id);
-        this.screenSharersMeta.set(id, typeof sharer?.username === 'string' && sharer.username ? sharer.username : 'Someone');
+        this.screenSharersMeta.set(id, username ?? 'Someone');
       }
       this.onSharersChanged?.();
     });
     // A member's connection lacks the own camera or screen: add what is missing and offer again.
-    s.on('renegotiate-webcam', (data) => this.resend(data?.targetUserId, (peer) => {
+    s.on('renegotiate-webcam', ({ targetUserId }) => this.resend(targetUserId, (peer) => {
       if (!this.isWebcamActive || this.senders.get(peer)?.webcam) return false;
       this.addCamera(peer);
       return true;
     }));
-    s.on('renegotiate-screen', (data) => this.resend(data?.targetUserId, (peer) => {
+    s.on('renegotiate-screen', ({ targetUserId }) => this.resend(targetUserId, (peer) => {
       const stream = this.isScreenSharing ? this.screenStream : null;
       if (!stream) return false;
       const sent = new Set(this.sendersOf(peer).screen.map((sender) => sender.track));
@@ -425,8 +411,8 @@ export class RoomMedia {
     this.windows.listen(s);
   }
 
-  private resend(target: unknown, add: (peer: PeerRecord) => boolean): void {
-    if (!this.deps.inVoice() || target === undefined || target === null) return;
+  private resend(target: number, add: (peer: PeerRecord) => boolean): void {
+    if (!this.deps.inVoice()) return;
     const peer = this.livePeers().find((p) => sameId(p.userId, target));
     if (peer && add(peer)) void this.deps.mesh.renegotiate(peer.userId);
   }

@@ -3,14 +3,14 @@
 // microphone requests (LOCK, hands, snatch) and the statistics are their own parts.
 import { sameId, type User } from '../net/records';
 import type { RoomSocket } from '../net/room-socket';
-import type { AckAnswer, AckEvent, ClientEvents } from '../net/socket-events';
+import type { AckAnswer, AckEvent, ClientEvents, ServerEvents } from '../net/socket-events';
 import type { Clock, TimerHandle } from '../util/clock';
 import type { IceServerCache } from './ice-servers';
 import { MicPipeline } from './mic-pipeline';
 import { MicRequests, type MicHost } from './mic-requests';
 import { RoomMedia } from './room-media';
 import { VoiceAudio } from './voice-audio';
-import { ownerIdOf, type HandEntry } from './voice-rules';
+import type { HandEntry } from './voice-rules';
 import { VoiceMesh, type UserId } from './voice-mesh';
 import { VoiceStats } from './voice-stats';
 
@@ -372,33 +372,27 @@ export class RoomVoice implements MicHost {
   private setupSocketListeners(): void {
     const s = this.socket;
     s.on('voice-existing-users', (data) => void this.onExistingUsers(data));
-    s.on('voice-user-joined', (data) => {
-      const user = data?.user as User | undefined;
-      if (user && user.id !== undefined && !sameId(user.id, this.localUserId)) this.voiceUsers.set(idKey(user.id), user);
+    s.on('voice-user-joined', ({ user }) => {
+      if (user && !sameId(user.id, this.localUserId)) this.voiceUsers.set(idKey(user.id), user);
       this.scheduleAudioEnsure();
     });
-    s.on('voice-user-left', (data) => {
-      const user = data?.user as User | undefined;
-      if (!user) return;
+    s.on('voice-user-left', ({ user }) => {
       this.voiceUsers.delete(idKey(user.id));
       this.requests.memberLeft(user.id);
       this.mesh.removePeer(user.id);
       this.speakingState.delete(idKey(user.id));
     });
-    s.on('voice-speaking-update', (data) => {
-      if (!data) return;
-      this.speakingState.set(idKey(data.userId), data.speaking === true);
-      this.onTalkingChange?.(data.userId as UserId, data.speaking === true);
+    s.on('voice-speaking-update', ({ userId, speaking }) => {
+      this.speakingState.set(idKey(userId), speaking);
+      this.onTalkingChange?.(userId, speaking);
     });
-    s.on('voice-speaking-states', (data) => {
-      const states = data?.states;
-      if (!states || typeof states !== 'object') return;
-      for (const [id, speaking] of Object.entries(states)) this.speakingState.set(id, speaking === true);
+    s.on('voice-speaking-states', ({ states }) => {
+      for (const [id, speaking] of states) this.speakingState.set(idKey(id), speaking);
     });
     this.requests.listen(s);
     this.media.listen(s);
-    s.on('voice-bitrate-updated', (data) => {
-      this.audioBitrate = Number(data?.bitrate) || 0;
+    s.on('voice-bitrate-updated', ({ bitrate }) => {
+      this.audioBitrate = bitrate;
       this.mesh.applyBitrateAll();
     });
     s.on('voice-offer', (data) => {
@@ -413,26 +407,24 @@ export class RoomVoice implements MicHost {
       const from = (data?.from as { id?: UserId } | undefined)?.id;
       if (this.inVoice && from !== undefined && data?.candidate) void this.mesh.handleCandidate(from, data.candidate as RTCIceCandidateInit);
     });
-    s.on('renegotiate-audio', (data) => {
-      const target = data?.targetUserId;
-      if (!this.inVoice || !this.isMicOwner() || !this.isMicActive || target === undefined) return;
+    s.on('renegotiate-audio', ({ targetUserId: target }) => {
+      if (!this.inVoice || !this.isMicOwner() || !this.isMicActive) return;
       if (this.mesh.peer(target)) this.mesh.ensureMicSenderFor(target);
       else this.later(RENEGOTIATE_RETRY_MS, () => this.mesh.ensureMicSenderFor(target));
     });
   }
 
-  private async onExistingUsers(data: { users?: unknown; micOwnerId?: unknown; voiceBitrate?: unknown } | null | undefined): Promise<void> {
+  private async onExistingUsers({ users, micOwnerId, voiceBitrate }: ServerEvents['voice-existing-users']): Promise<void> {
     if (!this.inVoice) return;
     console.info(`[RoomVoice] signaling round trip (voice-join → voice-existing-users): ${this.deps.clock.now() - this.joinSentAt}ms`);
-    this.audioBitrate = Number(data?.voiceBitrate) || 0;
-    this.setMicOwnerId(ownerIdOf(data?.micOwnerId));
-    const users = Array.isArray(data?.users) ? (data.users as User[]) : [];
+    this.audioBitrate = voiceBitrate;
+    this.setMicOwnerId(micOwnerId);
     this.voiceUsers.clear();
-    for (const user of users) if (user && user.id !== undefined && !sameId(user.id, this.localUserId)) this.voiceUsers.set(idKey(user.id), user);
+    for (const user of users) if (!sameId(user.id, this.localUserId)) this.voiceUsers.set(idKey(user.id), user);
     // The owner's connection first: its offer is the one the newcomer waits to hear.
     const owner = this.micOwnerId;
     const members = [...this.voiceUsers.values()].sort((a, b) => Number(!sameId(a.id, owner)) - Number(!sameId(b.id, owner)));
-    for (const user of members) this.mesh.createPeer(user.id as UserId, true);
+    for (const user of members) this.mesh.createPeer(user.id, true);
     if (this.micOwnerId !== null && this.voiceUsers.has(idKey(this.micOwnerId))) this.emit('voice-peer-ready', { code: this.code, targetUserId: this.micOwnerId });
     if (this.isMicOwner() && this.isMicActive) this.mesh.ensureMicSenders();
     this.scheduleAudioEnsure();

@@ -263,10 +263,10 @@ export class StreamControls {
     return entry;
   }
 
-  private cameraRoom(channelCode: unknown): string | null {
+  private cameraRoom(channelCode: string | undefined): string | null {
     const withCamera = [...this.deps.voices()].filter(([, voice]) => voice.inVoice && voice.media.isWebcamActive).map(([code]) => code);
     // The list counts the camera of one room: never given to another.
-    if (typeof channelCode === 'string') return withCamera.includes(channelCode) ? channelCode : null;
+    if (channelCode !== undefined) return withCamera.includes(channelCode) ? channelCode : null;
     return withCamera.length === 1 ? withCamera[0]! : null;
   }
 
@@ -289,38 +289,33 @@ export class StreamControls {
     store.add(bus.listen(BUS.roomViewersRequest, ({ code }) => {
       if (this.deps.voice(code)) this.publishViewers(code);
     }));
-    store.add(addSocketHandler('active-webcam-users', (data) => {
-      const code = typeof data?.channelCode === 'string' ? data.channelCode : null;
+    store.add(addSocketHandler('active-webcam-users', ({ channelCode: code, users }) => {
       const roster = code ? this.deps.roster(code) : null;
       if (!code || !roster) return;
-      roster.camUsers = new Set((Array.isArray(data?.users) ? (data.users as Array<{ id?: unknown }>) : []).map((u) => String(u?.id)));
+      roster.camUsers = new Set(users.map((u) => String(u.id)));
       this.updateCameraChip(code);
       this.deps.rosterChanged(code);
     }));
     for (const [event, on] of [['webcam-started', true], ['webcam-stopped', false]] as const) {
-      store.add(addSocketHandler(event, (data) => {
-        const code = typeof data?.channelCode === 'string' ? data.channelCode : null;
+      store.add(addSocketHandler(event, ({ channelCode: code, userId }) => {
         const roster = code ? this.deps.roster(code) : null;
-        if (!code || !roster || data?.userId === undefined) return;
-        if (on) roster.camUsers.add(String(data.userId));
-        else roster.camUsers.delete(String(data.userId));
+        if (!code || !roster) return;
+        if (on) roster.camUsers.add(String(userId));
+        else roster.camUsers.delete(String(userId));
         this.updateCameraChip(code);
         this.deps.rosterChanged(code);
       }));
     }
-    store.add(addSocketHandler('webcam-viewers-update', (data) => {
-      if (!me(data?.cameraUserId)) return;
-      const code = this.cameraRoom(data?.channelCode);
+    store.add(addSocketHandler('webcam-viewers-update', ({ channelCode, cameraUserId, viewers }) => {
+      if (!me(cameraUserId)) return;
+      const code = this.cameraRoom(channelCode);
       if (!code) return;
-      this.watchersOf(code).cam = Array.isArray(data?.viewers) ? (data.viewers as Viewer[]) : [];
+      this.watchersOf(code).cam = viewers;
       this.publishViewers(code);
     }));
-    store.add(addSocketHandler('stream-viewers-update', (data) => {
-      const code = typeof data?.channelCode === 'string' ? data.channelCode : null;
-      if (!code || !this.deps.voice(code)) return;
-      const streams = Array.isArray(data?.streams) ? (data.streams as Array<{ sharerId?: unknown; viewers?: unknown }>) : [];
-      const own = streams.find((s) => me(s?.sharerId));
-      this.watchersOf(code).screen = Array.isArray(own?.viewers) ? (own.viewers as Viewer[]) : [];
+    store.add(addSocketHandler('stream-viewers-update', ({ channelCode: code, streams }) => {
+      if (!this.deps.voice(code)) return;
+      this.watchersOf(code).screen = streams.find((s) => me(s.sharerId))?.viewers ?? [];
       this.publishViewers(code);
     }));
     return () => {

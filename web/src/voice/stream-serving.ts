@@ -23,26 +23,19 @@ export interface ServingDeps {
   emit<E extends 'stream-window-offer' | 'stream-window-ice' | 'stream-window-closed'>(event: E, payload: ClientEvents[E]): void;
 }
 
-const isKind = (kind: unknown): kind is StreamKind => kind === 'cam' || kind === 'screen';
-
 export class StreamServing {
   readonly peers = new Map<string, WindowPeer>();
 
   constructor(private readonly deps: ServingDeps) {}
 
   listen(s: RoomSocket): void {
-    s.on('stream-window-request', (data) => {
-      const socketId = data?.fromSocketId;
-      if (typeof socketId === 'string' && isKind(data?.kind)) void this.serve(socketId, data.kind);
+    s.on('stream-window-request', ({ fromSocketId, kind }) => void this.serve(fromSocketId, kind));
+    s.on('stream-window-answer', ({ fromSocketId, answer }) => {
+      this.peers.get(fromSocketId)?.connection.setRemoteDescription(answer).catch((err) => console.warn('[RoomVoice] stream window answer refused:', err));
     });
-    s.on('stream-window-answer', (data) => {
-      const peer = this.peers.get(String(data?.fromSocketId));
-      if (peer && data?.answer) peer.connection.setRemoteDescription(data.answer as RTCSessionDescriptionInit).catch((err) => console.warn('[RoomVoice] stream window answer refused:', err));
-    });
-    s.on('stream-window-ice', (data) => {
-      const peer = this.peers.get(String(data?.fromSocketId));
+    s.on('stream-window-ice', ({ fromSocketId, candidate }) => {
       // A late candidate for a closed peer is refused; nothing to do.
-      if (peer && data?.candidate) peer.connection.addIceCandidate(data.candidate as RTCIceCandidateInit).catch(() => undefined);
+      this.peers.get(fromSocketId)?.connection.addIceCandidate(candidate).catch(() => undefined);
     });
   }
 

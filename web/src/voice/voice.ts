@@ -4,7 +4,7 @@
 // never has two.
 import type { WindowEvents } from '../app/window-events';
 import type { WindowState } from '../app/window-state';
-import { sameId, switchOn, type User } from '../net/records';
+import { sameId, switchOn } from '../net/records';
 import type { RealtimeClient } from '../net/realtime';
 import type { SocketPort } from '../net/socket-port';
 import { apiRequest, type RestContext } from '../net/rest';
@@ -18,7 +18,7 @@ import { RoomVoice } from './room-voice';
 import { DeviceSettings } from './device-settings';
 import { VoicePanel, type OwnerBadgeSource } from './voice-panel';
 import { StreamControls, type StreamControlsDeps } from './stream-controls';
-import { nextLastOwner, ownerIdOf, queueStampTaken, type HandEntry, type VoiceRoster, VOICE_ICE_POLICY } from './voice-rules';
+import { nextLastOwner, queueStampTaken, type HandEntry, type VoiceRoster, VOICE_ICE_POLICY } from './voice-rules';
 
 export { FALLBACK_ICE_SERVERS, IceServerCache } from './ice-servers';
 export { displayCapture } from './display-capture';
@@ -274,27 +274,21 @@ export class RoomVoices {
   listen(): Disposer {
     const { realtime, events } = this.setup;
     const store = new DisposableStore();
-    store.add(realtime.addSocketHandler('voice-users-update', (data) => {
-      const code = typeof data?.channelCode === 'string' ? data.channelCode : null;
-      if (!code) return;
-      const owner = ownerIdOf(data?.micOwnerId);
+    store.add(realtime.addSocketHandler('voice-users-update', ({ channelCode: code, micOwnerId: owner, raisedHandQueue, timestamp, users }) => {
       this.ownerChange(code, owner);
       const old = this.rosters.get(code);
-      let queue = old?.queue ?? [];
-      if (Array.isArray(data?.raisedHandQueue) && queueStampTaken(data?.timestamp, this.queueStamp.get(code) ?? null, true)) {
-        queue = data.raisedHandQueue as HandEntry[];
-        if (typeof data?.timestamp === 'number') this.queueStamp.set(code, data.timestamp);
+      let queue: HandEntry[] = old?.queue ?? [];
+      if (raisedHandQueue && queueStampTaken(timestamp, this.queueStamp.get(code) ?? null, true)) {
+        queue = raisedHandQueue;
+        if (timestamp !== undefined) this.queueStamp.set(code, timestamp);
       }
-      const users = Array.isArray(data?.users) ? (data.users as User[]) : [];
       const camUsers = new Set([...(old?.camUsers ?? [])].filter((id) => users.some((u) => sameId(u.id, id))));
       this.rosters.set(code, { users, micOwnerId: owner, queue, camUsers });
       this.redraw(code);
     }));
-    store.add(realtime.addSocketHandler('mic-owner-update', (data) => {
-      const code = typeof data?.channelCode === 'string' ? data.channelCode : null;
-      const roster = code ? this.rosters.get(code) : undefined;
-      if (!code || !roster) return;
-      const owner = ownerIdOf(data?.micOwnerId);
+    store.add(realtime.addSocketHandler('mic-owner-update', ({ channelCode: code, micOwnerId: owner }) => {
+      const roster = this.rosters.get(code);
+      if (!roster) return;
       this.ownerChange(code, owner);
       roster.micOwnerId = owner;
       this.redraw(code);
@@ -304,13 +298,10 @@ export class RoomVoices {
         for (const code of this.voiceByRoom.keys()) this.panel.render(code);
       }));
     }
-    store.add(realtime.addSocketHandler('raised-hands-update', (data) => {
-      const code = typeof data?.channelCode === 'string' ? data.channelCode : null;
+    store.add(realtime.addSocketHandler('raised-hands-update', ({ channelCode: code, timestamp: stamp, queue }) => {
       if (!code || !this.setup.state.account.rooms.get(code)?.visible) return;
-      const stamp = typeof data?.timestamp === 'number' ? data.timestamp : null;
-      if (stamp === null || !queueStampTaken(stamp, this.queueStamp.get(code) ?? null, false)) return;
+      if (stamp === undefined || !queueStampTaken(stamp, this.queueStamp.get(code) ?? null, false)) return;
       this.queueStamp.set(code, stamp);
-      const queue = Array.isArray(data?.queue) ? (data.queue as HandEntry[]) : [];
       const roster = this.rosters.get(code) ?? { users: [], micOwnerId: null, queue: [], camUsers: new Set<string>() };
       const lowered = this.handLoweredAt.get(code) ?? new Map<string, number>();
       for (const entry of roster.queue) {
