@@ -1,12 +1,12 @@
 // The room voice's pure rules: the panel's button tables, the queue stamps and the last owner,
-// levels, talk detection, the recapture limiter, the ICE server fetch, SDP session ids, glare
+// levels, talk detection, the recapture limiter, the ICE server fetch, SDP session ids, Opus DTX, glare
 // roles, the connection path, the bitrate cap and the device lists.
 import assert from 'node:assert/strict';
 import { test } from 'node:test';
 import {
   binLevel, cappedParameters, connectionPath, isPolite, joinFailureText, lockButton, sectionsByMid, meterBars, nextLastOwner, ownerIdOf,
   queueStampTaken, raiseButton, RecaptureLimiter, rxLevel, sdpSessionId, selfMuteButton, snatchButton, storedVolume,
-  TalkDetector, transportPolicy, VOICE_ICE_POLICY, volumeIcon, type PanelVoice,
+  TalkDetector, transportPolicy, VOICE_ICE_POLICY, volumeIcon, withOpusDtx, type PanelVoice,
 } from '../../../web/src/voice/voice-rules.ts';
 import { FALLBACK_ICE_SERVERS, IceServerCache, type IceFetchAnswer, type IcePolicy } from '../../../web/src/voice/ice-servers.ts';
 import { CALL_ICE_POLICY } from '../../../web/src/dmcall/call-rules.ts';
@@ -115,6 +115,23 @@ test('SDP session id: the number after the origin line\'s user name', () => {
   assert.equal(sdpSessionId('v=0\no=mozilla...THIS_IS_SDPARTA 99 0 IN IP4 0.0.0.0\n'), '99');
   assert.equal(sdpSessionId('v=0\r\ns=-\r\n'), null);
   assert.equal(sdpSessionId(undefined), null);
+});
+
+test('Opus DTX: asked on every Opus format, once, and nowhere else', async (t) => {
+  const audio = (fmtp: string) => ['v=0', 'm=audio 9 UDP/TLS/RTP/SAVPF 111 63 0', 'a=rtpmap:111 opus/48000/2', ...(fmtp ? [fmtp] : []), 'a=rtpmap:63 red/48000/2', 'a=fmtp:63 111/111', 'a=rtpmap:0 PCMU/8000', ''];
+  const cases: Array<[string, string[], string[]]> = [
+    ['parameters kept, DTX added', audio('a=fmtp:111 minptime=10;useinbandfec=1'), audio('a=fmtp:111 minptime=10;useinbandfec=1;usedtx=1')],
+    ['already asked: unchanged', audio('a=fmtp:111 minptime=10;usedtx=1'), audio('a=fmtp:111 minptime=10;usedtx=1')],
+    ['turned off by the other side: left off', audio('a=fmtp:111 usedtx=0'), audio('a=fmtp:111 usedtx=0')],
+    ['no parameter line: one added after the map', audio(''), audio('a=fmtp:111 usedtx=1')],
+    ['no Opus: unchanged', ['v=0', 'm=video 9 UDP/TLS/RTP/SAVPF 96', 'a=rtpmap:96 VP8/90000', 'a=fmtp:96 x=1', ''], ['v=0', 'm=video 9 UDP/TLS/RTP/SAVPF 96', 'a=rtpmap:96 VP8/90000', 'a=fmtp:96 x=1', '']],
+  ];
+  for (const [name, input, expected] of cases) {
+    await t.test(name, () => {
+      assert.equal(withOpusDtx(input.join('\r\n')), expected.join('\r\n'));
+      assert.equal(withOpusDtx(input.join('\n')), expected.join('\n'));
+    });
+  }
 });
 
 test('glare roles: exactly one side of a pair is polite, the lower id', () => {

@@ -233,6 +233,38 @@ export function sdpSessionId(sdp: unknown): string | null {
   return match ? match[1]! : null;
 }
 
+/**
+ * The SDP with Opus discontinuous transmission asked of the other side: a closed microphone's
+ * silence then goes out as a packet every 400 ms instead of 50 a second, which spares every
+ * member most of the sending and decoding of a stream from each listener in the room.
+ */
+export function withOpusDtx(sdp: string): string {
+  const eol = sdp.includes('\r\n') ? '\r\n' : '\n';
+  const lines = sdp.split(eol);
+  const types = new Set<string>();
+  for (const line of lines) {
+    const m = /^a=rtpmap:(\d+) opus\/48000/i.exec(line);
+    if (m) types.add(m[1]!);
+  }
+  if (!types.size) return sdp;
+  const out: string[] = [];
+  const withFmtp = new Set<string>();
+  for (const line of lines) {
+    const m = /^a=fmtp:(\d+) (.*)$/.exec(line);
+    if (m && types.has(m[1]!)) {
+      withFmtp.add(m[1]!);
+      out.push(/(^|;)\s*usedtx=/.test(m[2]!) ? line : `${line};usedtx=1`);
+    } else out.push(line);
+  }
+  // An Opus format without parameters gets a parameter line of its own after its map line.
+  for (const type of types) {
+    if (withFmtp.has(type)) continue;
+    const at = out.findIndex((line) => line.startsWith(`a=rtpmap:${type} `));
+    out.splice(at + 1, 0, `a=fmtp:${type} usedtx=1`);
+  }
+  return out.join(eol);
+}
+
 /** Glare roles: the member with the lower user id is polite and yields to a crossing offer. */
 export function isPolite(localId: unknown, remoteId: unknown): boolean {
   const a = Number(localId);
