@@ -2,6 +2,7 @@ import assert from 'node:assert/strict';
 import { test } from 'node:test';
 import { connectErrorOutcome, socketOptions } from '../../../web/src/net/realtime.ts';
 import { errorMsgNotice, showServerNotices, toastNotice } from '../../../web/src/net/server-notices.ts';
+import type { ServerError } from '../../../web/src/net/session-events.ts';
 import { reconnectingText } from '../../../web/src/net/connection-ui.ts';
 import { realtimeWindow } from './support/window.ts';
 import { settle } from './support/fake-clock.ts';
@@ -99,7 +100,7 @@ test('a loss within the 2.5 s grace shows nothing; a longer one is shown, and so
   assert.deepEqual(ui.slice(-2), ['dot - Reconnecting…', 'banners reconnecting Reconnecting (attempt 3)…']);
   socket.up();
   assert.deepEqual(notices.at(-1), ['success', 'Back online — connection restored.']);
-  assert.ok(ui.includes('banners restored'));
+  assert.ok(ui.includes('banners restored Back online — connection restored'));
 });
 
 test('the client\'s own disconnect starts no grace; attempts outside a loss change nothing', async () => {
@@ -140,7 +141,7 @@ test('a refused connection: maintenance and expiry log out, anything else reload
 });
 
 test('server notices: confirmations on the error channel are successes; toasts are info unless typed', async (t) => {
-  const errorMsgs: Array<[unknown, unknown]> = [
+  const errorMsgs: Array<[ServerError, unknown]> = [
     ['Kicked alice from the room', { message: 'Kicked alice from the room', kind: 'success' }],
     ['Deleted user bob', { message: 'Deleted user bob', kind: 'success' }],
     ['Server code accepted', { message: 'Server code accepted', kind: 'success' }],
@@ -148,7 +149,7 @@ test('server notices: confirmations on the error channel are successes; toasts a
     ['Failed to kick', { message: 'Failed to kick', kind: 'error' }],
     ['kicked alice', { message: 'kicked alice', kind: 'error' }],
     ['', null],
-    [{ message: 'x' }, null],
+    [{ message: 'x', event: undefined }, null],
   ];
   for (const [payload, expected] of errorMsgs) await t.test(`error-msg ${JSON.stringify(payload)}`, () => assert.deepEqual(errorMsgNotice(payload), expected));
   const toasts: Array<[unknown, unknown]> = [
@@ -261,12 +262,12 @@ test('a rotated token reaches the socket; closing drops it for good', async () =
 test('handlers added once reach every later socket', async () => {
   const w = realtimeWindow();
   const seen: unknown[] = [];
-  const stop = w.client.addSocketHandler('session-info', (payload: unknown) => seen.push(payload));
+  const stop = w.client.addSocketHandler('encrypted-key-result', (payload: unknown) => seen.push(payload));
   await w.client.connect();
-  w.library.sockets[0]!.fire('session-info', 1);
+  w.library.sockets[0]!.fire('encrypted-key-result', 1);
   await w.client.connect();
-  w.library.sockets[1]!.fire('session-info', 2);
+  w.library.sockets[1]!.fire('encrypted-key-result', 2);
   stop();
-  w.library.sockets[1]!.fire('session-info', 3);
+  w.library.sockets[1]!.fire('encrypted-key-result', 3);
   assert.deepEqual(seen, [1, 2]);
 });

@@ -5,6 +5,7 @@ import {
   badgeButton, badgeChoices, capacityChip, cardButton, confirmTexts, durationOf, durationTotal, errorConcernsGift, giftRoomStatus,
   giftRoomTargets, groupByPrice, hexToRgbTriplet, isRoomManager, offered, periodText, roomLimitFeature,
 } from '../../../web/src/shop/shop-rules.ts';
+import type { ServerError } from '../../../web/src/net/session-events.ts';
 import { cardFooter, subscriptionCard } from '../../../web/src/shop/shop-cards.ts';
 import {
   confettiPiece, fxScale, fxSeconds, giftDragPlace, giftDurationFor, giftDurationText, giftFooter, giftKindOf, giftSeenKey, giftTiers, giftTotal,
@@ -119,9 +120,10 @@ test('a gift to a room ends on its own answers and on a refusal in plain text; s
   assert.deepEqual(giftRoomStatus({ kind: 'insufficient', tier: 'glow', need: undefined }, gift), { ok: false, text: '✕ Not enough QN — you need 150 QN' });
   assert.deepEqual(giftRoomStatus({ kind: 'error', message: '' }, gift), { ok: false, text: '✕ Gift failed. Please try again.' });
   assert.deepEqual(giftRoomStatus({ kind: 'timeout' }, gift), { ok: false, text: '⏳ No answer from the server yet — the gift may still go through. Your balance will show it.' });
-  const errors: Array<[unknown, boolean]> = [
-    ['Subscription services are disabled.', true], [{ event: 'gift-room-color', message: 'No' }, true], [{ message: 'No' }, true],
-    [{ event: 'send-message', message: 'Slow down' }, false], ['That gift could not be sent.', true], [null, false],
+  assert.deepEqual(giftRoomStatus({ kind: 'error', message: { message: 'No such room', event: 'gift-room-color' } }, gift), { ok: false, text: '✕ No such room' });
+  const errors: Array<[ServerError, boolean]> = [
+    ['Subscription services are disabled.', true], [{ event: 'gift-room-color', message: 'No' }, true], [{ message: 'No', event: undefined }, true],
+    [{ event: 'send-message', message: 'Slow down' }, false], ['That gift could not be sent.', true],
   ];
   for (const [payload, ends] of errors) assert.equal(errorConcernsGift(payload, 'gift-room-color'), ends, JSON.stringify(payload));
 });

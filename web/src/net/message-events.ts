@@ -1,12 +1,26 @@
 // Messages in rooms and DMs: history, sends, edits, reactions and the global announcements.
-import { anything, fields, objectOf, text, type DecodedEvents } from './decode-rules';
-import type { AckAnswer, ServerRecord } from './payload-types';
+import { anything, fields, filledText, key, maybe, objectOf, text, type DecodedEvents, type Decoder } from './decode-rules';
+import type { AckAnswer } from './payload-types';
 import type { Message } from './records';
 
 /** A message sent to a room or DM: without its conversation's code or the message, none is shown. */
 const postedMessage = fields({ channelCode: text, message: objectOf<Message>() });
 /** An event about one message of a conversation; the views look the message up by its id. */
 const aboutMessage = fields({ channelCode: text, messageId: anything });
+
+type LinkPreviewRecord = NonNullable<Message['link_preview']>;
+
+/** A link's preview: its fields that are texts; what is no record is none. */
+const linkPreview: Decoder<LinkPreviewRecord | null> = (value) => {
+  if (value === null || typeof value !== 'object') return null;
+  const raw = value as Record<string, unknown>;
+  const preview: LinkPreviewRecord = {};
+  for (const name of ['url', 'title', 'description', 'image', 'siteName'] as const) {
+    const field = raw[name];
+    if (typeof field === 'string') preview[name] = field;
+  }
+  return preview;
+};
 
 /** Server to client, decoded where they arrive. */
 export const messageDecoders = {
@@ -23,15 +37,15 @@ export const messageDecoders = {
   'message-unpinned': aboutMessage,
   'message-archived': aboutMessage,
   'message-unarchived': aboutMessage,
+  /** A preview for no message shows nowhere. */
+  'link-preview-ready': fields({ messageId: key, preview: linkPreview }),
+  /** An announcement is shown only with a text to show. */
+  'global-announcement': fields({ id: maybe(key), senderName: maybe(text), content: filledText, createdAt: maybe(key), bannerUrl: maybe(text) }),
+  'global-announcement-rescinded': fields({ id: key }),
 };
 
 /** Server to client. */
-export interface MessageServerEvents extends DecodedEvents<typeof messageDecoders> {
-  'link-preview-ready': ServerRecord<'messageId' | 'preview'>;
-  /** The announcement, shown in every room. */
-  'global-announcement': unknown;
-  'global-announcement-rescinded': ServerRecord<'id'>;
-}
+export type MessageServerEvents = DecodedEvents<typeof messageDecoders>;
 
 /** Client to server. */
 export interface MessageClientEvents {

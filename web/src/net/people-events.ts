@@ -1,5 +1,5 @@
 // People: friends, blocks and ignores, profiles, user search and reports.
-import { anything, fields, listOr, maybe, objectsOr, userId, type DecodedEvents, type Decoder } from './decode-rules';
+import { anything, fields, figure, flag, key, listOf, listOr, maybe, objectsOr, PayloadError, text, userId, type DecodedEvents, type Decoder } from './decode-rules';
 import type { NoPayload } from './payload-types';
 
 /** A profile change made by a user, or by the server for them: only the keys it carries apply. */
@@ -55,6 +55,32 @@ const targetUser = fields({ targetUserId: userId });
 /** Lifting one redraws the hidden messages even when it names nobody. */
 const maybeTargetUser = fields({ targetUserId: maybe(userId) });
 
+const profileFields = fields({
+  id: maybe(key),
+  userId: maybe(key),
+  username: maybe(text),
+  displayName: maybe(text),
+  avatar: maybe(text),
+  avatarShape: maybe(text),
+  status: maybe(text),
+  online: maybe(flag),
+  bio: maybe(text),
+  roles: maybe(listOf<unknown>()),
+  isPrivate: maybe(flag),
+  createdAt: maybe(key),
+  subTier: maybe(text),
+  subColor: maybe(text),
+  patronSpent: figure,
+  patronReceived: figure,
+  patronRankDeduction: figure,
+});
+/** A user's profile: one that names no user answers no request. */
+const profile: Decoder<ReturnType<typeof profileFields>> = (value, at = 'payload') => {
+  const record = profileFields(value, at);
+  if (record.id === undefined && record.userId === undefined) throw new PayloadError(`${at} names no user`);
+  return record;
+};
+
 /** Server to client, decoded where they arrive. */
 export const peopleDecoders = {
   'friend:presence': fields({ userId, online: anything, ...person }),
@@ -77,13 +103,11 @@ export const peopleDecoders = {
   'ignored-users-list': fields({ ignored: objectsOr<BlockEntry>() }),
   'my-reports-list': fields({ reports: objectsOr<ReportEntry>() }),
   'user-profile-changed': profileChange,
+  'user-profile': profile,
 };
 
 /** Server to client. */
-export interface PeopleServerEvents extends DecodedEvents<typeof peopleDecoders> {
-  /** A profile record. */
-  'user-profile': unknown;
-}
+export type PeopleServerEvents = DecodedEvents<typeof peopleDecoders>;
 
 /** Client to server. */
 export interface PeopleClientEvents {

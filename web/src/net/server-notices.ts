@@ -2,12 +2,13 @@
 import type { NoticeKind } from '../ui/notices';
 import { DisposableStore, type Disposer } from '../util/disposable';
 import type { RealtimeClient } from './realtime';
+import type { ServerError } from './session-events';
 
 /** Confirmations the server sends on the error channel. */
 const SUCCESS_OPENING = /^(?:Banned|Unbanned|Invited|Added|Removed|Kicked|Muted|Unmuted|Promoted|Demoted|Deleted user|Server code accepted)\b/;
 
 /** The notice for an "error-msg", or null when it is not a non-empty text. */
-export function errorMsgNotice(payload: unknown): { message: string; kind: NoticeKind } | null {
+export function errorMsgNotice(payload: ServerError): { message: string; kind: NoticeKind } | null {
   if (typeof payload !== 'string' || payload === '') return null;
   return { message: payload, kind: SUCCESS_OPENING.test(payload) ? 'success' : 'error' };
 }

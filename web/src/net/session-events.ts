@@ -21,6 +21,63 @@ const notificationId: Decoder<string | number> = (value, at = 'payload') => {
   throw new PayloadError(`${at} is ${value === null ? 'null' : typeof value}, not a notification id`);
 };
 
+/** A field as the notification list shows it: a number written out, nothing as empty. */
+const shownText: Decoder<string> = (value) => (value === null || value === undefined ? '' : typeof value === 'object' ? '' : String(value));
+
+/** A new notification: the list keeps one with an id; the clock reads the time of any. */
+const notification = fields({
+  id: maybe(notificationId),
+  type: shownText,
+  title: shownText,
+  message: shownText,
+  createdAt: (value: unknown): string | number => (typeof value === 'string' || (typeof value === 'number' && Number.isFinite(value)) ? value : ''),
+  readAt: (value: unknown): string | null => (typeof value === 'string' && value !== '' ? value : null),
+  data: (value: unknown): { reportId?: unknown; myReportId?: unknown; channelId?: unknown } | undefined =>
+    (value !== null && typeof value === 'object' ? (value as Record<string, unknown>) : undefined),
+});
+
+/** An item that is not a record is no notification. */
+const newNotification: Decoder<ReturnType<typeof notification>> = (value, at = 'payload') => notification(objectOf<object>()(value, at), at);
+
+/** An error the server sends: a text, or a record naming the request it refuses (its message empty when it has none). */
+export type ServerError = string | { message: string; event: string | undefined };
+const serverError: Decoder<ServerError> = (value, at = 'payload') => {
+  if (typeof value === 'string') return value;
+  if (value === null || typeof value !== 'object') throw new PayloadError(`${at} is ${value === null ? 'null' : typeof value}, not a text or an object`);
+  const { message, event } = value as { message?: unknown; event?: unknown };
+  return { message: typeof message === 'string' ? message : '', event: typeof event === 'string' ? event : undefined };
+};
+
+const isText = (value: unknown): boolean => typeof value === 'string';
+const isTextOrNull = (value: unknown): boolean => value === null || typeof value === 'string';
+const isFlag = (value: unknown): boolean => typeof value === 'boolean';
+const isList = (value: unknown): boolean => Array.isArray(value);
+
+/** The type each known field of the user's record must have to be applied. */
+const USER_FIELDS: Readonly<Record<string, (value: unknown) => boolean>> = {
+  id: (value) => typeof value === 'number' || (typeof value === 'string' && value !== ''),
+  username: isText, displayName: isText, display_name: isText, avatar: isTextOrNull, avatarShape: isText, status: isText, statusText: isText, bio: isText,
+  isAdmin: isFlag, isDev: isFlag, canViewReports: isFlag, dmCallsOff: isFlag, dmFriendsOnly: isFlag, profilePrivate: isFlag, differentCountryLogin: isFlag,
+  effectiveLevel: (value) => typeof value === 'number' || typeof value === 'string',
+  roles: isList, permissions: isList, badgeTiers: isList, badgeDisplay: isList,
+  role: (value) => value === null || (typeof value === 'object' && !Array.isArray(value)),
+  subTier: isTextOrNull, subColor: isText, highlightTier: isTextOrNull,
+};
+/** Keys that would reach an object's prototype when merged. */
+const UNSAFE_KEYS: ReadonlySet<string> = new Set(['__proto__', 'constructor', 'prototype']);
+
+/** A partial user: a known field of another type is not applied, nor a key that reaches the prototype; other fields pass as they came. */
+const userUpdate: Decoder<Partial<User>> = (value, at = 'payload') => {
+  const raw = objectOf<Record<string, unknown>>()(value, at);
+  const update: Record<string, unknown> = {};
+  for (const [name, field] of Object.entries(raw)) {
+    if (UNSAFE_KEYS.has(name)) continue;
+    const fits = Object.hasOwn(USER_FIELDS, name) ? USER_FIELDS[name] : undefined;
+    if (!fits || fits(field)) update[name] = field;
+  }
+  return update as Partial<User>;
+};
+
 /** An emoji size its classes name, "xxs" to "xxl"; any other value reads as none. */
 const emojiSize: Decoder<string | undefined> = (value) => (typeof value === 'string' && /^(?:xxs|xs|s|m|l|xl|xxl)$/.test(value) ? value : undefined);
 
@@ -49,8 +106,7 @@ const toast: Decoder<{ message: string; kind: string }> = (value, at = 'payload'
 
 /** Server to client, decoded where they arrive. */
 export const sessionDecoders = {
-  /** An item that is not a record is no notification. */
-  'notification:new': objectOf<NotificationRecord>(),
+  'notification:new': newNotification,
   /** Entries that are not records are left out; what is not a list adds none. */
   'notification:bulk': objectsOr<NotificationRecord>(),
   /** Another window of the user read it; the id names no item when it is neither. */
@@ -91,15 +147,14 @@ export const sessionDecoders = {
   'gifts-updated': nothing,
   /** The favourites, whole: entries that are no names are left out, and what is no list empties them. */
   'emoji-picks-updated': fields({ names: textsOr }),
+  /** Shown as a notice only when a text; a record answers the request it names. */
+  'error-msg': serverError,
+  /** Merged into the user's own record. */
+  'session-info': userUpdate,
 };
 
 /** Server to client. */
-export interface SessionServerEvents extends DecodedEvents<typeof sessionDecoders> {
-  /** A text: an error, or one of the confirmations sent on the error channel. */
-  'error-msg': unknown;
-  /** A partial user, merged into the current one. */
-  'session-info': unknown;
-}
+export type SessionServerEvents = DecodedEvents<typeof sessionDecoders>;
 
 /** Client to server. */
 export interface SessionClientEvents {

@@ -39,9 +39,8 @@ export class NotificationCentre {
   }
 
   /** `addNotification`: a server item; off switches and DMs change nothing. */
-  addNotification(value: unknown): void {
-    const item = notificationOf(value);
-    if (!item || this.deps.settings?.getItem('jorvo_notif_enabled') === 'false') return;
+  addNotification(item: NotificationItem): void {
+    if (this.deps.settings?.getItem('jorvo_notif_enabled') === 'false') return;
     const known = this.list.items.some((entry) => String(entry.id) === String(item.id));
     if (!this.list.add(item)) return;
     if (!known && this.deps.soundsHere()) this.playNotificationSound(soundEventOf(item.type));
@@ -97,9 +96,14 @@ export class NotificationCentre {
   listen(): Disposer {
     const store = new DisposableStore();
     const on = this.deps.addSocketHandler;
-    store.add(on('notification:new', (item) => this.addNotification(item)));
+    store.add(on('notification:new', ({ id, type, title, message, createdAt, readAt, data }) => {
+      if (id !== undefined) this.addNotification({ id, type, title, message, createdAt: String(createdAt), readAt, data });
+    }));
     store.add(on('notification:bulk', (items) => {
-      for (const item of items) this.addNotification(item);
+      for (const entry of items) {
+        const item = notificationOf(entry);
+        if (item) this.addNotification(item);
+      }
     }));
     store.add(on('notification:read', (id) => this.markRead(id)));
     // The server's own "clear" is applied here and not sent back.

@@ -164,7 +164,7 @@ export function setUpProfile(deps: ProfileDeps): Disposer {
     // A refusal of the rename comes back as the server's error text.
     store.add(on('error-msg', (payload) => {
       if (!edit.awaitingRename) return;
-      const text = typeof payload === 'string' ? payload : typeof (payload as { message?: unknown } | null)?.message === 'string' ? (payload as { message: string }).message : '';
+      const text = typeof payload === 'string' ? payload : payload.message;
       edit.renameRefused(text || 'The server refused the new name.');
     }));
   }
@@ -200,9 +200,7 @@ export function setUpProfile(deps: ProfileDeps): Disposer {
     });
     state.popoutRendered = true;
   };
-  store.add(on('user-profile', (payload) => {
-    const record = payload as ProfileRecord | null;
-    if (!record || typeof record !== 'object') return;
+  store.add(on('user-profile', (record) => {
     if (isCardWindow && sameId(record.id, shownId)) {
       profileRecord = record;
       renderCard();

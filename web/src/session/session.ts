@@ -242,11 +242,10 @@ export class Session {
   }
 
   /** "session-info": a partial user merged into the current one. */
-  applySessionInfo(update: unknown): void {
+  applySessionInfo(update: Partial<User>): void {
     const { events } = this.deps;
-    if (!update || typeof update !== 'object') return;
-    if (!this.user.update((current) => mergeRecord(current, update as Partial<User>))) return;
-    events.emit('sessionInfo', update as Partial<User>);
+    if (!this.user.update((current) => mergeRecord(current, update))) return;
+    events.emit('sessionInfo', update);
     events.emit('friendsChanged');
   }
 

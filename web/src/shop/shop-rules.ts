@@ -2,6 +2,7 @@
 // button, the badge picker's choices and the gift-to-room targets. The server decides every
 // charge; these only decide what is shown and asked.
 import type { ServiceTier } from '../tiers/catalog';
+import type { ServerError } from '../net/session-events';
 import { safeColor } from '../util/colors';
 
 export interface ShopDuration {
@@ -216,17 +217,14 @@ export function isRoomManager(channel: ChannelLike | null | undefined, myId: unk
  * Whether an "error-msg" during a gift to a room is that gift's refusal: any text is (the server
  * names no event with it); a record only when it names this gift's event or none.
  */
-export function errorConcernsGift(payload: unknown, event: string): boolean {
-  if (typeof payload === 'string') return true;
-  if (!payload || typeof payload !== 'object') return false;
-  const named = (payload as { event?: unknown }).event;
-  return named === undefined || named === null || named === event;
+export function errorConcernsGift(error: ServerError, event: string): boolean {
+  return typeof error === 'string' || error.event === undefined || error.event === event;
 }
 
 export type GiftRoomOutcome =
   | { kind: 'sent'; roomCode: unknown; tier: unknown }
   | { kind: 'insufficient'; tier: unknown; need: unknown }
-  | { kind: 'error'; message: unknown }
+  | { kind: 'error'; message: ServerError }
   | { kind: 'timeout' };
 
 /** The status line of a gift to a room; null when the event is about another gift. */
@@ -242,7 +240,7 @@ export function giftRoomStatus(outcome: GiftRoomOutcome, gift: { roomCode: strin
       return { ok: false, text: `✕ Not enough QN — you need ${Number.isFinite(need) && need > 0 ? need : gift.cost} QN` };
     }
     case 'error': {
-      const message = typeof outcome.message === 'string' ? outcome.message : textOf((outcome.message as { message?: unknown } | null)?.message);
+      const message = typeof outcome.message === 'string' ? outcome.message : outcome.message.message;
       return { ok: false, text: message ? `✕ ${message}` : '✕ Gift failed. Please try again.' };
     }
     case 'timeout':

@@ -276,10 +276,9 @@ export class UserMenu {
         changed: (newName, displayName) => changed?.(newName, displayName),
       });
     };
-    const stop = deps.addSocketHandler('user-profile', (payload) => {
-      const profile = payload as { id?: unknown; userId?: unknown; username?: unknown } | null;
-      if (!profile || !(sameId(profile.id, userId) || sameId(profile.userId, userId))) return;
-      open(text(profile.username) ?? username);
+    const stop = deps.addSocketHandler('user-profile', (profile) => {
+      if (!(sameId(profile.id, userId) || sameId(profile.userId, userId))) return;
+      open(profile.username || username);
     });
     const timer = deps.clock.setTimeout(() => open(username), PROFILE_WAIT_MS);
     deps.send('get-user-profile', { userId, silent: true });

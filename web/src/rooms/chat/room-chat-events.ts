@@ -57,14 +57,8 @@ export function wireRoomChatEvents(realtime: SocketHandlers, chat: RealRoomChat,
     shown(event as ShownMessageEvent, (code, id) => mark(chat, code, id));
   }
 
-  on('link-preview-ready', (payload) => {
-    const messageId = payload?.messageId;
-    if (messageId !== undefined && messageId !== null) chat.addLinkPreview(messageId, payload?.preview as never);
-  });
+  on('link-preview-ready', ({ messageId, preview }) => chat.addLinkPreview(messageId, preview));
   on('global-announcement', (announcement) => chat.showGlobalAnnouncement(announcement));
-  on('global-announcement-rescinded', (payload) => {
-    const id = payload?.id;
-    if (id !== undefined && id !== null) chat.removeAnnouncement(id);
-  });
+  on('global-announcement-rescinded', ({ id }) => chat.removeAnnouncement(id));
   return () => store.dispose();
 }
