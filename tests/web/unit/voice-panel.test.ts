@@ -28,7 +28,8 @@ class FakeVoice {
   claimMicOwnership() { this.claims++; this.micOwnerId = ME; return true; }
   releaseMicOwnership() { this.micOwnerId = null; return true; }
   setMasterVolume(v: number) { this._masterVolume = v; this.volumes.push(v); }
-  getUserAudioLevel() { return 50; }
+  ownerLevel = 50;
+  getUserAudioLevel() { return this.ownerLevel; }
   getMicLevel() { return 0; }
   toggleMute() { this.isMuted = !this.isMuted; return this.isMuted; }
   waiting = false;
@@ -159,7 +160,7 @@ test('a room without voice hides its voice section', () => {
 });
 
 test('the meters: one interval for the page, 20 bars lit by the owner\'s level, the level row shown while somebody owns the mic', async () => {
-  const { panel, voice, world, clock, el } = setUp();
+  const { panel, voice, world, clock, el, doc } = setUp();
   world.roster = { users: [owner(9)], micOwnerId: 9, queue: [], camUsers: new Set() };
   voice.micOwnerId = 9;
   panel.startMeters();
@@ -170,6 +171,19 @@ test('the meters: one interval for the page, 20 bars lit by the owner\'s level, 
   assert.equal(bars.querySelectorAll('span.active').length, 10);
   assert.equal(bars.children[15]!.getAttribute('data-zone'), 'high');
   assert.equal(el<HTMLElement>('room-float-sb-mic-level').style.display, 'flex');
+  // A level that would light the same bars at the same whole-pixel height is not drawn again.
+  const writes: string[] = [];
+  const watcher = new (doc.defaultView as unknown as { MutationObserver: typeof MutationObserver }).MutationObserver((records) => writes.push(...records.map((r) => r.attributeName ?? '')));
+  watcher.observe(bars, { attributes: true, subtree: true });
+  for (const [level, drawn, active] of [[50, false, 10], [49.6, false, 10], [75, true, 15], [0, true, 0], [0, false, 0]] as const) {
+    writes.length = 0;
+    voice.ownerLevel = level;
+    await clock.advance(60);
+    await Promise.resolve();
+    assert.equal(writes.length > 0, drawn, `level ${level}: drawn ${!drawn ? "again" : "not"} ${writes.join()}`);
+    assert.equal(bars.querySelectorAll('span.active').length, active);
+  }
+  watcher.disconnect();
   panel.stopMeters();
   assert.equal(clock.pending, 0);
 });

@@ -65,6 +65,8 @@ function ownerKey(owner: User | null, me: unknown, badges: HTMLElement | null): 
 export class VoicePanel {
   private meterTimer: TimerHandle | null = null;
   private readonly ownerMisses = new Map<string, number>();
+  /** What each room's meter shows now, so a tick that would draw the same thing draws nothing. */
+  private readonly meterShown = new Map<string, string>();
   private readonly ownerKeys = new Map<string, string>();
   private readonly speakerMuted = new Map<string, boolean>();
   private readonly volumeBeforeMute = new Map<string, number>();
@@ -348,6 +350,7 @@ export class VoicePanel {
     this.speakerMuted.clear();
     this.volumeBeforeMute.clear();
     this.stopMeters();
+    this.meterShown.clear();
   }
 
   /** The talking indicator of the owner's row. */
@@ -408,18 +411,25 @@ export class VoicePanel {
     const owner = voice.micOwnerId;
     const level = voice.isMicOwner() ? voice.getMicLevel() : owner !== null ? voice.getUserAudioLevel(owner) : 0;
     const bars = this.room(code).part('audioBars');
+    let rebuilt = false;
     if (bars && bars.childElementCount !== METER_BARS) {
       bars.replaceChildren(...Array.from({ length: METER_BARS }, (_, i) => element(this.deps.doc, 'span', { attrs: { 'data-index': String(i), 'data-zone': barZone(i) } })));
+      rebuilt = true;
     }
     const { active, height } = meterBars(level);
+    const roster = this.deps.roster(code);
+    const display = owner !== null || (roster?.micOwnerId ?? null) !== null ? 'flex' : 'none';
+    // Whole pixels and percents: a finer change is not seen, and an unchanged meter costs no style work.
+    const shown = `${active} ${Math.round(height)} ${Math.round(level)} ${display}`;
+    if (!rebuilt && this.meterShown.get(code) === shown) return;
+    this.meterShown.set(code, shown);
     bars?.querySelectorAll<HTMLElement>('span').forEach((bar, i) => {
       bar.classList.toggle('active', i < active);
-      bar.style.height = i < active ? `${height}px` : '0px';
+      bar.style.height = i < active ? `${Math.round(height)}px` : '0px';
     });
     const fill = root.querySelector<HTMLElement>('.mic-level-fill');
-    if (fill) fill.style.width = `${level}%`;
+    if (fill) fill.style.width = `${Math.round(level)}%`;
     const row = this.room(code).part('micLevel');
-    const roster = this.deps.roster(code);
-    if (row) row.style.display = owner !== null || (roster?.micOwnerId ?? null) !== null ? 'flex' : 'none';
+    if (row) row.style.display = display;
   }
 }
