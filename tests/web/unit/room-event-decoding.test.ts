@@ -35,6 +35,8 @@ decodeTable([
   ['a kick naming a user by null, which means the one who receives it', 'room:user_kicked', { channelCode: 'lobby', userId: null },
     { channelCode: 'lobby', userId: undefined, reason: undefined }],
   ['a kick from no room', 'room:user_kicked', { userId: 7 }, dropped('payload.channelCode is undefined, not a filled text')],
+  ['a ban naming a user by something that is no id, which removes no one', 'room:user_banned', { channelCode: 'lobby', userId: true },
+    dropped('payload.userId is boolean, not a key')],
   ['an invisible user blocked', 'room:invisible-blocked', { channelCode: 'lobby', self: true }, { channelCode: 'lobby', self: true }],
   ['a block whose own-ness cannot be read', 'room:invisible-blocked', { channelCode: 'lobby', self: 'yes' }, { channelCode: 'lobby', self: undefined }],
   ['switches', 'room:settings_updated', { channelCode: 'lobby', settings: { mic_enabled: 0 } }, { channelCode: 'lobby', settings: { mic_enabled: 0 } }],

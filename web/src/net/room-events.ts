@@ -38,8 +38,11 @@ const limitRefusal = fields({
 });
 export type LimitRefusal = ReturnType<typeof limitRefusal>;
 
+/** A user id that may be left out (null counts as left out); one of another type names no one, so it is dropped. */
+const optionalId: Decoder<string | number | undefined> = (value, at = 'payload') => (value === undefined || value === null ? undefined : key(value, at));
+
 /** A user removed from a room: without a user id it is the one who receives it. */
-const removal = fields({ channelCode: filledText, userId: maybe(key), reason: anything });
+const removal = fields({ channelCode: filledText, userId: optionalId, reason: anything });
 
 /** A user disabled or enabled in a room, with the room's new list when the server sends it. */
 const restriction = fields({ channelCode: filledText, userId: maybe(key), disabledList: listIfAny });
