@@ -209,6 +209,20 @@ describe('with a fake shell', () => {
     });
   });
 
+  test('a room window shows a lost connection in its banner, and its return', async () => {
+    await withShell({}, async (shell) => {
+      await signedInMain(shell, demoSession());
+      const room = await openPopout(shell, 'room-lobby', 'popout=room&code=lobby');
+      await room.waitForSelector('#room-float-modal-lobby', { state: 'visible' });
+      const banner = '#room-float-conn-banner-lobby';
+      server.dropSockets({ outageMs: 4000 });
+      await room.waitForSelector(`${banner}:has-text("Connection lost — attempting to reconnect…")`, { state: 'visible', timeout: 15_000 });
+      await room.waitForSelector(`${banner}:has-text("Back online — connection restored")`, { state: 'visible', timeout: 15_000 });
+      // It goes away by itself a moment later.
+      await room.waitForSelector(banner, { state: 'hidden', timeout: 15_000 });
+    });
+  });
+
   test('a refused token ends the session as expired, without telling the server', async () => {
     await withShell({}, async (shell) => {
       const page = await shell.open('main', '/index.html', { session: { token: 'revoked', user: server.publicUser(server.state.users[0]) } });

@@ -4,6 +4,7 @@ import { Window } from 'happy-dom';
 import { clearFieldErrors, showFieldError } from '../../../web/src/ui/field-errors.ts';
 import { setButtonBusy } from '../../../web/src/ui/button-busy.ts';
 import { nativeDialog } from '../../../web/src/ui/native-dialog.ts';
+import { buildRoomWindow } from '../../../web/src/rooms/room-frame.ts';
 import { NOTICE_FADE_MS, NOTICE_SHOWN_MS, NoticeCentre, NoticeStack } from '../../../web/src/ui/notices.ts';
 import { FakeClock } from './support/fake-clock.ts';
 
@@ -94,7 +95,7 @@ test('a password prompt answers the password as typed, its spaces included', asy
 });
 
 test('the dialog confirm answers true and stacks above open windows and modals', async () => {
-  const doc = page(`${DIALOG}<div id="room-float-modal-a" style="z-index: 10000012"></div>
+  const doc = page(`${DIALOG}<div id="room-float-modal"></div><div id="room-float-modal-a" style="z-index: 10000012"></div>
     <div class="modal-overlay" style="display:flex; z-index: 10000050"></div><div class="modal-overlay" style="display:none; z-index: 20000000"></div>`);
   const answer = nativeDialog({ title: 'Log Out', text: 'Sure?' }, doc);
   assert.equal(doc.getElementById('native-dialog')!.style.zIndex, '10001050');
@@ -102,6 +103,13 @@ test('the dialog confirm answers true and stacks above open windows and modals',
   assert.equal(doc.getElementById('native-dialog-ok')!.textContent, 'OK');
   doc.getElementById('native-dialog-ok')!.click();
   assert.equal(await answer, true);
+  // A room window raised above the open modal lifts the next dialog with it.
+  const room = buildRoomWindow(doc, 'b', { standalone: false, servicesEnabled: true, isMac: false })!;
+  room.style.zIndex = '10000070';
+  const again = nativeDialog({ title: 'Log Out', text: 'Sure?' }, doc);
+  assert.equal(doc.getElementById('native-dialog')!.style.zIndex, '10001070');
+  doc.getElementById('native-dialog-cancel')!.click();
+  assert.equal(await again, null);
 });
 
 test('notices keep their kind, and enter the page as text', () => {

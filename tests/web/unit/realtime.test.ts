@@ -100,7 +100,7 @@ test('a loss within the 2.5 s grace shows nothing; a longer one is shown, and so
   assert.deepEqual(ui.slice(-2), ['dot - Reconnecting…', 'banners reconnecting Reconnecting (attempt 3)…']);
   socket.up();
   assert.deepEqual(notices.at(-1), ['success', 'Back online — connection restored.']);
-  assert.ok(ui.includes('banners restored'));
+  assert.ok(ui.includes('banners restored Back online — connection restored'));
 });
 
 test('the client\'s own disconnect starts no grace; attempts outside a loss change nothing', async () => {

@@ -114,7 +114,7 @@ const realtime: RealtimeClient = new RealtimeClient({
   connection: state.connection,
   serverUrl: () => state.serverUrl,
   clock,
-  view: createConnectionView(document, clock),
+  view: createConnectionView(document),
   loadLibrary: () => loadSocketLibrary(),
   // No socket before the window has entered the signed-in state: the token is stored a moment
   // before, and a focus then would connect a window that does not know its user yet.

@@ -5,7 +5,7 @@ import { TimerSlot, type Clock } from '../util/clock';
 import { DisposableStore, type Disposer } from '../util/disposable';
 import type { NoticeKind } from '../ui/notices';
 import type { ConnectionState } from './connection-state';
-import { BANNER_TEXT, reconnectingText, type ConnectionView } from './connection-ui';
+import { BANNER_TEXT, bannerStateAfter, reconnectingText, type BannerKind, type ConnectionView } from './connection-ui';
 import { emitAck } from './emit-ack';
 import type { SessionSocketPort } from './socket-port';
 import type {
@@ -101,6 +101,7 @@ export class RealtimeClient {
   private readonly regainedHooks = new HookList<void>();
   private readonly unreachableHooks = new HookList<void>();
   private readonly disconnectHooks = new HookList<void>();
+  private readonly bannerHooks = new HookList<{ kind: BannerKind; text: string }>();
   private connectSeq = 0;
   /** The quit clean-up logs the token out: nothing connects again until the session ends here. */
   private quitting = false;
@@ -158,6 +159,11 @@ export class RealtimeClient {
   /** Runs a moment after the network or the window came back, when the socket is connected. */
   onRegained(listener: () => void): Disposer {
     return this.regainedHooks.add(listener);
+  }
+
+  /** Runs with each change of the room windows' connection banner: its kind and text. */
+  onBanner(listener: (kind: BannerKind, text: string) => void): Disposer {
+    return this.bannerHooks.add(({ kind, text }) => listener(kind, text));
   }
 
   /** Runs when no realtime connection can be had (no library, or a refusal that is not the session's). */
@@ -306,8 +312,9 @@ export class RealtimeClient {
     });
   }
 
-  private setBanners(kind: 'lost' | 'reconnecting' | 'restored', text?: string): void {
-    this.conn.bannerState = this.deps.view.setBanners(kind, text);
+  private setBanners(kind: BannerKind, text: string = BANNER_TEXT[kind]): void {
+    this.conn.bannerState = bannerStateAfter(kind);
+    this.bannerHooks.run({ kind, text });
   }
 
   private onConnected(): void {

@@ -1,5 +1,6 @@
 // The room window's frame: one clone of the page's template per room code, every id inside it
 // suffixed with "-" + code, so each room finds its own elements by id.
+import { STACKED_WINDOW_ATTR } from '../ui/z-order';
 
 const TEMPLATE_ID = 'room-float-modal';
 const ID_PREFIX = 'room-float-';
@@ -34,6 +35,7 @@ export function buildRoomWindow(doc: Document, code: string, options: BuildOptio
   root.id = rootId(code);
   root.style.display = 'none';
   root.classList.add('room-float-modal');
+  root.setAttribute(STACKED_WINDOW_ATTR, '');
   if (options.standalone) root.classList.add('standalone');
   for (const el of root.querySelectorAll<HTMLElement>(`[id^="${ID_PREFIX}"]`)) el.id = `${el.id}-${code}`;
   // The sidebar and its voice tab sit beside the chat, inside the content.

@@ -7,6 +7,7 @@ import { EMPTY_CLASS } from './chat/message-list';
 /** Each part's template id; the room window suffixes it with "-" + the room's code. */
 const PART_IDS = {
   window: 'room-float-modal',
+  connBanner: 'room-float-conn-banner',
   body: 'room-float-body',
   messages: 'room-float-messages',
   menubar: 'room-float-menubar',
@@ -71,7 +72,7 @@ type PartTypes = { [K in ButtonPart]: HTMLButtonElement } & { volumeSlider: HTML
 export type RoomPartElement<K extends RoomPart> = K extends keyof PartTypes ? PartTypes[K] : HTMLElement;
 
 /** Parts that carry their name as a class too, so every room window's one is found at once. */
-type ClassedPart = 'window' | 'voiceSettings' | 'volumeToggle' | 'volumePopup';
+type ClassedPart = 'window' | 'connBanner' | 'voiceSettings' | 'volumeToggle' | 'volumePopup';
 
 export interface RoomMounts {
   readonly code: string;

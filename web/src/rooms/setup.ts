@@ -7,7 +7,8 @@ import type { WindowFlags } from '../chrome/window-flags';
 import { closeImageViewers } from '../messages/chat-images';
 import { createImageMenu } from '../messages/image-menu';
 import { createLightbox } from '../messages/lightbox';
-import { BANNER_TEXT, createConnectionView } from '../net/connection-ui';
+import { BANNER_TEXT } from '../net/connection-ui';
+import { RoomBanners } from './connection-banners';
 import type { RealtimeClient } from '../net/realtime';
 import type { SocketPort } from '../net/socket-port';
 import type { PopoutManager } from '../popout/popouts';
@@ -32,7 +33,7 @@ export interface RoomSetup {
   doc: Document;
   clock: Clock;
   state: WindowState;
-  realtime: Pick<RealtimeClient, 'emit' | 'onConnect' | 'onRegained'>;
+  realtime: Pick<RealtimeClient, 'emit' | 'onConnect' | 'onRegained' | 'onBanner'>;
   socket: SocketPort;
   bridge: Bridge;
   flags: WindowFlags;
@@ -47,7 +48,7 @@ export interface RoomSetup {
 
 export function setUpRooms(setup: RoomSetup): { windows: RoomWindows; dispose: Disposer } {
   const { doc, clock, events, popouts, bridge, realtime, state } = setup;
-  const banners = createConnectionView(doc, clock);
+  const banners = new RoomBanners(doc, clock);
   const windows = new RoomWindows({
     doc,
     clock,
@@ -62,13 +63,14 @@ export function setUpRooms(setup: RoomSetup): { windows: RoomWindows; dispose: D
     openRoomsWindow: () => void popouts.openRoomsWindow(),
     openServices: (code) => void popouts.openServices(code),
     showMainWindow: setup.showMainWindow,
-    showBanner: (kind) => void banners.setBanners(kind, BANNER_TEXT[kind]),
+    showBanner: (kind) => banners.show(kind, BANNER_TEXT[kind]),
     imageViewer: () => ({
       lightbox: createLightbox({ doc }),
       menu: createImageMenu({ doc, shell: bridge, notice: setup.notice }),
     }),
   });
   const store = new DisposableStore();
+  store.add(realtime.onBanner((kind, text) => banners.show(kind, text)));
   store.add(events.on('roomAccessDenied', ({ kind, code, reason }) => {
     if (isAccessDeniedKind(kind)) windows.showRoomAccessDenied(kind, code || null, reason);
   }));

@@ -1,7 +1,7 @@
 // The in-page confirm and prompt dialog. It answers a promise once: the trimmed text of a prompt (a
 // password as typed: its spaces are part of it), true for a confirm, or null when dismissed.
 import { DisposableStore, listenDom } from '../util/disposable';
-import { DIALOG_ABOVE, DIALOG_Z_FLOOR } from './z-order';
+import { DIALOG_ABOVE, DIALOG_Z_FLOOR, STACKED_WINDOW_ATTR } from './z-order';
 
 export interface NativeDialogOptions {
   title?: string;
@@ -22,7 +22,7 @@ function zOf(el: Element): number {
 /** 1,000 above the highest room window and visible modal, and never below the floor. */
 export function dialogZIndex(doc: Document, overlay: HTMLElement): number {
   let top = DIALOG_Z_FLOOR;
-  doc.querySelectorAll('[id^="room-float-modal-"]').forEach((el) => { top = Math.max(top, zOf(el)); });
+  doc.querySelectorAll(`[${STACKED_WINDOW_ATTR}]`).forEach((el) => { top = Math.max(top, zOf(el)); });
   doc.querySelectorAll<HTMLElement>('.modal-overlay').forEach((el) => {
     if (el !== overlay && doc.defaultView!.getComputedStyle(el).display !== 'none') top = Math.max(top, zOf(el));
   });

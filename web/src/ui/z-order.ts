@@ -1,6 +1,9 @@
 // The stacking order of the in-page windows and what opens over them, lowest first. Windows stack
 // upwards from their floor; a menu or overlay counts from the highest window it belongs to.
 
+/** Marks an in-page window that a dialog opens above (the room windows). */
+export const STACKED_WINDOW_ATTR = 'data-stacked-window';
+
 /** DM windows stack from here. */
 export const DM_Z_FLOOR = 9_000_009;
 /** Room windows stack from here, above every DM window. */

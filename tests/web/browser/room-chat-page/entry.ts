@@ -35,7 +35,7 @@ const realtime = new RealtimeClient({
   connection: state.connection,
   serverUrl: () => serverUrl,
   clock: systemClock,
-  view: createConnectionView(document, systemClock),
+  view: createConnectionView(document),
   loadLibrary: async () => io as unknown as SocketFactory,
   token: () => token,
   tabId: () => `tab-${user.id}`,

@@ -7,7 +7,6 @@ import { readPageQuery } from '../../../../web/src/boot/page-query.ts';
 import { readWindowKind } from '../../../../web/src/boot/window-kind.ts';
 import { RealtimeClient } from '../../../../web/src/net/realtime.ts';
 import type { ConnectionView } from '../../../../web/src/net/connection-ui.ts';
-import { bannerStateAfter } from '../../../../web/src/net/connection-ui.ts';
 import { FakeClock } from './fake-clock.ts';
 import { fakeLibrary } from './fake-socket.ts';
 
@@ -48,10 +47,6 @@ export function realtimeWindow(query = '', { token = 'tok' as string | null } = 
   const outcomes: string[] = [];
   const view: ConnectionView = {
     setDot: (dot, title) => void ui.push(`dot ${dot ?? '-'} ${title}`),
-    setBanners: (kind, text) => {
-      ui.push(`banners ${kind}${text ? ` ${text}` : ''}`);
-      return bannerStateAfter(kind);
-    },
   };
   const session = { token };
   const client = new RealtimeClient({
@@ -66,5 +61,6 @@ export function realtimeWindow(query = '', { token = 'tok' as string | null } = 
     logoutExpired: () => void outcomes.push(`logout expired${state.connection.maintenanceLogout ? ' (maintenance)' : ''}`),
   });
   client.onUnreachable(() => void outcomes.push('unreachable'));
+  client.onBanner((kind, text) => void ui.push(`banners ${kind} ${text}`));
   return { clock, state, library, ui, notices, events, eventLog, outcomes, client, session };
 }
