@@ -114,7 +114,8 @@ export class RealtimeClient {
     connected: () => this.connected,
     id: () => this.conn.liveSocket?.id ?? null,
     open: () => this.conn.liveSocket !== null,
-    onConnect: (listener) => this.onConnect(() => listener()),
+    onConnect: (listener) => this.onConnect(listener),
+    onRegained: (listener) => this.onRegained(listener),
     onDisconnect: (listener) => this.disconnectHooks.add(listener),
   };
 

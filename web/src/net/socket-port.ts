@@ -22,14 +22,20 @@ export interface SocketPort {
   connected(): boolean;
 }
 
+/** When a feature asks the server again: on each connect, and after the network came back. */
+export interface SocketCatchUp {
+  /** Runs on every connect; `first` tells the window's first connect from a reconnect. */
+  onConnect(listener: (first: boolean) => void): Disposer;
+  /** Runs a moment after the network or the window came back, when the socket is connected. */
+  onRegained(listener: () => void): Disposer;
+}
+
 /** The port with what a peer-to-peer session needs besides: the socket's id and its drops and returns. */
-export interface SessionSocketPort extends SocketPort {
+export interface SessionSocketPort extends SocketPort, SocketCatchUp {
   /** The live socket's id, which the server names it by to others; null without one. */
   id(): string | null;
   /** Whether a socket is there, connected or still connecting: what is sent now goes out once it connects. */
   open(): boolean;
-  /** Runs on every connect. */
-  onConnect(listener: () => void): Disposer;
   /** Runs as soon as a socket drops, before any grace. */
   onDisconnect(listener: () => void): Disposer;
 }

@@ -1,13 +1,12 @@
 // The shop's Badge Display: one badge of the user's shown at most, picked and saved to the server.
-import type { Emit } from '../net/socket-events';
+import type { SocketPort } from '../net/socket-port';
 import type { Clock } from '../util/clock';
 
 const SAVED_MS = 2000;
 
 export interface BadgeDisplayDeps {
   clock: Clock;
-  emit: Emit;
-  connected(): boolean;
+  socket: Pick<SocketPort, 'emit' | 'connected'>;
 }
 
 export class BadgeDisplay {
@@ -24,9 +23,9 @@ export class BadgeDisplay {
 
   save(root: HTMLElement): void {
     const { deps } = this;
-    if (!deps.connected()) return;
+    if (!deps.socket.connected()) return;
     const badges = [...root.querySelectorAll<HTMLElement>('.svc-my-badge-opt.selected')].map((o) => o.dataset.badge ?? '').filter(Boolean);
-    deps.emit('set-badge-display', { badges });
+    deps.socket.emit('set-badge-display', { badges });
     const status = root.querySelector('.svc-my-badge-status');
     if (!status) return;
     status.textContent = '✅ Saved!';

@@ -2,7 +2,7 @@
 // and the buy button busy until the server has answered or 6 s have passed. A late receipt still
 // ends it and closes the shop.
 import { sendKey } from '../net/request-id';
-import type { AddSocketHandler, Emit } from '../net/socket-events';
+import type { SocketPort } from '../net/socket-port';
 import { BUS, type WindowBus } from '../shell/bus';
 import type { Clock } from '../util/clock';
 import { DisposableStore, type Disposer } from '../util/disposable';
@@ -17,9 +17,7 @@ export interface PurchaseDeps {
   doc: Document;
   clock: Clock;
   bus: Pick<WindowBus, 'emit'>;
-  addSocketHandler: AddSocketHandler;
-  emit: Emit;
-  connected(): boolean;
+  socket: Pick<SocketPort, 'emit' | 'on' | 'connected'>;
   closeWindow(): void;
 }
 
@@ -52,7 +50,7 @@ export class ShopPurchases {
     // Busy before the question: a second click cannot open a second purchase.
     buttons.set(button, 'Processing…', label);
     const yes = await confirmSpend(deps.doc, '✨', cardName(button), button.dataset.actionLabel || 'Get', cost, chosen);
-    if (!yes || !deps.connected()) {
+    if (!yes || !deps.socket.connected()) {
       buttons.set(button, null, label);
       return;
     }
@@ -61,7 +59,7 @@ export class ShopPurchases {
     const retry = this.unanswered.has(key);
     const requestId = this.unanswered.idFor(key);
     if (!retry) this.awaitReceipt(key, requestId, tier, subType);
-    deps.emit('wallet-buy-subscription', { tier, subType, months: chosen, roomCode, requestId });
+    deps.socket.emit('wallet-buy-subscription', { tier, subType, months: chosen, roomCode, requestId });
     const free = (): void => {
       if (button.isConnected) buttons.set(button, null, label);
       else buttons.busy = false;
@@ -71,7 +69,7 @@ export class ShopPurchases {
       stop();
       free();
     }, PURCHASE_WAIT_MS);
-    stop = deps.addSocketHandler('wallet-purchase-success', () => {
+    stop = deps.socket.on('wallet-purchase-success', () => {
       stop();
       deps.clock.clearTimeout(timer);
       free();
@@ -90,7 +88,7 @@ export class ShopPurchases {
       stops.dispose();
       this.unanswered.answered(key, requestId);
     };
-    stops.add(deps.addSocketHandler('wallet-purchase-success', (receipt) => {
+    stops.add(deps.socket.on('wallet-purchase-success', (receipt) => {
       if (String(receipt.tier) !== tier || String(receipt.subType) !== subType) return;
       end();
       if (shop.inPopout) {

@@ -2,7 +2,7 @@
 // until any answer, and its outcome written on the tab's status line. The tab's room, list and
 // last line are kept across the shop's redraws.
 import { sendKey } from '../net/request-id';
-import type { AddSocketHandler, Emit } from '../net/socket-events';
+import type { SocketPort } from '../net/socket-port';
 import type { Clock } from '../util/clock';
 import { DisposableStore } from '../util/disposable';
 import { confirmSpend } from './confirm-spend';
@@ -14,9 +14,7 @@ const GIFT_WAIT_MS = 9000;
 export interface RoomGiftDeps {
   doc: Document;
   clock: Clock;
-  addSocketHandler: AddSocketHandler;
-  emit: Emit;
-  connected(): boolean;
+  socket: Pick<SocketPort, 'emit' | 'on' | 'connected'>;
 }
 
 /** The shop a gift is sent from. */
@@ -114,13 +112,13 @@ export class ShopRoomGifts {
       buttons.set(button, null, label);
       showLine(`svc-giftroom-status svc-giftroom-status--${line.ok ? 'ok' : outcome.kind === 'timeout' ? 'pending' : 'err'}`, line.text);
     };
-    stops.add(deps.addSocketHandler(`${event}-sent`, (p) => end({ kind: 'sent', roomCode: p.roomCode, tier: p.tier })));
-    stops.add(deps.addSocketHandler(`${event}-insufficient`, (p) => end({ kind: 'insufficient', tier: p.tier, need: p.need })));
-    stops.add(deps.addSocketHandler('error-msg', (p) => {
+    stops.add(deps.socket.on(`${event}-sent`, (p) => end({ kind: 'sent', roomCode: p.roomCode, tier: p.tier })));
+    stops.add(deps.socket.on(`${event}-insufficient`, (p) => end({ kind: 'insufficient', tier: p.tier, need: p.need })));
+    stops.add(deps.socket.on('error-msg', (p) => {
       if (errorConcernsGift(p, event)) end({ kind: 'error', message: p });
     }));
     const timer = deps.clock.setTimeout(() => end({ kind: 'timeout' }), GIFT_WAIT_MS);
     stops.add(() => deps.clock.clearTimeout(timer));
-    if (deps.connected()) deps.emit(event, { roomCode: target, tier, duration: months, channelCode: shop.roomCode(), requestId });
+    if (deps.socket.connected()) deps.socket.emit(event, { roomCode: target, tier, duration: months, channelCode: shop.roomCode(), requestId });
   }
 }

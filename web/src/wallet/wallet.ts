@@ -2,7 +2,7 @@
 // wallet pop-out with its top-up, the payment flows, receipts and the history.
 import type { WindowEvents } from '../app/window-events';
 import type { WindowState } from '../app/window-state';
-import type { AddSocketHandler, Emit } from '../net/socket-events';
+import type { SessionSocketPort } from '../net/socket-port';
 import { BUS, type WindowBus } from '../shell/bus';
 import { openInBrowser, type BrowserOpeners } from '../shell/open-browser';
 import type { NoticeKind } from '../ui/notices';
@@ -29,10 +29,7 @@ export interface WalletDeps {
   balance: BalanceRecord;
   bus: Pick<WindowBus, 'listen'>;
   api: Api;
-  addSocketHandler: AddSocketHandler;
-  onConnect(listener: (first: boolean) => void): Disposer;
-  connected(): boolean;
-  emit: Emit;
+  socket: Pick<SessionSocketPort, 'emit' | 'on' | 'connected' | 'onConnect'>;
   notice(message: string, kind: NoticeKind): void;
   openers: BrowserOpeners;
   windowAction(action: 'close' | 'minimize'): void;
@@ -54,13 +51,13 @@ const INSUFFICIENT_TOP_UP_MS = 600;
  * pop-out, and of the gift pop-out: a gift there is confirmed by the balance the server sends, and
  * a credit event names only one of its two pools.
  */
-export function askWalletOnConnect(onConnect: WalletDeps['onConnect'], emit: Emit, state: Pick<WindowState, 'isToolWindow' | 'windowKind'>): Disposer {
+export function askWalletOnConnect(socket: Pick<SessionSocketPort, 'onConnect' | 'emit'>, state: Pick<WindowState, 'isToolWindow' | 'windowKind'>): Disposer {
   const inWalletWindow = state.isToolWindow && state.windowKind === 'wallet';
   const inGiftWindow = state.isToolWindow && state.windowKind === 'gift';
-  return onConnect(() => {
+  return socket.onConnect(() => {
     if (state.isToolWindow && !inWalletWindow && !inGiftWindow) return;
-    emit('get-wallet-balance');
-    if (inWalletWindow) emit('get-my-subscription');
+    socket.emit('get-wallet-balance');
+    if (inWalletWindow) socket.emit('get-my-subscription');
   });
 }
 
@@ -104,48 +101,48 @@ export function setUpWallet(deps: WalletDeps): Wallet {
       list.id = 'wallet-history-list';
       list.className = 'wallet-history-list';
       panel.replaceChildren(list);
-      if (!deps.connected()) {
+      if (!deps.socket.connected()) {
         list.textContent = 'Not connected.';
         return;
       }
       list.textContent = 'Loading…';
-      deps.emit('get-wallet-history');
+      deps.socket.emit('get-wallet-history');
     },
     started: (start, url) => flows.started(start, url),
   });
 
   store.add(balance.subscribe((change) => showBalance(change.totalCoins)));
-  store.add(deps.addSocketHandler('wallet-balance', (payload) => void balance.update((now) => applyBalance(now, payload))));
-  store.add(deps.addSocketHandler('wallet-credited', (payload) => {
+  store.add(deps.socket.on('wallet-balance', (payload) => void balance.update((now) => applyBalance(now, payload))));
+  store.add(deps.socket.on('wallet-credited', (payload) => {
     balance.update((now) => withField(now, 'balance', payload.balance));
     deps.notice(creditedText(payload.amount), 'success');
   }));
-  store.add(deps.addSocketHandler('wallet-coins-credited', (payload) => {
+  store.add(deps.socket.on('wallet-coins-credited', (payload) => {
     balance.update((now) => withField(now, 'coins', payload.coins));
     deps.notice(coinsCreditedText(payload.amount), 'success');
   }));
-  store.add(deps.addSocketHandler('wallet-coins-updated', (payload) => void balance.update((now) => withField(now, 'coins', payload.coins))));
-  store.add(deps.addSocketHandler('wallet-purchase-success', (receipt) => {
+  store.add(deps.socket.on('wallet-coins-updated', (payload) => void balance.update((now) => withField(now, 'coins', payload.coins))));
+  store.add(deps.socket.on('wallet-purchase-success', (receipt) => {
     balance.update((now) => withField(withField(now, 'balance', receipt.balance), 'coins', receipt.coins));
     showPurchaseReceipt(host, clock, receipt, balance.totalCoins, deps.copyText);
   }));
-  store.add(deps.addSocketHandler('wallet-insufficient', (payload) => {
+  store.add(deps.socket.on('wallet-insufficient', (payload) => {
     deps.notice(insufficientText(payload), 'error');
     clock.setTimeout(() => topUp.open(), INSUFFICIENT_TOP_UP_MS);
   }));
-  store.add(deps.addSocketHandler('wallet-history', (rows) => {
+  store.add(deps.socket.on('wallet-history', (rows) => {
     const list = doc.querySelector<HTMLElement>('#wtp-history #wallet-history-list');
     if (list) renderWalletHistory(doc, list, rows);
   }));
-  store.add(deps.addSocketHandler('gcash-payment-rejected', () => {
+  store.add(deps.socket.on('gcash-payment-rejected', () => {
     deps.notice('Your GCash deposit could not be verified. Please contact support.', 'error');
   }));
 
-  store.add(askWalletOnConnect(deps.onConnect, deps.emit, state));
+  store.add(askWalletOnConnect(deps.socket, state));
   if (!state.isPopout) {
     store.add(deps.bus.listen(BUS.servicesChanged, () => {
-      deps.emit('get-wallet-balance');
-      deps.emit('get-my-subscription');
+      deps.socket.emit('get-wallet-balance');
+      deps.socket.emit('get-my-subscription');
     }));
   }
   store.add(deps.events.on('toolWindowShown', (kind) => {

@@ -3,7 +3,7 @@ import { setUpWallet, type Wallet } from '../../wallet/wallet';
 import type { FeatureContext } from './context';
 
 export function wireWallet(ctx: FeatureContext): Wallet {
-  const { socket, realtime, state } = ctx;
+  const { socket, state } = ctx;
   const wallet = setUpWallet({
     doc: ctx.doc,
     clock: ctx.clock,
@@ -12,10 +12,7 @@ export function wireWallet(ctx: FeatureContext): Wallet {
     balance: ctx.balance,
     bus: ctx.bus,
     api: ctx.api,
-    addSocketHandler: socket.on,
-    onConnect: (listener) => realtime.onConnect(listener),
-    connected: () => socket.connected(),
-    emit: socket.emit,
+    socket,
     notice: ctx.notice,
     openers: ctx.openers,
     windowAction: ctx.windowAction,
