@@ -191,7 +191,7 @@ function createForm(): { form: CreateAccountForm; clock: FakeClock; doc: Documen
   const emitted: unknown[][] = [];
   const deps = {
     doc, clock, state: windowState(), api: async () => ({ ok: false, status: 0, data: null, error: null, field: null, code: null }),
-    emit: (...args: unknown[]) => emitted.push(args), addSocketHandler: () => () => undefined, notice: () => undefined,
+    socket: { emit: (...args: unknown[]) => emitted.push(args), on: () => () => undefined }, notice: () => undefined,
     dialog: async () => null, confirm: async () => false,
   } as unknown as ToolDeps;
   const form = new CreateAccountForm(deps);

@@ -14,8 +14,8 @@ async function connectedWith(query: string, prepare: (w: ReturnType<typeof realt
   const w = realtimeWindow(query);
   prepare(w);
   requestFriendsOnConnect(w.client, w.state);
-  requestOnConnect(w.client, w.state);
-  askWalletOnConnect((listener) => w.client.onConnect(listener), (...event) => w.client.emit(...event), w.state);
+  requestOnConnect(w.client.port, w.state);
+  askWalletOnConnect(w.client.port, w.state);
   await w.client.connect();
   const socket = w.library.sockets[0]!;
   socket.up();

@@ -19,10 +19,12 @@ function pageWithEmoji() {
     serverUrl: () => 'https://chat.example',
     hasToken: () => false,
     api: async () => ({ ok: false }) as never,
-    addSocketHandler: ((event: string, handler: (payload: unknown) => void) => {
-      handlers.set(event, handler);
-      return () => handlers.delete(event);
-    }) as never,
+    socket: {
+      on: ((event: string, handler: (payload: unknown) => void) => {
+        handlers.set(event, handler);
+        return () => handlers.delete(event);
+      }) as never,
+    },
   });
   const dispose = store.listen();
   const push = async (raw: unknown) => {

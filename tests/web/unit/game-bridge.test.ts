@@ -68,11 +68,13 @@ function harness({ gameWindow = null as GameBridgeDeps['gameWindow'], visible = 
     bus,
     hasBus: () => true,
     gameWindow,
-    listenSocket: (event, handler) => {
-      socketListeners.set(event, handler);
-      return () => socketListeners.delete(event);
+    socket: {
+      on: ((event: string, handler: (data: unknown) => void) => {
+        socketListeners.set(event, handler);
+        return () => socketListeners.delete(event);
+      }) as never,
+      emit: ((event: string, data: unknown) => void sent.push([event, data])) as never,
     },
-    sendSocket: (event, data) => void sent.push([event, data]),
     showsVisibleRoom: (code) => visible.has(code),
     toolbarButton: button,
     closeWindowLabelled: (label) => void closed.push(label),

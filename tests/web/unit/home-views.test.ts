@@ -50,12 +50,14 @@ function homePage({ query = '', user = { id: 7, username: 'me' }, channels = [],
     clock,
     events,
     storage: storage as unknown as Storage,
-    socket: fakeDecodingPort(socket, clock),
-    onConnect: (listener) => {
-      connectHooks.push(listener);
-      return () => {};
+    socket: {
+      ...fakeDecodingPort(socket, clock),
+      onConnect: (listener) => {
+        connectHooks.push(listener);
+        return () => {};
+      },
+      onRegained: () => () => {},
     },
-    onRegained: () => () => {},
     notice: (message, kind) => void notices.push([kind, message]),
     dialog: async (options) => {
       dialogs.push(options);

@@ -166,7 +166,7 @@ test('closing the karaoke window lets go of its listeners, and an answer after t
   const karaoke = new KaraokeWindow({
     doc, clock, view, code: 'R',
     serverUrl: () => 'http://127.0.0.1:1',
-    search: (payload) => void searches.push(payload),
+    socket: { emit: ((_event: string, payload: unknown) => void searches.push(payload)) as never },
     watch: { closeRoom: async () => undefined, close: () => undefined, open: async () => undefined } as never,
     toggleMaximize: () => undefined,
     isMaximized: async () => false,

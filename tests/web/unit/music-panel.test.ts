@@ -204,8 +204,7 @@ function roomWithPanel(current: Partial<User>) {
   const published: unknown[] = [];
   const panel = new PanelRoom({
     players: { musicStateOf: () => music, toggleMusicMute: () => undefined, searchPurpose: new Map() },
-    emit,
-    connected: () => true,
+    socket: { emit, connected: () => true },
     showsVisibleRoom: (code) => code === 'r1',
     listenActions: () => () => undefined,
     publish: (state) => published.push(state),

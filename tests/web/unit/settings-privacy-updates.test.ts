@@ -17,9 +17,11 @@ function settingsInMainWindow() {
     state: { isToolWindow: false, windowKind: null, serverUrl: 'https://chat.example' },
     events: { on: () => () => undefined },
     user: {
-      addSocketHandler: (event: string, handler: (payload: unknown) => void) => {
-        handlers.set(event, handler);
-        return () => handlers.delete(event);
+      socket: {
+        on: (event: string, handler: (payload: unknown) => void) => {
+          handlers.set(event, handler);
+          return () => handlers.delete(event);
+        },
       },
       updateUser: (change: (current: User) => User) => (user = change(user)),
     },

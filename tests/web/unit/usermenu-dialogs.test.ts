@@ -44,13 +44,15 @@ function harness(over: Partial<UserMenuDeps> = {}, me: Record<string, unknown> =
     relationshipOf: () => 'none',
     blocked: () => false,
     ignored: () => false,
-    send: (...event: unknown[]) => void h.sent.push(event),
-    sendAck: ((event: string, payload: unknown) => new Promise<AckAnswer>((resolve) => { h.acks.push({ event, payload, answer: resolve }); })) as never,
-    addSocketHandler: ((event: string, handler: (payload: unknown) => void) => {
-      if (event !== 'user-profile') return () => {};
-      h.profileHandlers.push(handler);
-      return () => { h.profileHandlers = h.profileHandlers.filter((other) => other !== handler); };
-    }) as never,
+    socket: {
+      emit: ((...event: unknown[]) => void h.sent.push(event)) as never,
+      request: ((event: string, payload: unknown) => new Promise<AckAnswer>((resolve) => { h.acks.push({ event, payload, answer: resolve }); })) as never,
+      on: ((event: string, handler: (payload: unknown) => void) => {
+        if (event !== 'user-profile') return () => {};
+        h.profileHandlers.push(handler);
+        return () => { h.profileHandlers = h.profileHandlers.filter((other) => other !== handler); };
+      }) as never,
+    },
     dialog: async (options) => {
       h.prompts.push(options);
       return h.answers.shift() ?? null;

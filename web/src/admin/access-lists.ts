@@ -2,7 +2,7 @@
 // text is searched 220 ms after the last keystroke, and results for an older query are dropped.
 import { element } from '../ui/element';
 import type { AccessEntry } from '../net/admin-events';
-import type { AddSocketHandler, Emit } from '../net/socket-events';
+import type { SocketPort } from '../net/socket-port';
 import type { Clock } from '../util/clock';
 import { DisposableStore, listenDom, type Disposer } from '../util/disposable';
 
@@ -12,8 +12,7 @@ const BLUR_HIDE_MS = 150;
 interface AccessDeps {
   doc: Document;
   clock: Clock;
-  emit: Emit;
-  addSocketHandler: AddSocketHandler;
+  socket: Pick<SocketPort, 'emit' | 'on'>;
 }
 
 const usernames = (list: AccessEntry[]): string[] => list.map((entry) => entry.username).filter((name): name is string => typeof name === 'string' && name !== '');
@@ -33,18 +32,19 @@ function drawList(doc: Document, list: HTMLElement | null, names: string[], empt
 
 /** Wires the two sections inside `root`; the disposer removes the socket handlers and timers. */
 export function wireAccessLists(root: HTMLElement, deps: AccessDeps): Disposer {
-  const { doc, clock, emit } = deps;
+  const { doc, clock } = deps;
+  const { emit } = deps.socket;
   const store = new DisposableStore();
   const el = <T extends HTMLElement>(id: string): T | null => root.querySelector<T>(`#${id}`);
   const on = (target: HTMLElement | null, type: string, run: (event: Event) => void): void => {
     if (target) store.add(listenDom(target, type as 'click', run));
   };
 
-  store.add(deps.addSocketHandler('whitelist-list', (list) => {
+  store.add(deps.socket.on('whitelist-list', (list) => {
     drawList(doc, el('whitelist-list'), usernames(list), 'No whitelisted usernames.', 'whitelist-row', 'whitelist-remove-btn',
       (username) => emit('whitelist-remove', { username }));
   }));
-  store.add(deps.addSocketHandler('gatekeeper-list', (list) => {
+  store.add(deps.socket.on('gatekeeper-list', (list) => {
     drawList(doc, el('gatekeeper-list'), usernames(list), 'No invited users yet.', 'whitelist-row gatekeeper-row', 'gatekeeper-remove-btn',
       (username) => emit('gatekeeper-invite-remove', { username }));
   }));
@@ -96,7 +96,7 @@ export function wireAccessLists(root: HTMLElement, deps: AccessDeps): Disposer {
     blurTimer = clock.setTimeout(hideResults, BLUR_HIDE_MS);
   });
   on(el('gatekeeper-invite-btn'), 'click', () => invite(input?.value ?? ''));
-  store.add(deps.addSocketHandler('gatekeeper-user-search-results', (payload) => {
+  store.add(deps.socket.on('gatekeeper-user-search-results', (payload) => {
     // Only the answer for what the field holds now counts.
     if (!results || !input || payload.query !== input.value.trim()) return;
     const rows = payload.users.filter((u) => typeof u?.username === 'string').map((user) => {

@@ -4,7 +4,8 @@
 import type { WindowState } from '../app/window-state';
 import { element } from '../ui/element';
 import type { ApiResult, RequestOptions } from '../net/rest';
-import type { AckAnswer, EmitAck, Emit } from '../net/socket-events';
+import type { AckAnswer } from '../net/socket-events';
+import type { SocketPort } from '../net/socket-port';
 import { settingText, switchOn } from '../session/server-settings';
 import type { NativeDialogOptions } from '../ui/native-dialog';
 import type { NoticeKind } from '../ui/notices';
@@ -21,8 +22,7 @@ export interface PanelDeps {
   clock: Clock;
   state: WindowState;
   api(method: string, path: string, options?: RequestOptions): Promise<ApiResult>;
-  emit: Emit;
-  emitAck: EmitAck;
+  socket: Pick<SocketPort, 'emit' | 'request'>;
   notice(message: string, kind: NoticeKind): void;
   dialog(options: NativeDialogOptions): Promise<string | true | null>;
   copyText(text: string): Promise<boolean>;
@@ -90,8 +90,8 @@ export class AdminPanel {
     this.drawIcon(settingText(this.settings(), 'server_icon'));
     this.drawTunnel();
     if (isAdmin) {
-      this.deps.emit('get-whitelist');
-      this.deps.emit('get-gatekeeper');
+      this.deps.socket.emit('get-whitelist');
+      this.deps.socket.emit('get-gatekeeper');
     }
   }
 
@@ -140,7 +140,7 @@ export class AdminPanel {
   }
 
   private send(key: string, value: string): Promise<AckAnswer> {
-    return this.deps.emitAck('update-server-setting', { key, value });
+    return this.deps.socket.request('update-server-setting', { key, value });
   }
 
   /** Save: every changed field through an acknowledged request. */
@@ -188,7 +188,7 @@ export class AdminPanel {
       void this.send('server_icon', '');
       this.drawIcon('');
     });
-    on('server-code-generate-btn', 'click', () => this.deps.emit('generate-server-code'));
+    on('server-code-generate-btn', 'click', () => this.deps.socket.emit('generate-server-code'));
     on('server-code-clear-btn', 'click', () => void this.clearCode());
     on('server-code-copy-btn', 'click', () => {
       const code = settingText(this.settings(), 'server_code');
@@ -234,12 +234,12 @@ export class AdminPanel {
 
   private async clearCode(): Promise<void> {
     const answer = await this.deps.dialog({ title: 'Clear Invite Code', text: 'Remove the current server invite code?', okLabel: 'Clear', danger: true });
-    if (answer === true) this.deps.emit('clear-server-code');
+    if (answer === true) this.deps.socket.emit('clear-server-code');
   }
 
   /** "Cleanup triggered." only once the server answered the request. */
   private async runCleanup(): Promise<void> {
-    const answer = await this.deps.emitAck('run-cleanup-now', undefined);
+    const answer = await this.deps.socket.request('run-cleanup-now', undefined);
     if (confirmed(answer)) this.deps.notice('Cleanup triggered.', 'success');
     else this.deps.notice(typeof answer.error === 'string' && answer.error ? answer.error : 'Cleanup did not run.', 'error');
   }

@@ -2,7 +2,7 @@
 // sections and navigation entries, shown to each kind of staff as far as it may see them.
 import type { WindowEvents } from '../app/window-events';
 import { element } from '../ui/element';
-import type { AddSocketHandler } from '../net/socket-events';
+import type { SocketPort } from '../net/socket-port';
 import { DisposableStore, listenDom, type Disposer } from '../util/disposable';
 import { wireAccessLists } from './access-lists';
 import { AdminPanel, type PanelDeps } from './admin-panel';
@@ -34,7 +34,7 @@ export interface RolesSectionMount {
 
 export interface AdminDeps extends PanelDeps {
   events: WindowEvents;
-  addSocketHandler: AddSocketHandler;
+  socket: Pick<SocketPort, 'emit' | 'on' | 'request'>;
   rolesSection(): RolesSectionMount;
   confirm(text: string): Promise<boolean>;
   /** Opens a chat server page (a path such as "/Reports") in the system browser. */
@@ -82,7 +82,7 @@ export function mountAdminPanel(frame: AdminHostFrame, deps: AdminDeps): AdminMo
   store.add(() => turn.dispose());
   const content = wireContentTools(panel, deps, deps.previewMicGift);
   store.add(content.dispose);
-  store.add(wireAccessLists(panel, { doc, clock: deps.clock, emit: deps.emit, addSocketHandler: deps.addSocketHandler }));
+  store.add(wireAccessLists(panel, { doc, clock: deps.clock, socket: deps.socket }));
   let staff = false;
   store.add(deps.events.on('serverSettingsChanged', (key) => {
     // The window opens before its connection brings the settings, and a reconnect brings them

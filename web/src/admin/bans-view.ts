@@ -26,12 +26,12 @@ export class BansView {
 
   openBans(): void {
     this.bans = this.openList('bans-modal', 'Banned Users', 'Users currently banned from this server', 'bans-list');
-    this.deps.emit('get-bans');
+    this.deps.socket.emit('get-bans');
   }
 
   openDeleted(): void {
     this.deleted = this.openList('deleted-users-modal', 'Deleted Users', 'Read-only log of self-deleted and removed accounts', 'deleted-users-list');
-    this.deps.emit('get-deleted-users');
+    this.deps.socket.emit('get-deleted-users');
   }
 
   /** "ban-list". */
@@ -49,8 +49,8 @@ export class BansView {
       unban.disabled = ban.userId === null;
       listenDom(unban, 'click', () => {
         if (ban.userId === null) return;
-        this.deps.emit('unban-user', { userId: ban.userId });
-        this.deps.clock.setTimeout(() => this.deps.emit('get-bans'), UNBAN_RELOAD_MS);
+        this.deps.socket.emit('unban-user', { userId: ban.userId });
+        this.deps.clock.setTimeout(() => this.deps.socket.emit('get-bans'), UNBAN_RELOAD_MS);
       });
       return element(doc, 'div', { className: 'aml-member-row', attrs: { 'data-user-id': String(ban.userId ?? '') } }, [
         element(doc, 'div', { className: 'aml-member-info' }, [

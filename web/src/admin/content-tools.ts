@@ -52,7 +52,7 @@ export function wireContentTools(panel: HTMLElement, deps: ToolDeps, previewGift
     if (button) store.add(listenDom(button, 'click', () => { if (allowed()) open(); }));
   }
 
-  const on = deps.addSocketHandler;
+  const on = deps.socket.on;
   const emojiChanged = (): void => { if (emoji.isOpen) void emoji.load(); };
   store.add(on('emoji-updated', emojiChanged));
   store.add(on('emoji-categories-updated', emojiChanged));

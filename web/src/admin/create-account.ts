@@ -98,7 +98,7 @@ export class CreateAccountForm {
     this.timer = this.deps.clock.setTimeout(() => {
       fields.username.classList.add('is-checking');
       fields.usernameHint.textContent = 'Checking availability…';
-      this.deps.emit('admin-check-username', { username: fields.username.value.trim() });
+      this.deps.socket.emit('admin-check-username', { username: fields.username.value.trim() });
     }, AVAILABILITY_DELAY_MS);
   }
 
@@ -123,7 +123,7 @@ export class CreateAccountForm {
     this.form.passwordValid = this.show(fields.passwordHint, checkPassword(fields.password.value, true));
     if (this.form.usernameValid && this.form.usernameAvailable !== true) this.form.usernameValid = false;
     if (!createEnabled(this.form)) return this.refresh();
-    this.deps.emit('admin-create-account', {
+    this.deps.socket.emit('admin-create-account', {
       username: fields.username.value.trim(), password: fields.password.value, email: fields.email.value.trim(), age: ageOf(fields.age.value),
     });
     this.form.sending = true;

@@ -221,6 +221,6 @@ export class ImportView {
     if (!result.ok) return this.status(result.error ?? 'Import failed.', 'error');
     const data = result.data as { channelsCreated?: unknown; messagesImported?: unknown } | null;
     this.status(completeText(data?.channelsCreated, data?.messagesImported), 'success');
-    this.deps.emit('get-channels');
+    this.deps.socket.emit('get-channels');
   }
 }

@@ -4,7 +4,8 @@ import type { WindowEvents } from '../app/window-events';
 import type { WindowState } from '../app/window-state';
 import type { ApiResult } from '../net/rest';
 import { serverTime } from '../net/server-clock';
-import type { AddSocketHandler, Emit, OutgoingEvent } from '../net/socket-events';
+import type { OutgoingEvent } from '../net/socket-events';
+import type { SessionSocketPort } from '../net/socket-port';
 import type { NativeDialogOptions } from '../ui/native-dialog';
 import type { Clock } from '../util/clock';
 import { DisposableStore, listenDom, type Disposer } from '../util/disposable';
@@ -19,10 +20,7 @@ export interface StaffWindowsDeps {
   clock: Clock;
   state: WindowState;
   events: WindowEvents;
-  emit: Emit;
-  connected(): boolean;
-  addSocketHandler: AddSocketHandler;
-  onConnect(listener: (first: boolean) => void): Disposer;
+  socket: Pick<SessionSocketPort, 'emit' | 'on' | 'connected' | 'onConnect'>;
   api<T = unknown>(method: string, path: string): Promise<ApiResult<T>>;
   dialog(options: NativeDialogOptions): Promise<string | true | null>;
   windowAction(action: 'close' | 'minimize'): void;
@@ -53,11 +51,11 @@ export function setUpStaffWindows(deps: StaffWindowsDeps): Disposer {
     minimize: () => deps.windowAction('minimize'),
   });
   const emit = (...event: OutgoingEvent): void => {
-    if (deps.connected()) deps.emit(...event);
+    if (deps.socket.connected()) deps.socket.emit(...event);
   };
   const subscriptions = new SubscriptionsView({
     doc, clock: deps.clock, serverNow: () => serverTime(deps.state.connection.serverTime, deps.clock),
-    emit: deps.emit, connected: deps.connected, dialog: deps.dialog, findTier: deps.findTier, ...frameActions('subscriptions'),
+    emit: deps.socket.emit, connected: () => deps.socket.connected(), dialog: deps.dialog, findTier: deps.findTier, ...frameActions('subscriptions'),
   });
   const audit = new AuditView({ doc, clock: deps.clock, api: deps.api, ...frameActions('auditlogs') });
 
@@ -71,17 +69,17 @@ export function setUpStaffWindows(deps: StaffWindowsDeps): Disposer {
     }
   }));
   // A pop-out shows its view before its socket connects: each connect asks for the list.
-  store.add(deps.onConnect(() => {
+  store.add(deps.socket.onConnect(() => {
     if (subscriptions.isOpen) emit('admin-get-subscriptions');
   }));
-  store.add(deps.addSocketHandler('admin-subscriptions', (list) => subscriptions.subscriptions(list)));
-  store.add(deps.addSocketHandler('admin-gcash-payments', (list) => subscriptions.payments(list)));
-  store.add(deps.addSocketHandler('admin-wallet-richlist', (list) => subscriptions.richList(list)));
+  store.add(deps.socket.on('admin-subscriptions', (list) => subscriptions.subscriptions(list)));
+  store.add(deps.socket.on('admin-gcash-payments', (list) => subscriptions.payments(list)));
+  store.add(deps.socket.on('admin-wallet-richlist', (list) => subscriptions.richList(list)));
   const paymentsChanged = (): void => {
     if (mayReviewPayments(state.account.currentUser)) emit('admin-get-gcash-payments');
   };
-  store.add(deps.addSocketHandler('admin-gcash-payment-submitted', paymentsChanged));
-  store.add(deps.addSocketHandler('admin-gcash-payments-refresh', paymentsChanged));
+  store.add(deps.socket.on('admin-gcash-payment-submitted', paymentsChanged));
+  store.add(deps.socket.on('admin-gcash-payments-refresh', paymentsChanged));
 
   const onClick = (id: string, kind: StaffWindow): void => {
     const button = doc.getElementById(id);

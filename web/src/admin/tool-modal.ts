@@ -5,7 +5,7 @@ import type { WindowState } from '../app/window-state';
 import { element } from '../ui/element';
 import type { Channel } from '../net/records';
 import type { ApiResult, RequestOptions } from '../net/rest';
-import type { AddSocketHandler, Emit } from '../net/socket-events';
+import type { SocketPort } from '../net/socket-port';
 import type { NativeDialogOptions } from '../ui/native-dialog';
 import type { NoticeKind } from '../ui/notices';
 import type { Clock } from '../util/clock';
@@ -17,8 +17,7 @@ export interface ToolDeps {
   clock: Clock;
   state: WindowState;
   api(method: string, path: string, options?: RequestOptions): Promise<ApiResult>;
-  emit: Emit;
-  addSocketHandler: AddSocketHandler;
+  socket: Pick<SocketPort, 'emit' | 'on'>;
   notice(message: string, kind: NoticeKind): void;
   dialog(options: NativeDialogOptions): Promise<string | true | null>;
   confirm(text: string): Promise<boolean>;

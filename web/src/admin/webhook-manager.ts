@@ -39,7 +39,7 @@ export class WebhookManager {
       const found = this.rooms.find((r) => r.code === room.value);
       const id = Number(found?.id);
       if (!found || !Number.isInteger(id)) return this.deps.notice('Room not found.', 'error');
-      this.deps.emit('create-webhook', { name: text, channel_id: id });
+      this.deps.socket.emit('create-webhook', { name: text, channel_id: id });
       name.value = '';
     });
     this.modal.body.append(
@@ -50,7 +50,7 @@ export class WebhookManager {
       this.rooms = rooms;
       roomOptions(doc, room, 'Select room…', rooms);
     });
-    this.deps.emit('get-webhooks');
+    this.deps.socket.emit('get-webhooks');
   }
 
   /** "webhooks-list": both lists. */
@@ -70,11 +70,11 @@ export class WebhookManager {
     }
     list.replaceChildren(...hooks.map((hook) => {
       const toggle = element(doc, 'button', { className: 'aml-action-btn webhook-toggle', text: hook.isActive ? '⏸️' : '▶️', attrs: { type: 'button', title: hook.isActive ? 'Disable' : 'Enable' } });
-      listenDom(toggle, 'click', () => this.deps.emit('toggle-webhook', { id: hook.id }));
+      listenDom(toggle, 'click', () => this.deps.socket.emit('toggle-webhook', { id: hook.id }));
       const remove = element(doc, 'button', { className: 'aml-action-btn aml-btn-ban webhook-delete', text: '🗑️', attrs: { type: 'button', title: 'Delete' } });
       listenDom(remove, 'click', async () => {
         const answer = await this.deps.dialog({ title: 'Delete Webhook', text: 'Delete this webhook bot?', okLabel: 'Delete', danger: true });
-        if (answer === true) this.deps.emit('delete-webhook', { id: hook.id });
+        if (answer === true) this.deps.socket.emit('delete-webhook', { id: hook.id });
       });
       return element(doc, 'div', { className: 'aml-member-row webhook-row', attrs: { 'data-id': String(hook.id) } }, [
         element(doc, 'span', { className: 'aml-member-name webhook-name', text: hook.name }),

@@ -1,7 +1,8 @@
 // The window's composers: one per room and per DM window, the user's default format they start
 // with, and the chat fonts they draw with.
 import type { ApiResult } from '../net/rest';
-import type { AddSocketHandler, EmitPayload, ServerEvents } from '../net/socket-events';
+import type { ServerEvents } from '../net/socket-events';
+import type { SocketPort } from '../net/socket-port';
 import type { NoticeKind } from '../ui/notices';
 import { DisposableStore, type Disposer } from '../util/disposable';
 import { RichTextEditor, type EditorDeps } from './editor';
@@ -42,8 +43,7 @@ export interface ComposersDeps {
   storage: Storage | null;
   serverUrl(): string;
   getFonts(): Promise<ApiResult<{ fonts?: unknown }>>;
-  emit: EmitPayload | null;
-  addSocketHandler: AddSocketHandler;
+  socket: Pick<SocketPort, 'emit' | 'on'>;
   notice(message: string, kind: NoticeKind): void;
   topZ(): number;
   /** The font manager of the administrators, when this window has one. */
@@ -65,8 +65,8 @@ export class Composers implements EditComposers {
 
   listen(): Disposer {
     const store = new DisposableStore();
-    store.add(this.deps.addSocketHandler('preferences', (payload) => this.preferences(payload)));
-    store.add(this.deps.addSocketHandler('fonts-updated', () => {
+    store.add(this.deps.socket.on('preferences', (payload) => this.preferences(payload)));
+    store.add(this.deps.socket.on('fonts-updated', () => {
       void this.loadChatFonts().then(() => this.deps.renderFontManager?.());
     }));
     store.add(() => {
@@ -145,7 +145,7 @@ export class Composers implements EditComposers {
   saveRoomFormatAsDefault(code: string): void {
     const format = normalizeFormat(this.roomEditors.get(code)?.getFormat() ?? readDefaultFormat(this.deps.storage));
     storeDefault(this.deps.storage, format);
-    this.deps.emit?.('set-preference', { key: 'default_room_settings', value: JSON.stringify(format) });
+    this.deps.socket.emit('set-preference', { key: 'default_room_settings', value: JSON.stringify(format) });
     this.applyEverywhere(format);
     this.deps.notice(SAVED_DEFAULT, 'success');
   }

@@ -3,7 +3,7 @@
 import type { WindowEvents } from '../app/window-events';
 import type { WindowState } from '../app/window-state';
 import type { OutgoingEvent } from '../net/socket-events';
-import type { SocketPort } from '../net/socket-port';
+import type { SocketCatchUp, SocketPort } from '../net/socket-port';
 import type { RestContext } from '../net/rest';
 import type { Buzz } from '../popout/kinds';
 import { switchOn } from '../session/server-settings';
@@ -13,7 +13,6 @@ import type { NativeDialogOptions } from '../ui/native-dialog';
 import type { NoticeKind } from '../ui/notices';
 import type { Clock } from '../util/clock';
 import type { PageE2E } from '../e2e/page-e2e';
-import type { Disposer } from '../util/disposable';
 
 /** A DM window's rich-text composer. */
 export interface DmComposer {
@@ -44,17 +43,13 @@ export interface DmDeps {
     openGiftWindow(kind: string, userId?: unknown, name?: string | null, tier?: string | null, roomCode?: string | null): Promise<void>;
     prewarmGiftWindow(force?: boolean): Promise<void>;
   };
-  /** The window's socket: what the DM windows send, ask and hear. */
-  socket: SocketPort;
+  /** The window's socket: what the DM windows send, ask and hear, and when they catch up. */
+  socket: SocketPort & SocketCatchUp;
   notice(message: string, kind: NoticeKind): void;
   dialog(options: NativeDialogOptions): Promise<string | true | null>;
   /** The page's window chrome: attention, bring-forward and the native shake. */
   chrome: { requestAttention(): void; bringForward(): void; shakeWindow(): Promise<void> | void; canShake(): boolean };
   events: WindowEvents;
-  /** Runs on every connect of this window. */
-  onConnect(listener: (first: boolean) => void): Disposer;
-  /** Runs when the network came back and the socket is connected. */
-  onRegained(listener: () => void): Disposer;
   /** End-to-end encryption of this window; without it a DM that must be encrypted is not sent. */
   e2e?: DmCrypto | null;
   /** The rich-text composers; without them the inputs stay plain editable boxes. */

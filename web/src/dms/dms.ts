@@ -112,7 +112,7 @@ export function setUpDms(deps: DmFeatureDeps): DmFeature {
       emit(deps, 'get-messages', { code: dm.code });
     }
   };
-  store.add(deps.onConnect(() => {
+  store.add(deps.socket.onConnect(() => {
     for (const code of state.account.dms.keys()) conversation.abandonPageLoad(code);
     if (state.isToolWindow) return;
     if (state.windowKind === 'dm' && state.isPopout) {
@@ -120,7 +120,7 @@ export function setUpDms(deps: DmFeatureDeps): DmFeature {
     } else for (const code of state.account.dms.keys()) emit(deps, 'dm-window-open', { code });
     catchUp();
   }));
-  store.add(deps.onRegained(catchUp));
+  store.add(deps.socket.onRegained(catchUp));
 
   const { query } = state;
   const buzzReplay: BuzzReplay | null = state.isPopout && state.windowKind === 'dm' && state.windowCode && query.buzz

@@ -2,7 +2,8 @@
 // server's events, and put into the messages already shown when an emoji is added or changed.
 import type { CustomEmoji } from '../markup/emoji';
 import type { ApiResult } from '../net/rest';
-import type { AddSocketHandler, ServerEvents } from '../net/socket-events';
+import type { ServerEvents } from '../net/socket-events';
+import type { SocketPort } from '../net/socket-port';
 import { DisposableStore, type Disposer } from '../util/disposable';
 import { absoluteUrl } from '../util/urls';
 import { DEFAULT_CATEGORIES, replaceTokens, toggledFavorites, tokenImages, type EmojiCategory } from './rules';
@@ -18,7 +19,7 @@ export interface EmojiStoreDeps {
   serverUrl(): string;
   hasToken(): boolean;
   api: Api;
-  addSocketHandler: AddSocketHandler;
+  socket: Pick<SocketPort, 'on'>;
   /** The admin emoji list and the category manager, when this window shows them. */
   rendered?(): void;
 }
@@ -41,7 +42,7 @@ export class EmojiStore {
 
   listen(): Disposer {
     const store = new DisposableStore();
-    const on = this.deps.addSocketHandler;
+    const on = this.deps.socket.on;
     store.add(on('emoji-categories-updated', () => {
       void Promise.all([this.loadEmojiCategories(), this.loadFavoriteEmojis()]).then(() => {
         this.deps.rendered?.();

@@ -6,7 +6,8 @@ import type { WindowState } from '../app/window-state';
 import { displayNameOf } from '../app/nicknames';
 import type { Channel } from '../net/records';
 import { sameId, unreadOf } from '../net/records';
-import type { AddSocketHandler, Emit } from '../net/socket-events';
+import type { Emit } from '../net/socket-events';
+import type { SessionSocketPort } from '../net/socket-port';
 import type { NativeDialogOptions } from '../ui/native-dialog';
 import type { NoticeKind } from '../ui/notices';
 import type { Clock } from '../util/clock';
@@ -24,10 +25,7 @@ export interface FriendsDeps {
   state: WindowState;
   events: WindowEvents;
   storage: Storage | null;
-  addSocketHandler: AddSocketHandler;
-  onConnect(listener: (first: boolean) => void): Disposer;
-  emit: Emit;
-  connected(): boolean;
+  socket: Pick<SessionSocketPort, 'emit' | 'on' | 'connected' | 'onConnect'>;
   notice(message: string, kind: NoticeKind): void;
   dialog(options: NativeDialogOptions): Promise<string | true | null>;
   /** Only the main window's toasts: null elsewhere. */
@@ -114,7 +112,7 @@ export function setUpFriends(deps: FriendsDeps): Friends {
     events.emit('presenceChanged');
   };
 
-  const on = deps.addSocketHandler;
+  const on = deps.socket.on;
   store.add(on('friends-list', (payload) => {
     setFriends(friendsFrom(payload.friends));
     // The list's own flag is the presence of a friend made since this window's online list came.
@@ -180,9 +178,9 @@ export function setUpFriends(deps: FriendsDeps): Friends {
     setFriends(withAccepted(friends(), id, payload));
     const online = presenceOf(payload);
     if (id !== null && online !== null) setOnline(id, online);
-    else if (id !== null && asksForFriends(state) && deps.connected()) {
+    else if (id !== null && asksForFriends(state) && deps.socket.connected()) {
       presenceAsked.add(id);
-      deps.emit('get-friends');
+      deps.socket.emit('get-friends');
     }
     relationshipsChanged();
     if (online !== null) events.emit('presenceChanged');
@@ -247,8 +245,8 @@ export function setUpFriends(deps: FriendsDeps): Friends {
       doc,
       storage: deps.storage,
       friends,
-      connected: deps.connected,
-      emit: (...event: Parameters<Emit>) => deps.emit(...event),
+      connected: () => deps.socket.connected(),
+      emit: (...event: Parameters<Emit>) => deps.socket.emit(...event),
       notice: deps.notice,
       confirm: async (name) => (await deps.dialog({ title: 'Remove Friend', text: `Remove ${name} from your friends list?`, okLabel: 'Remove', danger: true })) === true,
       openDmWith: (id) => events.emit('openDmWith', id),
@@ -265,22 +263,22 @@ export function setUpFriends(deps: FriendsDeps): Friends {
       clock: deps.clock,
       serverUrl: () => state.serverUrl,
       relationshipOf: (id) => relationshipOf(friends(), id),
-      connected: deps.connected,
+      connected: () => deps.socket.connected(),
       emit: (...request) => {
-        deps.emit(...request);
+        deps.socket.emit(...request);
         // A cancel is not answered to the sender: the entry goes here, as on the home card.
         if (request[0] === 'cancel-friend-request') {
           setFriends(without(friends(), request[1].targetUserId));
           relationshipsChanged();
         }
       },
-      search: (query) => deps.emit('search-users', { query }),
+      search: (query) => deps.socket.emit('search-users', { query }),
       close: () => deps.windowAction('close'),
       minimize: () => deps.windowAction('minimize'),
     }));
     store.add(view.bind());
     store.add(on('user-search-results', (payload) => view.answered(payload.users)));
-    store.add(deps.onConnect(() => view.forgetSearches()));
+    store.add(deps.socket.onConnect(() => view.forgetSearches()));
     store.add(events.on('toolWindowShown', (kind) => {
       if (kind !== 'addfriend') return;
       deps.setWindowTitle('Add Friend');

@@ -2,6 +2,8 @@
 // window bus to the window that shows the room, which sends them on its socket; the game events
 // that window receives go back to the game windows that said hello.
 import type { GameServerEvents } from '../net/game-events';
+import type { OutgoingEvent } from '../net/socket-events';
+import type { SocketPort } from '../net/socket-port';
 import { BUS, type WindowBus } from '../shell/bus';
 import type { Clock } from '../util/clock';
 import { DisposableStore, type Disposer } from '../util/disposable';
@@ -22,10 +24,8 @@ export interface GameBridgeDeps {
   hasBus(): boolean;
   /** This page is a game window of this kind and room, or null. */
   gameWindow: { kind: GameKind; code: string } | null;
-  /** Listens to a server event on this window's socket. */
-  listenSocket<E extends GameEvent>(event: E, handler: (data: GameServerEvents[E]) => void): Disposer;
-  /** Sends a request on this window's socket; only requests a game declared reach it. */
-  sendSocket(event: string, data: unknown): void;
+  /** This window's socket: the game events heard, and the requests a game declared sent. */
+  socket: Pick<SocketPort, 'on' | 'emit'>;
   /** This window shows the room, and the room's window is visible. */
   showsVisibleRoom(code: string): boolean;
   /** The room's toolbar button of the game. */
@@ -69,7 +69,7 @@ export class GamePanelBridge {
   onGameEvent<E extends GameEvent>(event: E, handler: (data: GameServerEvents[E]) => void): void {
     this.handlers.set(event, handler as GameHandler);
     if (this.isGameWindow) return;
-    this.listeners.add(this.deps.listenSocket(event, (data) => {
+    this.listeners.add(this.deps.socket.on(event, (data) => {
       this.handlers.get(event)?.(data);
       this.forwardGameEvent(gameKindOfEvent(event), data.channelCode, event, data);
     }));
@@ -87,7 +87,12 @@ export class GamePanelBridge {
       if (this.deps.hasBus()) this.deps.bus.emit(BUS.gamePanelAction, { code, kind: own.kind, action: 'emit', event, data });
       return;
     }
-    this.deps.sendSocket(event, data);
+    this.send(event, data);
+  }
+
+  /** A game's request as the game built it: only the requests a game declared come here. */
+  private send(event: string, data: unknown): void {
+    this.deps.socket.emit(...([event, data] as OutgoingEvent));
   }
 
   /** `forwardGameEvent`: to the room's game window of the kind, once it said hello. */
@@ -118,7 +123,7 @@ export class GamePanelBridge {
     } else if (action === 'emit') {
       if (!relayableEvent(this.relayLists, kind, event) || !tiedToRoom(code, data)) return;
       if (event === RELAYED_SEARCH) this.deps.relaySearch?.(code, data);
-      this.deps.sendSocket(event as string, data === undefined ? {} : data);
+      this.send(event as string, data === undefined ? {} : data);
     }
   }
 

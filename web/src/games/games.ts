@@ -28,8 +28,7 @@ export interface GamesDeps {
   hasWindows(): boolean;
   api<T = unknown>(method: string, path: string, options?: RequestOptions): Promise<ApiResult<T>>;
   dialog(options: NativeDialogOptions): Promise<unknown>;
-  listenSocket: GameBridgeDeps['listenSocket'];
-  sendSocket(event: string, data: unknown): void;
+  socket: GameBridgeDeps['socket'];
   openGameWindow(kind: GameKind, code: string): void;
   closeWindowLabelled(label: string): void;
   closeOwnWindow(): void;
@@ -78,8 +77,7 @@ export function setUpGames(deps: GamesDeps): Games {
     bus: deps.bus,
     hasBus: deps.hasBus,
     gameWindow,
-    listenSocket: deps.listenSocket,
-    sendSocket: deps.sendSocket,
+    socket: deps.socket,
     showsVisibleRoom: (code) => state.account.rooms.get(code)?.visible === true,
     toolbarButton,
     closeWindowLabelled: deps.closeWindowLabelled,

@@ -6,7 +6,7 @@ import type { WindowState } from '../app/window-state';
 import { NOT_CONNECTED } from '../net/emit-ack';
 import type { Channel } from '../net/records';
 import type { ServerEvent, ServerEvents, ServerHandler } from '../net/socket-events';
-import type { SocketPort } from '../net/socket-port';
+import type { SocketCatchUp, SocketPort } from '../net/socket-port';
 import type { CrownTier } from '../tiers/crowns';
 import type { NativeDialogOptions } from '../ui/native-dialog';
 import type { NoticeKind } from '../ui/notices';
@@ -25,13 +25,9 @@ export interface HomeDeps {
   state: WindowState;
   clock: Clock;
   events: WindowEvents;
-  /** Runs on every connect of this window (`first` for its first one). */
-  onConnect(listener: (first: boolean) => void): Disposer;
-  /** Runs when the network came back and the socket is connected. */
-  onRegained(listener: () => void): Disposer;
   storage: Storage | null;
-  /** The window's socket. */
-  socket: SocketPort;
+  /** The window's socket, and when it is asked again. */
+  socket: SocketPort & SocketCatchUp;
   notice(message: string, kind: NoticeKind): void;
   dialog(options: NativeDialogOptions): Promise<string | true | null>;
   openRoomWindow(channel: Channel): void;
@@ -186,12 +182,12 @@ export function setUpHome(deps: HomeDeps): Home {
     emit('get-channels');
     if (state.windowKind !== 'connections') emit('get-welcome-room-counts');
   };
-  listeners.add(deps.onConnect(() => {
+  listeners.add(deps.socket.onConnect(() => {
     if (!asksForRooms) return;
     askForRooms();
     if (state.isToolWindow && state.windowKind === 'connections') connections.reloadServerTabIfShown();
   }));
-  listeners.add(deps.onRegained(() => {
+  listeners.add(deps.socket.onRegained(() => {
     emit('get-channels');
     emit('get-welcome-room-counts');
   }));

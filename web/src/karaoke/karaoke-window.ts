@@ -2,6 +2,7 @@
 // chat server's player page in a frame (the video site's embed when that page does not answer),
 // or, when its uploader forbids embedding, in the video site's own watch window.
 import { DjPlayerBridge, karaokeEmbedFrame, PLAYER_PATH, serverOrigin } from '../music/music';
+import type { SocketPort } from '../net/socket-port';
 import type { Clock } from '../util/clock';
 import { DisposableStore, listenDom, type Disposer } from '../util/disposable';
 import { element } from '../ui/element';
@@ -17,7 +18,8 @@ export interface KaraokeWindowDeps {
   view: HTMLElement;
   code: string;
   serverUrl(): string;
-  search(payload: { query: string; offset: number; code: string; includeBlocked: true }): void;
+  /** Sends "karaoke-search". */
+  socket: Pick<SocketPort, 'emit'>;
   watch: WatchWindows;
   toggleMaximize(): void;
   isMaximized(): Promise<boolean>;
@@ -109,7 +111,7 @@ export class KaraokeWindow {
       show(els.results, true);
       show(els.footer, false);
     }
-    this.deps.search({ query, offset, code: this.deps.code, includeBlocked: true });
+    this.deps.socket.emit('karaoke-search', { query, offset, code: this.deps.code, includeBlocked: true });
   }
 
   /** `renderKaraokeResults`. */

@@ -1,7 +1,7 @@
 // The All Members view: loads the list (waiting at most 8 s), counts, filters and searches it,
 // keeps the members' rooms current while it is shown, and runs the actions on a member.
 import { element } from '../ui/element';
-import type { AckAnswerOf, AckEvent, AddSocketHandler, ClientEvents, Emit } from '../net/socket-events';
+import type { SocketPort } from '../net/socket-port';
 import type { ApiResult, RequestOptions } from '../net/rest';
 import type { User } from '../net/records';
 import type { NicknameStore } from '../app/nicknames';
@@ -22,10 +22,7 @@ export interface MembersViewDeps {
   clock: Clock;
   serverUrl: string;
   currentUser(): User | null;
-  connected(): boolean;
-  emit: Emit;
-  emitAck<E extends AckEvent>(event: E, payload: ClientEvents[E]): Promise<AckAnswerOf<E>>;
-  addSocketHandler: AddSocketHandler;
+  socket: SocketPort;
   api(method: string, path: string, options?: RequestOptions): Promise<ApiResult>;
   notice(message: string, kind: NoticeKind): void;
   dialog(options: NativeDialogOptions): Promise<string | true | null>;
@@ -62,7 +59,7 @@ export class MembersView {
   /** `showAllMembersView`. */
   async open(): Promise<void> {
     const { deps } = this;
-    if (!deps.connected()) {
+    if (!deps.socket.connected()) {
       deps.notice('Not connected to the server.', 'warning');
       return;
     }
@@ -80,7 +77,7 @@ export class MembersView {
     frame.setStats({ online: 0, offline: 0, new: 0, banned: 0 });
     frame.list.replaceChildren(...Array.from({ length: SKELETON_ROWS }, () => element(deps.doc, 'div', { className: 'aml-member-row aml-skeleton' })));
     const load = ++this.loads;
-    const answer = await deps.emitAck('get-all-members', {});
+    const answer = await deps.socket.request('get-all-members', {});
     if (load !== this.loads) return;
     if (!answer || answer.success === false || answer.error) {
       frame.list.replaceChildren(element(deps.doc, 'div', { className: 'aml-empty aml-error' }, [
@@ -137,15 +134,15 @@ export class MembersView {
   private watchRooms(): void {
     if (!this.watching) {
       this.watching = true;
-      this.store.add(this.deps.addSocketHandler('member-rooms-changed', (payload) => this.roomsChanged(payload.userId, payload.rooms)));
+      this.store.add(this.deps.socket.on('member-rooms-changed', (payload) => this.roomsChanged(payload.userId, payload.rooms)));
     }
-    this.deps.emit('watch-member-rooms');
+    this.deps.socket.emit('watch-member-rooms');
   }
 
   private roomsChanged(userId: string | number | undefined, rooms: Array<{ name?: unknown }>): void {
     const frame = this.frame;
     if (!frame || frame.root.style.display === 'none') {
-      this.deps.emit('unwatch-member-rooms');
+      this.deps.socket.emit('unwatch-member-rooms');
       return;
     }
     const member = this.members.find((m) => m.id === userId || String(m.id) === String(userId));
@@ -163,7 +160,7 @@ export class MembersView {
 
   /** `closeAllMembersView`. */
   close(): void {
-    if (this.watching) this.deps.emit('unwatch-member-rooms');
+    if (this.watching) this.deps.socket.emit('unwatch-member-rooms');
     if (this.frame) this.frame.root.style.display = 'none';
     this.deps.closeWindow();
   }
@@ -198,7 +195,7 @@ export class MembersView {
         });
       case 'password': return this.resetPassword(member, name);
       case 'unban':
-        deps.emit('unban-user', { userId: member.id });
+        deps.socket.emit('unban-user', { userId: member.id });
         return this.reloadAfter(UNBAN_RELOAD_MS);
       case 'ban':
       case 'delete': {
@@ -208,7 +205,7 @@ export class MembersView {
         })) !== null;
         const answer = await moderationDialog(deps.doc, mode, name, confirmDelete);
         if (!answer) return;
-        deps.emit(mode === 'ban' ? 'ban-user' : 'delete-user', { userId: member.id, ...answer });
+        deps.socket.emit(mode === 'ban' ? 'ban-user' : 'delete-user', { userId: member.id, ...answer });
         return this.reloadAfter(UNBAN_RELOAD_MS);
       }
       case 'addChannel':
@@ -232,9 +229,9 @@ export class MembersView {
     const chosen = await channelPicker(this.deps.doc, mode, name, rooms, PICKER_Z);
     if (!chosen) return;
     for (const channelId of chosen) {
-      if (mode === 'add') this.deps.emit('invite-to-channel', { targetUserId: member.id, channelId });
+      if (mode === 'add') this.deps.socket.emit('invite-to-channel', { targetUserId: member.id, channelId });
       else {
-        void this.deps.emitAck('remove-from-channel', { userId: member.id, channelId }).then((answer) => {
+        void this.deps.socket.request('remove-from-channel', { userId: member.id, channelId }).then((answer) => {
           if (answer?.error) this.deps.notice(answer.error, 'error');
         });
       }

@@ -2,6 +2,7 @@
 // button for those who may view all members.
 import type { WindowEvents } from '../app/window-events';
 import type { WindowState } from '../app/window-state';
+import type { SessionSocketPort, SocketPort } from '../net/socket-port';
 import { canViewAllMembers } from '../session/permissions';
 import { DisposableStore, listenDom, type Disposer } from '../util/disposable';
 import { MembersView, type MembersViewDeps } from './members-view';
@@ -12,7 +13,7 @@ export interface MembersDeps extends Omit<MembersViewDeps, 'closeWindow' | 'mini
   windowAction(action: 'close' | 'minimize'): void;
   setWindowTitle(title: string): void;
   openMembersWindow(): void;
-  onConnect(listener: () => void): Disposer;
+  socket: Pick<SessionSocketPort, keyof SocketPort | 'onConnect'>;
 }
 
 export function setUpMembers(deps: MembersDeps): Disposer {
@@ -35,8 +36,8 @@ export function setUpMembers(deps: MembersDeps): Disposer {
     deps.setWindowTitle('All Members');
     waiting?.();
     waiting = null;
-    if (deps.connected()) return void view.open();
-    waiting = deps.onConnect(() => {
+    if (deps.socket.connected()) return void view.open();
+    waiting = deps.socket.onConnect(() => {
       waiting?.();
       waiting = null;
       void view.open();

@@ -1,12 +1,13 @@
 // The music window (`MusicPanel` in its pop-out): the Room tab drives the room's shared music
 // through the room window over the bus; the DJ tab plays a private queue here. Playlists mount
 // into it when their script is loaded.
-import type { AckAnswer } from '../net/socket-events';
+import type { SocketPort } from '../net/socket-port';
 import type { NoticeKind } from '../ui/notices';
 import type { Clock } from '../util/clock';
 import { DisposableStore, listenDom, type Disposer } from '../util/disposable';
 import { element } from '../ui/element';
 import { httpUrlOrNull } from '../util/urls';
+import { askAlternatives } from './alternatives';
 import { DjBooth } from './dj-booth';
 import type { PanelState } from './panel-room';
 import { djTrackOf, isVideoId, pluralCount, thumbnailUrl, videoIdOf, type DjTrack } from './panel-rules';
@@ -25,7 +26,7 @@ export interface MusicWindowDeps {
   sendAction(action: string, data?: unknown): void;
   listenState(handler: (state: PanelState) => void): Disposer;
   listenResults(handler: (payload: { results: unknown[]; query: string; offset: number }) => void): Disposer;
-  alternatives(payload: { title: string; artist: string; exclude: string }): Promise<AckAnswer>;
+  socket: Pick<SocketPort, 'request'>;
   notice(message: string, kind: NoticeKind): void;
   wirePin(button: HTMLElement): Disposer;
   closeWindow(): void;
@@ -56,7 +57,7 @@ export class MusicWindow {
       code: deps.code,
       serverUrl: deps.serverUrl,
       playerApiOrigin: deps.playerApiOrigin,
-      alternatives: deps.alternatives,
+      alternatives: (query) => askAlternatives(deps.socket, query),
       notice: deps.notice,
       warn: (message) => console.warn(message),
       changed: () => this.render(),

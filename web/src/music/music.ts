@@ -1,12 +1,13 @@
 // The shared music player of a page (`MusicPlayer`): each shown room's music, the socket events
 // that drive it, "/play" and its search picker, the bar's buttons, volume and the audible room.
 import type { User } from '../net/records';
-import type { AckAnswer, AddSocketHandler, Emit } from '../net/socket-events';
+import type { SocketPort } from '../net/socket-port';
 import type { NoticeKind } from '../ui/notices';
 import type { Clock } from '../util/clock';
 import { effectiveLevel } from '../session/permissions';
 import { DisposableStore, listenDom, type Disposer } from '../util/disposable';
 import { roomWindow, type RoomPart } from '../rooms/setup';
+import { askAlternatives } from './alternatives';
 import { MusicRoom, syncStateOf } from './music-room';
 import { musicWatchUrl, muteToggled, shareKind, storedVolume, VOLUME_KEY } from './music-rules';
 import { API_ORIGIN_KEY, playerApiOrigin } from './player-host-rules';
@@ -37,13 +38,10 @@ export interface MusicDeps {
   isRoomPopout: boolean;
   serverUrl(): string;
   currentUser(): User | null;
-  connected(): boolean;
   /** The room shows in this page. */
   showsRoom(code: string): boolean;
   inVoice(code: string): boolean;
-  emit: Emit;
-  alternatives(payload: { title: string; artist: string; exclude: string }): Promise<AckAnswer>;
-  addSocketHandler: AddSocketHandler;
+  socket: SocketPort;
   notice(message: string, kind: NoticeKind): void;
   memberColor(code: string, userId: number): string | null;
   openMusicPanel(code: string): void;
@@ -81,8 +79,8 @@ export class MusicPlayers {
       serverUrl: () => this.deps.serverUrl(),
       currentUser: () => this.deps.currentUser(),
       audible: () => this.isAudible(code),
-      emit: this.deps.emit,
-      alternatives: (payload) => this.deps.alternatives(payload),
+      emit: this.deps.socket.emit,
+      alternatives: (query) => askAlternatives(this.deps.socket, query),
       notice: (message, kind) => this.deps.notice(message, kind),
       playerApiOrigin: () => this.playerApiOrigin(),
       memberColor: (userId) => this.deps.memberColor(code, userId),
@@ -134,10 +132,10 @@ export class MusicPlayers {
   /** `shareMusic`: "/play" with a link shares it, with words searches; only in the room's voice. */
   shareMusic(code: string, text: string): void {
     const kind = shareKind(text);
-    if (!kind || !this.deps.connected() || !this.deps.inVoice(code)) return;
+    if (!kind || !this.deps.socket.connected() || !this.deps.inVoice(code)) return;
     const query = text.trim();
-    if (kind === 'url') this.deps.emit('music-share', { code, url: query });
-    else this.deps.emit('music-search', { code, query, offset: 0 });
+    if (kind === 'url') this.deps.socket.emit('music-share', { code, url: query });
+    else this.deps.socket.emit('music-search', { code, query, offset: 0 });
   }
 
   setMusicVolume(code: string, volume: number): void {
@@ -228,18 +226,18 @@ export class MusicPlayers {
       offset,
       results: searchResultsOf(payload.results),
       pick: (result) => {
-        if (!this.deps.connected() || !this.deps.inVoice(code)) return;
-        this.deps.emit('music-share', { code, url: musicWatchUrl(result.videoId), title: result.title ?? '' });
+        if (!this.deps.socket.connected() || !this.deps.inVoice(code)) return;
+        this.deps.socket.emit('music-share', { code, url: musicWatchUrl(result.videoId), title: result.title ?? '' });
         picker?.remove();
       },
       more: (next) => {
-        if (this.deps.connected()) this.deps.emit('music-search', { code, query, offset: next });
+        if (this.deps.socket.connected()) this.deps.socket.emit('music-search', { code, query, offset: next });
       },
     });
   }
 
   listen(): Disposer {
-    const { addSocketHandler: on } = this.deps;
+    const { on } = this.deps.socket;
     const store = new DisposableStore();
     store.add(on('music-shared', (payload) => {
       const room = this.roomFor(payload.channelCode);

@@ -1,7 +1,7 @@
 // The room window's side of the music panel: the music window's actions arrive over the bus and
 // run here, on this window's socket and with the music bar's own rights; the room's music state
 // goes back as "music-panel-state" while the panel is connected.
-import type { Emit } from '../net/socket-events';
+import type { SocketPort } from '../net/socket-port';
 import type { Disposer } from '../util/disposable';
 import type { MusicRoom, Track } from './music-room';
 import type { SearchPurposes } from '../app/search-purposes';
@@ -28,8 +28,7 @@ export const PANEL_SEARCH_OWNER = 'music-panel';
 export interface PanelRoomDeps {
   players: PanelPlayers;
   searches: Pick<SearchPurposes, 'set' | 'drop'>;
-  emit: Emit;
-  connected(): boolean;
+  socket: Pick<SocketPort, 'emit' | 'connected'>;
   /** This window shows the room, visibly. */
   showsVisibleRoom(code: string): boolean;
   listenActions(handler: (payload: { code: string; action: string; data?: unknown }) => void): Disposer;
@@ -100,7 +99,7 @@ export class PanelRoom {
 
   handle(code: string, action: string, data: unknown): void {
     if (!this.deps.showsVisibleRoom(code)) return;
-    const { players, emit } = this.deps;
+    const { players, socket } = this.deps;
     const d = data && typeof data === 'object' ? (data as Record<string, unknown>) : {};
     const room = players.musicStateOf(code);
     switch (action) {
@@ -119,10 +118,10 @@ export class PanelRoom {
         break;
       case 'search': {
         const query = typeof d.query === 'string' ? d.query.trim() : '';
-        if (!query || !this.deps.connected()) return;
+        if (!query || !socket.connected()) return;
         const offset = typeof d.offset === 'number' && Number.isInteger(d.offset) && d.offset >= 0 ? d.offset : 0;
         this.deps.searches.set(code, { owner: PANEL_SEARCH_OWNER, query, offset });
-        emit('music-search', { code, query, offset });
+        socket.emit('music-search', { code, query, offset });
         return;
       }
       case 'exitSearch':
@@ -130,13 +129,13 @@ export class PanelRoom {
         return;
       case 'add':
         // The id goes into a link only once it is known to be one.
-        if (!isVideoId(d.videoId) || !this.deps.connected()) return;
-        emit('music-share', { code, url: musicWatchUrl(d.videoId), title: typeof d.title === 'string' ? d.title : '' });
+        if (!isVideoId(d.videoId) || !socket.connected()) return;
+        socket.emit('music-share', { code, url: musicWatchUrl(d.videoId), title: typeof d.title === 'string' ? d.title : '' });
         break;
       case 'addTracks': {
         const tracks = shareableTracks(d.tracks);
-        if (tracks.length === 0 || !this.deps.connected()) return;
-        emit('music-share-tracks', { code, tracks, name: typeof d.name === 'string' ? d.name : '' });
+        if (tracks.length === 0 || !socket.connected()) return;
+        socket.emit('music-share-tracks', { code, tracks, name: typeof d.name === 'string' ? d.name : '' });
         break;
       }
       case 'mute':

@@ -2,7 +2,7 @@
 // with its tabs, and the server's notification events. Server notifications play their sound in
 // the one window that owns it.
 import { element } from '../ui/element';
-import type { AddSocketHandler } from '../net/socket-events';
+import type { SocketPort } from '../net/socket-port';
 import { DisposableStore, listenDom, type Disposer } from '../util/disposable';
 import {
   badgeText, EMPTY_TEXT, iconClassOf, NotificationList, notificationOf, relativeTime, shownBy,
@@ -18,11 +18,8 @@ export interface CentreDeps {
   sounds: SoundEngine;
   /** This window sounds the server's notifications (one window of the app does). */
   soundsHere(): boolean;
-  addSocketHandler: AddSocketHandler;
-  /** Sends a request; nothing without a connection. */
-  send(outgoing: Outgoing): void;
-  /** "get-notifications": the acknowledged list, or null without an answer. */
-  fetch(): Promise<unknown>;
+  /** Sends a change and asks for the list ("get-notifications"); nothing without a connection. */
+  socket: Pick<SocketPort, 'on' | 'emit' | 'request'>;
   /** Acts on an entry's target (reports, the My Connections view, a room). */
   open(item: NotificationItem): void;
 }
@@ -60,7 +57,7 @@ export class NotificationCentre {
 
   /** The server's latest list replaces this window's (`given`: an answer already received). */
   async load(given?: unknown): Promise<void> {
-    const answer = (given ?? (await this.deps.fetch())) as { notifications?: unknown } | null;
+    const answer = (given ?? (await this.deps.socket.request('get-notifications', { limit: 50, includeRead: true }))) as { notifications?: unknown } | null;
     if (!answer || !Array.isArray(answer.notifications)) return;
     this.list.replace(answer.notifications.map(notificationOf).filter((i): i is NotificationItem => i !== null));
     this.changed();
@@ -73,7 +70,8 @@ export class NotificationCentre {
   }
 
   private request(outgoing: Outgoing | null): void {
-    if (outgoing) this.deps.send(outgoing);
+    if (outgoing?.event === 'mark-notification-read' || outgoing?.event === 'delete-notification') this.deps.socket.emit(outgoing.event, { id: outgoing.id });
+    else if (outgoing) this.deps.socket.emit(outgoing.event);
     this.changed();
   }
 
@@ -95,7 +93,7 @@ export class NotificationCentre {
 
   listen(): Disposer {
     const store = new DisposableStore();
-    const on = this.deps.addSocketHandler;
+    const on = this.deps.socket.on;
     store.add(on('notification:new', ({ id, type, title, message, createdAt, readAt, data }) => {
       if (id !== undefined) this.addNotification({ id, type, title, message, createdAt: String(createdAt), readAt, data });
     }));

@@ -7,7 +7,8 @@ import type { WindowState } from '../app/window-state';
 import type { ApiResult, RequestOptions } from '../net/rest';
 import type { User } from '../net/records';
 import { mergeRecord, sameId, shownName } from '../net/records';
-import type { AddSocketHandler, Emit } from '../net/socket-events';
+import type { Emit } from '../net/socket-events';
+import type { SocketPort } from '../net/socket-port';
 import type { NoticeKind } from '../ui/notices';
 import type { Clock } from '../util/clock';
 import { DisposableStore, listenDom, type Disposer } from '../util/disposable';
@@ -25,9 +26,7 @@ export interface ProfileDeps {
   state: WindowState;
   events: WindowEvents;
   local: Storage | null;
-  addSocketHandler: AddSocketHandler;
-  emit: Emit;
-  connected(): boolean;
+  socket: Pick<SocketPort, 'emit' | 'on' | 'connected'>;
   api<T = unknown>(method: string, path: string, options?: RequestOptions): Promise<ApiResult<T>>;
   notice(message: string, kind: NoticeKind): void;
   /** The signed-in user's record, changed through its owner. */
@@ -66,7 +65,7 @@ export function setUpProfile(deps: ProfileDeps): Disposer {
   const setStatus = (status: string, statusText: string): void => {
     manual = status !== 'online';
     recordChosenStatus(deps.local, user()?.id, status);
-    if (deps.connected()) deps.emit('set-status', { status, statusText });
+    if (deps.socket.connected()) deps.socket.emit('set-status', { status, statusText });
     else {
       state.account.pendingStatus = { status, statusText };
       deps.notice('Status will be applied once reconnected.', 'info');
@@ -99,7 +98,7 @@ export function setUpProfile(deps: ProfileDeps): Disposer {
       const current = user();
       if (!current) return;
       update({ status }, false);
-      deps.emit('set-status', { status, statusText: String(current.statusText ?? '') });
+      deps.socket.emit('set-status', { status, statusText: String(current.statusText ?? '') });
     },
   });
   away.start();
@@ -109,7 +108,7 @@ export function setUpProfile(deps: ProfileDeps): Disposer {
   }
   store.add(listenDom(doc, 'visibilitychange', () => away.hiddenChanged()));
 
-  const on = deps.addSocketHandler;
+  const on = deps.socket.on;
   store.add(on('status-updated', (payload) => {
     const status = isStatus(payload.status) ? payload.status : 'online';
     const before = user()?.status;
@@ -132,8 +131,8 @@ export function setUpProfile(deps: ProfileDeps): Disposer {
     serverUrl: () => state.serverUrl,
     user,
     storedShape: () => deps.local?.getItem(SHAPE_KEY) ?? null,
-    connected: deps.connected,
-    emit: (...event: Parameters<Emit>) => deps.emit(...event),
+    connected: () => deps.socket.connected(),
+    emit: (...event: Parameters<Emit>) => deps.socket.emit(...event),
     notice: deps.notice,
     async uploadAvatar(file) {
       const form = new FormData();
@@ -145,7 +144,7 @@ export function setUpProfile(deps: ProfileDeps): Disposer {
     saveShape: async (shape) => (await deps.api('POST', '/api/set-avatar-shape', { body: { shape } })).ok,
     avatarSaved(avatar) {
       update({ avatar });
-      if (deps.connected()) deps.emit('set-avatar', { url: avatar });
+      if (deps.socket.connected()) deps.socket.emit('set-avatar', { url: avatar });
     },
     shapeSaved(shape) {
       update({ avatarShape: shape });
@@ -154,7 +153,7 @@ export function setUpProfile(deps: ProfileDeps): Disposer {
       } catch {
         // Kept in the user record only.
       }
-      if (deps.connected()) deps.emit('set-avatar-shape', { shape });
+      if (deps.socket.connected()) deps.socket.emit('set-avatar-shape', { shape });
     },
     close: () => deps.windowAction('close'),
     minimize: () => deps.windowAction('minimize'),

@@ -1,7 +1,8 @@
 // Remote control in a window: asking another member of a room for control of their screen, the
 // prompt that asks this user, and the two sessions (controlling and controlled) with their
 // signalling on the window's socket.
-import type { AckAnswer, AddSocketHandler, ClientEvent } from '../net/socket-events';
+import type { ClientEvent, OutgoingEvent } from '../net/socket-events';
+import type { SocketPort } from '../net/socket-port';
 import type { RemoteInputEvent } from '../shell/commands';
 import type { NoticeKind } from '../ui/notices';
 import type { Clock } from '../util/clock';
@@ -28,12 +29,7 @@ export interface RemoteSetup {
   label: string;
   /** Two public STUN servers: remote control never uses the server's ICE list. */
   iceServers: RTCIceServer[];
-  realtime: {
-    connected: boolean;
-    addSocketHandler: AddSocketHandler;
-    emit(event: ClientEvent, payload: Record<string, unknown>): void;
-    emitAck(event: 'remote-control-request', payload: { code: string; targetUserId: unknown }): Promise<AckAnswer>;
-  };
+  socket: Pick<SocketPort, 'connected' | 'on' | 'emit' | 'request'>;
   notice(message: string, kind: NoticeKind): void;
   createConnection(config: RTCConfiguration): RTCPeerConnection;
   /** The screen capture the user picks. */
@@ -63,8 +59,9 @@ export interface RemoteControl {
 }
 
 export function setUpRemoteControl(setup: RemoteSetup): RemoteControl {
-  const { doc, clock, realtime } = setup;
-  const emit = (event: ClientEvent, payload: Record<string, unknown>): void => realtime.emit(event, payload);
+  const { doc, clock, socket } = setup;
+  // Both sides build the payloads of the remote events they send.
+  const emit = (event: ClientEvent, payload: Record<string, unknown>): void => socket.emit(...([event, payload] as OutgoingEvent));
   const controller = new Controller({ doc, iceServers: setup.iceServers, createConnection: setup.createConnection, emit, notice: setup.notice });
   const controlled = new Controlled({
     doc,
@@ -84,9 +81,9 @@ export function setUpRemoteControl(setup: RemoteSetup): RemoteControl {
     listenStopKeys: setup.listenStopKeys,
   });
   const requests = new RequestFlow({
-    connected: () => realtime.connected,
+    connected: () => socket.connected(),
     controlling: () => controller.active,
-    requestAck: (payload) => realtime.emitAck('remote-control-request', payload),
+    requestAck: (payload) => socket.request('remote-control-request', payload),
     notice: setup.notice,
     card: (code, title, sub) => showRoomCard(doc, clock, code, { title, sub }),
     startControlling: (sessionId, targetId, name) => controller.start(sessionId, targetId, name),
@@ -102,7 +99,7 @@ export function setUpRemoteControl(setup: RemoteSetup): RemoteControl {
   });
 
   const store = new DisposableStore();
-  const on = realtime.addSocketHandler;
+  const on = socket.on;
   store.add(on('remote-control-request', (data) => prompts.request(data)));
   store.add(on('remote-control-response', (data) => requests.response(data)));
   store.add(on('remote-offer', (data) => void controlled.offer(data)));

@@ -97,7 +97,7 @@ export class RoleAssignment {
   }
 
   private async load(): Promise<boolean> {
-    const answer = await this.deps.emitAck('get-role-assignment-data', { channelId: null });
+    const answer = await this.deps.socket.request('get-role-assignment-data', { channelId: null });
     const error = failureText(answer, 'loading users and roles', 'Failed to load.');
     if (error) {
       this.users.replaceChildren(element(this.deps.doc, 'div', { className: 'rac-empty rac-error', text: error }));
@@ -269,8 +269,8 @@ export class RoleAssignment {
     if (!plan.length) return;
     this.saveBtn.disabled = true;
     const answers = await Promise.all(plan.map((request) => (request.event === 'revoke-role'
-      ? this.deps.emitAck('revoke-role', { userId: request.userId, roleId: request.roleId, channelId: request.channelId })
-      : this.deps.emitAck('assign-role', {
+      ? this.deps.socket.request('revoke-role', { userId: request.userId, roleId: request.roleId, channelId: request.channelId })
+      : this.deps.socket.request('assign-role', {
         userId: request.userId, roleId: request.roleId, channelId: request.channelId, customLevel: request.customLevel!, customPerms: request.customPerms ?? null,
       }))));
     const errors = answers.map((answer, i) => failureText(answer, plan[i]!.event === 'revoke-role' ? 'revoking a role' : 'assigning a role', 'Failed to save.'));

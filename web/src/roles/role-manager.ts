@@ -83,7 +83,7 @@ export class RoleManager {
 
   async load(): Promise<void> {
     this.list.replaceChildren(element(this.deps.doc, 'div', { className: 'role-empty', text: 'Loading...' }));
-    const answer = await this.deps.emitAck('get-roles', {});
+    const answer = await this.deps.socket.request('get-roles', {});
     const error = failureText(answer, 'loading the roles', 'Failed to load roles.');
     if (error) {
       this.list.replaceChildren(element(this.deps.doc, 'div', { className: 'role-empty role-error', text: error }));
@@ -145,8 +145,8 @@ export class RoleManager {
     if ('error' in result) return this.setStatus(result.error, 'error');
     this.level.value = String(result.fields.level);
     const answer = this.selected === null
-      ? await this.deps.emitAck('create-role', result.fields)
-      : await this.deps.emitAck('update-role', { roleId: this.selected, ...result.fields });
+      ? await this.deps.socket.request('create-role', result.fields)
+      : await this.deps.socket.request('update-role', { roleId: this.selected, ...result.fields });
     const error = failureText(answer, 'saving the role', 'Failed to save role.');
     if (error) return this.setStatus(error, 'error');
     this.setStatus('Role saved.', 'success');
@@ -158,7 +158,7 @@ export class RoleManager {
     if (this.selected === null) return;
     const sure = await this.deps.dialog({ title: 'Delete Role', text: 'Delete this role? This cannot be undone.', okLabel: 'Delete', danger: true });
     if (sure === null) return;
-    const answer = await this.deps.emitAck('delete-role', { roleId: this.selected });
+    const answer = await this.deps.socket.request('delete-role', { roleId: this.selected });
     const error = failureText(answer, 'deleting the role', 'Failed to delete role.');
     if (error) return this.deps.notice(error, 'error');
     this.deps.notice('Role deleted.', 'success');

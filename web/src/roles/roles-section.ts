@@ -45,7 +45,7 @@ export function buildRolesSection(deps: RolesSectionDeps): RolesSection {
   ]);
 
   async function refresh(): Promise<void> {
-    const answer = await deps.emitAck('get-roles', {});
+    const answer = await deps.socket.request('get-roles', {});
     const error = failureText(answer, 'loading the roles', 'Failed to load roles.');
     const roles = error ? [] : readRoles(answer.roles).slice(0, PREVIEW_ROLES);
     if (error) preview.replaceChildren(element(doc, 'span', { className: 'admin-hint', text: error }));
@@ -74,7 +74,7 @@ export function buildRolesSection(deps: RolesSectionDeps): RolesSection {
   store.add(listenDom(reset, 'click', async () => {
     const sure = await deps.dialog({ title: 'Reset Roles to Default', text: 'This replaces all custom roles with deployment defaults. Continue?', okLabel: 'Reset', danger: true });
     if (sure === null) return;
-    const answer = await deps.emitAck('reset-roles-to-default', {});
+    const answer = await deps.socket.request('reset-roles-to-default', {});
     const error = failureText(answer, 'resetting the roles', 'Failed to reset roles.');
     if (error) return deps.notice(error, 'error');
     deps.notice('Roles reset to default.', 'success');

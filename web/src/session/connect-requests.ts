@@ -2,11 +2,11 @@
 // the subscription, the preferences, the notifications and a status chosen while offline, and the tool windows
 // that only ask. A feature that is built registers its own requests, and its lines leave here.
 import type { WindowState } from '../app/window-state';
-import type { RealtimeClient } from '../net/realtime';
 import type { OutgoingEvent } from '../net/socket-events';
+import type { SessionSocketPort } from '../net/socket-port';
 import type { Disposer } from '../util/disposable';
 
-type Realtime = Pick<RealtimeClient, 'onConnect' | 'emit' | 'emitAck'>;
+type ConnectSocket = Pick<SessionSocketPort, 'onConnect' | 'emit' | 'request'>;
 
 /** Each tool window's requests on a connect. */
 export function toolWindowRequests(kind: string, ctx: { ownId: unknown; code: string | null }): OutgoingEvent[] {
@@ -25,20 +25,20 @@ export function toolWindowRequests(kind: string, ctx: { ownId: unknown; code: st
 }
 
 /** The requests of this window on every connect; the disposer stops them. */
-export function requestOnConnect(realtime: Realtime, state: WindowState, notifications?: (answer: unknown) => void): Disposer {
-  return realtime.onConnect(() => {
+export function requestOnConnect(socket: ConnectSocket, state: WindowState, notifications?: (answer: unknown) => void): Disposer {
+  return socket.onConnect(() => {
     if (state.isToolWindow) {
       const ctx = { ownId: state.account.currentUser?.id, code: state.windowCode };
-      for (const request of toolWindowRequests(state.windowKind ?? '', ctx)) realtime.emit(...request);
+      for (const request of toolWindowRequests(state.windowKind ?? '', ctx)) socket.emit(...request);
       return;
     }
-    realtime.emit('get-server-settings');
-    realtime.emit('get-my-subscription');
-    realtime.emit('get-preferences');
-    void realtime.emitAck('get-notifications', { limit: 50, includeRead: true }).then((answer) => notifications?.(answer), () => undefined);
+    socket.emit('get-server-settings');
+    socket.emit('get-my-subscription');
+    socket.emit('get-preferences');
+    void socket.request('get-notifications', { limit: 50, includeRead: true }).then((answer) => notifications?.(answer));
     const pending = state.account.pendingStatus;
     if (pending) {
-      realtime.emit('set-status', pending);
+      socket.emit('set-status', pending);
       state.account.pendingStatus = null;
     }
   });

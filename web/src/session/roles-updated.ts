@@ -3,7 +3,8 @@
 import type { WindowEvents } from '../app/window-events';
 import type { WindowState } from '../app/window-state';
 import type { User } from '../net/records';
-import type { AddSocketHandler, ServerEvents } from '../net/socket-events';
+import type { ServerEvents } from '../net/socket-events';
+import type { SocketPort } from '../net/socket-port';
 import type { Disposer } from '../util/disposable';
 import type { UpdateUser } from './current-user';
 
@@ -22,15 +23,14 @@ export function withRoles(user: User, update: ServerEvents['roles-updated']): Us
 export interface RolesUpdatedDeps {
   state: WindowState;
   events: WindowEvents;
-  addSocketHandler: AddSocketHandler;
+  socket: Pick<SocketPort, 'on' | 'emit'>;
   updateUser: UpdateUser;
-  askReportsCount(): void;
 }
 
 export function handleRolesUpdated(deps: RolesUpdatedDeps): Disposer {
-  return deps.addSocketHandler('roles-updated', (update) => {
+  return deps.socket.on('roles-updated', (update) => {
     if (!deps.updateUser((current) => withRoles(current, update))) return;
-    deps.askReportsCount();
+    deps.socket.emit('get-reports-count');
     deps.events.emit('rolesChanged');
   });
 }

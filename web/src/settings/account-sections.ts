@@ -52,14 +52,14 @@ export function profileSection(kit: UserKit, deps: Pick<UserDeps, 'openEditProfi
 }
 
 /** `initPrivacySettings`: the switches follow the user record, which the server's answer updates. */
-export function privacySection(kit: UserKit, deps: Pick<UserDeps, 'state' | 'emit'>): { el: HTMLElement; refresh(): void } {
+export function privacySection(kit: UserKit, deps: Pick<UserDeps, 'state' | 'socket'>): { el: HTMLElement; refresh(): void } {
   const switches: ReadonlyArray<[id: string, label: string, key: string, field: 'dmFriendsOnly' | 'profilePrivate']> = [
     ['dm-friends-only-toggle', 'Friends only DMs', 'dm_friends_only', 'dmFriendsOnly'],
     ['profile-private-toggle', 'Private Profile', 'profile_private', 'profilePrivate'],
   ];
   const boxes = switches.map(([id, label, key]) => {
     const [box, row] = kit.toggle(id, label);
-    listenDom(box, 'change', () => deps.emit('update-user-privacy-setting', { key, value: box.checked }));
+    listenDom(box, 'change', () => deps.socket.emit('update-user-privacy-setting', { key, value: box.checked }));
     return { box, row };
   });
   const refresh = (): void => {
@@ -75,7 +75,7 @@ export function privacySection(kit: UserKit, deps: Pick<UserDeps, 'state' | 'emi
 const BADGE_CONFIRM_MS = 8000;
 
 /** `renderBadgeDisplaySection`: filled again whenever the owned badges or the catalogue change. */
-export function badgesSection(kit: UserKit, deps: Pick<UserDeps, 'state' | 'emit' | 'notice' | 'badges' | 'clock' | 'addSocketHandler'>): {
+export function badgesSection(kit: UserKit, deps: Pick<UserDeps, 'state' | 'socket' | 'notice' | 'badges' | 'clock'>): {
   el: HTMLElement; render(): void; dispose(): void;
 } {
   const { doc } = kit;
@@ -95,7 +95,7 @@ export function badgesSection(kit: UserKit, deps: Pick<UserDeps, 'state' | 'emit
     if (waiting) return;
     save.disabled = true;
     status.show('');
-    const off = deps.addSocketHandler('badge-display-updated', () => {
+    const off = deps.socket.on('badge-display-updated', () => {
       endWait();
       deps.notice('Badge display updated', 'success');
     });
@@ -106,7 +106,7 @@ export function badgesSection(kit: UserKit, deps: Pick<UserDeps, 'state' | 'emit
         status.show('Could not update the badge — please try again.', 'error');
       }, BADGE_CONFIRM_MS),
     };
-    deps.emit('set-badge-display', { badges: chosen === null ? [] : [chosen] });
+    deps.socket.emit('set-badge-display', { badges: chosen === null ? [] : [chosen] });
   });
   const el = kit.section('section-badges', 'Badges', [kit.hint('Choose the badge shown next to your name.'), list, save, status.el]);
 

@@ -115,10 +115,10 @@ export function setUpSettings(deps: SettingsDeps): Disposer {
   const updateUser = (change: (user: User) => User): void => {
     deps.user.updateUser(change);
   };
-  store.add(deps.user.addSocketHandler('badge-display-updated', (payload) => {
+  store.add(deps.user.socket.on('badge-display-updated', (payload) => {
     updateUser((u) => ({ ...u, badgeDisplay: payload.badges }));
   }));
-  store.add(deps.user.addSocketHandler('user-privacy-setting-updated', ({ key, value }) => {
+  store.add(deps.user.socket.on('user-privacy-setting-updated', ({ key, value }) => {
     const fields = { dm_friends_only: 'dmFriendsOnly', profile_private: 'profilePrivate', dm_calls_off: 'dmCallsOff' } as const;
     // Only the three switches: a key such as "constructor" names none.
     if (!Object.hasOwn(fields, key)) return;
@@ -126,7 +126,7 @@ export function setUpSettings(deps: SettingsDeps): Disposer {
     updateUser((u) => ({ ...u, [field]: value }));
     shown?.refreshPrivacy();
   }));
-  store.add(deps.user.addSocketHandler('my-badge-subscriptions', () => shown?.renderBadges()));
+  store.add(deps.user.socket.on('my-badge-subscriptions', () => shown?.renderBadges()));
 
   store.add(deps.events.on('toolWindowShown', (kind) => {
     if (kind === 'settings') start();

@@ -2,7 +2,7 @@
 import type { UpdateUser } from '../session/current-user';
 import type { WindowState } from '../app/window-state';
 import type { ApiResult, RequestOptions } from '../net/rest';
-import type { AddSocketHandler, Emit } from '../net/socket-events';
+import type { SocketPort } from '../net/socket-port';
 import type { NoticeKind } from '../ui/notices';
 import type { Clock } from '../util/clock';
 
@@ -21,8 +21,7 @@ export interface UserDeps {
   state: WindowState;
   local: Prefs;
   api<T = unknown>(method: string, path: string, options?: RequestOptions): Promise<ApiResult<T>>;
-  emit: Emit;
-  addSocketHandler: AddSocketHandler;
+  socket: Pick<SocketPort, 'emit' | 'on'>;
   notice(message: string, kind: NoticeKind): void;
   copyText(text: string): Promise<boolean>;
   /** Keeps the user record in this window's session storage. */

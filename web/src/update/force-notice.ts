@@ -1,7 +1,8 @@
 // An administrator's update notice as this window takes it: an optional one is a notice; a
 // mandatory one covers the window; with auto-refresh a countdown runs, then the page reloads.
 import { element } from '../ui/element';
-import type { AddSocketHandler, ServerEvents } from '../net/socket-events';
+import type { ServerEvents } from '../net/socket-events';
+import type { SocketPort } from '../net/socket-port';
 import type { NoticeKind } from '../ui/notices';
 import type { Clock } from '../util/clock';
 import { DisposableStore, listenDom, type Disposer } from '../util/disposable';
@@ -31,7 +32,7 @@ export function readForceNotice(payload: ServerEvents['force-update']): ForceNot
 export interface ForceNoticeDeps {
   doc: Document;
   clock: Clock;
-  addSocketHandler: AddSocketHandler;
+  socket: Pick<SocketPort, 'on'>;
   notice(message: string, kind: NoticeKind): void;
   reload(): void;
 }
@@ -62,7 +63,7 @@ export function handleForceUpdates(deps: ForceNoticeDeps): Disposer {
     return count;
   }
 
-  store.add(deps.addSocketHandler('force-update', (payload) => {
+  store.add(deps.socket.on('force-update', (payload) => {
     const notice = readForceNotice(payload);
     stop();
     if (!notice.mandatory && !notice.autoRefresh) {

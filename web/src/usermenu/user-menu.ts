@@ -3,7 +3,7 @@
 import type { Relationship } from '../friends/friends-data';
 import { toId } from '../friends/friends-rules';
 import { isPrivateRoom, sameId, shownName, type Channel, type User } from '../net/records';
-import type { AddSocketHandler, EmitAck, OutgoingEvent } from '../net/socket-events';
+import type { SocketPort } from '../net/socket-port';
 import { effectiveLevel, hasPermission, isAdmin, isDeveloper } from '../session/permissions';
 import type { NicknameStore } from '../app/nicknames';
 import type { NativeDialogOptions } from '../ui/native-dialog';
@@ -55,9 +55,7 @@ export interface UserMenuDeps {
   relationshipOf(userId: unknown): Relationship;
   blocked(userId: unknown): boolean;
   ignored(userId: unknown): boolean;
-  send(...event: OutgoingEvent): void;
-  sendAck: EmitAck;
-  addSocketHandler: AddSocketHandler;
+  socket: Pick<SocketPort, 'emit' | 'request' | 'on'>;
   dialog(options: NativeDialogOptions): Promise<string | true | null>;
   nicknames: NicknameStore;
   /** A nickname changed: every list that shows names redraws. */
@@ -198,7 +196,7 @@ export class UserMenu {
           text: `Invite ${name} to a new private, invite-only room. It won’t be visible to anyone else in the room list.`,
           value: '', placeholder: 'Room name', okLabel: 'Create & Invite',
         });
-        if (room) deps.send('create-private-room', { name: room, targetUserId: userId });
+        if (room) deps.socket.emit('create-private-room', { name: room, targetUserId: userId });
         return;
       }
       case 'setNickname': return this.setLocalNickname(userId, name);
@@ -206,14 +204,14 @@ export class UserMenu {
         const shown = await this.prompt({
           title: 'Change Display Name', text: `New display name for ${name} (minimum ${DISPLAY_NAME_MIN} characters).`, value: name, okLabel: 'Rename',
         });
-        if (shown !== null && [...shown].length >= DISPLAY_NAME_MIN) deps.send('admin-rename-user', { userId, displayName: shown });
+        if (shown !== null && [...shown].length >= DISPLAY_NAME_MIN) deps.socket.emit('admin-rename-user', { userId, displayName: shown });
         return;
       }
       case 'editUsername': return this.editUsername(userId, text(member?.username) ?? name, name);
       case 'addCurrency':
-        return openAddCurrencyDialog(deps.doc, name, (amount, note) => deps.sendAck('admin-add-wallet-currency', { userId, amount, note }));
+        return openAddCurrencyDialog(deps.doc, name, (amount, note) => deps.socket.request('admin-add-wallet-currency', { userId, amount, note }));
       case 'transferAdmin':
-        return openTransferAdminDialog(deps.doc, name, (password) => deps.sendAck('transfer-admin', { userId, password }));
+        return openTransferAdminDialog(deps.doc, name, (password) => deps.socket.request('transfer-admin', { userId, password }));
       case 'kick':
       case 'ban': return this.removeFromRoom(action.do, target);
       case 'disable': {
@@ -222,13 +220,13 @@ export class UserMenu {
           text: `${name} will be unable to type, join games, use voice, camera, or interact with anything in this room.`,
           value: '', placeholder: 'Enter reason…', okLabel: 'Disable User', danger: true,
         });
-        if (reason !== null) deps.send('room-disable-user', { userId: numericId(userId), channelCode: code, reason });
+        if (reason !== null) deps.socket.emit('room-disable-user', { userId: numericId(userId), channelCode: code, reason });
         return;
       }
       default: break;
     }
     const event = directSend(action, userId, code || null);
-    if (event) deps.send(...event);
+    if (event) deps.socket.emit(...event);
   }
 
   private async removeFromRoom(kind: 'kick' | 'ban', target: Target): Promise<void> {
@@ -238,12 +236,12 @@ export class UserMenu {
       text: `User: ${target.name} — reason is optional.`,
       value: '', placeholder: 'Enter reason…', okLabel: ban ? 'Ban' : 'Kick', danger: true,
     });
-    if (reason !== null) this.deps.send(...removal(kind, target.userId, target.code, reason));
+    if (reason !== null) this.deps.socket.emit(...removal(kind, target.userId, target.code, reason));
   }
 
   /** The report dialog of a user, a room or an issue. */
   openReport(kind: unknown, options: { targetUserId?: unknown; targetUsername?: string | null; channelCode?: string | null } = {}): void {
-    openReportDialog(this.deps.doc, this.deps.send, kind, options);
+    openReportDialog(this.deps.doc, this.deps.socket.emit, kind, options);
   }
 
   /** `setLocalNickname`: an empty answer removes the nickname; cancel changes nothing. */
@@ -272,16 +270,16 @@ export class UserMenu {
       deps.clock.clearTimeout(timer);
       openEditUsernameDialog(deps.doc, {
         userId, name, username: current,
-        send: (newUsername, password) => deps.sendAck('admin-rename-username', { userId, newUsername, password }),
+        send: (newUsername, password) => deps.socket.request('admin-rename-username', { userId, newUsername, password }),
         changed: (newName, displayName) => changed?.(newName, displayName),
       });
     };
-    const stop = deps.addSocketHandler('user-profile', (profile) => {
+    const stop = deps.socket.on('user-profile', (profile) => {
       if (!(sameId(profile.id, userId) || sameId(profile.userId, userId))) return;
       open(profile.username || username);
     });
     const timer = deps.clock.setTimeout(() => open(username), PROFILE_WAIT_MS);
-    deps.send('get-user-profile', { userId, silent: true });
+    deps.socket.emit('get-user-profile', { userId, silent: true });
   }
 }
 

@@ -31,7 +31,7 @@ export function setUpUserMenu(deps: UserMenuDeps): UserMenuFeature {
       openBalanceEditor(deps.doc, {
         name,
         balance,
-        send: (amount, note) => deps.sendAck('admin-add-wallet-currency', { userId, currency: 'coins', amount, note }),
+        send: (amount, note) => deps.socket.request('admin-add-wallet-currency', { userId, currency: 'coins', amount, note }),
         applied,
       });
     },

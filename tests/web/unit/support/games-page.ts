@@ -37,11 +37,13 @@ export function setUpGamesPage({ user = { id: 5, username: 'ann' } as User, dial
       dialogs.push(options);
       return dialogAnswer;
     },
-    listenSocket: (event, handler) => {
-      handlers.set(event, handler);
-      return () => handlers.delete(event);
+    socket: {
+      on: ((event: string, handler: (data: unknown) => void) => {
+        handlers.set(event, handler);
+        return () => handlers.delete(event);
+      }) as never,
+      emit: ((event: string, data: unknown) => void sent.push([event, data])) as never,
     },
-    sendSocket: (event, data) => void sent.push([event, data]),
     openGameWindow: () => assert.fail('no game windows without the shell'),
     closeWindowLabelled: () => undefined,
     closeOwnWindow: () => undefined,

@@ -5,19 +5,18 @@ import { topRoomZ } from '../../rooms/room-mounts';
 import type { FeatureContext } from './context';
 
 export function wireComposer(ctx: FeatureContext): Composers {
-  const { doc, realtime, state } = ctx;
+  const { doc, state } = ctx;
   const composers = new Composers({
     doc,
     storage: ctx.local,
     serverUrl: () => state.serverUrl,
     getFonts: () => ctx.api('GET', '/api/fonts'),
-    emit: (event, payload) => realtime.emit(...([event, payload] as Parameters<typeof realtime.emit>)),
-    addSocketHandler: (event, handler) => realtime.addSocketHandler(event, handler),
+    socket: ctx.socket,
     notice: ctx.notice,
     topZ: () => topRoomZ(doc),
   });
   ctx.teardown.add(composers.listen());
-  ctx.teardown.add(realtime.onConnect(() => void composers.loadChatFonts()));
+  ctx.teardown.add(ctx.socket.onConnect(() => void composers.loadChatFonts()));
   return composers;
 }
 

@@ -8,7 +8,7 @@ import type { FeatureContext } from './context';
 import type { EmojiView } from './emoji';
 
 export function wireDms(ctx: FeatureContext, composers: Composers, emoji: () => EmojiView): void {
-  const { doc, clock, state, realtime, chrome } = ctx;
+  const { doc, clock, state, chrome } = ctx;
   const dms = setUpDms({
     doc,
     clock,
@@ -18,8 +18,6 @@ export function wireDms(ctx: FeatureContext, composers: Composers, emoji: () => 
     rest: ctx.rest,
     popouts: ctx.popouts,
     socket: ctx.socket,
-    onConnect: (listener) => realtime.onConnect(listener),
-    onRegained: (listener) => realtime.onRegained(listener),
     notice: ctx.notice,
     dialog: ctx.dialog,
     e2e: ctx.e2e,

@@ -4,7 +4,7 @@ import type { FeatureContext } from './context';
 
 export function wireE2E(ctx: FeatureContext): void {
   const { e2e } = ctx;
-  ctx.teardown.add(ctx.realtime.onConnect(() => void e2e.connected()));
+  ctx.teardown.add(ctx.socket.onConnect(() => void e2e.connected()));
   ctx.teardown.add(e2e.listen());
   ctx.teardown.add(e2e.bindDom(ctx.doc));
 }

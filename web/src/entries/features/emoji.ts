@@ -22,16 +22,16 @@ export interface EmojiFeature {
 }
 
 export function wireEmoji(ctx: FeatureContext, composers: Composers): EmojiFeature {
-  const { doc, realtime, state } = ctx;
+  const { doc, state } = ctx;
   const store = new EmojiStore({
     doc,
     serverUrl: () => state.serverUrl,
     hasToken: () => !!ctx.store.token(),
     api: (method, path, body) => ctx.api(method, path, body === undefined ? {} : { body }),
-    addSocketHandler: (event, handler) => realtime.addSocketHandler(event, handler),
+    socket: ctx.socket,
   });
   ctx.teardown.add(store.listen());
-  ctx.teardown.add(realtime.onConnect(() => {
+  ctx.teardown.add(ctx.socket.onConnect(() => {
     if (!state.isToolWindow) void store.loadCustomEmojis();
   }));
   const srcOf = (emoji: CustomEmoji): string | null => absoluteUrl(state.serverUrl, emoji.url);

@@ -26,7 +26,6 @@ import { wireStreams } from './streams';
 import { wireTheme } from './theme';
 import { wireTiers } from './tiers';
 import { wireUserMenu } from './usermenu';
-import type { UserMenuFeature } from '../../usermenu/usermenu';
 import { wireWallet } from './wallet';
 
 export type { FeatureContext } from './context';
@@ -36,21 +35,20 @@ export function wireFeatures(ctx: FeatureContext): void {
   const tiers = wireTiers(ctx);
   wireHome(ctx, tiers);
   wireFriends(ctx);
-  // The user menu is wired after the rooms it reads; the profile card asks it later, on a click.
-  let userMenu: UserMenuFeature | null = null;
-  wireProfile(ctx, tiers, (userId, name) => userMenu?.setLocalNickname(userId, name) ?? Promise.resolve());
+  const profile = wireProfile(ctx, tiers);
   const composers = wireComposer(ctx);
   const emoji = wireEmoji(ctx, composers);
   const music = wireMusic(ctx, tiers);
   const rooms = wireRooms(ctx, tiers, composers, emoji, music);
-  userMenu = wireUserMenu(ctx, rooms, wireRemote(ctx));
+  const userMenu = wireUserMenu(ctx, rooms, wireRemote(ctx));
+  profile.attachUserMenu(userMenu);
   wireE2E(ctx);
   wireGames(ctx, music, rooms.port);
   wireKaraoke(ctx);
   wireDms(ctx, composers, emoji.view);
   wireDmCall(ctx);
   const notifications = wireNotifications(ctx);
-  ctx.teardown.add(requestOnConnect(ctx.realtime, ctx.state, (answer) => void notifications.load(answer)));
+  ctx.teardown.add(requestOnConnect(ctx.socket, ctx.state, (answer) => void notifications.load(answer)));
   const wallet = wireWallet(ctx);
   wireShop(ctx, tiers, wallet);
   const gifts = wireGifts(ctx, tiers);

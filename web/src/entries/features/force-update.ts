@@ -6,7 +6,7 @@ export function wireForceUpdates(ctx: FeatureContext): void {
   ctx.teardown.add(handleForceUpdates({
     doc: ctx.doc,
     clock: ctx.clock,
-    addSocketHandler: (event, handler) => ctx.realtime.addSocketHandler(event, handler),
+    socket: ctx.socket,
     notice: ctx.notice,
     reload: () => ctx.doc.defaultView?.location.reload(),
   }));

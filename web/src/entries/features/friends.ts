@@ -6,7 +6,7 @@ import { listenDom } from '../../util/disposable';
 import type { FeatureContext } from './context';
 
 export function wireFriends(ctx: FeatureContext): void {
-  const { doc, state, realtime, clock, local } = ctx;
+  const { doc, state, clock, local } = ctx;
   const root = doc.documentElement;
   const toasts = state.isPopout ? null : new FriendToasts({
     bridge: shell,
@@ -26,10 +26,7 @@ export function wireFriends(ctx: FeatureContext): void {
     state,
     events: ctx.events,
     storage: local,
-    addSocketHandler: ctx.socket.on,
-    onConnect: (listener) => realtime.onConnect(listener),
-    emit: ctx.socket.emit,
-    connected: ctx.socket.connected,
+    socket: ctx.socket,
     notice: ctx.notice,
     dialog: ctx.dialog,
     toasts,

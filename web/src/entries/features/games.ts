@@ -2,7 +2,6 @@
 import { setUpGames } from '../../games/games';
 import { tuneGameInHistory } from '../../games/ntt-rules';
 import { serverTime } from '../../net/server-clock';
-import type { ClientEvent } from '../../net/socket-events';
 import { shell } from '../../shell/bridge';
 import type { FeatureContext } from './context';
 import type { RoomMusic } from './music';
@@ -10,7 +9,7 @@ import type { RoomPort } from '../../usermenu/usermenu';
 import { memberNameColor } from '../../rooms/chat/member-color';
 
 export function wireGames(ctx: FeatureContext, music: Pick<RoomMusic, 'searches' | 'setTuneGame' | 'revealTune'>, rooms: Pick<RoomPort, 'member'>): void {
-  const { doc, clock, state, realtime, events, teardown } = ctx;
+  const { doc, clock, state, events, teardown } = ctx;
   const games = setUpGames({
     doc,
     clock,
@@ -20,9 +19,7 @@ export function wireGames(ctx: FeatureContext, music: Pick<RoomMusic, 'searches'
     hasWindows: () => shell.hasWebviews(),
     api: ctx.api,
     dialog: ctx.dialog,
-    // Only the events a game registered or declared reach these two.
-    listenSocket: (event, handler) => realtime.addSocketHandler(event, handler),
-    sendSocket: (event, data) => realtime.emit(event as ClientEvent, data as never),
+    socket: ctx.socket,
     openGameWindow: (kind, code) => void ctx.popouts.openGameWindow(kind, code),
     closeWindowLabelled(label) {
       void shell.lookupWindow(label).then((win) => win?.close()).catch(() => undefined); // already gone
@@ -49,5 +46,5 @@ export function wireGames(ctx: FeatureContext, music: Pick<RoomMusic, 'searches'
     if (tuneGameInHistory(messages, serverTime(state.connection.serverTime, clock))) music.setTuneGame(code, true);
   }));
   // A game window shows its panel once the room list (and so the room's record) has come.
-  teardown.add(realtime.addSocketHandler('channels-list', () => clock.setTimeout(() => games.startGameWindow(), 0)));
+  teardown.add(ctx.socket.on('channels-list', () => clock.setTimeout(() => games.startGameWindow(), 0)));
 }

@@ -1,11 +1,10 @@
 // Gifts: the gift window and its pop-out, mic gifts and their effect, and received gifts.
 import { setUpGifts, type Gifts } from '../../gifts/gifts';
-import type { OutgoingEvent } from '../../net/socket-events';
 import type { Tiers } from '../../tiers/tiers';
 import type { FeatureContext } from './context';
 
 export function wireGifts(ctx: FeatureContext, tiers: Tiers): Gifts {
-  const { realtime } = ctx;
+  const { socket } = ctx;
   const gifts = setUpGifts({
     doc: ctx.doc,
     clock: ctx.clock,
@@ -15,10 +14,10 @@ export function wireGifts(ctx: FeatureContext, tiers: Tiers): Gifts {
     bus: ctx.bus,
     local: ctx.local,
     api: ctx.api,
-    addSocketHandler: (event, handler) => realtime.addSocketHandler(event, handler),
-    emit: (...event: OutgoingEvent) => realtime.emit(...event),
-    emitAck: (event, payload, timeoutMs) => realtime.emitAck(event, payload, timeoutMs),
-    onConnect: (listener) => realtime.onConnect(listener),
+    addSocketHandler: socket.on,
+    emit: socket.emit,
+    emitAck: (event, payload, timeoutMs) => socket.request(event, payload, { timeoutMs }),
+    onConnect: socket.onConnect,
     notice: ctx.notice,
     popouts: ctx.popouts,
     catalog: () => tiers.catalog(),

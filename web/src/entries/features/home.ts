@@ -5,7 +5,7 @@ import type { Tiers } from '../../tiers/tiers';
 import type { FeatureContext } from './context';
 
 export function wireHome(ctx: FeatureContext, tiers: Pick<Tiers, 'crowns'>): void {
-  const { doc, state, clock, events, realtime, popouts } = ctx;
+  const { doc, state, clock, events, popouts } = ctx;
   ctx.teardown.add(setUpHome({
     doc,
     state,
@@ -13,8 +13,6 @@ export function wireHome(ctx: FeatureContext, tiers: Pick<Tiers, 'crowns'>): voi
     events,
     storage: ctx.local,
     socket: ctx.socket,
-    onConnect: (listener) => realtime.onConnect(listener),
-    onRegained: (listener) => realtime.onRegained(listener),
     notice: ctx.notice,
     dialog: ctx.dialog,
     openRoomWindow(channel) {

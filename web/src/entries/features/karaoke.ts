@@ -5,7 +5,7 @@ import { shell } from '../../shell/bridge';
 import type { FeatureContext } from './context';
 
 export function wireKaraoke(ctx: FeatureContext): void {
-  const { doc, clock, state, realtime, teardown } = ctx;
+  const { doc, clock, state, teardown } = ctx;
   const windowCode = state.isPopout && state.windowKind === 'karaoke' ? state.windowCode : null;
   const karaoke = setUpKaraoke({
     doc,
@@ -18,7 +18,7 @@ export function wireKaraoke(ctx: FeatureContext): void {
     setWindowTitle: ctx.setWindowTitle,
     openKaraokeWindow: (code) => void ctx.popouts.openKaraokeWindow(code),
     serverUrl: () => state.serverUrl,
-    search: (payload) => realtime.emit('karaoke-search', payload),
+    socket: ctx.socket,
     toggleMaximize: () => ctx.windowAction('toggleMaximize'),
     isMaximized: () => shell.windowQuery((win) => win.isMaximized(), false),
     onResized: (handler) => shell.onResized(handler),
@@ -40,8 +40,8 @@ export function wireKaraoke(ctx: FeatureContext): void {
   });
   teardown.add(karaoke.dispose);
   if (!windowCode) return;
-  teardown.add(realtime.addSocketHandler('karaoke-search-results', (payload) => karaoke.results(payload)));
-  teardown.add(realtime.addSocketHandler('channels-list', () => clock.setTimeout(() => {
+  teardown.add(ctx.socket.on('karaoke-search-results', (payload) => karaoke.results(payload)));
+  teardown.add(ctx.socket.on('channels-list', () => clock.setTimeout(() => {
     karaoke.startKaraokeWindow();
     state.popoutRendered = true;
   }, 0)));

@@ -6,17 +6,13 @@ import type { UserMenuFeature } from '../../usermenu/usermenu';
 import type { FeatureContext } from './context';
 
 export function wireMembers(ctx: FeatureContext, roles: Roles, menu: UserMenuFeature): void {
-  const { realtime, state } = ctx;
+  const { state } = ctx;
   ctx.teardown.add(setUpMembers({
     doc: ctx.doc,
     clock: ctx.clock,
     state,
     events: ctx.events,
-    connected: ctx.socket.connected,
-    emit: ctx.socket.emit,
-    emitAck: (event, payload) => ctx.socket.request(event, payload),
-    addSocketHandler: ctx.socket.on,
-    onConnect: (listener) => realtime.onConnect(listener),
+    socket: ctx.socket,
     api: ctx.api,
     notice: ctx.notice,
     dialog: ctx.dialog,

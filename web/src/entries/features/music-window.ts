@@ -5,12 +5,12 @@ import { shell } from '../../shell/bridge';
 import type { FeatureContext } from './context';
 
 export function wireMusicWindow(ctx: FeatureContext): void {
-  const { doc, clock, state, realtime, teardown } = ctx;
+  const { doc, clock, state, teardown } = ctx;
   const code = state.windowCode;
   const root = doc.getElementById('music-popout-view');
   if (!code || !root) return;
   let started = false;
-  teardown.add(realtime.addSocketHandler('channels-list', () => clock.setTimeout(() => {
+  teardown.add(ctx.socket.on('channels-list', () => clock.setTimeout(() => {
     if (started) return;
     started = true;
     const name = state.account.channels.find((c) => c.code === code)?.name;
@@ -32,7 +32,7 @@ export function wireMusicWindow(ctx: FeatureContext): void {
       sendAction: (action, data) => ctx.bus.emit(BUS.musicPanelAction, data === undefined ? { code, action } : { code, action, data }),
       listenState: (handler) => ctx.bus.listen(BUS.musicPanelState, handler),
       listenResults: (handler) => ctx.bus.listen(BUS.musicPanelResults, handler),
-      alternatives: (payload) => realtime.emitAck('dj-alternatives', payload, 9000),
+      socket: ctx.socket,
       notice: ctx.notice,
       wirePin: (button) => ctx.chrome.wirePinButton(button),
       closeWindow: () => {

@@ -3,7 +3,6 @@
 import { SearchPurposes } from '../../app/search-purposes';
 import { listenRoomShortcuts, mayOpenMusicPanel, MusicPlayers, PANEL_SEARCH_OWNER, PanelRoom } from '../../music/music';
 import type { User } from '../../net/records';
-import type { OutgoingEvent } from '../../net/socket-events';
 import { popoutLabel } from '../../popout/kinds';
 import { memberNameColor } from '../../rooms/chat/member-color';
 import { roomPartAt, roomWindow } from '../../rooms/room-mounts';
@@ -36,11 +35,13 @@ export interface RoomMusic {
 }
 
 export function wireMusic(ctx: FeatureContext, tiers: Pick<Tiers, 'ownTierAllows'>): RoomMusic {
-  const { doc, clock, state, realtime, events } = ctx;
+  const { doc, clock, state, events } = ctx;
   const popoutRoom = state.isPopout && state.windowKind === 'room' ? state.windowCode : null;
   const musicWindow = state.windowKind === 'music';
+  // Late: voice is set up with the room windows, which need this player first; `attachVoice` hands it over.
   let voice: MusicVoice | null = null;
   const searches = new SearchPurposes();
+  // Late: the panel is made from the players below, which tell it of each room's change.
   let panels: PanelRoom | null = null;
   /** `openMusicPanel`: for those the feature is open to. */
   const openMusicPanel = (code: string): void => {
@@ -53,12 +54,9 @@ export function wireMusic(ctx: FeatureContext, tiers: Pick<Tiers, 'ownTierAllows
     isRoomPopout: popoutRoom !== null,
     serverUrl: () => state.serverUrl,
     currentUser: () => state.account.currentUser ?? null,
-    connected: () => realtime.connected,
     showsRoom: (code) => state.account.rooms.has(code) && roomWindow(doc, code).part('musicBar') !== null,
     inVoice: (code) => state.account.rooms.get(code)?.inVoice === true,
-    emit: (...event: OutgoingEvent) => realtime.emit(...event),
-    alternatives: (payload) => realtime.emitAck('dj-alternatives', payload, 9000),
-    addSocketHandler: (event, handler) => realtime.addSocketHandler(event, handler),
+    socket: ctx.socket,
     notice: ctx.notice,
     memberColor(code, userId) {
       const member = voice?.roster(code).find((u) => Number(u.id) === userId);
@@ -80,8 +78,7 @@ export function wireMusic(ctx: FeatureContext, tiers: Pick<Tiers, 'ownTierAllows
     panels = new PanelRoom({
       players,
       searches,
-      emit: (...event: OutgoingEvent) => realtime.emit(...event),
-      connected: () => realtime.connected,
+      socket: ctx.socket,
       showsVisibleRoom: (code) => state.account.rooms.get(code)?.visible === true && roomWindow(doc, code).root() !== null,
       listenActions: (handler) => ctx.bus.listen(BUS.musicPanelAction, handler),
       publish: (panelState) => {

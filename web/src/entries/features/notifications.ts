@@ -9,7 +9,7 @@ import { SoundEngine } from '../../notifications/sounds';
 import type { FeatureContext } from './context';
 
 export function wireNotifications(ctx: FeatureContext): NotificationCentre {
-  const { doc, realtime, clock } = ctx;
+  const { doc, clock } = ctx;
   const soundOwner = claimNotificationSound(doc.defaultView?.navigator.locks, !ctx.state.isPopout);
   ctx.teardown.add(soundOwner.dispose);
   const centre = new NotificationCentre({
@@ -22,15 +22,7 @@ export function wireNotifications(ctx: FeatureContext): NotificationCentre {
       return Audio ? new Audio() : null;
     }),
     soundsHere: soundOwner.owns,
-    addSocketHandler: (event, handler) => realtime.addSocketHandler(event, handler),
-    send: (outgoing) => {
-      if (outgoing.event === 'mark-notification-read' || outgoing.event === 'delete-notification') realtime.emit(outgoing.event, { id: outgoing.id });
-      else realtime.emit(outgoing.event);
-    },
-    fetch: () => realtime.emitAck('get-notifications', { limit: 50, includeRead: true }).catch((err) => {
-      console.warn('[notifications] list not loaded:', (err as Error)?.message ?? err);
-      return null;
-    }),
+    socket: ctx.socket,
     open: (item) => openTarget(ctx, item),
   });
   // The page's own notices join the list; only a window without a bell on screen (the sign-in

@@ -3,19 +3,27 @@ import { setUpProfile } from '../../profile/profile';
 import { BUS } from '../../shell/bus';
 import { shell } from '../../shell/bridge';
 import type { Tiers } from '../../tiers/tiers';
+import type { UserMenuFeature } from '../../usermenu/usermenu';
 import type { FeatureContext } from './context';
 
-export function wireProfile(ctx: FeatureContext, tiers: Tiers, setLocalNickname: (userId: unknown, name: string) => Promise<void>): void {
+/** The user menu's nickname prompt, which the profile card opens. */
+export type NicknamePrompt = Pick<UserMenuFeature, 'setLocalNickname'>;
+
+export interface ProfileLinks {
+  attachUserMenu(menu: NicknamePrompt): void;
+}
+
+export function wireProfile(ctx: FeatureContext, tiers: Tiers): ProfileLinks {
   const { doc, state, realtime, events } = ctx;
+  // Late: the user menu reads the room windows, wired after this; the card asks it only on a click.
+  let menu: NicknamePrompt | null = null;
   ctx.teardown.add(setUpProfile({
     doc,
     clock: ctx.clock,
     state,
     events,
     local: ctx.local,
-    addSocketHandler: ctx.socket.on,
-    emit: ctx.socket.emit,
-    connected: ctx.socket.connected,
+    socket: ctx.socket,
     api: ctx.api,
     notice: ctx.notice,
     updateUser: ctx.currentUser.update,
@@ -34,10 +42,15 @@ export function wireProfile(ctx: FeatureContext, tiers: Tiers, setLocalNickname:
     },
     leaveAllRooms: () => events.emit('closeAllRooms'),
     openEditProfile: () => void ctx.popouts.openEditProfile(),
-    setLocalNickname,
+    setLocalNickname: (userId, name) => menu?.setLocalNickname(userId, name) ?? Promise.resolve(),
     crownBadge: (tier) => tiers.crownBadge(tier),
     patronRank: (userId) => tiers.patronRank(userId),
     setWindowTitle: ctx.setWindowTitle,
     windowAction: ctx.windowAction,
   }));
+  return {
+    attachUserMenu: (given) => {
+      menu = given;
+    },
+  };
 }

@@ -11,21 +11,14 @@ export interface RemoteLinks {
 }
 
 export function wireRemote(ctx: FeatureContext): RemoteLinks | null {
-  const { state, realtime, doc } = ctx;
+  const { state, doc } = ctx;
   if (state.isPopout && state.windowKind !== 'room') return null;
   const remote: RemoteControl = setUpRemoteControl({
     doc,
     clock: ctx.clock,
     label: shell.currentLabel() ?? `page-${Math.random().toString(36).slice(2)}`,
     iceServers: FALLBACK_ICE_SERVERS,
-    realtime: {
-      get connected() {
-        return realtime.connected;
-      },
-      addSocketHandler: (event, handler) => realtime.addSocketHandler(event, handler),
-      emit: (event, payload) => realtime.emit(event as 'remote-control-end', payload as { sessionId: unknown }),
-      emitAck: (event, payload) => realtime.emitAck(event, payload),
-    },
+    socket: ctx.socket,
     notice: ctx.notice,
     createConnection: (config) => new RTCPeerConnection(config),
     capture: () => displayCapture(navigator.mediaDevices ?? null, { video: { cursor: 'always' }, audio: false }),

@@ -6,19 +6,18 @@ import { handleRolesUpdated } from '../../session/roles-updated';
 import type { FeatureContext } from './context';
 
 export function wireRoles(ctx: FeatureContext): Roles {
-  const { realtime, state } = ctx;
+  const { state } = ctx;
   ctx.teardown.add(handleRolesUpdated({
     state,
     events: ctx.events,
-    addSocketHandler: (event, handler) => realtime.addSocketHandler(event, handler),
+    socket: ctx.socket,
     updateUser: ctx.currentUser.update,
-    askReportsCount: () => realtime.emit('get-reports-count'),
   }));
   const nicknames = nicknameStore(ctx.local);
   const roles = setUpRoles({
     doc: ctx.doc,
     events: ctx.events,
-    emitAck: (event, payload) => realtime.emitAck(event, payload),
+    socket: ctx.socket,
     dialog: ctx.dialog,
     notice: ctx.notice,
     currentUser: () => state.account.currentUser,

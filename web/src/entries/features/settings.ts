@@ -1,6 +1,5 @@
 // The Settings window: the user's own sections and the administrators' server settings.
 import type { NotificationCentre } from '../../notifications/centre';
-import type { OutgoingEvent } from '../../net/socket-events';
 import type { Gifts } from '../../gifts/gifts';
 import type { Roles } from '../../roles/roles';
 import { setUpSettings, type BadgeEntry } from '../../settings/settings';
@@ -14,8 +13,6 @@ import { appearanceParts } from './theme';
 
 export function wireSettings(ctx: FeatureContext, roles: Roles, tiers: Tiers, notifications: NotificationCentre, gifts: Gifts): void {
   const { realtime, state } = ctx;
-  const emit = (...event: OutgoingEvent): void => realtime.emit(...event);
-  const addSocketHandler: FeatureContext['realtime']['addSocketHandler'] = (event, handler) => realtime.addSocketHandler(event, handler);
   ctx.teardown.add(setUpSettings({
     doc: ctx.doc,
     clock: ctx.clock,
@@ -28,8 +25,7 @@ export function wireSettings(ctx: FeatureContext, roles: Roles, tiers: Tiers, no
     user: {
       local: ctx.local,
       api: ctx.api,
-      emit,
-      addSocketHandler,
+      socket: ctx.socket,
       notice: ctx.notice,
       copyText: ctx.copyText,
       updateUser: ctx.currentUser.update,
@@ -66,9 +62,7 @@ export function wireSettings(ctx: FeatureContext, roles: Roles, tiers: Tiers, no
     },
     admin: {
       api: ctx.api,
-      addSocketHandler,
-      emit,
-      emitAck: (event, payload, timeoutMs) => realtime.emitAck(event, payload, timeoutMs),
+      socket: ctx.socket,
       notice: ctx.notice,
       dialog: ctx.dialog,
       copyText: ctx.copyText,

@@ -8,16 +8,13 @@ export const staffWindowOpener = (ctx: FeatureContext) => (kind: StaffWindow): v
   void (kind === 'subscriptions' ? ctx.popouts.openSubscriptions() : ctx.popouts.openAuditLogs());
 
 export function wireStaffWindows(ctx: FeatureContext): void {
-  const { realtime, state } = ctx;
+  const { state } = ctx;
   ctx.teardown.add(setUpStaffWindows({
     doc: ctx.doc,
     clock: ctx.clock,
     state,
     events: ctx.events,
-    emit: ctx.socket.emit,
-    connected: ctx.socket.connected,
-    addSocketHandler: ctx.socket.on,
-    onConnect: (listener) => realtime.onConnect(listener),
+    socket: ctx.socket,
     api: (method, path) => ctx.api(method, path),
     dialog: ctx.dialog,
     windowAction: ctx.windowAction,

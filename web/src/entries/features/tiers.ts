@@ -5,13 +5,13 @@ import { listenDom } from '../../util/disposable';
 import type { FeatureContext } from './context';
 
 export function wireTiers(ctx: FeatureContext): Tiers {
-  const { realtime } = ctx;
+  const { socket } = ctx;
   const tiers = setUpTiers({
     doc: ctx.doc,
     clock: ctx.clock,
     state: ctx.state,
     events: ctx.events,
-    addSocketHandler: (event, handler) => realtime.addSocketHandler(event, handler),
+    addSocketHandler: socket.on,
     updateUser: ctx.currentUser.update,
     api: ctx.api,
     setWindowTitle: ctx.setWindowTitle,
@@ -19,7 +19,7 @@ export function wireTiers(ctx: FeatureContext): Tiers {
     random: () => Math.random(),
   });
   ctx.teardown.add(tiers.dispose);
-  ctx.teardown.add(learnServerTime((event, handler) => realtime.addSocketHandler(event, handler), ctx.state.connection.serverTime, ctx.clock,
+  ctx.teardown.add(learnServerTime(socket.on, ctx.state.connection.serverTime, ctx.clock,
     ctx.doc.defaultView?.BroadcastChannel ? new ctx.doc.defaultView.BroadcastChannel(SERVER_TIME_CHANNEL) : null));
   const button = ctx.doc.getElementById('home-leaderboard-btn');
   if (button) ctx.teardown.add(listenDom(button, 'click', () => void ctx.popouts.openLeaderboard()));

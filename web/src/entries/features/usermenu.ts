@@ -19,9 +19,7 @@ export function wireUserMenu(ctx: FeatureContext, rooms: RoomsForMenu, remote: R
     relationshipOf: (userId) => relationshipOf(state.account.friends, userId),
     blocked: (userId) => state.account.blockedIds.has(idOf(userId)),
     ignored: (userId) => state.account.ignoredIds.has(idOf(userId)),
-    send: ctx.socket.emit,
-    sendAck: (event, payload, ms) => ctx.socket.request(event, payload, { timeoutMs: ms }),
-    addSocketHandler: ctx.socket.on,
+    socket: ctx.socket,
     dialog: ctx.dialog,
     nicknames: nicknameStore(ctx.local),
     nicknamesChanged: () => {
