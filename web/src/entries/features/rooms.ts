@@ -4,7 +4,10 @@ import { sameId } from '../../net/records';
 import { memberNameColor } from '../../rooms/chat/member-color';
 import { startRoomChat } from '../../rooms/chat/start-room-chat';
 import { addRoomUnread } from '../../rooms/room-unread';
-import { setUpOwnerTools } from '../../rooms/owner-tools';
+import { setUpOwnerTools, type OwnerTools } from '../../rooms/owner-tools';
+import type {
+  RoomComposerLinks, RoomDialogLinks, RoomMemberMarks, RoomMusicLinks, RoomStreamLinks, RoomTierLinks, RoomVoiceLinks,
+} from '../../rooms/room-links';
 import { setUpRooms } from '../../rooms/setup';
 import { shell } from '../../shell/bridge';
 import { keepVoiceAcrossReconnects, setUpVoice } from '../../voice/voice';
@@ -84,6 +87,7 @@ export function wireRooms(ctx: FeatureContext, tiers: Tiers, composers: Composer
     toggleHand: (code) => voice.voices.panel.toggleHand(code),
   });
 
+  // Late: the user menu reads these room windows, so it is wired after them; `setMenu` hands it over.
   let menu: Parameters<RoomsForMenu['setMenu']>[0] | null = null;
   const rooms = setUpRooms({
     doc,
@@ -100,48 +104,14 @@ export function wireRooms(ctx: FeatureContext, tiers: Tiers, composers: Composer
     notice: ctx.notice,
     showMainWindow: ctx.showMainWindow,
     links: {
-      voiceOf: (code) => voice.voices.listView(code),
-      holdsMic: (code) => voice.voices.holdsMic(code),
-      joinVoice: (code) => void voice.voices.joinVoice(code),
-      refreshVoice: (code) => void voice.voices.refreshVoice(code),
-      wireVoiceControls: (code) => {
-        const panel = voice.voices.panel.wire(code);
-        const media = streams.wire(code);
-        return () => {
-          panel();
-          media();
-        };
-      },
-      toggleCamera: (code) => void streams.toggleCamera(code),
-      toggleScreenShare: (code) => void streams.toggleScreenShare(code),
-      changeSharedScreen: (code) => void streams.changeSharedScreen(code),
-      updateStreamButtons: (code) => streams.updateStreamButtons(code),
-      openCameraWindow: (code, userId) => streams.openCameraWindow(code, userId),
-      openUserMenu: (code, userId, event) => menu?.openUserMenu(code, userId, event),
-      openReport: (kind, code, target) => menu?.openReport(kind, code, target),
-      nickname: (userId) => displayNameOf(local, userId, '') || null,
-      crownSortKey: (tier) => tiers.crownSortKey(tier),
-      crownName: (tier) => tiers.crownName(tier),
-      crownBadge: (tier) => tiers.crownBadge(tier),
-      shownBadge: (member) => tiers.shownBadge(member),
-      iconBadge: (id) => tiers.iconBadge(id, ''),
-      patronRank: (userId) => tiers.patronRank(userId),
-      userTierAllows: (feature) => tiers.ownTierAllows(feature),
-      toolbarSharesScreen: () => tiers.toolbarSharesScreen(),
-      roomTierAllowsGames: (code) => roomTierAllowsGames(tiers.catalog(), state.account.channels.find((c) => c.code === code)?.owner_sub_tier),
+      ...voiceLinks(voice.voices),
+      ...streamLinks(streams),
       // The staff's tools are set up just below, over the room windows.
-      openRoomOptions: (code) => tools.openRoomOptions(code),
-      openInvite: (code) => tools.openInvite(code),
-      openTopicDialog: (code) => tools.openTopicDialog(code),
-      openGreeter: (code) => tools.openGreeter(code),
-      openShortcuts: () => tools.openShortcuts(),
-      saveRoomFormatAsDefault: (code) => composers.saveRoomFormatAsDefault(code),
-      setAudibleRoom: (code) => music.setAudibleRoom(code),
-      stopRoomActivities: (code) => music.clearRoomMusic(code),
-      attachComposer: (code, toolbar, box) => {
-        composers.attach('room', code, toolbar, box);
-        return () => composers.detach('room', code);
-      },
+      ...dialogLinks(() => tools, () => menu),
+      ...composerLinks(composers),
+      ...memberMarks(tiers, local),
+      ...tierLinks(tiers, state),
+      ...musicLinks(music),
     },
   });
   teardown.add(rooms.dispose);
@@ -190,5 +160,84 @@ export function wireRooms(ctx: FeatureContext, tiers: Tiers, composers: Composer
     setMenu: (given) => {
       menu = given;
     },
+  };
+}
+
+type RoomVoices = ReturnType<typeof setUpVoice>['voices'];
+
+function voiceLinks(voices: RoomVoices): RoomVoiceLinks {
+  return {
+    voiceOf: (code) => voices.listView(code),
+    holdsMic: (code) => voices.holdsMic(code),
+    joinVoice: (code) => void voices.joinVoice(code),
+    refreshVoice: (code) => void voices.refreshVoice(code),
+    wireVoiceControls: (code) => {
+      const panel = voices.panel.wire(code);
+      const media = voices.streams.wire(code);
+      return () => {
+        panel();
+        media();
+      };
+    },
+  };
+}
+
+function streamLinks(streams: RoomVoices['streams']): RoomStreamLinks {
+  return {
+    toggleCamera: (code) => void streams.toggleCamera(code),
+    toggleScreenShare: (code) => void streams.toggleScreenShare(code),
+    changeSharedScreen: (code) => void streams.changeSharedScreen(code),
+    updateStreamButtons: (code) => streams.updateStreamButtons(code),
+    openCameraWindow: (code, userId) => streams.openCameraWindow(code, userId),
+  };
+}
+
+/** The owner tools and the user menu are both wired after the room windows they act on. */
+function dialogLinks(tools: () => OwnerTools, menu: () => Parameters<RoomsForMenu['setMenu']>[0] | null): RoomDialogLinks {
+  return {
+    openRoomOptions: (code) => tools().openRoomOptions(code),
+    openInvite: (code) => tools().openInvite(code),
+    openTopicDialog: (code) => tools().openTopicDialog(code),
+    openGreeter: (code) => tools().openGreeter(code),
+    openShortcuts: () => tools().openShortcuts(),
+    openUserMenu: (code, userId, event) => menu()?.openUserMenu(code, userId, event),
+    openReport: (kind, code, target) => menu()?.openReport(kind, code, target),
+  };
+}
+
+function composerLinks(composers: Composers): RoomComposerLinks {
+  return {
+    saveRoomFormatAsDefault: (code) => composers.saveRoomFormatAsDefault(code),
+    attachComposer: (code, toolbar, box) => {
+      composers.attach('room', code, toolbar, box);
+      return () => composers.detach('room', code);
+    },
+  };
+}
+
+function memberMarks(tiers: Tiers, local: Storage | null): RoomMemberMarks {
+  return {
+    nickname: (userId) => displayNameOf(local, userId, '') || null,
+    crownSortKey: (tier) => tiers.crownSortKey(tier),
+    crownName: (tier) => tiers.crownName(tier),
+    crownBadge: (tier) => tiers.crownBadge(tier),
+    shownBadge: (member) => tiers.shownBadge(member),
+    iconBadge: (id) => tiers.iconBadge(id, ''),
+    patronRank: (userId) => tiers.patronRank(userId),
+  };
+}
+
+function tierLinks(tiers: Tiers, state: FeatureContext['state']): RoomTierLinks {
+  return {
+    userTierAllows: (feature) => tiers.ownTierAllows(feature),
+    toolbarSharesScreen: () => tiers.toolbarSharesScreen(),
+    roomTierAllowsGames: (code) => roomTierAllowsGames(tiers.catalog(), state.account.channels.find((c) => c.code === code)?.owner_sub_tier),
+  };
+}
+
+function musicLinks(music: RoomMusic): RoomMusicLinks {
+  return {
+    setAudibleRoom: (code) => music.setAudibleRoom(code),
+    stopRoomActivities: (code) => music.clearRoomMusic(code),
   };
 }
