@@ -83,6 +83,19 @@ export async function joinVoice(code) {
   return window.__velmorinVoice.joinVoice(code);
 }
 
+/** In a page: the audio packets its voice connections have sent so far, all members together. */
+export async function audioPacketsSent() {
+  const voice = window.__velmorinVoice?.activeVoice(window.__voiceCode);
+  let sent = 0;
+  for (const peer of voice?.mesh.peers.values() ?? []) {
+    const stats = await peer.connection.getStats();
+    stats.forEach((report) => {
+      if (report.type === 'outbound-rtp' && report.kind === 'audio') sent += report.packetsSent ?? 0;
+    });
+  }
+  return sent;
+}
+
 /** In a page: the marks of its connection to `peerId`, and how many connections it made in all. */
 export function connectionMarks(peerId) {
   const voice = window.__velmorinVoice?.activeVoice(window.__voiceCode);

@@ -5,7 +5,7 @@ import { startTestServer } from '../../tests/server/server.mjs';
 import { distDir, launchBrowser, mediaArgs } from '../../tests/web/browser/browser.mjs';
 import { FakeShell } from '../../tests/web/browser/fake-shell.mjs';
 import { openInVoice, toneWav } from '../../tests/web/browser/voice-support.mjs';
-import { connectionMarks, joinVoice, leaveVoice, STEP_NAMES, stepsOf, watchJoin } from './steps.mjs';
+import { audioPacketsSent, connectionMarks, joinVoice, leaveVoice, STEP_NAMES, stepsOf, watchJoin } from './steps.mjs';
 
 const [rounds, ...counts] = process.argv.slice(2).map(Number);
 const oldDist = process.env.VOICE_OLD_DIST || null;
@@ -80,9 +80,15 @@ async function round(browser, server, n, index, label) {
     const cold = await heard(owner, listeners, ids);
     const joinRows = cpuRows(joinStart, await sample(), (Date.now() - joinT0) / 1000);
     // Steady state: every peer connected to every other, the owner talking.
+    const sentBefore = await Promise.all(listeners.map((page) => page.evaluate(audioPacketsSent)));
     const before = await sample();
+    const steadyT0 = Date.now();
     await new Promise((resolve) => setTimeout(resolve, STEADY_MS));
     const rows = cpuRows(before, await sample(), STEADY_MS / 1000);
+    const sentAfter = await Promise.all(listeners.map((page) => page.evaluate(audioPacketsSent)));
+    const seconds = (Date.now() - steadyT0) / 1000;
+    // A listener's closed microphone: audio packets a second to all the others together.
+    const listenerPackets = median(sentAfter.map((after, i) => (after - sentBefore[i]) / seconds));
     // The same listeners, their pages loaded, leave and join again together.
     await Promise.all(listeners.map((page) => page.evaluate(leaveVoice, code)));
     await waitFor('the listeners to leave', () => server.voiceState(code).members.length === 1);
@@ -91,7 +97,7 @@ async function round(browser, server, n, index, label) {
     await Promise.all(listeners.map((page) => page.evaluate(joinVoice, code)));
     const warm = await heard(owner, listeners, ids);
     const rejoinRows = cpuRows(rejoinStart, await sample(), (Date.now() - rejoinT0) / 1000);
-    return { cold, warm, rows, joinRows, rejoinRows };
+    return { cold, warm, rows, joinRows, rejoinRows, listenerPackets };
   } finally {
     await cdp.detach().catch(() => undefined);
     for (const page of pages) await page.shell.close();
@@ -114,13 +120,13 @@ const browser = await launchBrowser(mediaArgs(toneWav()));
 const results = [];
 try {
   console.log(`room voice on loopback, headless Chromium with a fake microphone, ${rounds} round(s) per N${oldDist ? `, this build ("new") and ${oldDist} ("old") alternating` : ''}`);
-  console.log(`${'peers'.padEnd(14)}${'join→audible med'.padStart(18)}${'open→audible'.padStart(14)}${'min'.padStart(9)}${'max'.padStart(9)}${'join CPU/peer'.padStart(15)}${'CPU/peer'.padStart(11)}${'PSS/peer'.padStart(11)}${'shared CPU'.padStart(12)}${'shared PSS'.padStart(12)}   load`);
+  console.log(`${'peers'.padEnd(14)}${'join→audible med'.padStart(18)}${'open→audible'.padStart(14)}${'min'.padStart(9)}${'max'.padStart(9)}${'join CPU/peer'.padStart(15)}${'CPU/peer'.padStart(11)}${'PSS/peer'.padStart(11)}${'shared CPU'.padStart(12)}${'shared PSS'.padStart(12)}${'pkt/s'.padStart(8)}   load`);
   const phases = [['cold', 'pages opening together'], ['warm', 'pages open, rejoining together']];
   for (const n of counts) {
     const per = new Map();
     const acc = (label, phase) => {
       const key = `${label} ${phase}`;
-      if (!per.has(key)) per.set(key, { times: [], opens: [], steps: [], joinCpu: [], perPeerCpu: [], perPeerRss: [], sharedCpu: [], sharedRss: [], loads: [] });
+      if (!per.has(key)) per.set(key, { times: [], opens: [], steps: [], joinCpu: [], perPeerCpu: [], perPeerRss: [], sharedCpu: [], sharedRss: [], loads: [], packets: [] });
       return per.get(key);
     };
     for (let r = 0; r < rounds; r++) {
@@ -148,6 +154,7 @@ try {
           a.perPeerRss.push(renderers.reduce((s, p) => s + p.rssKb, 0) / n);
           a.sharedCpu.push(shared.reduce((s, p) => s + p.cpu, 0));
           a.sharedRss.push(shared.reduce((s, p) => s + p.rssKb, 0));
+          a.packets.push(result.listenerPackets);
         }
       }
     }
@@ -160,7 +167,7 @@ try {
           continue;
         }
         results.push({ name, acc: a });
-        console.log(`${name.padEnd(14)}${`${median(a.times).toFixed(0)} ms`.padStart(18)}${(a.opens.length ? `${median(a.opens).toFixed(0)} ms` : '-').padStart(14)}${`${Math.min(...a.times)} ms`.padStart(9)}${`${Math.max(...a.times)} ms`.padStart(9)}${pct(median(a.joinCpu)).padStart(15)}${pct(median(a.perPeerCpu)).padStart(11)}${mb(median(a.perPeerRss)).padStart(11)}${pct(median(a.sharedCpu)).padStart(12)}${mb(median(a.sharedRss)).padStart(12)}   ${a.loads.join(' ')}`);
+        console.log(`${name.padEnd(14)}${`${median(a.times).toFixed(0)} ms`.padStart(18)}${(a.opens.length ? `${median(a.opens).toFixed(0)} ms` : '-').padStart(14)}${`${Math.min(...a.times)} ms`.padStart(9)}${`${Math.max(...a.times)} ms`.padStart(9)}${pct(median(a.joinCpu)).padStart(15)}${pct(median(a.perPeerCpu)).padStart(11)}${mb(median(a.perPeerRss)).padStart(11)}${pct(median(a.sharedCpu)).padStart(12)}${mb(median(a.sharedRss)).padStart(12)}${median(a.packets).toFixed(0).padStart(8)}   ${a.loads.join(' ')}`);
       }
     }
   }
@@ -178,7 +185,7 @@ try {
     });
     console.log(`${name.padEnd(14)}${cells.join('')}`);
   }
-  console.log(`\n${os.cpus().length} cores. join CPU/peer: each peer's renderer CPU (share of one core) from the listeners' start until the last of them hears the owner (cold: page loads included); CPU/peer: the same in the steady state, the owner talking; load: the 1-minute load average before each round`);
+  console.log(`\n${os.cpus().length} cores. join CPU/peer: each peer's renderer CPU (share of one core) from the listeners' start until the last of them hears the owner (cold: page loads included); CPU/peer: the same in the steady state, the owner talking; pkt/s: the audio packets a listener sends a second, to all the others together, in the steady state; load: the 1-minute load average before each round`);
 } finally {
   await browser.close();
   for (const build of builds) await build.server.close();
