@@ -60,7 +60,7 @@ test('with a skewed machine clock, a subscription counts exactly while the serve
     const socket = fakeSocket();
     const window = new Window({ url: 'http://127.0.0.1/' });
     const tiers = setUpTiers({
-      doc: window.document as unknown as Document, clock, state, events: new WindowEvents(), addSocketHandler: socket.on, updateUser: () => null,
+      doc: window.document as unknown as Document, clock, state, events: new WindowEvents(), socket: { on: socket.on }, updateUser: () => null,
       api: (async () => ({ ok: true, status: 200, data: { user: [{ id: 'gold', featureYtmusic: true }] } })) as never,
       setWindowTitle: () => undefined, windowAction: () => undefined, random: () => 0,
     });

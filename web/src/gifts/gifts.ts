@@ -5,7 +5,7 @@ import type { WindowEvents } from '../app/window-events';
 import type { WindowState } from '../app/window-state';
 import { micGiftOf } from '../messages/routing';
 import type { ApiResult, RequestOptions } from '../net/rest';
-import type { AddSocketHandler, Emit, EmitAck } from '../net/socket-events';
+import type { SocketCatchUp, SocketPort } from '../net/socket-port';
 import type { PopoutManager } from '../popout/popouts';
 import { roomWindow } from '../rooms/setup';
 import { giftTitle } from '../popout/kinds';
@@ -36,10 +36,7 @@ export interface GiftsDeps {
   bus: Pick<WindowBus, 'listen'>;
   local: Storage | null;
   api<T = unknown>(method: string, path: string, options?: RequestOptions): Promise<ApiResult<T>>;
-  addSocketHandler: AddSocketHandler;
-  emit: Emit;
-  emitAck: EmitAck;
-  onConnect(listener: (first: boolean) => void): Disposer;
+  socket: SocketPort & Pick<SocketCatchUp, 'onConnect'>;
   notice(message: string, kind: NoticeKind): void;
   popouts: Pick<PopoutManager, 'openGiftWindow' | 'prewarmGiftWindow'>;
   catalog(): ServiceCatalog;
@@ -114,7 +111,7 @@ export function setUpGifts(deps: GiftsDeps): Gifts {
     catalog: deps.catalog,
     balance,
     sends,
-    send: (event, payload) => deps.emit(event, payload),
+    send: (event, payload) => deps.socket.emit(event, payload),
     hideWindow: deps.hideWindow,
   });
   const effects = new GiftEffects({ doc, clock, serverUrl: () => state.serverUrl, random: deps.random });
@@ -125,7 +122,7 @@ export function setUpGifts(deps: GiftsDeps): Gifts {
     gifts: () => micGifts,
     balance,
     sends,
-    send: (payload) => deps.emitAck('mic-gift-send', payload, MIC_ACK_WAIT_MS),
+    send: (payload) => deps.socket.request('mic-gift-send', payload, { timeoutMs: MIC_ACK_WAIT_MS }),
   });
 
   const render = async (target: GiftWindowTarget, keepChoice = false): Promise<void> => {
@@ -179,7 +176,7 @@ export function setUpGifts(deps: GiftsDeps): Gifts {
     effects.showGiftPopup(mark(kind, gift), gift, receivedLabel(deps.catalog(), kind, gift.tier), host);
   };
 
-  const on = deps.addSocketHandler;
+  const on = deps.socket.on;
   for (const [event, kind] of RECEIVED_EVENTS) {
     store.add(on(event, (gift) => {
       const text = receivedNotice(event, gift);
@@ -209,11 +206,11 @@ export function setUpGifts(deps: GiftsDeps): Gifts {
     picker.balanceChanged();
     refresh();
   }));
-  store.add(deps.onConnect((first) => {
+  store.add(deps.socket.onConnect((first) => {
     if (!first) sends.resend();
   }));
   store.add(deps.events.on('catalogChanged', refresh));
-  if (!state.isToolWindow) store.add(deps.onConnect(() => void loadMicGifts()));
+  if (!state.isToolWindow) store.add(deps.socket.onConnect(() => void loadMicGifts()));
 
   store.add(deps.events.on('openGiftInPage', (target) => void render(fromHandOver(target))));
   store.add(deps.events.on('openMicGift', ({ code, userId, name }) => {

@@ -5,7 +5,7 @@ import type { WindowEvents } from '../app/window-events';
 import type { WindowState, OwnSubscriptions } from '../app/window-state';
 import type { ApiResult, RequestOptions } from '../net/rest';
 import { serverTime } from '../net/server-clock';
-import type { AddSocketHandler } from '../net/socket-events';
+import type { SocketPort } from '../net/socket-port';
 import type { Clock } from '../util/clock';
 import { DisposableStore, type Disposer } from '../util/disposable';
 import { catalogFrom, crownsOf, currentTier, emptyCatalog, findTier, highlightColor, iconBadge, roomRenameAllowance, shownBadgeId, tierBadge, toolbarSharesScreen, userTierAllows, type RenameAllowance, type ServiceCatalog, type TierFeature } from './catalog';
@@ -17,7 +17,7 @@ export interface TiersDeps {
   clock: Clock;
   state: WindowState;
   events: WindowEvents;
-  addSocketHandler: AddSocketHandler;
+  socket: Pick<SocketPort, 'on'>;
   /** The signed-in user's record, changed through its owner (its tiers are derived, never stored). */
   updateUser: UpdateUser;
   api<T = unknown>(method: string, path: string, options?: RequestOptions): Promise<ApiResult<T>>;
@@ -127,7 +127,7 @@ export function setUpTiers(deps: TiersDeps): Tiers {
     if (result.ok) applyRankings(patronsFrom(result.data));
   };
 
-  const on = deps.addSocketHandler;
+  const on = deps.socket.on;
   for (const [event, key] of SINGLE) {
     store.add(on(event, (subscription) => {
       subs()[key] = subscription;

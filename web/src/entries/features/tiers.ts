@@ -11,7 +11,7 @@ export function wireTiers(ctx: FeatureContext): Tiers {
     clock: ctx.clock,
     state: ctx.state,
     events: ctx.events,
-    addSocketHandler: socket.on,
+    socket,
     updateUser: ctx.currentUser.update,
     api: ctx.api,
     setWindowTitle: ctx.setWindowTitle,
