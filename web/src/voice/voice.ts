@@ -5,8 +5,7 @@
 import type { WindowEvents } from '../app/window-events';
 import type { WindowState } from '../app/window-state';
 import { sameId, switchOn } from '../net/records';
-import type { RealtimeClient } from '../net/realtime';
-import type { SocketPort } from '../net/socket-port';
+import type { SocketCatchUp, SocketPort } from '../net/socket-port';
 import { apiRequest, type RestContext } from '../net/rest';
 import { RoomSocket } from '../net/room-socket';
 import type { Clock } from '../util/clock';
@@ -41,9 +40,8 @@ export interface VoiceSetup {
   doc: Document;
   clock: Clock;
   state: WindowState;
-  realtime: Pick<RealtimeClient, 'emit' | 'addSocketHandler' | 'onConnect'>;
-  /** The window's socket; each voice session takes its room's view of it. */
-  socket: SocketPort;
+  /** The window's socket; each voice session takes its room's view of it. A reconnect drops stale sessions. */
+  socket: SocketPort & Pick<SocketCatchUp, 'onConnect'>;
   events: WindowEvents;
   local: Storage | null;
   rest: RestContext;
@@ -105,7 +103,7 @@ export class RoomVoices {
       voice: (code) => this.activeVoice(code),
       voices: () => this.voiceByRoom,
       roster: (code) => this.rosters.get(code) ?? null,
-      addSocketHandler: (event, handler) => setup.realtime.addSocketHandler(event, handler),
+      addSocketHandler: setup.socket.on,
       rosterChanged: (code) => setup.events.emit('voiceRosterChanged', code),
     });
     this.panel = new VoicePanel({
@@ -117,7 +115,7 @@ export class RoomVoices {
       voices: () => this.voiceByRoom,
       channel: (code) => setup.state.account.channels.find((c) => c.code === code) ?? null,
       currentUser: () => setup.state.account.currentUser,
-      lowerHandOnMain: (code) => setup.realtime.emit('lower-hand', { code }),
+      lowerHandOnMain: (code) => setup.socket.emit('lower-hand', { code }),
       refreshVoice: (code) => void this.refreshVoice(code),
       openMicGift: (code, userId, name) => setup.events.emit('openMicGift', { code, userId, name }),
       joinFailure: (code) => this.joinFailures.get(code) ?? null,
@@ -187,8 +185,8 @@ export class RoomVoices {
     room.voiceWaitingReconnect = false;
     this.panel.startMeters();
     this.panel.render(code);
-    setup.realtime.emit('request-voice-users', { code });
-    setup.realtime.emit('request-online-users', { code });
+    setup.socket.emit('request-voice-users', { code });
+    setup.socket.emit('request-online-users', { code });
     return true;
   }
 
@@ -272,9 +270,9 @@ export class RoomVoices {
 
   /** The page-wide roster events and the window events voice takes part in. */
   listen(): Disposer {
-    const { realtime, events } = this.setup;
+    const { socket, events } = this.setup;
     const store = new DisposableStore();
-    store.add(realtime.addSocketHandler('voice-users-update', ({ channelCode: code, micOwnerId: owner, raisedHandQueue, timestamp, users }) => {
+    store.add(socket.on('voice-users-update', ({ channelCode: code, micOwnerId: owner, raisedHandQueue, timestamp, users }) => {
       this.ownerChange(code, owner);
       const old = this.rosters.get(code);
       let queue: HandEntry[] = old?.queue ?? [];
@@ -286,7 +284,7 @@ export class RoomVoices {
       this.rosters.set(code, { users, micOwnerId: owner, queue, camUsers });
       this.redraw(code);
     }));
-    store.add(realtime.addSocketHandler('mic-owner-update', ({ channelCode: code, micOwnerId: owner }) => {
+    store.add(socket.on('mic-owner-update', ({ channelCode: code, micOwnerId: owner }) => {
       const roster = this.rosters.get(code);
       if (!roster) return;
       this.ownerChange(code, owner);
@@ -294,11 +292,11 @@ export class RoomVoices {
       this.redraw(code);
     }));
     for (const event of ['mic-locked', 'mic-unlocked'] as const) {
-      store.add(realtime.addSocketHandler(event, () => {
+      store.add(socket.on(event, () => {
         for (const code of this.voiceByRoom.keys()) this.panel.render(code);
       }));
     }
-    store.add(realtime.addSocketHandler('raised-hands-update', ({ channelCode: code, timestamp: stamp, queue }) => {
+    store.add(socket.on('raised-hands-update', ({ channelCode: code, timestamp: stamp, queue }) => {
       if (!code || !this.setup.state.account.rooms.get(code)?.visible) return;
       if (stamp === undefined || !queueStampTaken(stamp, this.queueStamp.get(code) ?? null, false)) return;
       this.queueStamp.set(code, stamp);
@@ -314,7 +312,7 @@ export class RoomVoices {
     }));
     // The server forgets a socket's voice when it disconnects, even for a moment: a session that
     // is still in voice after a reconnect is stale. It goes, and the room waits to rejoin once.
-    store.add(realtime.onConnect((first) => {
+    store.add(socket.onConnect((first) => {
       if (first) return;
       for (const [code, voice] of [...this.voiceByRoom]) if (voice.inVoice) this.leaveVoice(code, { silent: true });
     }));

@@ -50,7 +50,6 @@ const { chat } = startRoomChat({
   doc: document,
   clock: systemClock,
   state,
-  realtime,
   socket: realtime.port,
   rest: { serverUrl: () => serverUrl, token: () => token, fetch: (input, init) => fetch(input, init) },
   notice,

@@ -39,7 +39,6 @@ export function wireRooms(ctx: FeatureContext, tiers: Tiers, composers: Composer
     doc,
     clock,
     state,
-    realtime,
     socket: ctx.socket,
     rest: ctx.rest,
     notice: ctx.notice,
@@ -66,7 +65,7 @@ export function wireRooms(ctx: FeatureContext, tiers: Tiers, composers: Composer
   teardown.add(roomChat.dispose);
 
   const voice = setUpVoice({
-    doc, clock, state, realtime, socket: ctx.socket, events, local, rest: ctx.rest,
+    doc, clock, state, socket: ctx.socket, events, local, rest: ctx.rest,
     badges: tiers,
     streams: {
       bus: ctx.bus,

@@ -3,13 +3,10 @@
 // targets that routing names as rooms are acted on.
 import { routeMessageHistory, routeNewMessage, routeWhisper, shownTargetOf, type RoutingWorld, type ShownMessageEvent } from '../../messages/routing';
 import type { Reaction } from '../../messages/reactions';
-import type { AddSocketHandler, ServerEvent, ServerEvents, ServerHandler } from '../../net/socket-events';
+import type { ServerEvent, ServerEvents, ServerHandler } from '../../net/socket-events';
+import type { SocketPort } from '../../net/socket-port';
 import { DisposableStore, type Disposer } from '../../util/disposable';
 import type { RealRoomChat } from './create-room-chat';
-
-export interface SocketHandlers {
-  addSocketHandler: AddSocketHandler;
-}
 
 const MARKS: Record<string, (chat: RealRoomChat, code: string, id: unknown) => void> = {
   'message-pinned': (chat, code, id) => chat.markPinned(code, id, true),
@@ -18,10 +15,10 @@ const MARKS: Record<string, (chat: RealRoomChat, code: string, id: unknown) => v
   'message-unarchived': (chat, code, id) => chat.markArchived(code, id, false),
 };
 
-export function wireRoomChatEvents(realtime: SocketHandlers, chat: RealRoomChat, world: () => RoutingWorld): Disposer {
+export function wireRoomChatEvents(socket: Pick<SocketPort, 'on'>, chat: RealRoomChat, world: () => RoutingWorld): Disposer {
   const store = new DisposableStore();
   const on = <E extends ServerEvent>(event: E, handler: ServerHandler<E>): void => {
-    store.add(realtime.addSocketHandler(event, handler));
+    store.add(socket.on(event, handler));
   };
 
   on('new-message', (payload) => {

@@ -17,14 +17,13 @@ import { editableInput, type InputComposer } from './chat-input';
 import { createRoomChat, type RealRoomChat } from './create-room-chat';
 import type { ChatRoomState, ViewBase } from './room-chat-deps';
 import type { RoomMember } from './line-context';
-import { wireRoomChatEvents, type SocketHandlers } from './room-chat-events';
+import { wireRoomChatEvents } from './room-chat-events';
 
 interface StartRoomChatOptions {
   doc: Document;
   clock: Clock;
   state: WindowState;
-  realtime: SocketHandlers;
-  socket: Pick<SocketPort, 'emit' | 'request'>;
+  socket: Pick<SocketPort, 'emit' | 'request' | 'on'>;
   rest: RestContext;
   notice(message: string, kind: NoticeKind): void;
   /** The page's confirm dialog: true for OK. */
@@ -96,7 +95,7 @@ export function startRoomChat(options: StartRoomChatOptions): { chat: RealRoomCh
     editComposers: options.editComposers,
     topZ: options.topZ,
   });
-  const dispose = wireRoomChatEvents(options.realtime, chat, () => ({
+  const dispose = wireRoomChatEvents(options.socket, chat, () => ({
     channels: account().channels,
     knownDmCodes: account().knownDmCodes,
     currentUserId: account().currentUser?.id,
