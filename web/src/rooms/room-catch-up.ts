@@ -1,8 +1,8 @@
 // After a connect or a regained network, each room shown here asks again for what it may have
 // missed: its members, and its messages after the newest seen (or its whole history).
 import type { ShownRoom, WindowState } from '../app/window-state';
-import type { RealtimeClient } from '../net/realtime';
 import type { ClientEvents } from '../net/socket-events';
+import type { SessionSocketPort } from '../net/socket-port';
 import { DisposableStore, type Disposer } from '../util/disposable';
 
 type AskMessages = (payload: ClientEvents['get-messages']) => void;
@@ -23,20 +23,20 @@ export function askRoomMessages(room: ShownRoom, send: AskMessages, { whole = fa
   }
 }
 
-export function catchUpShownRooms(realtime: Pick<RealtimeClient, 'emit' | 'onConnect' | 'onRegained'>, state: WindowState): Disposer {
-  const send: AskMessages = (payload) => realtime.emit('get-messages', payload);
+export function catchUpShownRooms(socket: Pick<SessionSocketPort, 'emit' | 'onConnect' | 'onRegained'>, state: WindowState): Disposer {
+  const send: AskMessages = (payload) => socket.emit('get-messages', payload);
   const catchUp = (): void => {
     for (const room of state.account.rooms.values()) {
-      realtime.emit('request-online-users', { code: room.code });
+      socket.emit('request-online-users', { code: room.code });
       askRoomMessages(room, send);
     }
   };
   const store = new DisposableStore();
-  store.add(realtime.onConnect(() => {
+  store.add(socket.onConnect(() => {
     // What was asked on the previous connection is never answered on this one.
     for (const room of state.account.rooms.values()) room.messagesAsked.length = 0;
     if (!state.isToolWindow) catchUp();
   }));
-  store.add(realtime.onRegained(catchUp));
+  store.add(socket.onRegained(catchUp));
   return () => store.dispose();
 }

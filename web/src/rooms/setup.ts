@@ -10,7 +10,7 @@ import { createLightbox } from '../messages/lightbox';
 import { BANNER_TEXT } from '../net/connection-ui';
 import { RoomBanners } from './connection-banners';
 import type { RealtimeClient } from '../net/realtime';
-import type { SocketPort } from '../net/socket-port';
+import type { SocketCatchUp, SocketPort } from '../net/socket-port';
 import type { PopoutManager } from '../popout/popouts';
 import type { Bridge } from '../shell/bridge';
 import type { NoticeKind } from '../ui/notices';
@@ -33,8 +33,10 @@ export interface RoomSetup {
   doc: Document;
   clock: Clock;
   state: WindowState;
-  realtime: Pick<RealtimeClient, 'emit' | 'onConnect' | 'onRegained' | 'onBanner'>;
-  socket: SocketPort;
+  /** The connection banner the room windows show. */
+  realtime: Pick<RealtimeClient, 'onBanner'>;
+  /** The window's socket, and when the shown rooms catch up. */
+  socket: SocketPort & SocketCatchUp;
   bridge: Bridge;
   flags: WindowFlags;
   chat: RoomChat;
@@ -111,7 +113,7 @@ export function setUpRooms(setup: RoomSetup): { windows: RoomWindows; dispose: D
     windows.dropAll();
   }));
 
-  store.add(catchUpShownRooms(realtime, state));
+  store.add(catchUpShownRooms(setup.socket, state));
   store.add(windows.listen());
   return { windows, dispose: () => store.dispose() };
 }

@@ -42,7 +42,7 @@ const realtime = new RealtimeClient({
   notice,
   logoutExpired: () => {},
 });
-catchUpShownRooms(realtime, state);
+catchUpShownRooms(realtime.port, state);
 /** What the confirm dialog answers; tests set it. */
 let confirmAnswer = true;
 const opened: string[] = [];
