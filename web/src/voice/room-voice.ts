@@ -422,7 +422,9 @@ export class RoomVoice implements MicHost {
     this.voiceUsers.clear();
     for (const user of users) if (!sameId(user.id, this.localUserId)) this.voiceUsers.set(idKey(user.id), user);
     // The owner's connection first: its offer is the one the newcomer waits to hear.
-    this.mesh.connectAll([...this.voiceUsers.values()].map((user) => user.id), this.micOwnerId);
+    const owner = this.micOwnerId;
+    const members = [...this.voiceUsers.values()].sort((a, b) => Number(!sameId(a.id, owner)) - Number(!sameId(b.id, owner)));
+    for (const user of members) this.mesh.createPeer(user.id, true);
     if (this.micOwnerId !== null && this.voiceUsers.has(idKey(this.micOwnerId))) this.emit('voice-peer-ready', { code: this.code, targetUserId: this.micOwnerId });
     if (this.isMicOwner() && this.isMicActive) this.mesh.ensureMicSenders();
     this.scheduleAudioEnsure();

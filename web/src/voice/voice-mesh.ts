@@ -8,10 +8,6 @@ import { cappedParameters, isPolite, sdpSessionId, withOpusDtx } from './voice-r
 import { peerKey, type MeshDeps, type PeerRecord, type UserId } from './mesh-peer';
 import { MeshPlayback } from './mesh-playback';
 import { MeshRecovery } from './mesh-recovery';
-import type { TimerHandle } from '../util/clock';
-
-/** The longest the owner's connection keeps its head start when it neither connects nor fails. */
-export const OWNER_HEAD_START_MAX_MS = 3000;
 
 export type { MeshDeps, PeerRecord, UserId } from './mesh-peer';
 
@@ -24,8 +20,6 @@ export class VoiceMesh {
   readonly peers = new Map<string, PeerRecord>();
   readonly playback: MeshPlayback;
   readonly recovery: MeshRecovery;
-  /** Members a newcomer offers to once its connection to the mic owner has connected. */
-  private waiting: { owner: PeerRecord; rest: UserId[]; timer: TimerHandle } | null = null;
 
   constructor(private readonly deps: MeshDeps) {
     this.playback = new MeshPlayback(deps, this.peers);
@@ -61,44 +55,11 @@ export class VoiceMesh {
     connection.onicecandidate = (event) => {
       if (event.candidate && this.peer(userId) === peer) deps.send('voice-ice-candidate', { targetUserId: userId, candidate: event.candidate.toJSON() });
     };
-    connection.onconnectionstatechange = () => {
-      this.recovery.onState(peer);
-      if (['connected', 'failed', 'closed'].includes(connection.connectionState)) this.endHeadStart(peer);
-    };
+    connection.onconnectionstatechange = () => this.recovery.onState(peer);
     // Tracks added to an answering connection need an offer of their own once it is stable.
     if (deps.peerCreated?.(peer) && !isOfferer) peer.offerAgain = true;
     if (isOfferer) void this.offer(peer, false);
     return peer;
-  }
-
-  /**
-   * A newcomer's offers to the members in voice. The owner's connection is the one it waits to
-   * hear, so it gets the machine to itself: the others are offered once it has connected or
-   * failed (or after `OWNER_HEAD_START_MAX_MS`), each unless that member has offered first.
-   */
-  connectAll(members: UserId[], ownerId: unknown): void {
-    this.cancelHeadStart();
-    const owner = members.find((id) => sameId(id, ownerId));
-    const rest = members.filter((id) => id !== owner);
-    if (owner === undefined || !rest.length) {
-      for (const id of members) this.createPeer(id, true);
-      return;
-    }
-    const peer = this.createPeer(owner, true);
-    const timer = this.deps.clock.setTimeout(() => this.endHeadStart(peer), OWNER_HEAD_START_MAX_MS);
-    this.waiting = { owner: peer, rest, timer };
-  }
-
-  private endHeadStart(owner: PeerRecord): void {
-    const waiting = this.waiting;
-    if (!waiting || waiting.owner !== owner) return;
-    this.cancelHeadStart();
-    for (const id of waiting.rest) if (!this.peer(id) && this.deps.inVoice(id)) this.createPeer(id, true);
-  }
-
-  private cancelHeadStart(): void {
-    if (this.waiting) this.deps.clock.clearTimeout(this.waiting.timer);
-    this.waiting = null;
   }
 
   /** `_removePeer`: closes the connection, its playback and its meter. */
@@ -107,8 +68,6 @@ export class VoiceMesh {
     const peer = this.peers.get(key);
     if (!peer) return;
     this.peers.delete(key);
-    // The others need not wait for an owner who is gone.
-    this.endHeadStart(peer);
     const { connection } = peer;
     connection.ontrack = null;
     connection.onicecandidate = null;
@@ -128,7 +87,6 @@ export class VoiceMesh {
   }
 
   removeAll(): void {
-    this.cancelHeadStart();
     for (const peer of [...this.peers.values()]) this.removePeer(peer.userId);
   }
 
