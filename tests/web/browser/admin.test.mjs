@@ -138,10 +138,11 @@ describe('access', () => {
     // The answer for "d" is held until the newer search's results are on screen.
     let releaseD;
     server.state.searchDelays = { d: new Promise((resolve) => { releaseD = resolve; }) };
-    await withAdminSettings(async ({ settings }) => {
+    await withAdminSettings(async ({ settings, shell }) => {
       await settings.waitForFunction(() => document.getElementById('gatekeeper-list').textContent === 'No invited users yet.');
       await settings.type('#gatekeeper-username-input', 'd');
-      await new Promise((resolve) => setTimeout(resolve, 300));
+      // The pause: the search for "d" goes out (a starved page can take far longer than the debounce).
+      await shell.waitFor('the search for "d"', () => sent('gatekeeper-user-search').length === 1);
       // Two keys in one input: typed one by one, a starved machine can leave a pause between them.
       await settings.keyboard.insertText('em');
       await settings.waitForSelector('.gk-search-row');
