@@ -11,6 +11,7 @@ import { sameId, type Message, type User } from '../net/records';
 import { nameColorOf } from '../util/colors';
 import { markEncrypted } from './e2e-marks';
 import { absoluteUrl } from '../util/urls';
+import { clockText } from '../messages/clock-text';
 
 export const MUTED_NAME_COLOR = 'var(--text-muted)';
 
@@ -37,15 +38,6 @@ export function shownText(content: unknown): string {
   if (content !== null && typeof content === 'object') return DECRYPT_FAILED_TEXT;
   const text = typeof content === 'string' ? content : '';
   return isEnvelope(text) ? DECRYPT_FAILED_TEXT : text;
-}
-
-let clockFormat: Intl.DateTimeFormat | null = null;
-
-/** The local time as two-digit hour and minute; one formatter serves every bubble. */
-function clockText(time: number): string {
-  if (!Number.isFinite(time)) return '';
-  clockFormat ??= new Intl.DateTimeFormat([], { hour: '2-digit', minute: '2-digit' });
-  return clockFormat.format(time);
 }
 
 function idAttrs(message: Message): Record<string, string> {

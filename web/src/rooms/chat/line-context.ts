@@ -1,5 +1,6 @@
 // What the room's line builders read of the window that shows them.
 import type { MessageViewOptions } from '../../messages/view-options';
+import { clockText } from '../../messages/clock-text';
 
 export interface RoomMember {
   id?: unknown;
@@ -26,6 +27,5 @@ export interface LineContext {
   timeText(time: number): string;
 }
 
-export function shortTime(time: number): string {
-  return Number.isFinite(time) ? new Date(time).toLocaleTimeString([], { hour: '2-digit', minute: '2-digit' }) : '';
-}
+/** Two-digit hour and minute in the user's locale. */
+export const shortTime = clockText;
