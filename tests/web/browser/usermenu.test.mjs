@@ -197,6 +197,7 @@ test('a private room made earlier is offered under "Invite to Private Room"; the
   // Other private rooms of the creator's, made by earlier tests, may be listed before it.
   assert.ok(lines.some((line) => /^Invite to Private Room>\[(.+, )?Hideout, \|, \+ New Private Room\]$/.test(line)), lines.join(' / '));
   await choose(creator, 'Invite to Private Room', 'Hideout');
+  await creator.shell.waitFor('the invitation', () => sent('creator', 'invite-to-channel').length > 0);
   assert.deepEqual(sent('creator', 'invite-to-channel'), [{ targetUserId: user('member').id, channelId: hideout.id }]);
 
   const label = await shell.waitFor('the invitation pop-out', () => [...shell.windows.keys()].find((l) => l.startsWith('roominvite-ping-')));
