@@ -1,8 +1,8 @@
 // Voice rooms: who is in voice and speaks, the microphone, raised hands and the signalling.
 import {
-  entriesOr, fields, figure, filledText, maybe, nothing, PayloadError, userId, type Decoded, type DecodedEvents, type Decoder, type FieldsOf, type Shape,
+  entriesOr, fields, figure, filledText, maybe, nothing, objectOf, PayloadError, userId, type Decoded, type DecodedEvents, type Decoder, type FieldsOf, type Shape,
 } from './decode-rules';
-import type { AckAnswer, Code, ServerRecord } from './payload-types';
+import type { AckAnswer, Code } from './payload-types';
 import type { User } from './records';
 
 /**
@@ -77,6 +77,10 @@ export const voiceDecoders = {
     channelCode: filledText, users: members, micOwnerId: owner, raisedHandQueue: (value: unknown) => (Array.isArray(value) ? hands(value) : undefined), timestamp: stamp,
   }),
   'mic-owner-update': fields({ channelCode: filledText, micOwnerId: owner }),
+  /** A member's signalling: who sent it, and a description or candidate the connection checks. */
+  'voice-offer': inRoom({ from: member as Decoder<VoiceMember>, offer: objectOf<RTCSessionDescriptionInit>() }),
+  'voice-answer': inRoom({ from: member as Decoder<VoiceMember>, answer: objectOf<RTCSessionDescriptionInit>() }),
+  'voice-ice-candidate': inRoom({ from: member as Decoder<VoiceMember>, candidate: objectOf<RTCIceCandidateInit>() }),
   /** Signals to redraw the voice panels; what came with them is not read. */
   'mic-locked': nothing,
   'mic-unlocked': nothing,
@@ -85,9 +89,6 @@ export const voiceDecoders = {
 /** Server to client. */
 export interface VoiceServerEvents extends DecodedEvents<typeof voiceDecoders> {
   'jump-state-updated': { channelCode?: unknown; code?: unknown; jumpUsers?: unknown[] } | null | undefined;
-  'voice-offer': ServerRecord<'code' | 'from' | 'offer'>;
-  'voice-answer': ServerRecord<'code' | 'from' | 'answer'>;
-  'voice-ice-candidate': ServerRecord<'code' | 'from' | 'candidate'>;
 }
 
 /** Client to server. */

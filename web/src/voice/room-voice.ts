@@ -395,17 +395,14 @@ export class RoomVoice implements MicHost {
       this.audioBitrate = bitrate;
       this.mesh.applyBitrateAll();
     });
-    s.on('voice-offer', (data) => {
-      const from = (data?.from as { id?: UserId } | undefined)?.id;
-      if (this.inVoice && from !== undefined && data?.offer) void this.mesh.handleOffer(from, data.offer as RTCSessionDescriptionInit);
+    s.on('voice-offer', ({ from, offer }) => {
+      if (this.inVoice) void this.mesh.handleOffer(from.id, offer);
     });
-    s.on('voice-answer', (data) => {
-      const from = (data?.from as { id?: UserId } | undefined)?.id;
-      if (this.inVoice && from !== undefined && data?.answer) void this.mesh.handleAnswer(from, data.answer as RTCSessionDescriptionInit);
+    s.on('voice-answer', ({ from, answer }) => {
+      if (this.inVoice) void this.mesh.handleAnswer(from.id, answer);
     });
-    s.on('voice-ice-candidate', (data) => {
-      const from = (data?.from as { id?: UserId } | undefined)?.id;
-      if (this.inVoice && from !== undefined && data?.candidate) void this.mesh.handleCandidate(from, data.candidate as RTCIceCandidateInit);
+    s.on('voice-ice-candidate', ({ from, candidate }) => {
+      if (this.inVoice) void this.mesh.handleCandidate(from.id, candidate);
     });
     s.on('renegotiate-audio', ({ targetUserId: target }) => {
       if (!this.inVoice || !this.isMicOwner() || !this.isMicActive) return;
