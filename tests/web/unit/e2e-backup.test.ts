@@ -4,6 +4,7 @@ import assert from 'node:assert/strict';
 import { test } from 'node:test';
 import { backupBackoff, classifyBackupAnswer, restartDelay, type BackupAnswer } from '../../../web/src/e2e/backup-rules.ts';
 import { fetchBackup, type KeySocket } from '../../../web/src/e2e/key-requests.ts';
+import { decodeServerEvent } from '../../../web/src/net/server-event-decode.ts';
 import { FakeClock } from './support/fake-clock.ts';
 
 const BACKUP = { encryptedKey: 'q83vEjRWeJA=', salt: 'AAECAwQFBgc=' };
@@ -32,7 +33,7 @@ test('an answer is a backup, a definite none, or unknown with its reason', () =>
   for (const [name, payload, expected] of cases) assert.deepEqual(classifyBackupAnswer(payload), expected, name);
 });
 
-/** A socket whose answer to "get-encrypted-key" comes on the fake clock after `afterMs`, or never. */
+/** A socket whose answer to "get-encrypted-key" comes on the fake clock after `afterMs`, or never, decoded as the window's socket does. */
 function scriptedSocket(clock: FakeClock, answers: Array<{ afterMs: number; payload: unknown } | 'never'>) {
   const handlers = new Map<string, Set<(payload: unknown) => void>>();
   const socket = {
@@ -45,7 +46,8 @@ function scriptedSocket(clock: FakeClock, answers: Array<{ afterMs: number; payl
       const answer = event === 'get-encrypted-key' ? answers.shift() : undefined;
       if (!answer || answer === 'never') return;
       clock.setTimeout(() => {
-        for (const handler of [...(handlers.get('encrypted-key-result') ?? [])]) handler(answer.payload);
+        const decoded = decodeServerEvent('encrypted-key-result', answer.payload);
+        for (const handler of [...(handlers.get('encrypted-key-result') ?? [])]) handler(decoded);
       }, answer.afterMs);
     },
   };

@@ -1,5 +1,6 @@
 // The end-to-end key answers decoded where they arrive: a public key answer names whose key it is and
-// carries a usable P-256 key or none; a conflict names the held key when it is a record.
+// carries a usable P-256 key or none; a conflict names the held key when it is a record; a backup
+// answer always decodes to what it says.
 import { decodeTable, dropped } from './support/decode-table.ts';
 
 const jwk = { kty: 'EC', crv: 'P-256', x: 'xx', y: 'yy' };
@@ -16,4 +17,14 @@ decodeTable([
   ['a conflict with no payload', 'public-key-conflict', null, { existing: null }],
   ['a key published', 'public-key-published', { ok: true }, undefined],
   ['the backup replaced elsewhere', 'e2e-key-sync', undefined, undefined],
+  // Backup answers are never dropped: a malformed or error answer reads as telling nothing.
+  ['the backup', 'encrypted-key-result', { encryptedKey: 'q83vEjRWeJA=', salt: 'AAECAwQFBgc=' },
+    { kind: 'backup', backup: { encryptedKey: 'q83vEjRWeJA=', salt: 'AAECAwQFBgc=' } }],
+  ['no backup', 'encrypted-key-result', { encryptedKey: null, salt: null }, { kind: 'none' }],
+  ['an error about the backup', 'encrypted-key-result', { error: 'db down' }, { kind: 'unknown', reason: 'error' }],
+  ['a backup answer that is text', 'encrypted-key-result', 'odd', { kind: 'unknown', reason: 'malformed' }],
+  ['the backup stored', 'encrypted-key-stored', { ok: true }, { refused: false }],
+  ['a store confirmed with nothing', 'encrypted-key-stored', undefined, { refused: false }],
+  ['a refused store', 'encrypted-key-stored', { error: 'quota' }, { refused: true }],
+  ['a store answered not ok', 'encrypted-key-stored', { ok: false }, { refused: true }],
 ]);

@@ -262,12 +262,12 @@ test('a rotated token reaches the socket; closing drops it for good', async () =
 test('handlers added once reach every later socket', async () => {
   const w = realtimeWindow();
   const seen: unknown[] = [];
-  const stop = w.client.addSocketHandler('encrypted-key-result', (payload: unknown) => seen.push(payload));
+  const stop = w.client.addSocketHandler('admin-success', (payload: unknown) => seen.push(payload));
   await w.client.connect();
-  w.library.sockets[0]!.fire('encrypted-key-result', 1);
+  w.library.sockets[0]!.fire('admin-success', 'one');
   await w.client.connect();
-  w.library.sockets[1]!.fire('encrypted-key-result', 2);
+  w.library.sockets[1]!.fire('admin-success', 'two');
   stop();
-  w.library.sockets[1]!.fire('encrypted-key-result', 3);
-  assert.deepEqual(seen, [1, 2]);
+  w.library.sockets[1]!.fire('admin-success', 'three');
+  assert.deepEqual(seen, ['one', 'two']);
 });

@@ -57,9 +57,9 @@ test('an event without a decoder reaches its handlers as it came', async (t) => 
   const logged = warnings(t);
   const w = await connectedWindow();
   const seen: unknown[] = [];
-  w.client.addSocketHandler('encrypted-key-result', (payload) => void seen.push(payload));
-  w.socket.fire('encrypted-key-result', null);
-  w.socket.fire('encrypted-key-result', 'odd');
+  w.client.addSocketHandler('jump-state-updated', (payload) => void seen.push(payload));
+  w.socket.fire('jump-state-updated', null);
+  w.socket.fire('jump-state-updated', 'odd');
   assert.deepEqual(seen, [null, 'odd']);
   assert.deepEqual(logged, []);
 });

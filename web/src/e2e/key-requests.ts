@@ -2,7 +2,7 @@
 // the answer and the timer wins, and the listener goes with it.
 import type { ServerEvent, ServerEvents } from '../net/socket-events';
 import type { SocketPort } from '../net/socket-port';
-import { classifyBackupAnswer, type BackupAnswer } from './backup-rules';
+import type { BackupAnswer } from './backup-rules';
 import type { E2EKeyBackup } from './keys';
 
 export type { BackupAnswer } from './backup-rules';
@@ -51,17 +51,14 @@ export function awaitAnswer<E extends ServerEvent>(socket: KeySocket, events: re
 /** What the server said about the backup: a backup, a definite "none", or nothing usable (see backup-rules). */
 export async function fetchBackup(socket: KeySocket, timers: Timers, ms = WAIT_MS): Promise<BackupAnswer> {
   const answer = await awaitAnswer(socket, ['encrypted-key-result'], () => socket.emit('get-encrypted-key'), timers, ms);
-  return answer ? classifyBackupAnswer(answer.payload) : { kind: 'unknown', reason: 'silent' };
+  return answer ? answer.payload : { kind: 'unknown', reason: 'silent' };
 }
 
 export async function storeBackup(socket: KeySocket, backup: E2EKeyBackup, timers: Timers, ms = WAIT_MS): Promise<void> {
   const answer = await awaitAnswer(socket, ['encrypted-key-stored'], () => socket.emit('store-encrypted-key', backup), timers, ms);
   if (!answer) throw new Error('Upload timeout');
   // An error-shaped confirmation did not store anything.
-  const payload = answer.payload as { error?: unknown; ok?: unknown } | null | undefined;
-  if (payload && typeof payload === 'object' && ((payload.error !== undefined && payload.error !== null && payload.error !== '') || payload.ok === false)) {
-    throw new Error('Upload refused');
-  }
+  if (answer.payload.refused) throw new Error('Upload refused');
 }
 
 export type PublishAnswer = { kind: 'published' } | { kind: 'conflict'; existing: JsonWebKey | null } | { kind: 'silent' };

@@ -1,7 +1,8 @@
 // Direct messages: opening and closing them, buzzes, calls and the end-to-end keys.
 import { anything, fields, filledText, listOf, maybe, nothing, text, userId, type DecodedEvents, type Decoder } from './decode-rules';
-import type { AckAnswer, Code, NoPayload, ServerRecord } from './payload-types';
+import type { AckAnswer, Code, NoPayload } from './payload-types';
 import type { User } from './records';
+import { classifyBackupAnswer, storedAnswer } from './key-backup-answers';
 
 /** A conversation with messages that came while the user was away. */
 export interface OfflineThread {
@@ -32,6 +33,9 @@ export const dmDecoders = {
   'public-key-published': nothing,
   /** The key backup was replaced from another device. */
   'e2e-key-sync': nothing,
+  /** The key backup, none, or an answer that tells nothing: never dropped, since a dropped error would read as silence. */
+  'encrypted-key-result': classifyBackupAnswer,
+  'encrypted-key-stored': storedAnswer,
   /** A call signal is routed by its conversation, so one without any is for no call; its other fields are checked where it is routed. */
   'dm-call-signal': fields({ channelCode: filledText }),
   /** The partner's socket left the call's conversation: without both there is no call it ends. */
@@ -43,9 +47,6 @@ export const dmDecoders = {
 /** Server to client. */
 export interface DmServerEvents extends DecodedEvents<typeof dmDecoders> {
   'dm-opened': { code?: unknown; id?: unknown; name?: unknown; is_dm?: unknown; dm_target?: Partial<User> | null; silent?: unknown } | null | undefined;
-  /** The key backup; one without both fields means there is none. */
-  'encrypted-key-result': ServerRecord<'encryptedKey' | 'salt'>;
-  'encrypted-key-stored': unknown;
 }
 
 /** Client to server. */
