@@ -1,6 +1,5 @@
 // What the room's line builders read of the window that shows them.
 import type { MessageViewOptions } from '../../messages/view-options';
-import { clockText } from '../../messages/clock-text';
 
 export interface RoomMember {
   id?: unknown;
@@ -26,6 +25,3 @@ export interface LineContext {
   /** Two-digit hour and minute in the user's locale. */
   timeText(time: number): string;
 }
-
-/** Two-digit hour and minute in the user's locale. */
-export const shortTime = clockText;

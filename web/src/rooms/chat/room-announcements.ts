@@ -1,9 +1,9 @@
 // Announcements in the room lists: posting one (with an optional banner image), showing it in
 // each visible room, and rescinding it.
+import { clockText } from '../../messages/clock-text';
 import { hasPermission } from '../../session/permissions';
 import { announcementElement, hasAnnouncementId, isShowableAnnouncement } from './announcement-element';
 import { BANNER_TYPES } from './banner-upload';
-import { shortTime } from './line-context';
 import type { RoomChatDeps } from './room-chat-deps';
 import type { Announcement } from './room-chat';
 import type { RoomLists } from './room-lists';
@@ -30,7 +30,7 @@ export class RoomAnnouncements {
     const list = this.lists.listOf(code);
     if (!list || !announcement || typeof announcement !== 'object') return;
     if (hasAnnouncementId(announcement) && list.announcementElements(announcement.id).length) return;
-    const el = announcementElement(announcement, { doc: this.deps.doc, markup: this.lists.viewOptions(), canRescind: this.canAnnounce(), timeText: shortTime });
+    const el = announcementElement(announcement, { doc: this.deps.doc, markup: this.lists.viewOptions(), canRescind: this.canAnnounce(), timeText: clockText });
     el.querySelector('.announcement-rescind-btn')?.addEventListener('click', () => this.rescind(announcement.id));
     list.appendAnnouncement(el, this.lists.frozen(code));
   }

@@ -1,13 +1,14 @@
 // The message lists of a page's room windows: each made over its frame's element the first time,
 // drawn with the room's line context, and the incoming messages, read marks and unread counts
 // that go with them.
+import { clockText } from '../../messages/clock-text';
 import { insertLinkPreview, type LinkPreview } from '../../messages/link-preview';
 import type { MessageViewOptions } from '../../messages/view-options';
 import { sameId, type Message } from '../../net/records';
 import { greeterElement } from './greeter-element';
 import { incomingPlan, lineKindOf } from './incoming-rules';
 import { roomElement } from './input-row';
-import { shortTime, type LineContext, type RoomMember } from './line-context';
+import type { LineContext, RoomMember } from './line-context';
 import { raisedNewest } from './list-rules';
 import { memberNameColor } from './member-color';
 import { messageElement, pinMark, shieldMark } from './message-element';
@@ -52,7 +53,7 @@ export class RoomLists {
       memberOf: (userId) => this.memberOf(code, userId),
       isHiddenUser: (userId) => this.deps.isHiddenUser(userId),
       chatFontStack: this.deps.chatFontStack(),
-      timeText: shortTime,
+      timeText: clockText,
     };
   }
 
