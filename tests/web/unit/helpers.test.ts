@@ -6,7 +6,7 @@ import { clientPlatformOf } from '../../../web/src/boot/platform.ts';
 import { perfModeFor, setUpPerfMode } from '../../../web/src/boot/perf-mode.ts';
 import { readPageQuery } from '../../../web/src/boot/page-query.ts';
 import { Window } from 'happy-dom';
-import { addViewStyles, needsRoomStyles } from '../../../web/src/boot/head.ts';
+import { addViewStyles, loadComposerFace, needsRoomStyles } from '../../../web/src/boot/head.ts';
 import { tabSessionId, uuidFromBytes } from '../../../web/src/net/tab-id.ts';
 import { memoryStorage } from './support/memory-storage.ts';
 
@@ -132,6 +132,16 @@ test('the page query gives its defaults', () => {
 test('voice and music styles load only where a room can show', () => {
   const kinds: Array<[string | null, boolean]> = [[null, true], ['', true], ['room', true], ['dm', true], ['viewers', true], ['wallet', false], ['music', false]];
   for (const [kind, expected] of kinds) assert.equal(needsRoomStyles(kind), expected, String(kind));
+});
+
+test('a window that opens on a composer asks for its font button\'s face with the page; a failed load is left to the fallback', async () => {
+  const asked: string[] = [];
+  const fonts = { load: (font: string) => { asked.push(font); return Promise.reject(new Error('no such face')); } };
+  const doc = { fonts } as unknown as Document;
+  for (const kind of ['room', 'dm', null, '', 'wallet', 'cam', 'music']) loadComposerFace(doc, kind);
+  assert.deepEqual(asked, ["1em 'Great Vibes'", "1em 'Great Vibes'"]);
+  loadComposerFace({} as Document, 'room'); // an engine without a font set
+  await new Promise((resolve) => setImmediate(resolve)); // the refusal is caught, not left unhandled
 });
 
 test('the views\' style sheet is added once, ahead of css/style, and every caller hears when it has settled', async () => {

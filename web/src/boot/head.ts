@@ -58,6 +58,20 @@ function switchFontsToAllMedia(doc: Document): void {
   else link.addEventListener('load', useAll, { once: true });
 }
 
+/** Pop-outs that open on a message composer. */
+const COMPOSER_KINDS = new Set(['room', 'dm']);
+
+/**
+ * The composer's font button is drawn in Great Vibes, a large face the engine loads only once
+ * something draws with it: a window that opens on a composer asks for it with the page, so the
+ * button is not redrawn in it after the messages have shown.
+ */
+export function loadComposerFace(doc: Document, kind: string | null): void {
+  const fonts = (doc as Partial<Pick<Document, 'fonts'>>).fonts;
+  if (!kind || !COMPOSER_KINDS.has(kind) || typeof fonts?.load !== 'function') return;
+  fonts.load("1em 'Great Vibes'").catch(() => undefined); // the button keeps the fallback then
+}
+
 export function setUpHead(doc: Document, win: Window): void {
   const popout = new URLSearchParams(win.location.search).get('popout');
   // A pop-out shows a view at once; the main window's first screen is the sign-in card, which
@@ -65,5 +79,6 @@ export function setUpHead(doc: Document, win: Window): void {
   if (popout) void addViewStyles(doc);
   if (needsRoomStyles(popout)) addRoomStyles(doc);
   switchFontsToAllMedia(doc);
+  loadComposerFace(doc, popout);
   win.__liteMode = true;
 }
