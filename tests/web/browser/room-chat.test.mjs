@@ -264,6 +264,37 @@ describe('in the app', () => {
     delete server.state.rooms.find((r) => r.code === 'lobby').members;
   });
 
+  test('a room window whose history is slow never says "No messages yet" before its messages; a silent server shows it after 2 s', async () => {
+    const cases = [
+      ['the history comes late', 'release'],
+      ['the history never comes', 'silent'],
+    ];
+    for (const [name, answer] of cases) {
+      server.state.messages.clear();
+      server.seedRoomMessages('lobby', 3, { userIds: [2] });
+      const held = server.holdRoomAnswers();
+      await withFakeShell(browser, server, {}, async (shell) => {
+        const session = { token: server.issueToken('demo'), user: server.publicUser(server.state.users.find((u) => u.username === 'demo')) };
+        const main = await shell.open('main', '/index.html', { session });
+        await main.evaluate(() => window.__velmorinBoot);
+        const room = await shell.open('room-lobby', '/index.html?popout=room&code=lobby');
+        await room.evaluate(() => window.__velmorinBoot);
+        await until(() => held.waiting === 1);
+        const emptyShown = () => room.locator(`${list} .room-float-empty`).isVisible();
+        await room.waitForSelector('#room-float-input-lobby', { state: 'visible' });
+        assert.equal(await emptyShown(), false, `${name}: the room is on screen, its history on its way`);
+        if (answer === 'release') {
+          held.release();
+          await room.waitForFunction((sel) => document.querySelectorAll(`${sel} [data-msg-id]`).length === 3, list);
+        } else {
+          await room.locator(`${list} .room-float-empty`).waitFor({ state: 'visible', timeout: 5000 });
+          assert.equal(await room.textContent(`${list} .room-float-empty-title`), 'No messages yet', name);
+          held.release();
+        }
+      });
+    }
+  });
+
   test('three users in a room window: talk, whisper from the member list, react, and catch up after a forced reconnect', async () => {
     await withThree(async ([demo, admin, secure]) => {
       await say(demo, 'hello everyone');

@@ -126,6 +126,27 @@ test('a history from the server keeps the live lines newer than itself; showing 
   assert.deepEqual(t.ids(), []);
 });
 
+test('a room opening on an empty list does not claim "No messages yet" while its history is on its way', async () => {
+  const cases: Array<[string, (t: ReturnType<typeof setUp>) => Promise<void>, string[], boolean]> = [
+    ['the history comes', async (t) => t.chat.renderRoomHistory([msg(1)], CODE, { keepLive: true }), ['1'], false],
+    ['an empty history comes', async (t) => t.chat.renderRoomHistory([], CODE, { keepLive: true }), [], true],
+    ['no answer in 2 s', async (t) => { await t.clock.advance(1999); assert.equal(emptyDrawn(t), false); await t.clock.advance(1); }, [], true],
+    ['the window opens again first', async (t) => { t.chat.renderRoomHistory([], CODE); await t.clock.advance(0); }, [], true],
+  ];
+  const emptyDrawn = (t: ReturnType<typeof setUp>): boolean =>
+    t.list.querySelector('.room-float-empty') !== null && !t.list.hasAttribute('data-history-pending');
+  for (const [name, then, ids, empty] of cases) {
+    const t = setUp();
+    t.chat.renderRoomHistory([], CODE, { historyFollows: true });
+    assert.ok(t.list.querySelector('.room-float-empty'), `${name}: the empty state is in the list`);
+    assert.equal(emptyDrawn(t), false, `${name}: but not drawn`);
+    await then(t);
+    assert.deepEqual([t.ids(), emptyDrawn(t)], [ids, empty], name);
+    await t.clock.advance(5000);
+    assert.deepEqual([t.ids(), emptyDrawn(t)], [ids, empty], `${name}, later`);
+  }
+});
+
 test('a user who comes in three times sees one greeter, however the history and the live line cross', () => {
   const greet = (id: number): Message => msg(id, { system: true, user_id: 0, username: 'System', content: `Welcome ${id}`, greeter_segments: [{ text: `Welcome ${id}` }] });
   const greeters = (t: ReturnType<typeof setUp>): string[] => [...t.list.querySelectorAll('.greeter-announcement')].map((el) => el.textContent ?? '');

@@ -43,7 +43,7 @@ export class RoomStack {
     room.minimized = false;
     setRoomUnread(ctx.deps.state, ctx.deps.events, code, 0);
     this.header.refresh(channel, code);
-    chat.renderRoomHistory([], code);
+    chat.renderRoomHistory([], code, { historyFollows: true });
     root.style.display = 'flex';
     root.style.opacity = '1';
     root.classList.remove('room-float-minimized', 'room-float-slide-out');

@@ -44,7 +44,7 @@ export function createRoomChat(deps: RoomChatDeps): RealRoomChat {
   const menuSlot = new PopupSlot(deps.clock);
 
   return {
-    renderRoomHistory: (messages, code, options) => lists.renderHistory(messages, code, options?.keepLive === true),
+    renderRoomHistory: (messages, code, options) => lists.renderHistory(messages, code, options?.keepLive === true, options?.historyFollows === true),
     appendRoomCatchup: (messages, code) => lists.appendCatchup(messages, code),
     onRoomMessage: (message, code) => lists.receive(message, code),
     markRoomRead: (code, messageId) => lists.markRead(code, messageId),

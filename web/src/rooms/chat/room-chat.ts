@@ -11,8 +11,11 @@ export interface Announcement {
 }
 
 export interface RoomChat {
-  /** Replaces the list; with `keepLive` (an answer from the server) the lines newer than the history stay. */
-  renderRoomHistory(messages: Message[], code: string, options?: { keepLive?: boolean }): void;
+  /**
+   * Replaces the list; with `keepLive` (an answer from the server) the lines newer than the history
+   * stay; `historyFollows` marks the empty list a room opens with, before its history.
+   */
+  renderRoomHistory(messages: Message[], code: string, options?: { keepLive?: boolean; historyFollows?: boolean }): void;
   appendRoomCatchup(messages: Message[], code: string): void;
   onRoomMessage(message: Message, code: string): void;
   showAnnouncement(code: string, announcement: Announcement): void;

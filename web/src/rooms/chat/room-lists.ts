@@ -72,7 +72,7 @@ export class RoomLists {
     if (!el) return null;
     const known = this.lists.get(code);
     if (known?.list === el) return known;
-    const list = new MessageList(el, { lineOf: this.lineOf(code), afterLayout: this.afterLayout });
+    const list = new MessageList(el, { lineOf: this.lineOf(code), afterLayout: this.afterLayout, clock: this.deps.clock });
     this.lists.set(code, list);
     return list;
   }
@@ -92,10 +92,14 @@ export class RoomLists {
   }
 
   /** With `keepLive`, lines that came live after the server took the history stay after it. */
-  renderHistory(messages: Message[], code: string, keepLive = false): void {
+  /** `historyFollows`: the room's opening empty list, whose history is on its way. */
+  renderHistory(messages: Message[], code: string, keepLive = false, historyFollows = false): void {
     const room = this.deps.room(code);
     const list = Array.isArray(messages) ? messages.filter((m) => m && typeof m === 'object') : [];
-    const kept = this.listOf(code)?.renderHistory(list, keepLive) ?? [];
+    const shown = this.listOf(code);
+    const kept = shown?.renderHistory(list, keepLive) ?? [];
+    if (historyFollows) shown?.awaitHistory();
+    else shown?.historyCame();
     const last = list.at(-1);
     if (room && (last || kept.length)) room.newestMsgId = raisedNewest(null, [last?.id, ...kept]);
     this.deps.historyShown(code, list);
