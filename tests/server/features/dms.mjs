@@ -6,7 +6,9 @@
 // Scripting through `state.dm`: `refuseEdits` (a text: every edit is refused with it), `buzzAnswer`
 // (the acknowledgement of every buzz, instead of delivering it), `previews` (false: no link previews),
 // `rewrite` (a function: the text the server stores and sends instead of what was sent),
-// `answerPages` (false: a page of older messages is never answered, as on a connection that drops).
+// `answerPages` (false: a page of older messages is never answered, as on a connection that drops),
+// `heldHistories` (a list: each answer to a first page is pushed there as a function, for the test
+// to call when the answer should come).
 // The echo of a sent message carries the sender's `clientMsgId` back.
 import { applyEdit, newMessage, removeMessage, toggleReaction } from './message-changes.mjs';
 
@@ -14,7 +16,7 @@ const URL_IN_TEXT = /https?:\/\/[^\s<>"]+/;
 const FIRST_PAGE = 100;
 
 export default function dms({ state, reply, userOf, bearer, publicUser, shownNameOf }) {
-  state.dm = { refuseEdits: null, buzzAnswer: null, previews: true, rewrite: null, answerPages: true };
+  state.dm = { refuseEdits: null, buzzAnswer: null, previews: true, rewrite: null, answerPages: true, heldHistories: null };
   /** Per DM code: user id -> the newest message id that user has read. */
   const readUpTo = new Map();
   let io = null;
@@ -110,11 +112,14 @@ export default function dms({ state, reply, userOf, bearer, publicUser, shownNam
         page = all.slice(-FIRST_PAGE);
       }
       const other = partnerId(room, me().id);
-      socket.emit('message-history', {
+      const answer = () => socket.emit('message-history', {
         channelCode: room.code,
         messages: page,
         dmReadReceipts: { otherReadUpTo: readsOf(room.code).get(other) ?? 0 },
       });
+      const first = payload.before === undefined && payload.after === undefined;
+      if (first && Array.isArray(state.dm.heldHistories)) state.dm.heldHistories.push(answer);
+      else answer();
     });
     socket.on('send-message', (payload) => {
       const room = memberRoom(socket, payload?.code);

@@ -36,6 +36,32 @@ test('scrolling up loads older pages until the start, then asks no more', async 
   }
 });
 
+test('a DM pop-out whose history is slow never says "No messages yet" before its messages; a silent server shows it after 2 s', async () => {
+  for (const answer of ['late', 'never']) {
+    const room = freshDm();
+    server.seedDmMessages(room.code, 3);
+    const held = (server.state.dm.heldHistories = []);
+    const a = await userWithDm('demo', room.code);
+    const empty = a.dm.locator(`[id=${JSON.stringify(`dm-float-messages-${room.code}`)}] .dm-float-empty`);
+    try {
+      await a.shell.waitFor('the history asked', async () => held.length === 1);
+      assert.equal(await empty.isVisible(), false, `${answer}: the window is on screen, its history on its way`);
+      if (answer === 'late') {
+        server.state.dm.heldHistories = null;
+        held[0]();
+        await a.dm.waitForFunction((c) => document.getElementById(`dm-float-messages-${c}`).querySelectorAll('[data-msg-id]').length === 3, room.code);
+        assert.equal(await empty.count(), 0);
+      } else {
+        await empty.waitFor({ state: 'visible', timeout: 5000 });
+        assert.match(await empty.textContent(), /No messages yet/);
+      }
+    } finally {
+      server.state.dm.heldHistories = null;
+      await a.close();
+    }
+  }
+});
+
 test('a page asked just before the connection dropped is asked again after the reconnect', async () => {
   const room = freshDm();
   const seeded = server.seedDmMessages(room.code, 130);

@@ -1,5 +1,6 @@
 // The conversation inside a DM window: the list, incoming messages, read receipts, paging and the
 // window's input controls; sending (dm-outgoing) and the buzz (dm-buzz) are parts of it.
+import { historyCame } from '../messages/history-wait';
 import { OLDER_PAGE } from '../messages/routing';
 import { wireChatImages } from '../messages/chat-images';
 import { createImageMenu } from '../messages/image-menu';
@@ -81,6 +82,7 @@ export class DmConversation {
     if (!list) return;
     const dm = this.windows.stateOf(code);
     const divider = renderDmHistory(list, messages as Message[], this.bubbleContext(code), dm, this.windows.readUnreadMark(code));
+    historyCame(list);
     markClearMessages(list);
     const partnerId = Number(this.windows.partnerOf(code)?.id);
     if (this.keyChanges.has(partnerId)) this.appendKeyChange(code, partnerId);

@@ -1,6 +1,7 @@
 // The DM feature of one window: its parts put together, its window events and socket handlers
 // registered, the requests on connect, and a DM pop-out's first render.
 import { closeImageViewers } from '../messages/chat-images';
+import { awaitHistory } from '../messages/history-wait';
 import type { BuzzReplay } from '../messages/routing';
 import type { MessageViewOptions } from '../messages/view-options';
 import { sameId, shownName, type Channel } from '../net/records';
@@ -136,6 +137,8 @@ export function setUpDms(deps: DmFeatureDeps): DmFeature {
     void deps.bridge.windowQuery((win) => win.setTitle(title), undefined);
     doc.title = title;
     windows.open(channel, []);
+    const list = windows.list(channel.code);
+    if (list) awaitHistory(list, deps.clock);
     const dm = windows.stateOf(channel.code);
     dm.pendingAutoShow = channel;
     void deps.e2e?.ensurePartnerKey(channel);

@@ -5,7 +5,8 @@ import { element } from '../../ui/element';
 import { localDateText } from '../../messages/grouping';
 import { scrollToEnd } from '../../messages/scroll-end';
 import type { Message } from '../../net/records';
-import { TimerSlot, type Clock } from '../../util/clock';
+import { awaitHistory, historyCame } from '../../messages/history-wait';
+import type { Clock } from '../../util/clock';
 import { lineKindOf } from './incoming-rules';
 import { catchupEntries, excessOf, historyEntries, idKey, newerThanHistory, oneGreeter, type HistoryEntry } from './list-rules';
 
@@ -13,10 +14,6 @@ export const EMPTY_CLASS = 'room-float-empty';
 const DATE_SEP_CLASS = 'room-float-date-sep';
 const ANNOUNCEMENT_CLASS = 'room-admin-announcement';
 const GREETER_CLASS = 'greeter-announcement';
-/** On the list while its history is on its way: the style sheet then leaves its empty state undrawn. */
-export const HISTORY_PENDING_ATTR = 'data-history-pending';
-/** A history slower than this shows the empty state after all. */
-export const HISTORY_WAIT_MS = 2000;
 
 interface ListDeps {
   /** The element of a message, a system line or a greeter. */
@@ -28,24 +25,15 @@ interface ListDeps {
 }
 
 export class MessageList {
-  private readonly historyWait: TimerSlot;
+  constructor(readonly list: HTMLElement, private readonly deps: ListDeps) {}
 
-  constructor(readonly list: HTMLElement, private readonly deps: ListDeps) {
-    this.historyWait = new TimerSlot(deps.clock);
-  }
-
-  /**
-   * The history follows the empty list a room opens with: until it comes the list does not claim
-   * "No messages yet", which would show for a moment in every room that has messages.
-   */
+  /** The opening empty list: its history is on its way. */
   awaitHistory(): void {
-    this.list.setAttribute(HISTORY_PENDING_ATTR, '');
-    this.historyWait.start(HISTORY_WAIT_MS, () => this.list.removeAttribute(HISTORY_PENDING_ATTR));
+    awaitHistory(this.list, this.deps.clock);
   }
 
   historyCame(): void {
-    this.historyWait.stop();
-    this.list.removeAttribute(HISTORY_PENDING_ATTR);
+    historyCame(this.list);
   }
 
   private get doc(): Document {
