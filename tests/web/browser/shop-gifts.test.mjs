@@ -290,10 +290,17 @@ test('a gift the sender cannot pay is refused in the window, which stays open', 
   assert.equal(await gift.isDisabled('.gift-tier[data-tier="bronze"]'), true, 'the receiver\'s own tier is locked');
   await press(gift, '.gift-tier[data-tier="silver"]');
   await press(gift, '[data-act="go"]');
+  const hint = () => gift.textContent('.gift-window-total-hint');
   await gift.waitForFunction(() => document.querySelector('.gift-window-total-hint')?.textContent === 'Not enough QN — need 200 QN');
   assert.equal(await gift.textContent('[data-act="go"]'), 'Gift Color');
   assert.equal(await gift.isDisabled('[data-act="go"]'), false);
   await waitForNotice(demo.main, 'Insufficient QN — need 200, have 0.');
+  // A new balance redraws the window: the refusal stays until the choice changes.
+  server.setWallet('demo', { balance: 0, coins: 150 });
+  await gift.waitForFunction(() => document.querySelector('.gift-window-balance')?.textContent.includes('150'));
+  assert.equal(await hint(), 'Not enough QN — need 200 QN');
+  await press(gift, '.gift-dur[data-dur="w1"]');
+  assert.notEqual(await hint(), 'Not enough QN — need 200 QN');
   assert.equal(demo.shell.calls.some((c) => c.label === 'gift-self' && c.name === 'hide'), false);
 });
 

@@ -49,6 +49,8 @@ export class GiftWindow {
   private sending = false;
   /** The drawn view's send controls, and the key of the gift its choice would send. */
   private view: { go: HTMLButtonElement; hint: HTMLElement; win: HTMLElement; kind: GiftKind; key: () => string | null; update(): void } | null = null;
+  /** The last refusal, shown for its gift until the choice changes or it is sent again: a redraw keeps it. */
+  private refusal: { key: string; text: string } | null = null;
   /** The drag of the in-page window under way; its disposer ends it. */
   private drag: Disposer | null = null;
   /** Unwires the bar of the window drawn last, and ends its drag. */
@@ -88,6 +90,7 @@ export class GiftWindow {
     go.textContent = kind.button;
     win.classList.add('short');
     hint.textContent = phase.text;
+    this.refusal = { key, text: phase.text };
   }
 
   /** A redraw waits while the user moves the window. */
@@ -175,6 +178,7 @@ export class GiftWindow {
     }, [element(doc, 'span', { text: d.label }), d.small ? element(doc, 'small', { text: d.small }) : null]));
 
     const update = (): void => {
+      if (this.refusal !== null && this.refusal.key !== keyOf()) this.refusal = null;
       const tier = tiers.find((t) => t.id === this.chosenTier && !t.owned) ?? null;
       tierButtons.forEach((b) => b.classList.toggle('active', b.dataset.tier === tier?.id));
       durationButtons.forEach((b) => b.classList.toggle('active', b.dataset.dur === String(this.chosenDuration.value)));
@@ -191,9 +195,10 @@ export class GiftWindow {
       }
       win.style.setProperty('--gift-accent', tier.color);
       const foot = giftFooter(tier, kind, this.chosenDuration, balance);
+      const refused = this.refusal?.text ?? null;
       total.textContent = `${foot.total} QN`;
-      hint.textContent = foot.hint;
-      win.classList.toggle('short', foot.short);
+      hint.textContent = refused ?? foot.hint;
+      win.classList.toggle('short', foot.short || refused !== null);
       go.disabled = foot.short;
       go.textContent = kind.button;
       this.sending = false;
@@ -307,6 +312,7 @@ export class GiftWindow {
     const duration = this.chosenDuration.value;
     const key = paidSendKey([kind.event, targetUserId, tier.id, duration]);
     const cost = giftFooter(tier, kind, this.chosenDuration, this.deps.balance()).total;
+    this.refusal = null;
     const started = this.deps.sends.start(key, cost, (requestId) => {
       this.deps.send(kind.event, { targetUserId, tier: tier.id, duration, channelCode: target.code || null, requestId });
     });
