@@ -7,6 +7,7 @@ import { GamePanelBridge, HELLO_REPEAT_MS, type GameBridgeDeps } from '../../../
 import { TRIVIA_SENT_EVENTS } from '../../../web/src/games/trivia-rules.ts';
 import type { WindowBus } from '../../../web/src/shell/bus.ts';
 import { FakeClock } from './support/fake-clock.ts';
+import { recordingPort } from './support/fake-socket.ts';
 
 test('relayed requests: only a game\'s declared requests, under its own prefix', () => {
   const lists = { trivia: new Set<string>(TRIVIA_SENT_EVENTS), ntt: new Set(['ntt-skip']) };
@@ -42,10 +43,9 @@ interface Harness {
 
 function harness({ gameWindow = null as GameBridgeDeps['gameWindow'], visible = new Set(['R']) } = {}): Harness {
   const clock = new FakeClock();
-  const sent: Array<[string, unknown]> = [];
+  const { port: socket, sent, handlers: socketListeners } = recordingPort();
   const busSent: Array<[string, unknown]> = [];
   const busListeners = new Map<string, Array<(p: unknown) => void>>();
-  const socketListeners = new Map<string, (d: unknown) => void>();
   const buttons = new Map<string, { classList: Set<string> }>();
   const closed: string[] = [];
   const bus: WindowBus = {
@@ -68,13 +68,7 @@ function harness({ gameWindow = null as GameBridgeDeps['gameWindow'], visible = 
     bus,
     hasBus: () => true,
     gameWindow,
-    socket: {
-      on: ((event: string, handler: (data: unknown) => void) => {
-        socketListeners.set(event, handler);
-        return () => socketListeners.delete(event);
-      }) as never,
-      emit: ((event: string, data: unknown) => void sent.push([event, data])) as never,
-    },
+    socket,
     showsVisibleRoom: (code) => visible.has(code),
     toolbarButton: button,
     closeWindowLabelled: (label) => void closed.push(label),

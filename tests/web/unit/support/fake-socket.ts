@@ -126,3 +126,20 @@ export function fakeDecodingPort(socket: FakeSocket, clock: Clock): SocketPort {
     },
   };
 }
+
+/**
+ * The `on` and `emit` of a socket port for a feature that takes only those: what it emits is
+ * recorded, and a test fires an event through the one handler kept for it.
+ */
+export function recordingPort() {
+  const sent: Array<[string, unknown]> = [];
+  const handlers = new Map<string, (data: unknown) => void>();
+  const port = {
+    on: ((event: string, handler: (data: unknown) => void) => {
+      handlers.set(event, handler);
+      return () => handlers.delete(event);
+    }) as never,
+    emit: ((event: string, data: unknown) => void sent.push([event, data])) as never,
+  };
+  return { port, sent, handlers };
+}

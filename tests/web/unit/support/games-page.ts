@@ -6,6 +6,7 @@ import { SearchPurposes } from '../../../../web/src/app/search-purposes.ts';
 import { setUpGames } from '../../../../web/src/games/games.ts';
 import type { User } from '../../../../web/src/net/records.ts';
 import { FakeClock } from './fake-clock.ts';
+import { recordingPort } from './fake-socket.ts';
 import { windowState } from './window.ts';
 
 export const CODE = 'quiz';
@@ -19,8 +20,7 @@ export function setUpGamesPage({ user = { id: 5, username: 'ann' } as User, dial
   const state = windowState();
   state.account.currentUser = user;
   state.account.channels = [{ code: CODE, name: 'Quiz', created_by: 5 }];
-  const sent: Array<[string, unknown]> = [];
-  const handlers = new Map<string, (data: unknown) => void>();
+  const { port: socket, sent, handlers } = recordingPort();
   const dialogs: unknown[] = [];
   const searches = new SearchPurposes();
   /** What the room's music was told of the game: ['game', code, active] and ['reveal', code]. */
@@ -37,13 +37,7 @@ export function setUpGamesPage({ user = { id: 5, username: 'ann' } as User, dial
       dialogs.push(options);
       return dialogAnswer;
     },
-    socket: {
-      on: ((event: string, handler: (data: unknown) => void) => {
-        handlers.set(event, handler);
-        return () => handlers.delete(event);
-      }) as never,
-      emit: ((event: string, data: unknown) => void sent.push([event, data])) as never,
-    },
+    socket,
     openGameWindow: () => assert.fail('no game windows without the shell'),
     closeWindowLabelled: () => undefined,
     closeOwnWindow: () => undefined,
