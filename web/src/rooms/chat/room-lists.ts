@@ -91,8 +91,10 @@ export class RoomLists {
     return this.deps.room(code)?.scrollFrozen === true;
   }
 
-  /** With `keepLive`, lines that came live after the server took the history stay after it. */
-  /** `historyFollows`: the room's opening empty list, whose history is on its way. */
+  /**
+   * With `keepLive`, lines that came live after the server took the history stay after it;
+   * `historyFollows` marks the room's opening empty list, whose history is on its way.
+   */
   renderHistory(messages: Message[], code: string, keepLive = false, historyFollows = false): void {
     const room = this.deps.room(code);
     const list = Array.isArray(messages) ? messages.filter((m) => m && typeof m === 'object') : [];
