@@ -25,4 +25,9 @@ bool scene_graph_named_by_environment(const char* (*getenv)(const char*)) {
     return false;
 }
 
+GraphicsStart graphics_start(bool named_by_environment, bool graphics_device_present) {
+    if (named_by_environment) return GraphicsStart::AsEnvironmentSays;
+    return graphics_device_present ? GraphicsStart::FollowGlRenderer : GraphicsStart::SoftwareWithoutGl;
+}
+
 }  // namespace velmorin

@@ -16,4 +16,13 @@ SceneGraph scene_graph_for(std::string_view gl_renderer);
 // QMLSCENE_DEVICE, QSG_RHI_BACKEND): then the shell leaves the choice to it.
 bool scene_graph_named_by_environment(const char* (*getenv)(const char*));
 
+// How the graphics start, decided before the application object exists, which loads the GL driver.
+enum class GraphicsStart {
+    AsEnvironmentSays,  // the environment names a scene graph or backend
+    FollowGlRenderer,   // a graphics device: `scene_graph_for` the shared context's renderer
+    SoftwareWithoutGl,  // no graphics device: GL could only be a CPU rasteriser, so it is never loaded
+};
+
+GraphicsStart graphics_start(bool named_by_environment, bool graphics_device_present);
+
 }  // namespace velmorin

@@ -14,6 +14,7 @@
 #include "core/web_storage.h"
 #include "platform/file_lock.h"
 #include "platform/files.h"
+#include "platform/graphics_device.h"
 #include "platform/paths.h"
 #include "shell/app_scheme.h"
 #include "shell/chromium_switches.h"
@@ -63,10 +64,24 @@ std::string shared_gl_renderer() {
     return renderer;
 }
 
-// Picks the scene graph before the first window and before the web engine starts, which reads it
-// to decide how it draws.
-void choose_scene_graph() {
-    if (scene_graph_named_by_environment([](const char* name) -> const char* { return std::getenv(name); })) return;
+// Before the application object: without a graphics device the windows draw in software and the
+// GL driver (a CPU rasteriser then, tens of milliseconds and megabytes to load) is never loaded.
+GraphicsStart prepare_graphics() {
+    const GraphicsStart start =
+        graphics_start(scene_graph_named_by_environment([](const char* name) -> const char* { return std::getenv(name); }),
+                       platform::graphics_device_present());
+    if (start == GraphicsStart::SoftwareWithoutGl) {
+        if (qEnvironmentVariableIsEmpty("QT_XCB_GL_INTEGRATION")) qputenv("QT_XCB_GL_INTEGRATION", "none");
+        QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts, false);
+        QQuickWindow::setGraphicsApi(QSGRendererInterface::Software);
+    }
+    return start;
+}
+
+// With a graphics device, picks the scene graph from the shared context's renderer, before the
+// first window and before the web engine starts, which reads it to decide how it draws.
+void choose_scene_graph(GraphicsStart start) {
+    if (start != GraphicsStart::FollowGlRenderer) return;
     if (scene_graph_for(shared_gl_renderer()) == SceneGraph::Software)
         QQuickWindow::setGraphicsApi(QSGRendererInterface::Software);
 }
@@ -103,13 +118,15 @@ Result<std::unique_ptr<Shell>> ShellBuilder::build(AppManifest manifest) {
     if (!data_dir) return reworded(data_dir.failure(), "no application-data folder: " + data_dir.error());
 
     add_chromium_switches();
+    const GraphicsStart graphics = prepare_graphics();
     // While the application is built, a fatal message of Qt (no display, no platform plugin, ...)
     // is the build error.
-    QtMessageHandler previous = qInstallMessageHandler(build_message_handler);
+    QtMessageHandler previous = qInstallMessageHandler(
+        graphics == GraphicsStart::SoftwareWithoutGl ? build_message_handler_without_gl : build_message_handler);
     auto app = std::make_unique<QApplication>(qt_argc, qt_argv);
     QApplication::setApplicationName(QString::fromStdString(manifest.identity.product_name));
     QApplication::setApplicationVersion(QString::fromStdString(manifest.identity.version));
-    choose_scene_graph();
+    choose_scene_graph(graphics);
 
     WebStorage storage = take_web_storage(data_dir.value());
     std::unique_ptr<QWebEngineProfile> profile;
@@ -122,6 +139,7 @@ Result<std::unique_ptr<Shell>> ShellBuilder::build(AppManifest manifest) {
         profile->setCachePath(folder + QStringLiteral("/cache"));
     }
     qInstallMessageHandler(previous);
+    if (graphics == GraphicsStart::SoftwareWithoutGl) leave_out_gl_notes();
 
     return std::make_unique<Shell>(std::move(manifest), std::move(registrations_), std::move(app), std::move(profile),
                                    std::move(storage.lock));

@@ -24,5 +24,19 @@ TEST(BuildMessages, SecretsAreRedactedAndDebugAndInfoAreLeftOut) {
     for (const auto& c : cases) EXPECT_EQ(build_message_line(c.type, QString::fromUtf8(c.message)), c.line) << c.message;
 }
 
+TEST(BuildMessages, TheNotesThatThereIsNoGlAreLeftOutOnlyWhenGlIsLeftOutOnPurpose) {
+    const char* notes[] = {"QXcbIntegration: Cannot create platform OpenGL context, neither GLX nor EGL are enabled",
+                           "No suitable graphics backend found\n"};
+    for (const char* note : notes) {
+        const QString message = QString::fromUtf8(note);
+        EXPECT_EQ(build_message_line(QtWarningMsg, message, true), std::nullopt) << note;
+        EXPECT_EQ(build_message_line(QtWarningMsg, message, false), std::string(note)) << note;
+    }
+    EXPECT_EQ(build_message_line(QtWarningMsg, QStringLiteral("QXcbConnection: XCB error: 3 (BadWindow)"), true),
+              std::string("QXcbConnection: XCB error: 3 (BadWindow)"));
+    EXPECT_EQ(build_message_line(QtFatalMsg, QStringLiteral("No suitable graphics backend found"), true),
+              std::string("error while building Velmorin Native: No suitable graphics backend found"));
+}
+
 }  // namespace
 }  // namespace velmorin

@@ -44,5 +44,12 @@ TEST(SceneGraph, AnEnvironmentThatNamesABackendDecides) {
     }
 }
 
+TEST(SceneGraph, GlIsLoadedOnlyWithAGraphicsDeviceUnlessTheEnvironmentDecides) {
+    EXPECT_EQ(graphics_start(true, false), GraphicsStart::AsEnvironmentSays);
+    EXPECT_EQ(graphics_start(true, true), GraphicsStart::AsEnvironmentSays);
+    EXPECT_EQ(graphics_start(false, true), GraphicsStart::FollowGlRenderer);
+    EXPECT_EQ(graphics_start(false, false), GraphicsStart::SoftwareWithoutGl);
+}
+
 }  // namespace
 }  // namespace velmorin
