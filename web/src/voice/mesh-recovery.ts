@@ -1,7 +1,7 @@
 // Keeping the mesh's connections alive: a failed connection, or one disconnected for 8 s, restarts
 // ICE (relay-only from the second restart when a TURN server is listed); a connection that
 // cannot restart is dropped. Also the path a connection took and its inbound audio statistics.
-import { connectionPath, DISCONNECT_WAIT_MS, transportPolicy } from './voice-rules';
+import { connectionPath, DISCONNECT_WAIT_MS, PATH_LOG_DELAY_MS, transportPolicy } from './voice-rules';
 import { peerKey, type MeshDeps, type PeerRecord } from './mesh-peer';
 
 export interface RecoveryHost {
@@ -53,7 +53,13 @@ export class MeshRecovery {
         peer.restarts = 0;
         if (!peer.logged) {
           peer.logged = true;
-          void this.logConnection(peer);
+          // Reading the stats costs several milliseconds a connection on the page's thread: not while
+          // the rest of the mesh is still connecting.
+          clock.setTimeout(() => {
+            if (this.peer(peer.userId) !== peer) return;
+            if (connection.connectionState === 'connected') void this.logConnection(peer);
+            else peer.logged = false;
+          }, PATH_LOG_DELAY_MS);
         }
         break;
     }

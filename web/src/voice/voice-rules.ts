@@ -17,6 +17,8 @@ export const ICE_FETCH_TRIES = 3;
 /** Room voice: a list kept ten minutes, a failed fetch tried three times. */
 export const VOICE_ICE_POLICY = { cacheMs: ICE_CACHE_MS, tries: ICE_FETCH_TRIES } as const;
 export const DISCONNECT_WAIT_MS = 8000;
+/** The path is read this long after "connected": getStats() is slow and a join's first second is busy. */
+export const PATH_LOG_DELAY_MS = 2000;
 export const RELAY_FROM_RESTART = 2;
 export const RX_LEVEL_MAX_AGE_MS = 1500;
 export const HEALTH_INTERVAL_MS = 2000;
