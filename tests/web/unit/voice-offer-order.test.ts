@@ -1,11 +1,12 @@
-// The order of a newcomer's offers: to the mic owner before anyone else, whatever order the server
-// lists the members in.
+// The order of the mesh's negotiation: a newcomer's offer to the mic owner goes out before its
+// other connections are even made, whatever order the server lists the members in; offers that
+// arrive together are answered one at a time, and one that hangs holds the next back only so long.
 import assert from 'node:assert/strict';
 import { test } from 'node:test';
 import { RoomSocket } from '../../../web/src/net/room-socket.ts';
 import { socketOptions } from '../../../web/src/net/realtime.ts';
 import { IceServerCache } from '../../../web/src/voice/ice-servers.ts';
-import { VOICE_ICE_POLICY } from '../../../web/src/voice/voice-rules.ts';
+import { OFFER_TURN_MAX_MS, VOICE_ICE_POLICY } from '../../../web/src/voice/voice-rules.ts';
 import { RoomVoice } from '../../../web/src/voice/room-voice.ts';
 import { FakeClock, settle } from './support/fake-clock.ts';
 import { FakeSocket, fakePort } from './support/fake-socket.ts';
@@ -16,10 +17,12 @@ import { memoryStorage } from './support/memory-storage.ts';
 class FakeConnection {
   signalingState = 'stable';
   localDescription: { type: string; sdp: string } | null = null;
-  remoteDescription = null;
+  remoteDescription: { type: string; sdp: string } | null = null;
   ontrack = null;
   onicecandidate = null;
   onconnectionstatechange = null;
+  /** While set, the descriptions wait for it: a negotiation in flight, or one that hangs. */
+  hold: Promise<void> | null = null;
   private readonly senders: Array<{ track: unknown }> = [];
   constructor(private readonly offers: string[], private readonly label: () => string) {}
   addTrack(track: unknown): unknown {
@@ -34,13 +37,31 @@ class FakeConnection {
     this.offers.push(this.label());
     return { type: 'offer', sdp: 'v=0' };
   }
+  async createAnswer(): Promise<{ type: string; sdp: string }> {
+    return { type: 'answer', sdp: 'v=0' };
+  }
   async setLocalDescription(description: { type: string; sdp: string }): Promise<void> {
+    if (this.hold) await this.hold;
     this.localDescription = description;
-    this.signalingState = 'have-local-offer';
+    this.signalingState = description.type === 'offer' ? 'have-local-offer' : 'stable';
+  }
+  async setRemoteDescription(description: { type: string; sdp: string }): Promise<void> {
+    if (this.hold) await this.hold;
+    this.remoteDescription = description;
+    this.signalingState = 'have-remote-offer';
   }
   close(): void {
     this.signalingState = 'closed';
   }
+}
+
+/** A promise a test lets through when it chooses. */
+function gate(): { wait: Promise<void>; open: () => void } {
+  let open = (): void => {};
+  const wait = new Promise<void>((resolve) => {
+    open = resolve;
+  });
+  return { wait, open };
 }
 
 const CODE = 'room1';
@@ -79,9 +100,18 @@ test('a newcomer makes and sends its offer to the mic owner first, then to the o
       const ice = new IceServerCache({ clock, hasToken: () => false, get: async () => ({ ok: false, status: 0, data: null }) }, VOICE_ICE_POLICY);
       const offers: string[] = [];
       let made = 0;
+      let madeWhenOwnerOffered = 0;
       const { voice, raw, sent } = session(ice, clock, () => {
         const index = made++;
-        return new FakeConnection(offers, () => String(index));
+        const connection = new FakeConnection(offers, () => String(index));
+        if (index === 0) {
+          const set = connection.setLocalDescription.bind(connection);
+          connection.setLocalDescription = (description) => {
+            madeWhenOwnerOffered = made;
+            return set(description);
+          };
+        }
+        return connection;
       });
       assert.equal(await voice.join(CODE), true);
       raw.fire('voice-existing-users', { code: CODE, users: members.map((id) => ({ id, username: `u${id}` })), micOwnerId: owner, voiceBitrate: 0 });
@@ -89,7 +119,66 @@ test('a newcomer makes and sends its offer to the mic owner first, then to the o
       assert.deepEqual(sent('voice-offer').map((p) => (p as { targetUserId: number }).targetUserId), order);
       assert.deepEqual(offers, order.map((_, i) => String(i)), 'the offers were not made in the order of the connections');
       assert.deepEqual(sent('voice-peer-ready'), owner === null ? [] : [{ code: CODE, targetUserId: owner }]);
+      if (owner !== null) assert.equal(madeWhenOwnerOffered, 1, 'other connections were made before the owner\'s offer went out');
       voice.dispose();
     });
   }
+});
+
+test('while the owner\'s offer is in flight, a member who leaves gets no connection, and leaving voice stops the rest', async (t) => {
+  const cases: Array<[string, (raw: FakeSocket, voice: RoomVoice) => void, number[], number]> = [
+    ['nothing happens meanwhile', () => {}, [13, 11, 12], 3],
+    ['member 12 leaves', (raw) => raw.fire('voice-user-left', { code: CODE, user: { id: 12 } }), [13, 11], 2],
+    ['the newcomer leaves voice', (_raw, voice) => voice.leave({}), [], 1],
+  ];
+  for (const [name, meanwhile, offered, connections] of cases) {
+    await t.test(name, async () => {
+      const clock = new FakeClock();
+      const ice = new IceServerCache({ clock, hasToken: () => false, get: async () => ({ ok: false, status: 0, data: null }) }, VOICE_ICE_POLICY);
+      const inFlight = gate();
+      let made = 0;
+      const { voice, raw, sent } = session(ice, clock, () => {
+        const connection = new FakeConnection([], () => '');
+        if (made++ === 0) connection.hold = inFlight.wait;
+        return connection;
+      });
+      assert.equal(await voice.join(CODE), true);
+      raw.fire('voice-existing-users', { code: CODE, users: [11, 12, 13].map((id) => ({ id, username: `u${id}` })), micOwnerId: 13, voiceBitrate: 0 });
+      await settle();
+      assert.equal(made, 1);
+      meanwhile(raw, voice);
+      inFlight.open();
+      await settle();
+      assert.deepEqual(sent('voice-offer').map((p) => (p as { targetUserId: number }).targetUserId), offered);
+      assert.equal(made, connections);
+      voice.dispose();
+    });
+  }
+});
+
+test('offers that arrive together are answered one at a time, in order; one that hangs holds the next back for a second at most', async () => {
+  const clock = new FakeClock();
+  const ice = new IceServerCache({ clock, hasToken: () => false, get: async () => ({ ok: false, status: 0, data: null }) }, VOICE_ICE_POLICY);
+  const hung = gate();
+  let made = 0;
+  const { voice, raw, sent } = session(ice, clock, () => {
+    const connection = new FakeConnection([], () => '');
+    if (made++ === 0) connection.hold = hung.wait;
+    return connection;
+  });
+  assert.equal(await voice.join(CODE), true);
+  raw.fire('voice-existing-users', { code: CODE, users: [], micOwnerId: null, voiceBitrate: 0 });
+  for (const id of [11, 12, 14]) raw.fire('voice-user-joined', { code: CODE, user: { id, username: `u${id}` } });
+  for (const id of [11, 12, 14]) raw.fire('voice-offer', { code: CODE, from: { id }, offer: { type: 'offer', sdp: 'v=0' } });
+  const answered = () => sent('voice-answer').map((p) => (p as { targetUserId: number }).targetUserId);
+  await clock.advance(OFFER_TURN_MAX_MS - 1);
+  assert.equal(made, 1, 'the next offer was taken up while the first was still being answered');
+  assert.deepEqual(answered(), []);
+  await clock.advance(1);
+  assert.deepEqual(answered(), [12, 14]);
+  hung.open();
+  await settle();
+  assert.deepEqual(answered(), [12, 14, 11], 'the late answer still goes out');
+  assert.equal(made, 3);
+  voice.dispose();
 });

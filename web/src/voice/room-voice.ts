@@ -65,6 +65,8 @@ export class RoomVoice implements MicHost {
   readonly media: RoomMedia;
   private readonly timers = new Set<TimerHandle>();
   private joinSentAt = 0;
+  /** Counts rosters taken and leaves: a roster's later offers go out only while it is the latest. */
+  private rosterRound = 0;
 
   constructor(private readonly deps: RoomVoiceDeps) {
     this.socket = deps.socket;
@@ -283,6 +285,7 @@ export class RoomVoice implements MicHost {
 
   leave({ silent = false, keepHand = false }: { silent?: boolean; keepHand?: boolean } = {}): void {
     const code = this.currentChannel;
+    this.rosterRound++;
     this.mic.stopTalkDetection();
     this.stats.stop();
     this.mesh.playback.stopAllAnalysers();
@@ -414,16 +417,25 @@ export class RoomVoice implements MicHost {
   private async onExistingUsers({ users, micOwnerId, voiceBitrate }: ServerEvents['voice-existing-users']): Promise<void> {
     if (!this.inVoice) return;
     console.info(`[RoomVoice] signaling round trip (voice-join → voice-existing-users): ${this.deps.clock.now() - this.joinSentAt}ms`);
+    this.rosterRound++;
     this.audioBitrate = voiceBitrate;
     this.setMicOwnerId(micOwnerId);
     this.voiceUsers.clear();
     for (const user of users) if (!sameId(user.id, this.localUserId)) this.voiceUsers.set(idKey(user.id), user);
-    // The owner's connection first: its offer is the one the newcomer waits to hear.
+    // The owner's offer is the one the newcomer waits to hear: it goes out before the other
+    // connections are made, whose making would hold up the page's thread it needs.
     const owner = this.micOwnerId;
-    const members = [...this.voiceUsers.values()].sort((a, b) => Number(!sameId(a.id, owner)) - Number(!sameId(b.id, owner)));
-    for (const user of members) this.mesh.createPeer(user.id, true);
-    if (this.micOwnerId !== null && this.voiceUsers.has(idKey(this.micOwnerId))) this.emit('voice-peer-ready', { code: this.code, targetUserId: this.micOwnerId });
-    if (this.isMicOwner() && this.isMicActive) this.mesh.ensureMicSenders();
+    const ownerListed = owner !== null && this.voiceUsers.has(idKey(owner));
+    const others = [...this.voiceUsers.values()].filter((user) => !sameId(user.id, owner));
+    const toOwner = ownerListed ? this.mesh.offerTo(owner) : null;
+    if (ownerListed) this.emit('voice-peer-ready', { code: this.code, targetUserId: owner });
     this.scheduleAudioEnsure();
+    if (toOwner) {
+      const round = this.rosterRound;
+      await toOwner;
+      if (round !== this.rosterRound) return;
+    }
+    for (const user of others) if (this.voiceUsers.has(idKey(user.id))) this.mesh.createPeer(user.id, true);
+    if (this.isMicOwner() && this.isMicActive) this.mesh.ensureMicSenders();
   }
 }

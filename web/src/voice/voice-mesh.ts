@@ -4,7 +4,7 @@
 // carries the gated microphone from its creation, so handing the microphone over needs no
 // renegotiation. Playing what arrives and keeping connections alive are their own parts.
 import { sameId } from '../net/records';
-import { cappedParameters, isPolite, sdpSessionId, withOpusDtx } from './voice-rules';
+import { cappedParameters, isPolite, OFFER_TURN_MAX_MS, sdpSessionId, withOpusDtx } from './voice-rules';
 import { peerKey, type MeshDeps, type PeerRecord, type UserId } from './mesh-peer';
 import { MeshPlayback } from './mesh-playback';
 import { MeshRecovery } from './mesh-recovery';
@@ -20,6 +20,8 @@ export class VoiceMesh {
   readonly peers = new Map<string, PeerRecord>();
   readonly playback: MeshPlayback;
   readonly recovery: MeshRecovery;
+  /** Settles when the offer being answered is done: the next waits for it. */
+  private answering: Promise<void> = Promise.resolve();
 
   constructor(private readonly deps: MeshDeps) {
     this.playback = new MeshPlayback(deps, this.peers);
@@ -36,6 +38,17 @@ export class VoiceMesh {
 
   /** `_createPeer`: replaces any earlier connection to the member. */
   createPeer(userId: UserId, isOfferer: boolean): PeerRecord {
+    const peer = this.newPeer(userId, isOfferer);
+    if (isOfferer) void this.offer(peer, false);
+    return peer;
+  }
+
+  /** `_createPeer` as the offerer; settles once its offer has gone out, or failed. */
+  offerTo(userId: UserId): Promise<void> {
+    return this.offer(this.newPeer(userId, true), false);
+  }
+
+  private newPeer(userId: UserId, isOfferer: boolean): PeerRecord {
     this.removePeer(userId, false);
     const { deps } = this;
     const connection = deps.createConnection({ iceServers: deps.iceServers(), iceTransportPolicy: 'all' });
@@ -58,7 +71,6 @@ export class VoiceMesh {
     connection.onconnectionstatechange = () => this.recovery.onState(peer);
     // Tracks added to an answering connection need an offer of their own once it is stable.
     if (deps.peerCreated?.(peer) && !isOfferer) peer.offerAgain = true;
-    if (isOfferer) void this.offer(peer, false);
     return peer;
   }
 
@@ -124,7 +136,31 @@ export class VoiceMesh {
     }
   }
 
-  async handleOffer(from: UserId, offer: RTCSessionDescriptionInit): Promise<void> {
+  /**
+   * Offers are answered one at a time: made together they advance in step and every answer waits
+   * for the last of them, while in turn the first answer goes out at once. A turn that hangs holds
+   * the next one back for a second at most.
+   */
+  handleOffer(from: UserId, offer: RTCSessionDescriptionInit): Promise<void> {
+    const previous = this.answering;
+    const turn = previous.then(() => this.answerOffer(from, offer));
+    this.answering = previous.then(() => this.atMost(turn, OFFER_TURN_MAX_MS));
+    return turn;
+  }
+
+  private atMost(work: Promise<void>, ms: number): Promise<void> {
+    const { clock } = this.deps;
+    return new Promise((resolve) => {
+      const timer = clock.setTimeout(resolve, ms);
+      const done = (): void => {
+        clock.clearTimeout(timer);
+        resolve();
+      };
+      work.then(done, done);
+    });
+  }
+
+  private async answerOffer(from: UserId, offer: RTCSessionDescriptionInit): Promise<void> {
     if (!this.deps.inVoice(from) || sameId(from, this.deps.localId())) {
       console.warn('[RoomVoice] offer from a member not in voice ignored:', from);
       return;
