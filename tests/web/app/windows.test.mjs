@@ -136,9 +136,15 @@ test('a pinned window stays above a window that takes the focus', async () => {
   const [mainId] = windowsTitled('Velmorin');
   xtool('xdotool', 'windowactivate', '--sync', mainId);
   await sleep(300);
-  const order = stackingOrder();
-  assert.ok(order.indexOf(Number(pinnedId)) > order.indexOf(Number(mainId)), `stacking ${order}`);
-  assert.ok(netState(pinnedId).includes('_NET_WM_STATE_ABOVE'));
+  // On a focus change the shell takes the pinned windows off the top and puts them back: on a busy
+  // machine that can still be under way, so the test waits for the state to hold half a second.
+  let heldSince = null;
+  await waitFor('the pinned window above the focused one', () => {
+    const order = stackingOrder();
+    const above = order.indexOf(Number(pinnedId)) > order.indexOf(Number(mainId)) && netState(pinnedId).includes('_NET_WM_STATE_ABOVE');
+    heldSince = above ? (heldSince ?? Date.now()) : null;
+    return heldSince !== null && Date.now() - heldSince >= 500;
+  }, { timeout: 10_000 });
 
   assert.deepEqual(await music.evaluate(settle('window.__VELMORIN__.invoke("set_window_pinned", { pinned: "true" })')),
     { error: 'invalid args `pinned` for command `set_window_pinned`: invalid type: string "true", expected a boolean' });
