@@ -7,7 +7,7 @@ import assert from 'node:assert/strict';
 import { beforeEach, test } from 'node:test';
 import { useServerAndBrowser } from './browser.mjs';
 import { FakeShell } from './fake-shell.mjs';
-import { press } from '../support/press.mjs';
+import { locateScript, press } from '../support/press.mjs';
 import { waitForNotice } from '../support/notices.mjs';
 import { demoCatalog } from '../../server/features/shop.mjs';
 import { demoMicGifts } from '../../server/features/gifts.mjs';
@@ -224,6 +224,27 @@ test('a badge gift is sent once the server takes it, and its receiver sees the n
   assert.equal(await popup.$eval('.gift-popup-mark', (el) => el.textContent), '⭐');
   await waitForNotice(nina.main, '🎁 Demo User gifted you a badge!');
   assert.deepEqual(server.subscriptionsOf('nina')['my-badge-subscriptions'].map((b) => b.tier), ['star']);
+  assert.deepEqual(server.state.wallets.get(userId('demo')), { balance: 2500, coins: 86 });
+});
+
+test('a balance that comes while Send is held down redraws the window after the release, so the press still sends the gift', async () => {
+  const demo = await signedIn('demo');
+  server.setWallet('demo', { balance: 0, coins: 100 });
+  const gift = await demo.shell.open('gift-self', '/index.html?popout=gift&code=self&giftKind=badge&targetUserId=10&name=Nina&tier=&room=&bal=100');
+  await gift.waitForFunction(() => document.querySelector('.gift-window-balance')?.textContent === 'Balance · 🪙 100 QN');
+  await press(gift, '.gift-tier[data-tier="star"]');
+  await press(gift, '.gift-dur[data-dur="w2"]');
+  const at = await gift.evaluate(locateScript('[data-act="go"]'));
+  assert.equal(at.error, undefined, at.error);
+  await gift.mouse.move(at.x, at.y);
+  await gift.mouse.down();
+  // A credit arrives while the button is down; the press is held a quarter second, as a slow one is.
+  server.state.creditWallet(userId('demo'), 2500, 'admin_credit', 'A credit', null);
+  await demo.main.waitForFunction(() => document.getElementById('home-wallet-balance')?.textContent === '125 QN');
+  await gift.waitForTimeout(250);
+  await gift.mouse.up();
+  await gift.waitForFunction(() => document.querySelector('.gift-window-total-hint')?.textContent === '🎉 Gift sent!');
+  assert.deepEqual(sent('gift-user-badge').map(({ args: [{ requestId, ...rest }] }) => rest), [{ targetUserId: 10, tier: 'star', duration: 'w2', channelCode: null }]);
   assert.deepEqual(server.state.wallets.get(userId('demo')), { balance: 2500, coins: 86 });
 });
 

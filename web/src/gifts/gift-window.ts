@@ -55,9 +55,12 @@ export class GiftWindow {
   private drag: Disposer | null = null;
   /** Unwires the bar of the window drawn last, and ends its drag. */
   private undrag: Disposer = () => {};
+  /** A press on the window is held down: a redraw now would take its control away and lose the click. */
+  private pressed = false;
 
   constructor(private readonly deps: GiftWindowDeps) {
     deps.sends.watch((key, phase) => this.follow(key, phase));
+    for (const end of ['pointerup', 'pointercancel'] as const) listenDom(deps.doc, end, () => { this.pressed = false; });
   }
 
   /** The send of the view's chosen gift moved on: busy, unknown, sent or refused. */
@@ -96,6 +99,11 @@ export class GiftWindow {
   /** A redraw waits while the user moves the window. */
   isDragging(): boolean {
     return this.drag !== null;
+  }
+
+  /** A redraw waits for a held press to be released. */
+  isPressed(): boolean {
+    return this.pressed;
   }
 
   /** A left press on the bar, not on a button, pins the window where it is and moves it with the pointer. */
@@ -268,6 +276,7 @@ export class GiftWindow {
     listenDom(overlay, 'mousedown', (event) => {
       if (event.target === overlay) this.close();
     });
+    listenDom(overlay, 'pointerdown', () => { this.pressed = true; });
     const keyOf = (): string | null => {
       const tier = tiers.find((t) => t.id === this.chosenTier && !t.owned);
       const uid = targetIdOf(target.uid);

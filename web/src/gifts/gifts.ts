@@ -139,7 +139,10 @@ export function setUpGifts(deps: GiftsDeps): Gifts {
     refreshTimer = clock.setTimeout(() => {
       refreshTimer = null;
       const target = window.current();
-      if (target && window.isOpen() && !window.isSending() && !window.isDragging()) window.render(target, true);
+      if (!target || !window.isOpen() || window.isSending() || window.isDragging()) return;
+      // A press held on the window would lose its click to the redraw: it comes after the release.
+      if (window.isPressed()) refresh();
+      else window.render(target, true);
     }, REFRESH_MS);
   };
 
