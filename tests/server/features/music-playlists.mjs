@@ -1,12 +1,14 @@
 // Music playlists: each user's named lists of songs, kept at most 500 tracks each. A new or
 // replacing list past the limit is cut; an append reports how many it dropped as `skipped`.
-// `state.musicPlaylistCreate` scripts the answer to a create (a test of a body-less answer).
+// `state.musicPlaylistCreate` scripts the answer to a create (a test of a body-less answer);
+// `state.musicPlaylistAnswerDelayMs` answers a change that late, after it has been made.
 const LIMIT = 500;
 
 export default function musicPlaylists({ state, reply, userOf, bearer, parseJson, scripted }) {
   /** userId -> playlists { id, name, tracks, updatedAt } */
   state.musicPlaylists = new Map();
   state.musicPlaylistCreate = null;
+  state.musicPlaylistAnswerDelayMs = 0;
   let nextId = 1;
 
   const listOf = (user) => {
@@ -63,7 +65,7 @@ export default function musicPlaylists({ state, reply, userOf, bearer, parseJson
         return reply(400, { error: 'Nothing to change' });
       }
       playlist.updatedAt = Date.now();
-      return reply(200, skipped ? { playlist: full(playlist), skipped } : { playlist: full(playlist) });
+      return reply(200, skipped ? { playlist: full(playlist), skipped } : { playlist: full(playlist) }, { delayMs: state.musicPlaylistAnswerDelayMs });
     }),
     DELETE: (id) => authed((user) => {
       const list = listOf(user);

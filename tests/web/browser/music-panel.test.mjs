@@ -284,6 +284,16 @@ test('hostile strings through the panel\'s results, the room queue, and the play
   server.state.musicSearch = null;
 });
 
+/** Drags the playlist's track row `nth` (from 1) by its grip above the first row. */
+async function dragTrackToTop(panel, nth) {
+  const grip = await (await panel.$(`.mpl-track:nth-child(${nth}) .mpl-grip`)).boundingBox();
+  const top = await (await panel.$('.mpl-track:nth-child(1)')).boundingBox();
+  await panel.mouse.move(grip.x + grip.width / 2, grip.y + grip.height / 2);
+  await panel.mouse.down();
+  await panel.mouse.move(grip.x + grip.width / 2, top.y + 2, { steps: 8 });
+  await panel.mouse.up();
+}
+
 test('a playlist keeps its tracks without a web link: a reorder and a removal send every other track back', async () => {
   const panel = w.alicePanel;
   await panel.evaluate(() => document.getElementById('music-popout-view').mplController.close(true));
@@ -305,12 +315,7 @@ test('a playlist keeps its tracks without a web link: a reorder and a removal se
   assert.equal(await panel.isDisabled('.mpl-track:nth-child(2) .mpl-play'), true, 'it has nothing to play');
 
   // "Third" dragged by its grip above "First".
-  const grip = await (await panel.$('.mpl-track:nth-child(3) .mpl-grip')).boundingBox();
-  const top = await (await panel.$('.mpl-track:nth-child(1)')).boundingBox();
-  await panel.mouse.move(grip.x + grip.width / 2, grip.y + grip.height / 2);
-  await panel.mouse.down();
-  await panel.mouse.move(grip.x + grip.width / 2, top.y + 2, { steps: 8 });
-  await panel.mouse.up();
+  await dragTrackToTop(panel, 3);
   await w.alice.shell.waitFor('the reorder saved', async () => stored().join() === 'Third,First,Voice memo');
   await panel.waitForFunction(() => [...document.querySelectorAll('.mpl-track-title')].map((el) => el.textContent).join() === 'Third,First,Voice memo');
 
@@ -332,6 +337,34 @@ test('a playlist keeps its tracks without a web link: a reorder and a removal se
   assert.equal(await panel.getAttribute(`#mp-upnext-wrap-${code} .mpl-open`, 'class'), 'mpl-btn mpl-open');
   await press(panel, `#rfm-panel-search-clear-${code}`);
   await panel.waitForFunction((c) => document.querySelector(`#rfm-panel-queue-${c} .rfm-result-title`)?.textContent === 'top hits 1', code);
+});
+
+test('a removal pressed while a reorder is still unanswered removes from the order shown, and the server takes both in turn', async () => {
+  const panel = w.alicePanel;
+  await panel.evaluate(() => document.getElementById('music-popout-view').mplController.close(true));
+  server.state.musicPlaylists.get(ids.alice).push({
+    id: 9101, name: 'Slow', updatedAt: Date.now(),
+    tracks: ['One', 'Two', 'Three'].map((title, i) => ({ url: `https://www.youtube.com/watch?v=${'abc'[i].repeat(11)}`, title, artist: '' })),
+  });
+  const stored = () => server.musicPlaylistsOf(ids.alice).find((p) => p.id === 9101).tracks.map((t) => t.title).join();
+  const shown = () => panel.evaluate(() => [...document.querySelectorAll('.mpl-track-title')].map((el) => el.textContent).join());
+  await press(panel, `#mp-upnext-wrap-${code} .mpl-open`);
+  await panel.waitForSelector('.mpl-row[data-id="9101"]');
+  await press(panel, '.mpl-row[data-id="9101"]');
+  await panel.waitForFunction(() => document.querySelectorAll('.mpl-track').length === 3);
+  server.state.musicPlaylistAnswerDelayMs = 1500;
+  try {
+    // "Three" dragged above "One"; the server takes it and answers late.
+    await dragTrackToTop(panel, 3);
+    assert.equal(await shown(), 'Three,One,Two');
+    // Before that answer: "One", now second, is removed.
+    await press(panel, '.mpl-track:nth-child(2) .mpl-remove');
+    await w.alice.shell.waitFor('both changes answered', () => panel.evaluate(() => document.querySelector('.mpl-bar-count')?.textContent === '2 tracks'), { timeout: 10_000 });
+    assert.equal(stored(), 'Three,Two');
+    assert.equal(await shown(), 'Three,Two');
+  } finally {
+    server.state.musicPlaylistAnswerDelayMs = 0;
+  }
 });
 
 test('Stop empties the room\'s queue in every window: the next track shared has nothing after it', async () => {

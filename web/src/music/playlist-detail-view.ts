@@ -3,7 +3,7 @@
 import { element } from '../ui/element';
 import { pluralCount, shuffledCopy, storedLabel, thumbnailUrl, type PlaylistTrack } from './panel-rules';
 import { thumb } from './panel-view';
-import { enableTrackDrag } from './playlist-drag';
+import { enableTrackDrag, shownOrder } from './playlist-drag';
 import { button } from './playlist-sheets';
 import type { Playlist, PlaylistChange } from './playlists-api';
 
@@ -62,7 +62,6 @@ export class PlaylistDetailView {
         element(doc, 'div', {}, ['Use the bookmark on a song, or ', element(doc, 'b', { text: 'Add queue' }), '.']),
       ]));
     }
-    const records = (): Array<Record<string, unknown>> => p.stored.map((s) => s.record);
     p.stored.forEach(({ record, track }, index) => {
       const play = button(doc, 'mpl-play', '▶', dj ? 'Play from here' : 'Add to the room queue');
       play.disabled = track === null;
@@ -72,7 +71,8 @@ export class PlaylistDetailView {
         else actions.play([track], 'queue', p.name);
       });
       const remove = button(doc, 'mpl-remove', '✕', 'Remove from playlist');
-      remove.addEventListener('click', () => actions.change(p.id, { tracks: records().filter((_, i) => i !== index) }));
+      // The order shown: a drag whose answer has not come yet has moved the rows already.
+      remove.addEventListener('click', () => actions.change(p.id, { tracks: shownOrder(list).filter((i) => i !== index).map((i) => p.stored[i]!.record) }));
       const shown = track ?? storedLabel(record);
       list.append(element(doc, 'div', { className: 'mpl-track', attrs: { 'data-index': String(index) } }, [
         element(doc, 'span', { className: 'mpl-grip', text: '⠿', attrs: { title: 'Drag to reorder' } }),

@@ -2,8 +2,13 @@
 // changed order of the rows' track indexes is handed on, an unchanged one is not.
 const START_PX = 3;
 
+/** The track indexes of the list's rows in the order they are shown, a drag's move included. */
+export function shownOrder(list: HTMLElement): number[] {
+  return [...list.querySelectorAll<HTMLElement>('.mpl-track')].map((row) => Number(row.dataset.index));
+}
+
 export function enableTrackDrag(list: HTMLElement, reordered: (order: number[]) => void): void {
-  const orderOf = (): number[] => [...list.querySelectorAll<HTMLElement>('.mpl-track')].map((row) => Number(row.dataset.index));
+  const orderOf = (): number[] => shownOrder(list);
   list.addEventListener('pointerdown', (event) => {
     const grip = (event.target as Element | null)?.closest?.('.mpl-grip');
     const row = grip?.closest<HTMLElement>('.mpl-track');

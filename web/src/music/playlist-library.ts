@@ -19,8 +19,17 @@ export interface LibraryViews {
 
 export class PlaylistLibrary {
   private list: PlaylistSummary[] | null = null;
+  /** Settles when the change sent last is answered: changes go one at a time, in the order made. */
+  private changing: Promise<unknown> = Promise.resolve();
 
   constructor(private readonly api: PlaylistApi, private readonly flash: PlaylistFlash, private readonly views: LibraryViews) {}
+
+  /** A change to a playlist, sent once the one before it is answered, so the server takes them in order. */
+  private change(id: number, change: PlaylistChange): ReturnType<PlaylistApi['update']> {
+    const sent = this.changing.then(() => this.api.update(id, change));
+    this.changing = sent.catch(() => undefined);
+    return sent;
+  }
 
   /** The list as last loaded, or null until it is loaded again. */
   cached(): PlaylistSummary[] | null {
@@ -42,7 +51,7 @@ export class PlaylistLibrary {
   /** `updatePlaylist`. */
   async update(id: number, change: PlaylistChange): Promise<boolean> {
     try {
-      const { playlist, leftOut } = await this.api.update(id, change);
+      const { playlist, leftOut } = await this.change(id, change);
       this.views.taken(playlist);
       if (leftOut) this.flash.show(leftOutText(leftOut), 'info');
       this.list = null;
@@ -88,12 +97,12 @@ export class PlaylistLibrary {
         leftOut = done.leftOut;
         text = `Saved ${quoted(done.playlist.name)} · ${pluralCount(done.playlist.tracks.length, 'track')}`;
       } else if (target.mode === 'replace') {
-        const done = await this.api.update(target.playlist.id, { tracks });
+        const done = await this.change(target.playlist.id, { tracks });
         this.views.taken(done.playlist);
         leftOut = done.leftOut;
         text = `Replaced ${quoted(done.playlist.name)} · ${pluralCount(done.playlist.tracks.length, 'track')}`;
       } else {
-        const done = await this.api.update(target.playlist.id, { append: tracks });
+        const done = await this.change(target.playlist.id, { append: tracks });
         this.views.taken(done.playlist);
         leftOut = done.leftOut;
         text = `Added ${pluralCount(tracks.length - leftOut, 'track')} to ${quoted(done.playlist.name)}`;
