@@ -1,6 +1,7 @@
 // Controls drawn as the rest of the app, checked on screen: the device settings' drop-downs and
 // the admin upload fields are styled fields, not the engine's bare controls, and the music window's
-// text, secondary lines too, reads at a contrast of at least 4.5 to 1 over its dark backdrop.
+// text, secondary lines and playlist sheets too, reads at a contrast of at least 4.5 to 1 over its
+// dark backdrop.
 import assert from 'node:assert/strict';
 import { afterEach, test } from 'node:test';
 import { useServerAndBrowser } from './browser.mjs';
@@ -71,23 +72,33 @@ test('the music window\'s text reads at 4.5:1 or better over its backdrop, in th
   const session = { token: server.issueToken(user('demo').id), user: server.publicUser(user('demo')) };
   const page = await shell.open(`music-${room.code}`, `/index.html?popout=music&code=${room.code}`, { session });
   await page.waitForSelector('#music-popout-view .rfm-panel-eyebrow, #music-popout-view .mp-upnext-empty', { state: 'visible' });
-  const ratios = await page.evaluate(() => {
+  // Each text of a part against that part's own backdrop.
+  const ratiosIn = (selector) => page.evaluate((rootSelector) => {
     const rgb = (text) => text.match(/[\d.]+/g).map(Number);
     const luminance = ([r, g, b]) => [r, g, b].map((v) => {
       const c = v / 255;
       return c <= 0.03928 ? c / 12.92 : ((c + 0.055) / 1.055) ** 2.4;
     }).reduce((sum, c, i) => sum + c * [0.2126, 0.7152, 0.0722][i], 0);
-    const view = document.getElementById('music-popout-view');
-    const back = rgb(getComputedStyle(view).backgroundColor);
-    const texts = [...view.querySelectorAll('*')].filter((el) => el.offsetParent && [...el.childNodes].some((n) => n.nodeType === 3 && n.textContent.trim()));
+    const root = document.querySelector(rootSelector);
+    const back = rgb(getComputedStyle(root).backgroundColor);
+    const texts = [...root.querySelectorAll('*')].filter((el) => el.getClientRects().length && [...el.childNodes].some((n) => n.nodeType === 3 && n.textContent.trim()));
     return texts.map((el) => {
       const [r, g, b, a = 1] = rgb(getComputedStyle(el).color);
-      const seen = [r, g, b].map((c, i) => c * a + back[i] * (1 - a));
+      const opacity = Number(getComputedStyle(el).opacity);
+      const seen = [r, g, b].map((c, i) => c * a * opacity + back[i] * (1 - a * opacity));
       const [l1, l2] = [luminance(seen), luminance(back)].sort((x, y) => y - x);
       return [el.className, Math.round(((l1 + 0.05) / (l2 + 0.05)) * 10) / 10];
     });
-  });
-  assert.ok(ratios.length > 0);
-  const poor = ratios.filter(([, ratio]) => ratio < 4.5);
-  assert.deepEqual(poor, [], JSON.stringify(ratios));
+  }, selector);
+  const readable = (ratios) => {
+    assert.ok(ratios.length > 0);
+    assert.deepEqual(ratios.filter(([, ratio]) => ratio < 4.5), [], JSON.stringify(ratios));
+  };
+  readable(await ratiosIn('#music-popout-view'));
+  // The sheet that names a new playlist, over the dark window.
+  await press(page, '#music-popout-view .mpl-open');
+  await page.waitForSelector('#music-popout-view .mpl-new', { state: 'visible' });
+  await press(page, '#music-popout-view .mpl-new');
+  await page.waitForSelector('.mpl-sheet-card', { state: 'visible' });
+  readable(await ratiosIn('.mpl-sheet-card'));
 });
