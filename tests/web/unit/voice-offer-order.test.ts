@@ -125,6 +125,21 @@ test('a newcomer makes and sends its offer to the mic owner first, then to the o
   }
 });
 
+/** A joined session whose first connection holds its descriptions until `release`; `made` counts connections. */
+async function joinedWithFirstHeld() {
+  const clock = new FakeClock();
+  const ice = new IceServerCache({ clock, hasToken: () => false, get: async () => ({ ok: false, status: 0, data: null }) }, VOICE_ICE_POLICY);
+  const held = gate();
+  let made = 0;
+  const { voice, raw, sent } = session(ice, clock, () => {
+    const connection = new FakeConnection([], () => '');
+    if (made++ === 0) connection.hold = held.wait;
+    return connection;
+  });
+  assert.equal(await voice.join(CODE), true);
+  return { clock, voice, raw, sent, made: () => made, release: held.open };
+}
+
 test('while the owner\'s offer is in flight, a member who leaves gets no connection, and leaving voice stops the rest', async (t) => {
   const cases: Array<[string, (raw: FakeSocket, voice: RoomVoice) => void, number[], number]> = [
     ['nothing happens meanwhile', () => {}, [13, 11, 12], 3],
@@ -133,52 +148,34 @@ test('while the owner\'s offer is in flight, a member who leaves gets no connect
   ];
   for (const [name, meanwhile, offered, connections] of cases) {
     await t.test(name, async () => {
-      const clock = new FakeClock();
-      const ice = new IceServerCache({ clock, hasToken: () => false, get: async () => ({ ok: false, status: 0, data: null }) }, VOICE_ICE_POLICY);
-      const inFlight = gate();
-      let made = 0;
-      const { voice, raw, sent } = session(ice, clock, () => {
-        const connection = new FakeConnection([], () => '');
-        if (made++ === 0) connection.hold = inFlight.wait;
-        return connection;
-      });
-      assert.equal(await voice.join(CODE), true);
+      const { voice, raw, sent, made, release } = await joinedWithFirstHeld();
       raw.fire('voice-existing-users', { code: CODE, users: [11, 12, 13].map((id) => ({ id, username: `u${id}` })), micOwnerId: 13, voiceBitrate: 0 });
       await settle();
-      assert.equal(made, 1);
+      assert.equal(made(), 1);
       meanwhile(raw, voice);
-      inFlight.open();
+      release();
       await settle();
       assert.deepEqual(sent('voice-offer').map((p) => (p as { targetUserId: number }).targetUserId), offered);
-      assert.equal(made, connections);
+      assert.equal(made(), connections);
       voice.dispose();
     });
   }
 });
 
 test('offers that arrive together are answered one at a time, in order; one that hangs holds the next back for a second at most', async () => {
-  const clock = new FakeClock();
-  const ice = new IceServerCache({ clock, hasToken: () => false, get: async () => ({ ok: false, status: 0, data: null }) }, VOICE_ICE_POLICY);
-  const hung = gate();
-  let made = 0;
-  const { voice, raw, sent } = session(ice, clock, () => {
-    const connection = new FakeConnection([], () => '');
-    if (made++ === 0) connection.hold = hung.wait;
-    return connection;
-  });
-  assert.equal(await voice.join(CODE), true);
+  const { clock, voice, raw, sent, made, release } = await joinedWithFirstHeld();
   raw.fire('voice-existing-users', { code: CODE, users: [], micOwnerId: null, voiceBitrate: 0 });
   for (const id of [11, 12, 14]) raw.fire('voice-user-joined', { code: CODE, user: { id, username: `u${id}` } });
   for (const id of [11, 12, 14]) raw.fire('voice-offer', { code: CODE, from: { id }, offer: { type: 'offer', sdp: 'v=0' } });
   const answered = () => sent('voice-answer').map((p) => (p as { targetUserId: number }).targetUserId);
   await clock.advance(OFFER_TURN_MAX_MS - 1);
-  assert.equal(made, 1, 'the next offer was taken up while the first was still being answered');
+  assert.equal(made(), 1, 'the next offer was taken up while the first was still being answered');
   assert.deepEqual(answered(), []);
   await clock.advance(1);
   assert.deepEqual(answered(), [12, 14]);
-  hung.open();
+  release();
   await settle();
   assert.deepEqual(answered(), [12, 14, 11], 'the late answer still goes out');
-  assert.equal(made, 3);
+  assert.equal(made(), 3);
   voice.dispose();
 });

@@ -8,13 +8,12 @@ export function shownOrder(list: HTMLElement): number[] {
 }
 
 export function enableTrackDrag(list: HTMLElement, reordered: (order: number[]) => void): void {
-  const orderOf = (): number[] => shownOrder(list);
   list.addEventListener('pointerdown', (event) => {
     const grip = (event.target as Element | null)?.closest?.('.mpl-grip');
     const row = grip?.closest<HTMLElement>('.mpl-track');
     if (!grip || !row || event.button !== 0) return;
     event.preventDefault();
-    const before = orderOf();
+    const before = shownOrder(list);
     let startY = event.clientY;
     let dragging = false;
     (grip as HTMLElement).setPointerCapture?.(event.pointerId);
@@ -39,7 +38,7 @@ export function enableTrackDrag(list: HTMLElement, reordered: (order: number[]) 
       page.removeEventListener('pointerup', end);
       page.removeEventListener('pointercancel', end);
       row.classList.remove('is-dragging');
-      const after = orderOf();
+      const after = shownOrder(list);
       if (dragging && after.some((index, i) => index !== before[i])) reordered(after);
     };
     page.addEventListener('pointermove', move as EventListener);
