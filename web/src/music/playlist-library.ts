@@ -17,16 +17,26 @@ export interface LibraryViews {
   showDetail(id: number): void;
 }
 
+/** How long a change waits for the answer to the one before it: a server silent that long has lost it. */
+export const CHANGE_WAIT_MS = 10_000;
+
 export class PlaylistLibrary {
   private list: PlaylistSummary[] | null = null;
   /** Settles when the change sent last is answered: changes go one at a time, in the order made. */
   private changing: Promise<unknown> = Promise.resolve();
 
-  constructor(private readonly api: PlaylistApi, private readonly flash: PlaylistFlash, private readonly views: LibraryViews) {}
+  constructor(
+    private readonly api: PlaylistApi,
+    private readonly flash: PlaylistFlash,
+    private readonly views: LibraryViews,
+    private readonly timers: Pick<Window, 'setTimeout'>,
+  ) {}
 
-  /** A change to a playlist, sent once the one before it is answered, so the server takes them in order. */
+  /** A change to a playlist, sent once the one before it is answered (or went unanswered too long), so the server takes them in order. */
   private change(id: number, change: PlaylistChange): ReturnType<PlaylistApi['update']> {
-    const sent = this.changing.then(() => this.api.update(id, change));
+    const before = this.changing;
+    const waited = Promise.race([before, new Promise((resolve) => this.timers.setTimeout(resolve, CHANGE_WAIT_MS))]);
+    const sent = waited.then(() => this.api.update(id, change));
     this.changing = sent.catch(() => undefined);
     return sent;
   }

@@ -45,7 +45,7 @@ export class PlaylistPanel implements LibraryViews {
     const win = doc.defaultView!;
     this.doc = doc;
     // The library answers into this panel: it re-renders the view after a change.
-    this.library = new PlaylistLibrary(api, flash, this);
+    this.library = new PlaylistLibrary(api, flash, this, win);
     this.playback = new PlaylistPlayback(host, flash);
     const library = this.library;
     this.sheetHost = {
