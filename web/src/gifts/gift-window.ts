@@ -61,6 +61,8 @@ export class GiftWindow {
   constructor(private readonly deps: GiftWindowDeps) {
     deps.sends.watch((key, phase) => this.follow(key, phase));
     for (const end of ['pointerup', 'pointercancel'] as const) listenDom(deps.doc, end, () => { this.pressed = false; });
+    // A release outside a window that lost the focus never reaches it.
+    if (deps.doc.defaultView) listenDom(deps.doc.defaultView, 'blur', () => { this.pressed = false; });
   }
 
   /** The send of the view's chosen gift moved on: busy, unknown, sent or refused. */
@@ -333,6 +335,7 @@ export class GiftWindow {
     this.target = null;
     this.view = null;
     this.sending = false;
+    this.pressed = false;
     this.deps.doc.getElementById(OVERLAY_ID)?.remove();
     if (this.deps.inPopout) this.deps.hideWindow();
   }
