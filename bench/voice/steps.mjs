@@ -117,7 +117,8 @@ export function stepsOf(joinSentAt, mine, theirs) {
     roster: gap(joinSentAt, m.created),
     offer: gap(m.created, m['have-local-offer']),
     'to owner': gap(m['have-local-offer'], t.created),
-    answer: gap(t.created, t.stable),
+    queue: gap(t.created, t['have-remote-offer']),
+    answer: gap(t['have-remote-offer'], t.stable),
     back: gap(t.stable, m.stable),
     'ICE checks': gap(m.stable, m['ice-connected']),
     DTLS: gap(m['ice-connected'], m['pc-connected']),
@@ -132,4 +133,4 @@ export function stepsOf(joinSentAt, mine, theirs) {
 }
 
 /** The step names in the order they are printed. */
-export const STEP_NAMES = ['roster', 'offer', 'to owner', 'answer', 'back', 'ICE checks', 'DTLS', 'first packet', 'level>0', 'threshold', 'total', 'gathering', 'negotiations', 'candidates'];
+export const STEP_NAMES = ['roster', 'offer', 'to owner', 'queue', 'answer', 'back', 'ICE checks', 'DTLS', 'first packet', 'level>0', 'threshold', 'total', 'gathering', 'negotiations', 'candidates'];

@@ -174,8 +174,8 @@ try {
   console.log(`\n${phases.map(([p, what]) => `${p}: ${what}`).join('; ')}; open→audible: from a cold listener page's start, its load and the join's capture included`);
   console.log('steps of a listener\'s join to the owner, medians in ms over every listener and round (wall clock; the last two columns are counts)');
   console.log('  roster: "voice-join" → the connection made (the server\'s "voice-existing-users"); offer: created and set locally;');
-  console.log('  to owner: the relay to the owner until its connection is made (the owner answers one offer at a time, so this includes');
-  console.log('  its wait for the offers before); answer: the owner\'s answer made; back: the relay back and the answer set;');
+  console.log('  to owner: the relay to the owner until its connection is made; queue: the owner answers one offer at a time, so its');
+  console.log('  wait for the offers before, and the offer set; answer: the owner\'s answer made; back: the relay back and the answer set;');
   console.log('  ICE checks → DTLS → first packet (the track unmutes) → level>0 → threshold (level above ' + AUDIBLE + '); gathering: ICE gathering complete, in parallel;');
   console.log('  negotiations: offers on the connection; candidates: local candidates sent');
   console.log(`${'peers'.padEnd(14)}${STEP_NAMES.map((s) => s.padStart(Math.max(8, s.length + 2))).join('')}`);

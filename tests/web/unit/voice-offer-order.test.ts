@@ -23,6 +23,8 @@ class FakeConnection {
   onconnectionstatechange = null;
   /** While set, the descriptions wait for it: a negotiation in flight, or one that hangs. */
   hold: Promise<void> | null = null;
+  /** Candidates added, each with whether the remote description was set by then. */
+  readonly candidates: Array<{ candidate: unknown; described: boolean }> = [];
   private readonly senders: Array<{ track: unknown }> = [];
   constructor(private readonly offers: string[], private readonly label: () => string) {}
   addTrack(track: unknown): unknown {
@@ -49,6 +51,9 @@ class FakeConnection {
     if (this.hold) await this.hold;
     this.remoteDescription = description;
     this.signalingState = 'have-remote-offer';
+  }
+  async addIceCandidate(candidate: unknown): Promise<void> {
+    this.candidates.push({ candidate, described: this.remoteDescription !== null });
   }
   close(): void {
     this.signalingState = 'closed';
@@ -130,14 +135,14 @@ async function joinedWithFirstHeld() {
   const clock = new FakeClock();
   const ice = new IceServerCache({ clock, hasToken: () => false, get: async () => ({ ok: false, status: 0, data: null }) }, VOICE_ICE_POLICY);
   const held = gate();
-  let made = 0;
+  const connections: FakeConnection[] = [];
   const { voice, raw, sent } = session(ice, clock, () => {
     const connection = new FakeConnection([], () => '');
-    if (made++ === 0) connection.hold = held.wait;
+    if (connections.push(connection) === 1) connection.hold = held.wait;
     return connection;
   });
   assert.equal(await voice.join(CODE), true);
-  return { clock, voice, raw, sent, made: () => made, release: held.open };
+  return { clock, voice, raw, sent, connections, made: () => connections.length, release: held.open };
 }
 
 test('while the owner\'s offer is in flight, a member who leaves gets no connection, and leaving voice stops the rest', async (t) => {
@@ -163,19 +168,51 @@ test('while the owner\'s offer is in flight, a member who leaves gets no connect
 });
 
 test('offers that arrive together are answered one at a time, in order; one that hangs holds the next back for a second at most', async () => {
-  const { clock, voice, raw, sent, made, release } = await joinedWithFirstHeld();
+  const { clock, voice, raw, sent, connections, made, release } = await joinedWithFirstHeld();
   raw.fire('voice-existing-users', { code: CODE, users: [], micOwnerId: null, voiceBitrate: 0 });
   for (const id of [11, 12, 14]) raw.fire('voice-user-joined', { code: CODE, user: { id, username: `u${id}` } });
-  for (const id of [11, 12, 14]) raw.fire('voice-offer', { code: CODE, from: { id }, offer: { type: 'offer', sdp: 'v=0' } });
+  for (const id of [11, 12, 14]) {
+    raw.fire('voice-offer', { code: CODE, from: { id }, offer: { type: 'offer', sdp: 'v=0' } });
+    raw.fire('voice-ice-candidate', { code: CODE, from: { id }, candidate: { candidate: `c${id}` } });
+  }
   const answered = () => sent('voice-answer').map((p) => (p as { targetUserId: number }).targetUserId);
+  // Each connection is made as its offer arrives, so the candidates that follow are kept for it.
+  assert.equal(made(), 3);
   await clock.advance(OFFER_TURN_MAX_MS - 1);
-  assert.equal(made(), 1, 'the next offer was taken up while the first was still being answered');
-  assert.deepEqual(answered(), []);
+  assert.deepEqual(answered(), [], 'the next offer was answered while the first was still being answered');
+  assert.deepEqual(connections.map((c) => c.remoteDescription !== null), [false, false, false]);
   await clock.advance(1);
   assert.deepEqual(answered(), [12, 14]);
   release();
   await settle();
   assert.deepEqual(answered(), [12, 14, 11], 'the late answer still goes out');
+  assert.deepEqual(connections.map((c) => c.candidates), [11, 12, 14].map((id) => [{ candidate: { candidate: `c${id}` }, described: true }]), 'a candidate that came while its offer waited was lost');
   assert.equal(made(), 3);
   voice.dispose();
+});
+
+test('an offer that waited its turn is dropped when its sender left or connected anew meanwhile', async (t) => {
+  const cases: Array<[string, (raw: FakeSocket) => void, number[], number]> = [
+    ['12 leaves', (raw) => raw.fire('voice-user-left', { code: CODE, user: { id: 12 } }), [], 2],
+    ['12 offers from a new connection', (raw) => raw.fire('voice-offer', { code: CODE, from: { id: 12 }, offer: { type: 'offer', sdp: 'v=0\r\no=- 2 2 IN IP4 127.0.0.1' } }), [12], 3],
+  ];
+  for (const [name, meanwhile, answered, connections] of cases) {
+    await t.test(name, async () => {
+      const { voice, raw, sent, made, release } = await joinedWithFirstHeld();
+      raw.fire('voice-existing-users', { code: CODE, users: [], micOwnerId: null, voiceBitrate: 0 });
+      for (const id of [11, 12]) raw.fire('voice-user-joined', { code: CODE, user: { id, username: `u${id}` } });
+      raw.fire('voice-offer', { code: CODE, from: { id: 11 }, offer: { type: 'offer', sdp: 'v=0' } });
+      raw.fire('voice-offer', { code: CODE, from: { id: 12 }, offer: { type: 'offer', sdp: 'v=0\r\no=- 1 2 IN IP4 127.0.0.1' } });
+      await settle();
+      meanwhile(raw);
+      await settle();
+      assert.equal(made(), connections);
+      const answers = () => sent('voice-answer').filter((p) => (p as { targetUserId: number }).targetUserId === 12);
+      assert.deepEqual(answers(), []);
+      release();
+      await settle();
+      assert.deepEqual(answers().map((p) => (p as { targetUserId: number }).targetUserId), answered, 'a stale offer was answered');
+      voice.dispose();
+    });
+  }
 });

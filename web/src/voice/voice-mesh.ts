@@ -137,13 +137,23 @@ export class VoiceMesh {
   }
 
   /**
-   * Offers are answered one at a time: made together they advance in step and every answer waits
-   * for the last of them, while in turn the first answer goes out at once. A turn that hangs holds
-   * the next one back for a second at most.
+   * The connection is made (or replaced) as the offer arrives, so the sender's candidates that
+   * follow it are kept; the offers are then answered one at a time: made together they advance in
+   * step and every answer waits for the last of them, while in turn the first answer goes out at
+   * once. A turn that hangs holds the next one back for a second at most.
    */
   handleOffer(from: UserId, offer: RTCSessionDescriptionInit): Promise<void> {
+    if (!this.deps.inVoice(from) || sameId(from, this.deps.localId())) {
+      console.warn('[RoomVoice] offer from a member not in voice ignored:', from);
+      return Promise.resolve();
+    }
+    const session = sdpSessionId(offer.sdp);
+    let peer = this.peer(from);
+    if (!peer || (peer.remoteSess !== null && session !== null && session !== peer.remoteSess)) peer = this.createPeer(from, false);
+    peer.remoteSess = session;
+    const taken = peer;
     const previous = this.answering;
-    const turn = previous.then(() => this.answerOffer(from, offer));
+    const turn = previous.then(() => this.answerOffer(taken, offer));
     this.answering = previous.then(() => this.atMost(turn, OFFER_TURN_MAX_MS));
     return turn;
   }
@@ -160,14 +170,9 @@ export class VoiceMesh {
     });
   }
 
-  private async answerOffer(from: UserId, offer: RTCSessionDescriptionInit): Promise<void> {
-    if (!this.deps.inVoice(from) || sameId(from, this.deps.localId())) {
-      console.warn('[RoomVoice] offer from a member not in voice ignored:', from);
-      return;
-    }
-    const session = sdpSessionId(offer.sdp);
-    let peer = this.peer(from);
-    if (!peer || (peer.remoteSess !== null && session !== null && session !== peer.remoteSess)) peer = this.createPeer(from, false);
+  private async answerOffer(peer: PeerRecord, offer: RTCSessionDescriptionInit): Promise<void> {
+    // A newer connection from the sender, or its leaving, made this offer stale while it waited.
+    if (this.peer(peer.userId) !== peer) return;
     const { connection } = peer;
     const ready = !peer.makingOffer && (connection.signalingState === 'stable' || peer.settingAnswer);
     const collision = !ready;
@@ -180,12 +185,11 @@ export class VoiceMesh {
         await connection.setLocalDescription({ type: 'rollback' }).catch(() => undefined);
       }
       await connection.setRemoteDescription(offer);
-      peer.remoteSess = session;
       await this.flushCandidates(peer);
       const answer = await connection.createAnswer();
       await connection.setLocalDescription(quietWhenSilent(answer));
-      if (this.peer(from) !== peer || !connection.localDescription) return;
-      this.deps.send('voice-answer', { targetUserId: from, answer: { type: connection.localDescription.type, sdp: connection.localDescription.sdp } });
+      if (this.peer(peer.userId) !== peer || !connection.localDescription) return;
+      this.deps.send('voice-answer', { targetUserId: peer.userId, answer: { type: connection.localDescription.type, sdp: connection.localDescription.sdp } });
       this.offerAgainIfWanted(peer);
     } catch (err) {
       console.warn('[RoomVoice] offer dropped:', err);
