@@ -1,6 +1,6 @@
 // Voice in headless Chromium: a tone the fake microphone plays, and what a listener's page really
 // receives from each member, measured on the stream its audio element plays.
-import { mkdtempSync, writeFileSync } from 'node:fs';
+import { mkdtempSync, rmSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import path from 'node:path';
 
@@ -23,7 +23,10 @@ export function toneWav({ hz = 440, seconds = 2, rate = 48000, amplitude = 0.5 }
   header.writeUInt16LE(16, 34);
   header.write('data', 36);
   header.writeUInt32LE(data.length, 40);
-  const file = path.join(mkdtempSync(path.join(tmpdir(), 'velmorin-tone-')), 'tone.wav');
+  const dir = mkdtempSync(path.join(tmpdir(), 'velmorin-tone-'));
+  // The browser reads it for as long as the run lasts; gone with the run.
+  process.once('exit', () => rmSync(dir, { recursive: true, force: true }));
+  const file = path.join(dir, 'tone.wav');
   writeFileSync(file, Buffer.concat([header, data]));
   return file;
 }
