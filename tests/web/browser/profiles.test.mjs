@@ -82,6 +82,9 @@ test('Edit Profile: a rename closes the window only once the server confirms it;
   await edit.waitForSelector('#rename-modal', { state: 'visible' });
   assert.equal(await edit.inputValue('#rename-input'), 'Bob');
   assert.equal(await edit.textContent('#rename-hint'), 'Letters, numbers, symbols/emoji, and spaces (5–20 chars)');
+  // The avatar's Upload and Save read as two buttons, not one.
+  const [upload, save] = await Promise.all(['#avatar-upload-btn', '#avatar-save-btn'].map((selector) => edit.locator(selector).boundingBox()));
+  assert.ok(save.x - (upload.x + upload.width) >= 4, `Upload and Save touch: ${JSON.stringify({ upload, save })}`);
 
   server.state.refusedNames['Taken Name'] = 'That name is taken.';
   await edit.fill('#rename-input', '  Taken    Name ');
