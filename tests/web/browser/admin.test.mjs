@@ -61,6 +61,20 @@ describe('admin form', () => {
     });
   });
 
+  test('the Save bar reaches the bottom of the settings: no setting shows beneath it as the panel scrolls', async () => {
+    await withAdminSettings(async ({ settings }) => {
+      const beneath = await settings.evaluate(() => {
+        const body = document.getElementById('settings-body');
+        body.scrollTo({ top: body.scrollHeight / 2, behavior: 'instant' });
+        const box = body.getBoundingClientRect();
+        // Under the window's resize handle along its edge.
+        const hit = document.elementsFromPoint(box.left + box.width / 2, box.bottom - 3).find((el) => !el.closest('.native-resize-handle'));
+        return hit?.closest('.admin-save-bar') ? null : hit?.outerHTML.slice(0, 100) ?? 'nothing';
+      });
+      assert.equal(beneath, null, 'a setting shows beneath the Save bar');
+    });
+  });
+
   test('a refused Save keeps the settings open and names the error; an http download URL is refused', async () => {
     server.state.settingRefusals = { server_title: 'Title is reserved.' };
     await withAdminSettings(async ({ main, settings }) => {
