@@ -105,6 +105,29 @@ test('three members connect, and only the mic owner is heard, and not while mute
   assert.ok(await levelOnceSilent(carol, code, ids.alice) < SILENT, 'the former owner is heard');
 });
 
+test('raised hands stay on top of a long member list: no member shows above them as it scrolls', async () => {
+  const room = addRoom();
+  const { code } = room;
+  // A crowded room: forty members besides the two in voice.
+  const crowd = Array.from({ length: 40 }, (_, i) => [`member${i}`, 400 + i]);
+  seedUsers(server, crowd);
+  server.state.roomPresence.set(code, crowd.map(([, id]) => id));
+  const alice = await inVoice('alice', code);
+  const bob = await inVoice('bob', code);
+  await lock(alice, code);
+  await press(bob, `#room-float-sb-raise-${code}`);
+  await alice.waitForFunction((c) => document.querySelectorAll(`#room-float-sidebar-users-${c} .user-item`).length > 40
+    && document.querySelector(`#room-float-sidebar-users-${c} .room-queue-sticky .user-item`), code);
+  const above = await alice.evaluate((c) => {
+    const list = document.getElementById(`room-float-sidebar-users-${c}`);
+    list.scrollTo({ top: list.scrollHeight / 2, behavior: 'instant' });
+    const box = list.getBoundingClientRect();
+    const hit = document.elementFromPoint(box.left + box.width / 2, box.top + 2);
+    return hit?.closest('.room-queue-sticky') ? null : hit?.outerHTML.slice(0, 100) ?? 'nothing';
+  }, code);
+  assert.equal(above, null, 'a member row shows above the raised hands');
+});
+
 test('hands and snatch from the panel: the server hands the armed member the microphone, and a freed one goes to the first raised hand', async () => {
   const { room, alice, bob, carol } = await threeInVoice();
   const code = room.code;
