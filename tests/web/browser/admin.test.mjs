@@ -75,6 +75,24 @@ describe('admin form', () => {
     });
   });
 
+  test('the roles section lists the catalogue\'s active colour tiers, each name as text in its checked colour', async () => {
+    const saved = server.state.services.user;
+    server.state.services.user = [
+      { id: 'bronze', name: 'Bronze', color: '#cd7f32', active: true },
+      { id: 'retired', name: 'Retired', color: '#123456', active: false },
+      { id: 'odd', name: '<img src=x onerror=alert(1)>', color: 'red;background:url(x)', active: true },
+    ];
+    try {
+      await withAdminSettings(async ({ settings }) => {
+        await settings.waitForSelector('#subscription-roles-preview .sub-role-row');
+        const rows = await settings.$$eval('#subscription-roles-preview .sub-role-row .sub-role-name', (names) => names.map((n) => [n.textContent, getComputedStyle(n).color]));
+        assert.deepEqual(rows, [['Bronze', 'rgb(205, 127, 50)'], ['<img src=x onerror=alert(1)>', 'rgb(170, 170, 170)']]);
+      });
+    } finally {
+      server.state.services.user = saved;
+    }
+  });
+
   test('a refused Save keeps the settings open and names the error; an http download URL is refused', async () => {
     server.state.settingRefusals = { server_title: 'Title is reserved.' };
     await withAdminSettings(async ({ main, settings }) => {

@@ -3,8 +3,9 @@ import { test } from 'node:test';
 import { Window } from 'happy-dom';
 import {
   badgeButton, badgeChoices, capacityChip, cardButton, confirmTexts, durationOf, durationTotal, errorConcernsGift, giftRoomStatus,
-  giftRoomTargets, groupByPrice, hexToRgbTriplet, isRoomManager, offered, periodText, roomLimitFeature,
+  giftRoomTargets, groupByPrice, hexToRgbTriplet, isRoomManager, periodText, roomLimitFeature,
 } from '../../../web/src/shop/shop-rules.ts';
+import { offered } from '../../../web/src/tiers/catalog.ts';
 import type { ServerError } from '../../../web/src/net/session-events.ts';
 import { cardFooter, subscriptionCard } from '../../../web/src/shop/shop-cards.ts';
 import {

@@ -1,9 +1,9 @@
 // The shop's cards: subscription, crown, badge, ID and highlight cards and their footers. Every
 // catalogue text goes in as text and every colour through the colour check.
 import { element } from '../ui/element';
-import type { ServiceTier } from '../tiers/catalog';
+import { tierName, type ServiceTier } from '../tiers/catalog';
 import {
-  baseCost, capacityChip, featureTexts, periodText, roomLimitFeature, textOf, tierColor, tierName, type CardButton,
+  baseCost, capacityChip, featureTexts, periodText, roomLimitFeature, textOf, tierColor, type CardButton,
 } from './shop-rules';
 
 export interface CardContext {

@@ -1,7 +1,7 @@
-// The shop's pure rules: durations and totals, which tiers are offered, the state of each card's
+// The shop's pure rules: durations and totals, the state of each card's
 // button, the badge picker's choices and the gift-to-room targets. The server decides every
 // charge; these only decide what is shown and asked.
-import type { ServiceTier } from '../tiers/catalog';
+import { tierLabel, type ServiceTier } from '../tiers/catalog';
 import type { ServerError } from '../net/session-events';
 import { safeColor } from '../util/colors';
 
@@ -31,11 +31,6 @@ export function baseCost(tier: ServiceTier): number {
 export const durationTotal = (base: number, multiplier: number): number => Math.round(base * multiplier);
 
 export const periodText = (months: number): string => (months === 1 ? ' QN/mo' : ` QN/${months}mo`);
-
-/** User, room, crown, badge and ID tiers are offered only when active is true; highlights unless false. */
-export function offered(list: readonly ServiceTier[], kind: 'user' | 'room' | 'crown' | 'badge' | 'id' | 'highlight'): ServiceTier[] {
-  return list.filter((tier) => (kind === 'highlight' ? tier.active !== false : tier.active === true));
-}
 
 /** Cheapest first, grouped under "{price} QN". */
 export function groupByPrice(list: readonly ServiceTier[]): Array<{ price: number; tiers: ServiceTier[] }> {
@@ -75,16 +70,6 @@ export function capacityChip(kind: 'user' | 'room', tier: ServiceTier): string {
 export const featureTexts = (tier: ServiceTier): string[] => (Array.isArray(tier.features) ? tier.features.filter((f): f is string => typeof f === 'string') : []);
 
 export const textOf = (value: unknown): string => (typeof value === 'string' ? value : '');
-
-/** A tier id with its first letter upper-cased and "_" as blanks. */
-export function tierLabel(id: unknown): string {
-  const text = String(id ?? '').replace(/_/g, ' ');
-  return text.charAt(0).toUpperCase() + text.slice(1);
-}
-
-export function tierName(tier: ServiceTier): string {
-  return textOf(tier.name) || tierLabel(tier.id);
-}
 
 /** A tier colour for styles: only a safe "#hex" value, else the fallback. */
 export const tierColor = (tier: ServiceTier | null | undefined, fallback: string): string => safeColor(tier?.color) ?? fallback;

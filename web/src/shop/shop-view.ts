@@ -2,12 +2,12 @@
 // the room it was opened for. Purchases and gifts are handled by the shop through the buttons'
 // data attributes.
 import { element } from '../ui/element';
-import { currentTier, findTier, type ServiceCatalog, type ServiceTier, type Subscription } from '../tiers/catalog';
+import { currentTier, findTier, offered, tierLabel, tierName, type ServiceCatalog, type ServiceTier, type Subscription } from '../tiers/catalog';
 import type { OwnSubscriptions } from '../app/window-state';
 import { cardFooter, badgeCard, crownCard, highlightCard, idCard, subscriptionCard, type CardContext } from './shop-cards';
 import {
   SHOP_DURATIONS, badgeButton, badgeChoices, baseCost, cardButton, expiresText, giftRoomTargets, groupByPrice, hexToRgbTriplet,
-  offered, tierColor, tierLabel, tierName, type RoomTarget,
+  tierColor, type RoomTarget,
 } from './shop-rules';
 
 export interface ShopModel {

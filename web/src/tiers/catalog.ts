@@ -42,6 +42,22 @@ export function catalogFrom(payload: unknown): ServiceCatalog {
 
 const hasId = (id: unknown): boolean => id !== null && id !== undefined && id !== '';
 
+/** User, room, crown, badge and ID tiers are offered only when active is true; highlights unless false. */
+export function offered(list: readonly ServiceTier[], kind: 'user' | 'room' | 'crown' | 'badge' | 'id' | 'highlight'): ServiceTier[] {
+  return list.filter((tier) => (kind === 'highlight' ? tier.active !== false : tier.active === true));
+}
+
+/** A tier id with its first letter upper-cased and "_" as blanks. */
+export function tierLabel(id: unknown): string {
+  const text = String(id ?? '').replace(/_/g, ' ');
+  return text.charAt(0).toUpperCase() + text.slice(1);
+}
+
+/** The catalogue's name for a tier, else its id as a label. */
+export function tierName(tier: ServiceTier): string {
+  return (typeof tier.name === 'string' ? tier.name : '') || tierLabel(tier.id);
+}
+
 /** `findTier`: "room_crown" looks among the crowns. */
 export function findTier(catalog: ServiceCatalog, kind: TierKind | 'room_crown', id: unknown): ServiceTier | null {
   if (!hasId(id)) return null;

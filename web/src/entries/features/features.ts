@@ -52,7 +52,7 @@ export function wireFeatures(ctx: FeatureContext): void {
   const wallet = wireWallet(ctx);
   wireShop(ctx, tiers, wallet);
   const gifts = wireGifts(ctx, tiers);
-  const roles = wireRoles(ctx);
+  const roles = wireRoles(ctx, tiers);
   wireSettings(ctx, roles, tiers, notifications, gifts);
   wireMembers(ctx, roles, userMenu);
   wireForceUpdates(ctx);

@@ -3,9 +3,11 @@
 import { setUpRoles, type Roles } from '../../roles/roles';
 import { nicknameStore } from '../../app/nicknames';
 import { handleRolesUpdated } from '../../session/roles-updated';
+import { offered, tierName } from '../../tiers/catalog';
+import type { Tiers } from '../../tiers/tiers';
 import type { FeatureContext } from './context';
 
-export function wireRoles(ctx: FeatureContext): Roles {
+export function wireRoles(ctx: FeatureContext, tiers: Tiers): Roles {
   const { state } = ctx;
   ctx.teardown.add(handleRolesUpdated({
     state,
@@ -22,8 +24,10 @@ export function wireRoles(ctx: FeatureContext): Roles {
     notice: ctx.notice,
     currentUser: () => state.account.currentUser,
     nickname: (userId) => nicknames.get(userId),
-    // The service catalogue is not loaded in this client yet: no tiers to show.
-    subscriptionTiers: async () => [],
+    subscriptionTiers: async () => {
+      if (tiers.catalog().user.length === 0) await tiers.loadCatalog();
+      return offered(tiers.catalog().user, 'user').map((tier) => ({ name: tierName(tier), color: tier.color }));
+    },
     setTimeout: (fn, ms) => ctx.clock.setTimeout(fn, ms),
   });
   ctx.teardown.add(roles.dispose);
