@@ -95,6 +95,33 @@ describe('subscriptions', () => {
     });
   });
 
+  test('a tier chip shows the catalogue\'s name and colour, and the search finds that name', async () => {
+    const saved = server.state.services;
+    server.state.services = {
+      ...saved,
+      user: [{ id: 'gold', name: 'Golden Hour', color: '#ffaa00', active: true }],
+      room: [{ id: 'vip', name: 'VIP Lounge', color: 'red;background:url(x)', active: true }],
+    };
+    server.state.activeSubscriptions = [
+      { user_id: 2, username: 'nina', tier: 'gold', expires_at: null, sub_type: 'user' },
+      { user_id: 3, username: 'otto', tier: 'plain', expires_at: null, sub_type: 'user' },
+      { user_id: 5, username: 'roomy', tier: 'vip', expires_at: null, sub_type: 'room' },
+    ];
+    try {
+      await withStaff(async ({ shell, main }) => {
+        const page = await openSubscriptions(shell, main);
+        await page.waitForFunction(() => document.querySelector('#subs-list-user .sa-tier-chip')?.textContent === 'Golden Hour');
+        const chips = (kind) => page.$$eval(`#subs-list-${kind} .sa-tier-chip`, (els) => els.map((c) => [c.textContent, getComputedStyle(c).color]));
+        assert.deepEqual(await chips('user'), [['Golden Hour', 'rgb(255, 170, 0)'], ['Plain', 'rgb(154, 164, 178)']]);
+        assert.deepEqual(await chips('room'), [['VIP Lounge', 'rgb(154, 164, 178)']], 'a colour that is not one stays out of the style');
+        await page.fill('#subs-admin-search', 'hour');
+        assert.deepEqual((await rowsOf(page, 'user')).map((r) => r.name), ['nina']);
+      });
+    } finally {
+      server.state.services = saved;
+    }
+  });
+
   test('a submitted GCash top-up reaches the open window; approving it credits the payer in the payer\'s window and is audited', async () => {
     await withStaff(async ({ shell, main }) => {
       const page = await openSubscriptions(shell, main);

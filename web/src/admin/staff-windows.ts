@@ -29,6 +29,8 @@ export interface StaffWindowsDeps {
   openStaffWindow(kind: StaffWindow): void;
   /** The service catalogue's tier, for names and colours. */
   findTier: FindTier;
+  /** Loads the service catalogue when the window has none; "catalogChanged" follows. */
+  ensureCatalog(): void;
 }
 
 /** Payments are reviewed by administrators and by users of this effective level or more. */
@@ -63,11 +65,13 @@ export function setUpStaffWindows(deps: StaffWindowsDeps): Disposer {
     if (kind === 'subscriptions') {
       deps.setWindowTitle('Subscriptions');
       subscriptions.open();
+      deps.ensureCatalog();
     } else if (kind === 'auditlogs') {
       deps.setWindowTitle('Audit Logs');
       void audit.open();
     }
   }));
+  store.add(deps.events.on('catalogChanged', () => subscriptions.tiersChanged()));
   // A pop-out shows its view before its socket connects: each connect asks for the list.
   store.add(deps.socket.onConnect(() => {
     if (subscriptions.isOpen) emit('admin-get-subscriptions');

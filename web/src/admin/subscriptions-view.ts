@@ -35,6 +35,8 @@ export class SubscriptionsView {
   private groups: Record<SubKind, SubscriptionRecord[]> = { user: [], room: [], crown: [] };
   private pendingGcashCount = 0;
   private root: HTMLElement | null = null;
+  /** The server's list has come: until then the lists read "Loading…". */
+  private listed = false;
   private search: HTMLInputElement | null = null;
 
   constructor(private readonly deps: SubscriptionsDeps) {}
@@ -47,6 +49,11 @@ export class SubscriptionsView {
 
   get isOpen(): boolean {
     return !!this.root?.isConnected;
+  }
+
+  /** The catalogue came or changed: the tier chips take its names and colours. */
+  tiersChanged(): void {
+    if (this.isOpen && this.listed) this.drawSubscriptions();
   }
 
   private send(...event: OutgoingEvent): void {
@@ -109,6 +116,7 @@ export class SubscriptionsView {
 
   /** "admin-subscriptions". */
   subscriptions(list: unknown): void {
+    this.listed = true;
     this.groups = groupSubscriptions(list);
     for (const kind of SUB_KINDS) this.badge(kind, this.groups[kind].length);
     this.drawSubscriptions();

@@ -56,6 +56,6 @@ export function wireFeatures(ctx: FeatureContext): void {
   wireSettings(ctx, roles, tiers, notifications, gifts);
   wireMembers(ctx, roles, userMenu);
   wireForceUpdates(ctx);
-  wireStaffWindows(ctx);
+  wireStaffWindows(ctx, tiers);
   wireStreams(ctx);
 }

@@ -1,13 +1,15 @@
 // The staff tool windows: Subscriptions and Audit Logs.
 import { setUpStaffWindows } from '../../admin/admin';
 import type { StaffWindow } from '../../admin/admin';
+import { findTier } from '../../tiers/catalog';
+import type { Tiers } from '../../tiers/tiers';
 import type { FeatureContext } from './context';
 
 /** Opens a staff tool window (nothing for other users). */
 export const staffWindowOpener = (ctx: FeatureContext) => (kind: StaffWindow): void =>
   void (kind === 'subscriptions' ? ctx.popouts.openSubscriptions() : ctx.popouts.openAuditLogs());
 
-export function wireStaffWindows(ctx: FeatureContext): void {
+export function wireStaffWindows(ctx: FeatureContext, tiers: Tiers): void {
   const { state } = ctx;
   ctx.teardown.add(setUpStaffWindows({
     doc: ctx.doc,
@@ -20,7 +22,10 @@ export function wireStaffWindows(ctx: FeatureContext): void {
     windowAction: ctx.windowAction,
     setWindowTitle: ctx.setWindowTitle,
     openStaffWindow: staffWindowOpener(ctx),
-    // The service catalogue is not loaded yet: tiers show by their ids.
-    findTier: () => null,
+    findTier: (kind, id) => findTier(tiers.catalog(), kind, id),
+    ensureCatalog: () => {
+      const { user, room, crown } = tiers.catalog();
+      if (!user.length && !room.length && !crown.length) void tiers.loadCatalog();
+    },
   }));
 }
