@@ -166,6 +166,28 @@ test('a refresh that comes while the purchase question is open is applied once i
   assert.equal(await shop.isDisabled('.svc-tier-card[data-tier="silver"] .svc-tier-btn-pay'), false);
 });
 
+test('a balance that comes while a pay button is held down redraws the shop after the release, so the press still asks to buy', async () => {
+  const { shell } = await signedIn('demo');
+  server.setWallet('demo', { balance: 0, coins: 500 });
+  const shop = await shell.open('services-self', '/index.html?popout=services&code=self&room=');
+  await shop.waitForFunction(() => document.querySelector('.svc-wallet-balance')?.textContent === '500 QN');
+  const pay = '.svc-tier-card[data-tier="bronze"] .svc-tier-btn-pay';
+  await shop.waitForSelector(pay);
+  const at = await shop.evaluate(locateScript(pay));
+  assert.equal(at.error, undefined, at.error);
+  await shop.mouse.move(at.x, at.y);
+  await shop.mouse.down();
+  // Enough for Mythic arrives while the button is down, so the cards change; the press is held a quarter second.
+  server.setWallet('demo', { balance: 0, coins: 1000 });
+  await shop.waitForFunction(() => document.querySelector('.svc-wallet-balance')?.textContent === '1,000 QN');
+  await shop.waitForTimeout(250);
+  await shop.mouse.up();
+  await shop.waitForSelector('#svc-confirm-modal');
+  assert.match(await shop.textContent('#svc-confirm-modal .svc-confirm-body'), /^You're about to spend 100 QN/);
+  await press(shop, '#svc-confirm-modal .svc-confirm-no');
+  await shop.waitForFunction(() => document.querySelector('.svc-tier-card[data-tier="mythic"] .svc-tier-btn-pay')?.textContent === '900 QN');
+});
+
 test('a refused purchase frees the button, and a hostile catalogue stays text', async () => {
   server.state.services.user[0].name = '<img src=x onerror="window.__pwned=1">';
   server.state.services.user[0].color = 'red;background:url(https://evil.example/x)';

@@ -6,6 +6,7 @@ import { element } from '../ui/element';
 import type { ServiceCatalog } from '../tiers/catalog';
 import type { Clock } from '../util/clock';
 import { dialogZIndex } from '../ui/native-dialog';
+import { HeldPress } from '../ui/held-press';
 import { absoluteUrl } from '../util/urls';
 import { DisposableStore, listenDom, type Disposer } from '../util/disposable';
 import {
@@ -55,14 +56,11 @@ export class GiftWindow {
   private drag: Disposer | null = null;
   /** Unwires the bar of the window drawn last, and ends its drag. */
   private undrag: Disposer = () => {};
-  /** A press on the window is held down: a redraw now would take its control away and lose the click. */
-  private pressed = false;
+  private readonly press: HeldPress;
 
   constructor(private readonly deps: GiftWindowDeps) {
     deps.sends.watch((key, phase) => this.follow(key, phase));
-    for (const end of ['pointerup', 'pointercancel'] as const) listenDom(deps.doc, end, () => { this.pressed = false; });
-    // A release outside a window that lost the focus never reaches it.
-    if (deps.doc.defaultView) listenDom(deps.doc.defaultView, 'blur', () => { this.pressed = false; });
+    this.press = new HeldPress(deps.doc);
   }
 
   /** The send of the view's chosen gift moved on: busy, unknown, sent or refused. */
@@ -105,7 +103,7 @@ export class GiftWindow {
 
   /** A redraw waits for a held press to be released. */
   isPressed(): boolean {
-    return this.pressed;
+    return this.press.isHeld;
   }
 
   /** A left press on the bar, not on a button, pins the window where it is and moves it with the pointer. */
@@ -278,7 +276,7 @@ export class GiftWindow {
     listenDom(overlay, 'mousedown', (event) => {
       if (event.target === overlay) this.close();
     });
-    listenDom(overlay, 'pointerdown', () => { this.pressed = true; });
+    this.press.watch(overlay);
     const keyOf = (): string | null => {
       const tier = tiers.find((t) => t.id === this.chosenTier && !t.owned);
       const uid = targetIdOf(target.uid);
@@ -335,7 +333,7 @@ export class GiftWindow {
     this.target = null;
     this.view = null;
     this.sending = false;
-    this.pressed = false;
+    this.press.release();
     this.deps.doc.getElementById(OVERLAY_ID)?.remove();
     if (this.deps.inPopout) this.deps.hideWindow();
   }

@@ -18,6 +18,7 @@ import { PayButtons, UnansweredSends } from './shop-pay-button';
 import { ShopPurchases } from './shop-purchase';
 import { ShopRefresh } from './shop-refresh';
 import { ShopRoomGifts } from './shop-room-gift';
+import { HeldPress } from '../ui/held-press';
 
 export interface ShopDeps {
   doc: Document;
@@ -68,10 +69,14 @@ export function setUpShop(deps: ShopDeps): Shop {
   };
   const clicks = new ShopClicks({ popout, choices, badges, buttons, roomGifts, purchases, close: closeShop, openTopUp: () => deps.openTopUp() });
   const drawing = new ShopDrawing(deps, { popout, choices, roomGifts, clicked: (root, event) => void clicks.route(root, event), closePressed: closeShop });
+  const press = new HeldPress(doc);
+  store.add(() => press.dispose());
+  store.add(press.watch(doc.documentElement));
   const refresh = new ShopRefresh(deps.clock, {
     drawn: () => drawing.drawn(),
     redraw: () => drawing.draw(drawing.roomCode, true),
     holdsRedraw: () => buttons.holdsRedraw(),
+    pressHeld: () => press.isHeld,
   });
 
   store.add(deps.balance.subscribe((change) => {
