@@ -118,6 +118,18 @@ describe('top-up', () => {
       assert.equal(await wallet.textContent('#wm-pay'), 'Pay USD 10.00 with PayPal');
       await wallet.click('#wm-packages [data-pkg="1"]');
       assert.equal(await wallet.textContent('#wm-pay'), 'Pay ₱105 with PayPal', 'the method stays chosen');
+      // The sections stand apart, and the pay button spans the dialog.
+      const layout = await wallet.evaluate(() => {
+        const box = (el) => el.getBoundingClientRect();
+        const [packageTitle, methodTitle] = [...document.querySelectorAll('#wtp-deposit .wallet-section-title')].map(box);
+        return {
+          underPackageTitle: box(document.getElementById('wm-packages')).top - packageTitle.bottom,
+          underMethodTitle: box(document.getElementById('wm-methods')).top - methodTitle.bottom,
+          aboveButton: box(document.getElementById('wm-pay')).top - box(document.getElementById('wm-summary')).bottom,
+          buttonShort: box(document.getElementById('wtp-deposit')).width - box(document.getElementById('wm-pay')).width,
+        };
+      });
+      assert.ok(layout.underPackageTitle >= 4 && layout.underMethodTitle >= 4 && layout.aboveButton >= 4 && layout.buttonShort < 1, JSON.stringify(layout));
     });
   });
 
