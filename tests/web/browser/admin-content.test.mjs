@@ -8,6 +8,7 @@ import { beforeEach, describe, test } from 'node:test';
 import { useServerAndBrowser } from './browser.mjs';
 import { FakeShell, withFakeShell } from './fake-shell.mjs';
 import { press } from '../support/press.mjs';
+import { gapsBetween } from '../support/layout.mjs';
 import { sessionFor, signedInMain } from './signed-in.mjs';
 import { HOSTILE_STRINGS } from './hostile-strings.mjs';
 
@@ -161,6 +162,8 @@ describe('content managers', () => {
 
       const puts = () => server.log.filter((e) => e.kind === 'http' && e.method === 'PUT' && e.path.startsWith('/api/admin/gifts/')).length;
       await settings.click(`${row} .gift-mgr-edit`);
+      const gaps = await gapsBetween(settings, ['.gift-mgr-editor .gift-mgr-preview', '.gift-mgr-editor-actions > :nth-child(2)', '.gift-mgr-editor .gift-mgr-save']);
+      assert.ok(gaps.every((gap) => gap >= 4), `Preview, Cancel and Save ${gaps} px apart`);
       await settings.click('.gift-mgr-editor .gift-mgr-save');
       await settings.waitForSelector('.gift-mgr-editor', { state: 'detached' });
       assert.equal(puts(), 0, 'an unchanged edit sends nothing');

@@ -6,6 +6,7 @@ import assert from 'node:assert/strict';
 import { afterEach, beforeEach, test } from 'node:test';
 import { useServerAndBrowser } from './browser.mjs';
 import { press } from '../support/press.mjs';
+import { gapsBetween } from '../support/layout.mjs';
 import { FakeShell } from './fake-shell.mjs';
 import { roomMaker, seedUsers } from '../support/fixtures.mjs';
 
@@ -61,6 +62,8 @@ test('a greeter over 500 characters is warned about and saved; the save is done 
   const { page } = await openRoom('greetowner', room.code);
   await openGreeter(page, room.code);
   await press(page, '#greeter-modal .greeter-enabled');
+  const [gap] = await gapsBetween(page, ['#greeter-modal .greeter-cancel', '#greeter-modal .greeter-save']);
+  assert.ok(gap >= 4, `Cancel and Save ${gap} px apart`);
   await typeGreeter(page, `Hi {{username}} ${'x'.repeat(590)}`);
   assert.equal(await page.textContent('#greeter-modal .greeter-counter'), '606/500');
   assert.match(await status(page), /606 characters long/);

@@ -7,6 +7,7 @@ import assert from 'node:assert/strict';
 import { afterEach, beforeEach, test } from 'node:test';
 import { useServerAndBrowser } from './browser.mjs';
 import { press } from '../support/press.mjs';
+import { gapsBetween } from '../support/layout.mjs';
 import { FakeShell } from './fake-shell.mjs';
 import { roomMaker, seedUsers } from '../support/fixtures.mjs';
 
@@ -84,6 +85,8 @@ test('an owner switches text chat off in Room Options and a member\'s window app
   await owner.waitForSelector(`#room-opts-rename-input-${room.code}`);
   assert.equal(await owner.textContent('#room-options-settings-panel .room-opts-rename .room-opts-heading'), 'Rename Room Grand');
   assert.equal(await owner.getAttribute(`#room-opts-rename-input-${room.code}`, 'maxlength'), '60');
+  const [gap] = await gapsBetween(owner, [`#room-opts-rename-input-${room.code}`, `#room-opts-rename-btn-${room.code}`]);
+  assert.ok(gap >= 4, `the name field and Rename ${gap} px apart`);
   await owner.click(`#room-opts-rename-btn-${room.code}`);
   assert.equal(await owner.textContent(`#room-opts-rename-status-${room.code}`), 'Enter a name first.');
   const renamed = `Renamed ${HOSTILE}`;
