@@ -71,6 +71,7 @@ export function setUpShop(deps: ShopDeps): Shop {
   const drawing = new ShopDrawing(deps, { popout, choices, roomGifts, clicked: (root, event) => void clicks.route(root, event), closePressed: closeShop });
   const press = new HeldPress(doc);
   store.add(() => press.dispose());
+  // The whole page: the in-page shop is redrawn over it, and a press beside it only delays that.
   store.add(press.watch(doc.documentElement));
   const refresh = new ShopRefresh(deps.clock, {
     drawn: () => drawing.drawn(),

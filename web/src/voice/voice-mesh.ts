@@ -148,12 +148,12 @@ export class VoiceMesh {
       return Promise.resolve();
     }
     const session = sdpSessionId(offer.sdp);
-    let peer = this.peer(from);
-    if (!peer || (peer.remoteSess !== null && session !== null && session !== peer.remoteSess)) peer = this.createPeer(from, false);
+    const current = this.peer(from);
+    const fresh = !current || (current.remoteSess !== null && session !== null && session !== current.remoteSess);
+    const peer = fresh ? this.createPeer(from, false) : current;
     peer.remoteSess = session;
-    const taken = peer;
     const previous = this.answering;
-    const turn = previous.then(() => this.answerOffer(taken, offer));
+    const turn = previous.then(() => this.answerOffer(peer, offer));
     this.answering = previous.then(() => this.atMost(turn, OFFER_TURN_MAX_MS));
     return turn;
   }

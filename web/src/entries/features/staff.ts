@@ -24,8 +24,7 @@ export function wireStaffWindows(ctx: FeatureContext, tiers: Tiers): void {
     openStaffWindow: staffWindowOpener(ctx),
     findTier: (kind, id) => findTier(tiers.catalog(), kind, id),
     ensureCatalog: () => {
-      const { user, room, crown } = tiers.catalog();
-      if (!user.length && !room.length && !crown.length) void tiers.loadCatalog();
+      if (tiers.catalog().user.length === 0) void tiers.loadCatalog();
     },
   }));
 }
