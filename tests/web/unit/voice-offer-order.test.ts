@@ -1,12 +1,13 @@
-// The order of the mesh's negotiation: a newcomer's offer to the mic owner goes out before its
-// other connections are even made, whatever order the server lists the members in; offers that
-// arrive together are answered one at a time, and one that hangs holds the next back only so long.
+// The order of the mesh's negotiation: a newcomer's connection to the mic owner is made and comes
+// up before its other connections are even made, whatever order the server lists the members in,
+// and they wait for it only so long; offers that arrive together are answered one at a time, and
+// one that hangs holds the next back only so long.
 import assert from 'node:assert/strict';
 import { test } from 'node:test';
 import { RoomSocket } from '../../../web/src/net/room-socket.ts';
 import { socketOptions } from '../../../web/src/net/realtime.ts';
 import { IceServerCache } from '../../../web/src/voice/ice-servers.ts';
-import { OFFER_TURN_MAX_MS, VOICE_ICE_POLICY } from '../../../web/src/voice/voice-rules.ts';
+import { OFFER_TURN_MAX_MS, OWNER_FIRST_MAX_MS, VOICE_ICE_POLICY } from '../../../web/src/voice/voice-rules.ts';
 import { RoomVoice } from '../../../web/src/voice/room-voice.ts';
 import { FakeClock, settle } from './support/fake-clock.ts';
 import { FakeSocket, fakePort } from './support/fake-socket.ts';
@@ -16,11 +17,12 @@ import { memoryStorage } from './support/memory-storage.ts';
 /** A peer connection that only negotiates: its offers are numbered in the order they were made. */
 class FakeConnection {
   signalingState = 'stable';
+  connectionState = 'new';
   localDescription: { type: string; sdp: string } | null = null;
   remoteDescription: { type: string; sdp: string } | null = null;
   ontrack = null;
   onicecandidate = null;
-  onconnectionstatechange = null;
+  onconnectionstatechange: (() => void) | null = null;
   /** While set, the descriptions wait for it: a negotiation in flight, or one that hangs. */
   hold: Promise<void> | null = null;
   /** Candidates added, each with whether the remote description was set by then. */
@@ -34,6 +36,9 @@ class FakeConnection {
   }
   getSenders(): Array<{ track: unknown }> {
     return this.senders;
+  }
+  getReceivers(): unknown[] {
+    return [];
   }
   async createOffer(): Promise<{ type: string; sdp: string }> {
     this.offers.push(this.label());
@@ -57,6 +62,11 @@ class FakeConnection {
   }
   close(): void {
     this.signalingState = 'closed';
+  }
+  /** The engine reaching a connection state. */
+  reach(state: string): void {
+    this.connectionState = state;
+    this.onconnectionstatechange?.();
   }
 }
 
@@ -92,7 +102,7 @@ function session(ice: IceServerCache, clock: FakeClock, connection: () => FakeCo
   return { voice, raw, sent };
 }
 
-test('a newcomer makes and sends its offer to the mic owner first, then to the others, and tells the server it is ready for the owner', async (t) => {
+test('a newcomer makes and sends its offer to the mic owner first, then to the others once that connection is up, and tells the server it is ready for the owner', async (t) => {
   const cases: Array<[string, number[], number | null, number[]]> = [
     ['owner listed last', [11, 12, 13], 13, [13, 11, 12]],
     ['owner listed in the middle', [11, 12, 13], 12, [12, 11, 13]],
@@ -106,9 +116,11 @@ test('a newcomer makes and sends its offer to the mic owner first, then to the o
       const offers: string[] = [];
       let made = 0;
       let madeWhenOwnerOffered = 0;
+      const connections: FakeConnection[] = [];
       const { voice, raw, sent } = session(ice, clock, () => {
         const index = made++;
         const connection = new FakeConnection(offers, () => String(index));
+        connections.push(connection);
         if (index === 0) {
           const set = connection.setLocalDescription.bind(connection);
           connection.setLocalDescription = (description) => {
@@ -121,7 +133,17 @@ test('a newcomer makes and sends its offer to the mic owner first, then to the o
       assert.equal(await voice.join(CODE), true);
       raw.fire('voice-existing-users', { code: CODE, users: members.map((id) => ({ id, username: `u${id}` })), micOwnerId: owner, voiceBitrate: 0 });
       await settle();
-      assert.deepEqual(sent('voice-offer').map((p) => (p as { targetUserId: number }).targetUserId), order);
+      const targets = () => sent('voice-offer').map((p) => (p as { targetUserId: number }).targetUserId);
+      if (owner !== null) {
+        assert.deepEqual(targets(), [owner], 'the other offers went out before the owner\'s connection was up');
+        assert.equal(made, 1);
+        connections[0].reach('connecting');
+        await settle();
+        assert.deepEqual(targets(), [owner]);
+        connections[0].reach('connected');
+        await settle();
+      }
+      assert.deepEqual(targets(), order);
       assert.deepEqual(offers, order.map((_, i) => String(i)), 'the offers were not made in the order of the connections');
       assert.deepEqual(sent('voice-peer-ready'), owner === null ? [] : [{ code: CODE, targetUserId: owner }]);
       if (owner !== null) assert.equal(madeWhenOwnerOffered, 1, 'other connections were made before the owner\'s offer went out');
@@ -151,17 +173,46 @@ test('while the owner\'s offer is in flight, a member who leaves gets no connect
     ['member 12 leaves', (raw) => raw.fire('voice-user-left', { code: CODE, user: { id: 12 } }), [13, 11], 2],
     ['the newcomer leaves voice', (_raw, voice) => voice.leave({}), [], 1],
   ];
-  for (const [name, meanwhile, offered, connections] of cases) {
+  for (const [name, meanwhile, offered, count] of cases) {
     await t.test(name, async () => {
-      const { voice, raw, sent, made, release } = await joinedWithFirstHeld();
+      const { voice, raw, sent, connections, made, release } = await joinedWithFirstHeld();
       raw.fire('voice-existing-users', { code: CODE, users: [11, 12, 13].map((id) => ({ id, username: `u${id}` })), micOwnerId: 13, voiceBitrate: 0 });
       await settle();
       assert.equal(made(), 1);
       meanwhile(raw, voice);
       release();
       await settle();
+      connections[0].reach('connected');
+      await settle();
       assert.deepEqual(sent('voice-offer').map((p) => (p as { targetUserId: number }).targetUserId), offered);
-      assert.equal(made(), connections);
+      assert.equal(made(), count);
+      voice.dispose();
+    });
+  }
+});
+
+test('the other connections wait for the owner\'s only until it fails, the owner leaves, or a second has passed', async (t) => {
+  const cases: Array<[string, (raw: FakeSocket, clock: FakeClock, owner: FakeConnection) => Promise<void>]> = [
+    ['it fails', async (_raw, _clock, owner) => owner.reach('failed')],
+    ['the owner leaves voice', async (raw) => raw.fire('voice-user-left', { code: CODE, user: { id: 13 } })],
+    ['it is still connecting a second later', async (_raw, clock, owner) => {
+      owner.reach('connecting');
+      await clock.advance(OWNER_FIRST_MAX_MS - 1);
+      assert.equal(owner.connectionState, 'connecting');
+      await clock.advance(1);
+    }],
+  ];
+  for (const [name, meanwhile] of cases) {
+    await t.test(name, async () => {
+      const { clock, voice, raw, sent, connections, release } = await joinedWithFirstHeld();
+      release();
+      raw.fire('voice-existing-users', { code: CODE, users: [11, 12, 13].map((id) => ({ id, username: `u${id}` })), micOwnerId: 13, voiceBitrate: 0 });
+      await settle();
+      const others = () => sent('voice-offer').map((p) => (p as { targetUserId: number }).targetUserId).filter((id) => id !== 13);
+      assert.deepEqual(others(), []);
+      await meanwhile(raw, clock, connections[0]);
+      await settle();
+      assert.deepEqual(others(), [11, 12]);
       voice.dispose();
     });
   }

@@ -10,7 +10,7 @@ import { MicPipeline } from './mic-pipeline';
 import { MicRequests, type MicHost } from './mic-requests';
 import { RoomMedia } from './room-media';
 import { VoiceAudio } from './voice-audio';
-import type { HandEntry } from './voice-rules';
+import { OWNER_FIRST_MAX_MS, type HandEntry } from './voice-rules';
 import { VoiceMesh, type UserId } from './voice-mesh';
 import { VoiceStats } from './voice-stats';
 
@@ -422,8 +422,9 @@ export class RoomVoice implements MicHost {
     this.setMicOwnerId(micOwnerId);
     this.voiceUsers.clear();
     for (const user of users) if (!sameId(user.id, this.localUserId)) this.voiceUsers.set(idKey(user.id), user);
-    // The owner's offer is the one the newcomer waits to hear: it goes out before the other
-    // connections are made, whose making would hold up the page's thread it needs.
+    // The owner is the one a newcomer waits to hear: that connection is made and comes up first.
+    // The others carry no voice until someone else takes the microphone, and made alongside it
+    // their negotiations hold up this page's engine and the owner's answers to all who join at once.
     const owner = this.micOwnerId;
     const ownerListed = owner !== null && this.voiceUsers.has(idKey(owner));
     const others = [...this.voiceUsers.values()].filter((user) => !sameId(user.id, owner));
@@ -433,6 +434,7 @@ export class RoomVoice implements MicHost {
     if (toOwner) {
       const round = this.rosterRound;
       await toOwner;
+      await this.mesh.settled(owner, OWNER_FIRST_MAX_MS);
       if (round !== this.rosterRound) return;
     }
     for (const user of others) if (this.voiceUsers.has(idKey(user.id))) this.mesh.createPeer(user.id, true);

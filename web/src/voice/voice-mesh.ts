@@ -11,6 +11,9 @@ import { MeshRecovery } from './mesh-recovery';
 
 export type { MeshDeps, PeerRecord, UserId } from './mesh-peer';
 
+/** Connection states after which nothing is left to wait for. */
+const SETTLED_STATES: ReadonlySet<string> = new Set(['connected', 'failed', 'closed']);
+
 /** Every listener's closed microphone stays on its connections; asking for DTX keeps that silence cheap. */
 function quietWhenSilent(description: RTCSessionDescriptionInit): RTCSessionDescriptionInit {
   return description.sdp ? { type: description.type, sdp: withOpusDtx(description.sdp) } : description;
@@ -22,6 +25,8 @@ export class VoiceMesh {
   readonly recovery: MeshRecovery;
   /** Settles when the offer being answered is done: the next waits for it. */
   private answering: Promise<void> = Promise.resolve();
+  /** Whoever waits for a connection to settle (`settled`), by connection. */
+  private readonly settleWaiters = new Map<PeerRecord, Set<() => void>>();
 
   constructor(private readonly deps: MeshDeps) {
     this.playback = new MeshPlayback(deps, this.peers);
@@ -68,7 +73,10 @@ export class VoiceMesh {
     connection.onicecandidate = (event) => {
       if (event.candidate && this.peer(userId) === peer) deps.send('voice-ice-candidate', { targetUserId: userId, candidate: event.candidate.toJSON() });
     };
-    connection.onconnectionstatechange = () => this.recovery.onState(peer);
+    connection.onconnectionstatechange = () => {
+      if (SETTLED_STATES.has(connection.connectionState)) this.wake(peer);
+      this.recovery.onState(peer);
+    };
     // Tracks added to an answering connection need an offer of their own once it is stable.
     if (deps.peerCreated?.(peer) && !isOfferer) peer.offerAgain = true;
     return peer;
@@ -91,11 +99,40 @@ export class VoiceMesh {
     } catch {
       // Already closed.
     }
+    this.wake(peer);
     this.playback.stopAnalyser(userId);
     if (removeElement) {
       peer.element?.remove();
       this.deps.doc.getElementById(this.playback.elementId(userId))?.remove();
     }
+  }
+
+  /**
+   * Settles once the connection to the member is up or has failed, is closed or replaced, or
+   * after `maxMs`, whichever comes first; at once when there is none.
+   */
+  settled(userId: unknown, maxMs: number): Promise<void> {
+    const peer = this.peer(userId);
+    if (!peer || SETTLED_STATES.has(peer.connection.connectionState)) return Promise.resolve();
+    const { clock } = this.deps;
+    const waiters = this.settleWaiters.get(peer) ?? new Set<() => void>();
+    this.settleWaiters.set(peer, waiters);
+    return new Promise((resolve) => {
+      const done = (): void => {
+        clock.clearTimeout(timer);
+        waiters.delete(done);
+        resolve();
+      };
+      const timer = clock.setTimeout(done, maxMs);
+      waiters.add(done);
+    });
+  }
+
+  /** Lets every `settled` waiter of a connection go. */
+  private wake(peer: PeerRecord): void {
+    const waiters = this.settleWaiters.get(peer);
+    this.settleWaiters.delete(peer);
+    for (const done of waiters ?? []) done();
   }
 
   removeAll(): void {

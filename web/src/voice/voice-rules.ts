@@ -20,6 +20,8 @@ export const DISCONNECT_WAIT_MS = 8000;
 /** The path is read this long after "connected": getStats() is slow and a join's first second is busy. */
 export const PATH_LOG_DELAY_MS = 2000;
 export const OFFER_TURN_MAX_MS = 1000;
+/** How long a newcomer's other connections wait for its connection to the mic owner. */
+export const OWNER_FIRST_MAX_MS = 1000;
 export const RELAY_FROM_RESTART = 2;
 export const RX_LEVEL_MAX_AGE_MS = 1500;
 export const HEALTH_INTERVAL_MS = 2000;
