@@ -171,6 +171,18 @@ test('the DJ booth plays privately in the music window and silences the room\'s 
   await panel.waitForFunction((c) => document.querySelector(`#rfm-panel-queue-${c} .rfm-result-title`)?.textContent === 'top hits 1', code);
 });
 
+test('each tab shows only its own controls: the DJ tab the booth\'s, the Room tab the room\'s', async () => {
+  const panel = w.alicePanel;
+  const shown = () => panel.evaluate((c) => [...document.querySelectorAll(`#rfm-panel-shared-ctrl-${c} button, #rfm-panel-dj-ctrl-${c} button`)]
+    .filter((b) => b.getClientRects().length > 0).map((b) => b.title), code);
+  await press(panel, `#rfm-tab-dj-${code}`);
+  await panel.waitForFunction((c) => document.querySelector(`#rfm-tab-dj-${c}`).classList.contains('rfm-tab--active'), code);
+  assert.deepEqual(await shown(), ['Previous', 'Play', 'Next', 'Stop DJ']);
+  await press(panel, `#rfm-tab-room-${code}`);
+  await panel.waitForFunction((c) => document.querySelector(`#rfm-tab-room-${c}`).classList.contains('rfm-tab--active'), code);
+  assert.deepEqual(await shown(), ['Mute music', 'Stop music']);
+});
+
 const flash = (panel) => panel.waitForSelector('.mpl-flash:not([hidden])').then((el) => el.textContent());
 
 test('the queue saved as a playlist plays back into the room queue for everyone', async () => {

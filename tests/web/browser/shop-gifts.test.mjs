@@ -118,6 +118,19 @@ test('a purchase answered after 7 s is bought once: pressing again once the butt
   assert.equal(await main.textContent('#home-wallet-balance'), '900 QN');
 });
 
+test('a gift to a room shows one kind at a time: the colours, or after a press on Crown the crowns', async () => {
+  const { shell } = await signedIn('demo');
+  const shop = await shell.open('services-self', '/index.html?popout=services&code=self&room=');
+  await shop.waitForSelector('.svc-type-tab[data-tab="giftroom"]');
+  await press(shop, '.svc-type-tab[data-tab="giftroom"]');
+  const shown = () => shop.$$eval('[data-panel="giftroom"] .svc-giftroom-subpanel', (panels) => panels.filter((p) => p.getClientRects().length > 0).map((p) => p.dataset.sub));
+  await shop.waitForSelector('[data-panel="giftroom"] .svc-giftroom-subpanel[data-sub="color"]', { state: 'visible' });
+  assert.deepEqual(await shown(), ['color']);
+  await press(shop, '.svc-giftroom-subtab[data-sub="crown"]');
+  await shop.waitForFunction(() => document.querySelector('.svc-giftroom-subtab[data-sub="crown"]').classList.contains('active'));
+  assert.deepEqual(await shown(), ['crown']);
+});
+
 test('a gift to a room: its line and room survive the redraw the balance brings; a refusal shows its reason as text, at once', async () => {
   const { shell } = await signedIn('demo');
   server.setWallet('demo', { balance: 0, coins: 1000 });
