@@ -9,6 +9,7 @@ import { useServerAndBrowser } from './browser.mjs';
 import { FakeShell } from './fake-shell.mjs';
 import { locateScript, press } from '../support/press.mjs';
 import { waitForNotice } from '../support/notices.mjs';
+import { gapsBetween, stackGapsBetween } from '../support/layout.mjs';
 import { demoCatalog } from '../../server/features/shop.mjs';
 import { demoMicGifts } from '../../server/features/gifts.mjs';
 
@@ -118,7 +119,7 @@ test('a purchase answered after 7 s is bought once: pressing again once the butt
   assert.equal(await main.textContent('#home-wallet-balance'), '900 QN');
 });
 
-test('a gift to a room shows one kind at a time: the colours, or after a press on Crown the crowns', async () => {
+test('a gift to a room sets out its picker, the room\'s state and its kinds on lines of their own, and shows one kind at a time: the colours, or after a press on Crown the crowns', async () => {
   const { shell } = await signedIn('demo');
   const shop = await shell.open('services-self', '/index.html?popout=services&code=self&room=');
   await shop.waitForSelector('.svc-type-tab[data-tab="giftroom"]');
@@ -126,9 +127,31 @@ test('a gift to a room shows one kind at a time: the colours, or after a press o
   const shown = () => shop.$$eval('[data-panel="giftroom"] .svc-giftroom-subpanel', (panels) => panels.filter((p) => p.getClientRects().length > 0).map((p) => p.dataset.sub));
   await shop.waitForSelector('[data-panel="giftroom"] .svc-giftroom-subpanel[data-sub="color"]', { state: 'visible' });
   assert.deepEqual(await shown(), ['color']);
+  // The room's label, its picker, what the room has now, the kinds and the cards each on a line of their own.
+  const parts = ['.svc-giftroom-label', '.svc-giftroom-select', '.svc-giftroom-hint', '[data-panel="giftroom"] .svc-subtabs', '.svc-giftroom-subpanel[data-sub="color"]'];
+  for (const gap of await stackGapsBetween(shop, parts)) assert.ok(gap >= 4, `parts of the room gift stand ${gap} px apart`);
   await press(shop, '.svc-giftroom-subtab[data-sub="crown"]');
   await shop.waitForFunction(() => document.querySelector('.svc-giftroom-subtab[data-sub="crown"]').classList.contains('active'));
   assert.deepEqual(await shown(), ['crown']);
+});
+
+test('the Settings tab sets out the wallet tile and a card per plan, each part apart from the next', async () => {
+  const { shell } = await signedIn('demo');
+  server.setWallet('demo', { balance: 0, coins: 500 });
+  const shop = await shell.open('services-self', '/index.html?popout=services&code=self&room=');
+  await shop.waitForSelector('.svc-type-tab[data-tab="settings"]');
+  await press(shop, '.svc-type-tab[data-tab="settings"]');
+  await shop.waitForSelector('[data-panel="settings"] .svc-my-wallet', { state: 'visible' });
+  assert.equal(await shop.textContent('.svc-my-wallet-bal'), '500 QN');
+  assert.equal(await shop.textContent('.svc-my-wallet-label'), 'QN Coins');
+  for (const gap of await gapsBetween(shop, ['.svc-my-wallet-bal', '.svc-my-wallet-label', '.svc-my-wallet .svc-wallet-cashin-btn'])) assert.ok(gap >= 6, `the wallet tile's parts stand ${gap} px apart`);
+  const plans = await shop.$$eval('.svc-my-plan', (cards) => cards.map((c) => ({ text: [...c.children].map((e) => e.textContent), box: c.getBoundingClientRect().toJSON() })));
+  assert.deepEqual(plans.map((p) => p.text[0]), ['User', 'Crown', 'Message Highlight']);
+  assert.deepEqual(plans[0].text, ['User', '○ None', 'No active plan']);
+  for (const [i, plan] of plans.slice(1).entries()) {
+    assert.equal(plan.box.top, plans[i].box.top, 'the plan cards stand in a row');
+    assert.ok(plan.box.left - plans[i].box.right >= 6, 'the plan cards stand apart');
+  }
 });
 
 test('a gift to a room: its line and room survive the redraw the balance brings; a refusal shows its reason as text, at once', async () => {

@@ -85,7 +85,7 @@ describe('balance', () => {
       const rows = await main.$$eval('#wallet-receipt-modal .wallet-receipt-row', (els) => els.map((e) => e.textContent));
       assert.equal(await main.textContent('#home-wallet-balance'), '130 QN');
       assert.deepEqual(rows.map((r) => r.replace(/Active Until.*/, 'Active Until')), [
-        'Amount Paid500 QN', 'Active Until', 'New Balance130 QN', 'Reference #<b>R-1</b>⧉',
+        'Amount Paid500 QN', 'Active Until', 'New Balance130 QN', 'Reference #<b>R-1</b>📋',
       ]);
       assert.equal(await main.textContent('.wallet-receipt-sub'), 'Gold Crown · 1 Year');
       await main.click('#wallet-receipt-modal >> text=Great!');

@@ -199,7 +199,7 @@ function settingsPanel(m: ShopModel): HTMLElement {
   return element(doc, 'div', { className: 'svc-type-panel', attrs: { 'data-panel': 'settings' } }, [
     element(doc, 'div', { className: 'svc-my-wallet' }, [
       element(doc, 'span', { className: 'svc-my-wallet-bal', text: `${m.totalCoins.toLocaleString()} QN` }),
-      element(doc, 'span', { text: 'QN Coins' }),
+      element(doc, 'span', { className: 'svc-my-wallet-label', text: 'QN Coins' }),
       element(doc, 'button', { className: 'svc-wallet-cashin-btn', text: 'Top Up', attrs: { type: 'button' } }),
     ]),
     element(doc, 'h4', { text: 'Active Plans' }),
@@ -210,7 +210,7 @@ function settingsPanel(m: ShopModel): HTMLElement {
     ]),
     element(doc, 'h4', {}, [count]),
     options.length
-      ? element(doc, 'div', {}, [
+      ? element(doc, 'div', { className: 'svc-my-badge-pick' }, [
         element(doc, 'p', { text: 'Choose 1 badge to display next to your name in chat and voice.' }),
         picker,
         element(doc, 'button', { className: 'svc-my-save-btn', text: 'Save Display', attrs: { type: 'button' } }),

@@ -18,10 +18,11 @@ export function showPurchaseReceipt(host: WalletHost, clock: Clock, receipt: Rec
   const row = (label: string, value: Node | string): HTMLElement =>
     element(doc, 'div', { className: 'wallet-receipt-row' }, [element(doc, 'span', { text: label }), element(doc, 'span', { className: 'wallet-receipt-value' }, [value])]);
   const ref = text(receipt.ref) || '—';
-  const copy = button(doc, '⧉', 'wallet-receipt-copy', () => {
+  // An emoji: the app's emoji font draws it everywhere, where its text fonts lack most symbols.
+  const copy = button(doc, '📋', 'wallet-receipt-copy', () => {
     void copyText(ref).then((ok) => {
       copy.textContent = ok ? '✓' : '✗';
-      clock.setTimeout(() => { copy.textContent = '⧉'; }, 1500);
+      clock.setTimeout(() => { copy.textContent = '📋'; }, 1500);
     });
   });
   copy.title = 'Copy reference number';
