@@ -142,6 +142,21 @@ test('three members, each their own karaoke: searches, a queue that advances, th
   for (const shell of shells) assert.deepEqual([...shell.windows.values()].flatMap((w) => w.errors).filter((e) => !/ERR_ADDRESS_UNREACHABLE|net::/.test(e)), []);
 });
 
+test('the header\'s pin, expand and close buttons stand one height, each showing its mark, and Expand asks the window to maximise', async () => {
+  const { code } = addRoom();
+  const member = await enterRoom(FakeShell, browser, server, shells, 'alice', code);
+  const page = await openKaraoke(member, code);
+  const buttons = await page.$$eval('#karaoke-popout-pin, #karaoke-popout-expand, #karaoke-popout-close', (els) => els.map((el) => {
+    const mark = el.querySelector('svg')?.getBoundingClientRect();
+    return { id: el.id, text: el.textContent, height: Math.round(el.getBoundingClientRect().height), mark: mark ? Math.round(Math.min(mark.width, mark.height)) : null };
+  }));
+  assert.deepEqual(buttons.map(({ id, text }) => [id, text]), [['karaoke-popout-pin', '📌'], ['karaoke-popout-expand', ''], ['karaoke-popout-close', '×']]);
+  assert.ok(buttons[1].mark >= 12, `the expand mark is drawn ${buttons[1].mark} px`);
+  assert.ok(buttons[0].height >= 20 && buttons.every((b) => b.height === buttons[0].height), `heights ${buttons.map((b) => b.height)}`);
+  await press(page, '#karaoke-popout-expand');
+  await member.shell.waitFor('the maximise', () => member.shell.calls.some((c) => c.name === 'toggleMaximize' && c.label === `karaoke-${code}`));
+});
+
 test('hostile strings through the karaoke view stay text, and a bad video id opens no watch window', async () => {
   const room = addRoom();
   const { code } = room;

@@ -3,7 +3,7 @@
 import type { Clock } from '../util/clock';
 import type { DmCallOptions, EngineMode } from './call-record';
 import { formatDuration } from './call-rules';
-import { icon } from './icons';
+import { icon } from '../ui/icons';
 
 export interface CallInfo {
   state: string;

@@ -16,7 +16,7 @@ import {
 } from './call-rules';
 import { CallSignals } from './call-signals';
 import { CallView } from './call-view';
-import { ICONS } from './icons';
+import { ICONS } from '../ui/icons';
 import { Tones } from './tones';
 
 interface Session {

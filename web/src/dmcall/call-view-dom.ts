@@ -1,6 +1,6 @@
 // The call window's elements: header, stage, self-view, settings panel and control bar, built once
 // and kept in one record.
-import { icon, type IconName } from './icons';
+import { icon, type IconName } from '../ui/icons';
 
 export interface ViewParts {
   root: HTMLElement;

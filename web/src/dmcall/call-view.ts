@@ -11,7 +11,7 @@ import {
 } from './call-rules';
 import { SettingsPanel, type PanelActions } from './call-settings';
 import { buildView, paintAvatar, type ViewParts } from './call-view-dom';
-import { icon } from './icons';
+import { icon } from '../ui/icons';
 
 const IDLE_CONTROLS_MS = 3_200;
 

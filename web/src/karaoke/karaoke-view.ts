@@ -1,6 +1,7 @@
 // The karaoke window's elements. Every id that begins "room-karaoke-" ends with "-" and the room
 // code; all text from the server goes in as text, thumbnails only as checked http(s) addresses.
 import { element } from '../ui/element';
+import { icon } from '../ui/icons';
 import { httpUrlOrNull } from '../util/urls';
 import { SEARCH_MAX, type Song } from './karaoke-rules';
 
@@ -61,7 +62,9 @@ export function buildKaraokeView(doc: Document, view: HTMLElement, code: string)
   });
   const search = button(doc, { id: id('search-btn'), className: 'room-karaoke-search-btn', text: 'Search' });
   const pin = button(doc, { id: 'karaoke-popout-pin', className: 'room-karaoke-icon-btn', text: '📌', title: 'Pin on top' });
-  const expand = button(doc, { id: 'karaoke-popout-expand', className: 'room-karaoke-icon-btn', text: '⛶', title: 'Expand player' });
+  // Drawn, not a symbol character: few fonts have one for "expand".
+  const expand = button(doc, { id: 'karaoke-popout-expand', className: 'room-karaoke-icon-btn', text: '', title: 'Expand player' });
+  expand.append(icon(doc, 'fs', 14));
   const close = button(doc, { id: 'karaoke-popout-close', className: 'room-karaoke-icon-btn room-karaoke-close', text: '×', title: 'Close' });
   const header = element(doc, 'div', { id: id('drag-handle'), className: 'room-karaoke-header' }, [
     element(doc, 'span', { className: 'room-karaoke-title', text: '🎵 Karaoke' }),

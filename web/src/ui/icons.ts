@@ -1,4 +1,4 @@
-// Line icons of the call UI (24-unit view box, stroke 2, round caps and joins), built as SVG
+// Line icons of the app UI (24-unit view box, stroke 2, round caps and joins), built as SVG
 // elements.
 
 export const ICONS = {
