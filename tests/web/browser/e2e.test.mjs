@@ -257,6 +257,32 @@ const FAILED = '[Encrypted — unable to decrypt]';
 const poppedOut = (shell, code) => shell.waitFor('the DM pop-out', () => shell.context.pages()
   .find((page) => page.url().includes(`popout=dm&code=${encodeURIComponent(code)}`)), { timeout: 20_000 });
 
+test('a DM that comes while My Connections is open asks for no password there: a window that keeps no keys leaves the message to the conversation\'s window', async () => {
+  const room = freshDm();
+  const a = await e2eUser('demo', null);
+  const b = await e2eUser('nina', room.code);
+  try {
+    const asked = sentBy(1, 'get-channels');
+    const connections = await a.shell.open('connections-self', '/index.html?popout=connections&code=self', { session: sessionOf('demo') });
+    await connections.evaluate(() => window.__velmorinBoot);
+    await until(() => sentBy(1, 'get-channels') > asked, 'the connection of My Connections');
+    server.state.blocked.set(1, [server.state.users.find((u) => u.username === 'admin').id]);
+    await typeAndSend(b.dm, room.code, 'knock knock');
+    const dm = await poppedOut(a.shell, room.code);
+    await waitText(dm, room.code, 'knock knock');
+    // The server answers the window's next question after the message, on the same connection:
+    // once the blocked list it asks for is shown, the window has handled the message.
+    await press(connections, '#connections-modal .connections-tab[data-tab="blocked"]');
+    await connections.waitForSelector('#connections-blocked-list .connections-row-name:text-is("Admin")');
+    assert.equal(await connections.isVisible('#native-dialog'), false);
+    assert.equal(await dm.isVisible('#native-dialog'), false);
+  } finally {
+    server.state.blocked.delete(1);
+    await a.close();
+    await b.close();
+  }
+});
+
 test('a first message that pops the DM out while the partner\'s key goes unanswered shows as waiting, then opens in one bubble once the key comes', async () => {
   const room = freshDm();
   const a = await e2eUser('demo', null);

@@ -407,9 +407,12 @@ export class PageE2E {
     return true;
   }
 
-  /** `offerSecureMessaging`: the set-up prompt, once per page. */
+  /**
+   * `offerSecureMessaging`: the set-up prompt, once per page. A tool window keeps no keys and shows
+   * no conversation, so a message it only counts never asks it for the password.
+   */
   offerSecureMessaging(channel: Channel | null): void {
-    if (this.offered) return;
+    if (this.offered || this.deps.state.isToolWindow) return;
     this.offered = true;
     void this.enableSecureMessaging(channel);
   }
