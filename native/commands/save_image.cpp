@@ -9,9 +9,6 @@
 #include "platform/paths.h"
 
 namespace velmorin {
-namespace {
-
-// The first candidate from `n` on that nothing occupies.
 std::string free_path(const std::string& folder, const std::string& name, std::uint64_t& n) {
     for (;; ++n) {
         std::string candidate = join_path(folder, numbered_name(name, n));
@@ -24,8 +21,6 @@ std::optional<std::string> downloads_or_home() {
     if (auto home = platform::home_dir()) return home.value();
     return std::nullopt;
 }
-
-}  // namespace
 
 Result<std::string> save_image_to_downloads(const std::string& url, const SaveImageServices& services) {
     if (!has_http_scheme(url)) return make_error(std::string(kUnsupportedImageUrlText));

@@ -23,6 +23,13 @@ struct SaveImageServices {
     std::uint64_t max_bytes = kMaxSavedImageBytes;
 };
 
+// The folder saved files go to: the user's Downloads folder, else the home folder, or none.
+std::optional<std::string> downloads_or_home();
+
+// The first path in `folder` from candidate `n` on (see `numbered_name`) that nothing occupies;
+// `n` is left at that candidate.
+std::string free_path(const std::string& folder, const std::string& name, std::uint64_t& n);
+
 // Downloads `url` and stores the body under the first free name in the destination folder,
 // never replacing or writing through an existing entry. The body is written as it comes, and a
 // save that fails removes its file. Answers the saved file's path.

@@ -38,19 +38,34 @@ std::optional<std::string> extension_for_media_type(std::optional<std::string_vi
     return std::nullopt;
 }
 
-std::string image_file_name(std::string_view url, const std::optional<std::string>& extension) {
-    std::string_view rest = url.substr(0, url.find_first_of("?#"));
-    // The last "/" is at least the second one of "scheme://", so a URL with nothing after its
-    // host yields the host.
-    if (auto slash = rest.rfind('/'); slash != std::string_view::npos) rest = rest.substr(slash + 1);
+namespace {
+
+// The allowed characters of `rest`, trimmed of blanks and then of dots; `fallback` when none is left.
+std::string kept_name(std::string_view rest, std::string_view fallback) {
     std::string kept;
     for (char c : rest)
         if (allowed_in_file_name(c)) kept += c;
     // Blanks first, then dots: blanks that only the second trim uncovers stay.
     std::string name(trim(trim(kept, " "), "."));
-    if (name.empty()) name = "image";
+    return name.empty() ? std::string(fallback) : name;
+}
+
+}  // namespace
+
+std::string image_file_name(std::string_view url, const std::optional<std::string>& extension) {
+    std::string_view rest = url.substr(0, url.find_first_of("?#"));
+    // The last "/" is at least the second one of "scheme://", so a URL with nothing after its
+    // host yields the host.
+    if (auto slash = rest.rfind('/'); slash != std::string_view::npos) rest = rest.substr(slash + 1);
+    std::string name = kept_name(rest, "image");
     if (name.find('.') == std::string::npos && extension) name += "." + *extension;
     return name;
+}
+
+std::string download_file_name(std::string_view suggested) {
+    // A name from a page is never a path: only what follows its last separator counts.
+    if (auto slash = suggested.find_last_of("/\\"); slash != std::string_view::npos) suggested = suggested.substr(slash + 1);
+    return kept_name(suggested, "download");
 }
 
 std::string numbered_name(std::string_view name, std::uint64_t n) {

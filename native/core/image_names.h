@@ -27,6 +27,10 @@ std::optional<std::string> extension_for_media_type(std::optional<std::string_vi
 // "image" when nothing is left; `extension` appended when the name has none.
 std::string image_file_name(std::string_view url, const std::optional<std::string>& extension);
 
+// The file name for a name a page suggests for a download: what follows its last "/" or backslash,
+// kept and trimmed as an image's name is; "download" when nothing is left.
+std::string download_file_name(std::string_view suggested);
+
 // Candidate `n` for a file name: the name itself for 0, else "stem (n).ext" (or "stem (n)" when
 // the name has no extension), where the extension follows the last ".".
 std::string numbered_name(std::string_view name, std::uint64_t n);

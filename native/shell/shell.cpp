@@ -12,6 +12,7 @@
 #include "platform/memory.h"
 #include "shell/app_scheme.h"
 #include "shell/page_bridge.h"
+#include "shell/page_downloads.h"
 #include "shell/shell_app_handle.h"
 #include "shell/tray.h"
 #include "shell/webview_window.h"
@@ -52,6 +53,7 @@ Shell::Shell(AppManifest manifest, ShellRegistrations registrations, std::unique
       app_(std::move(app)),
       profile_(std::move(profile)) {
     profile_->installUrlSchemeHandler(kAppScheme, scheme_.get());
+    handle_page_downloads(*profile_);
     // The facilities' scripts run inside the bridge's own scope, where they reach its internals.
     QString facilities;
     for (Facility facility : registrations_.facilities) facilities += facility_script(facility) + "\n";

@@ -57,6 +57,7 @@ class ShellPage : public QWebEnginePage {
     Q_OBJECT
 public:
     ShellPage(QWebEngineProfile* profile, bool app_page, QString label, QObject* parent);
+    bool is_app_page() const { return app_page_; }
 
 protected:
     bool acceptNavigationRequest(const QUrl& url, NavigationType type, bool is_main_frame) override;

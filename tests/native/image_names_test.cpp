@@ -96,6 +96,20 @@ TEST(ImageNames, TheNameComesFromTheUrlsLastSegment) {
     for (const auto& c : cases) EXPECT_EQ(image_file_name(c.url, c.extension), c.name) << c.url;
 }
 
+TEST(ImageNames, ADownloadKeepsOnlyASafeNameFromWhatThePageSuggests) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"trivia-template.csv", "trivia-template.csv"},
+        {"../../.bashrc", "bashrc"},
+        {"C:\\Users\\x\\report final.pdf", "report final.pdf"},
+        {"/etc/passwd", "passwd"},
+        {"a/b/", "download"},
+        {"\xd0\xba\xd0\xbe\xd1\x82.txt", "txt"},
+        {" .. ", "download"},
+        {"", "download"},
+    };
+    for (const auto& [suggested, name] : cases) EXPECT_EQ(download_file_name(suggested), name) << suggested;
+}
+
 TEST(ImageNames, NumberedNamesKeepTheExtension) {
     EXPECT_EQ(numbered_name("photo.png", 0), "photo.png");
     EXPECT_EQ(numbered_name("photo.png", 1), "photo (1).png");

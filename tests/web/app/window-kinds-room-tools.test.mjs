@@ -4,6 +4,8 @@
 // lobby, serves the file; a fake camera lets it share one.
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
+import { readFileSync, readdirSync } from 'node:fs';
+import path from 'node:path';
 import { openRoomFromDirectory, pressInApp, shownWithSize, useSignedInApp, waitFor, watchInApp } from './harness.mjs';
 import { waitInVoice } from './room-voice.mjs';
 
@@ -66,6 +68,24 @@ test('Trivia: the toolbar opens its window; Start starts a game whose question s
   const trivia = await openFromRoom('#room-float-tb-trivia-lobby', 'popout=trivia&code=lobby', '#room-trivia-start-btn-lobby');
   await pressInApp(trivia, '#room-trivia-start-btn-lobby');
   await trivia.waitFor('the first question', () => trivia.evaluate(`${shownWithSize('#room-trivia-qtext-lobby')} && document.getElementById('room-trivia-qtext-lobby').textContent.trim() !== ''`), { timeout: 20_000 });
+});
+
+test('Trivia: Manage, then Download template, stores the template in the Downloads folder, and a second press stores it beside the first', async () => {
+  const trivia = await openFromRoom('#room-float-tb-trivia-lobby', 'popout=trivia&code=lobby', '#room-trivia-manage-btn-lobby');
+  await pressInApp(trivia, '#room-trivia-manage-btn-lobby');
+  const downloads = path.join(app.home, 'Downloads');
+  const stored = (name) => {
+    try {
+      return readFileSync(path.join(downloads, name), 'utf8');
+    } catch {
+      return null;
+    }
+  };
+  for (const name of ['trivia-template.csv', 'trivia-template (1).csv']) {
+    await pressInApp(trivia, '#room-trivia-template-lobby');
+    await waitFor(`${name} in Downloads`, () => stored(name)?.startsWith('question,answers,hint,category\n'), { timeout: 20_000 });
+  }
+  assert.deepEqual(readdirSync(downloads).sort(), ['trivia-template (1).csv', 'trivia-template.csv']);
 });
 
 test('viewers: the own camera\'s window opens the viewers window, which says who watches and closes with its button', async () => {

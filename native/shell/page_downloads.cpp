@@ -1,0 +1,52 @@
+#include "shell/page_downloads.h"
+
+#include <QObject>
+#include <QWebEngineDownloadRequest>
+#include <QWebEngineProfile>
+
+#include <cstdint>
+#include <cstdio>
+
+#include "commands/save_image.h"
+#include "core/image_names.h"
+#include "platform/downloads.h"
+#include "platform/files.h"
+#include "shell/webview_window.h"
+
+namespace velmorin {
+namespace {
+
+void refuse(QWebEngineDownloadRequest* request, const char* why) {
+    std::fprintf(stderr, "download refused: %s\n", why);
+    request->cancel();
+}
+
+void on_download(QWebEngineDownloadRequest* request) {
+    const auto* page = qobject_cast<ShellPage*>(request->page());
+    // The video site's page, or a page saved whole, is nothing the user asked the app to store.
+    if (!page || !page->is_app_page()) return refuse(request, "not from an app page");
+    if (request->isSavePageDownload()) return refuse(request, "a whole page");
+    const auto folder = downloads_or_home();
+    if (!folder) return refuse(request, "no folder to store it in");
+    if (auto made = platform::create_dir_all(*folder); !made) return refuse(request, "its folder could not be made");
+    std::uint64_t n = 0;
+    const std::string path = free_path(*folder, download_file_name(request->suggestedFileName().toStdString()), n);
+    request->setDownloadDirectory(QString::fromStdString(*folder));
+    request->setDownloadFileName(QString::fromStdString(path.substr(path.rfind('/') + 1)));
+    QObject::connect(request, &QWebEngineDownloadRequest::isFinishedChanged, request, [request, path] {
+        if (request->state() == QWebEngineDownloadRequest::DownloadCompleted) {
+            if (auto canonical = platform::canonical_path(path)) platform::reveal_in_file_manager(*canonical);
+        } else {
+            std::fprintf(stderr, "download failed: %s\n", qPrintable(request->interruptReasonString()));
+        }
+    });
+    request->accept();
+}
+
+}  // namespace
+
+void handle_page_downloads(QWebEngineProfile& profile) {
+    QObject::connect(&profile, &QWebEngineProfile::downloadRequested, &profile, on_download);
+}
+
+}  // namespace velmorin
