@@ -7,6 +7,7 @@ import { useServerAndBrowser } from './browser.mjs';
 import { press } from '../support/press.mjs';
 import { FakeShell } from './fake-shell.mjs';
 import { roomMaker } from '../support/fixtures.mjs';
+import { gapsBetween } from '../support/layout.mjs';
 
 let server;
 let browser;
@@ -60,4 +61,35 @@ test('another manager\'s save redraws an open Settings tab; this user\'s unsaved
   await admin.waitForFunction((code) => document.getElementById(`room-opt-${code}-music_enabled`)?.checked === false, room.code);
   assert.equal(room.settings.text_enabled, 0);
   assert.equal(room.settings.music_enabled, 0);
+});
+
+test('the Settings tab sets its two categories apart and marks the chosen one; Save and Upload Image show as the main actions, not bare buttons', async () => {
+  const room = addRoom();
+  const page = await openSettings('demo', room.code);
+  const look = (selector) => page.$eval(selector, (el) => {
+    const style = getComputedStyle(el);
+    return { background: style.backgroundColor, border: style.borderTopColor, radius: parseFloat(style.borderTopLeftRadius) };
+  });
+  // The app's accent, resolved as the browser draws it.
+  const accent = await page.evaluate(() => {
+    const probe = document.body.appendChild(document.createElement('span'));
+    probe.style.backgroundColor = 'var(--accent)';
+    const color = getComputedStyle(probe).backgroundColor;
+    probe.remove();
+    return color;
+  });
+  const general = `#room-opts-category-${room.code} .room-opts-category-btn[data-category="general"]`;
+  const adult = `#room-opts-category-${room.code} .room-opts-category-btn[data-category="adult"]`;
+  const [gap] = await gapsBetween(page, [general, adult]);
+  assert.ok(gap >= 4, `the categories stand ${gap} px apart`);
+  const [chosen, other] = [await look(general), await look(adult)];
+  assert.notDeepEqual([chosen.background, chosen.border], [other.background, other.border], 'the chosen category looks chosen');
+  assert.equal((await look(`#room-opts-save-${room.code}`)).background, accent);
+  await press(page, `#room-opts-category-${room.code} .room-opts-category-btn[data-category="adult"]`);
+  assert.deepEqual([(await look(adult)).background, (await look(adult)).border], [chosen.background, chosen.border], 'a press moves the mark');
+
+  await press(page, '#room-options-modal .room-options-tab[data-tab="Avatar"]');
+  const upload = await look('#room-options-modal .room-avatar-upload-btn');
+  assert.equal(upload.background, accent);
+  assert.ok(upload.radius >= 6, 'rounded as the app\'s buttons are');
 });
