@@ -64,6 +64,8 @@ test('a greeter over 500 characters is warned about and saved; the save is done 
   await press(page, '#greeter-modal .greeter-enabled');
   const [gap] = await gapsBetween(page, ['#greeter-modal .greeter-cancel', '#greeter-modal .greeter-save']);
   assert.ok(gap >= 4, `Cancel and Save ${gap} px apart`);
+  const [attachGap] = await gapsBetween(page, ['#greeter-modal .greeter-attach', '#greeter-modal .greeter-image-hint']);
+  assert.ok(attachGap >= 4, `Attach and its hint ${attachGap} px apart`);
   await typeGreeter(page, `Hi {{username}} ${'x'.repeat(590)}`);
   assert.equal(await page.textContent('#greeter-modal .greeter-counter'), '606/500');
   assert.match(await status(page), /606 characters long/);
