@@ -288,3 +288,42 @@ test('a room named by a notification floats in the main window: cascade, drag, r
   for (const room of order.slice(1)) assert.equal(await main.locator(panel(room)).count(), 1);
   await openFromBell(order[0]);
 });
+
+test('the owner sets the room topic from the Rooms menu: Ctrl+Enter saves it and every window shows it; Escape keeps the old one; Clear and Save remove it', async () => {
+  const room = addRoom();
+  room.topic = 'Old topic';
+  const owner = await openRoom('owner', room.code);
+  const member = await openRoom('member', room.code);
+  // The topic bar shows the topic, or is gone when there is none.
+  const topicShown = (page, text) => page.waitForFunction(([code, t]) => {
+    const shown = document.getElementById(`room-float-topic-bar-${code}`)?.getClientRects().length > 0;
+    return t === '' ? !shown : shown && document.getElementById(`room-float-topic-text-${code}`).textContent === t;
+  }, [room.code, text]);
+  const openDialog = async () => {
+    await press(owner, `#room-float-menubar-${room.code} .room-menu:nth-child(3) > .room-menu-label`);
+    await press(owner, `#room-float-menubar-${room.code} .room-menu-action-set-topic`);
+    await owner.waitForSelector('#room-set-topic-modal .room-set-topic-input', { state: 'visible' });
+  };
+
+  await openDialog();
+  // The text area holds the topic, selected, so typing replaces it.
+  assert.equal(await owner.$eval('#room-set-topic-modal .room-set-topic-input', (area) => area.value.slice(area.selectionStart, area.selectionEnd)), 'Old topic');
+  assert.ok(await owner.$eval('#room-set-topic-modal .room-set-topic-input', (area) => parseFloat(getComputedStyle(area).borderTopLeftRadius)) >= 4, 'the text area is rounded as the app\'s fields are');
+  await owner.keyboard.insertText('  Quiz night at 8  ');
+  await owner.keyboard.press('Control+Enter');
+  await topicShown(member, 'Quiz night at 8');
+  await topicShown(owner, 'Quiz night at 8');
+  assert.equal(await owner.isVisible('#room-set-topic-modal'), false);
+  assert.deepEqual(sent('owner', 'set-channel-topic'), [{ code: room.code, topic: 'Quiz night at 8' }]);
+
+  await openDialog();
+  await owner.keyboard.insertText('never sent');
+  await owner.keyboard.press('Escape');
+  assert.equal(await owner.isVisible('#room-set-topic-modal'), false);
+
+  await openDialog();
+  await press(owner, '#room-set-topic-modal .room-set-topic-clear');
+  await press(owner, '#room-set-topic-modal .room-set-topic-save');
+  await topicShown(member, '');
+  assert.deepEqual(sent('owner', 'set-channel-topic').map((p) => p.topic), ['Quiz night at 8', '']);
+});
