@@ -97,6 +97,7 @@ test('the emoji button opens the standard emoji by group right beside it, and a 
       first: ['\u{1F600}', '\u{1F603}', '\u{1F604}'],
       hint: null,
     });
+    assert.ok(await demo.page.$eval(`${picker} .emoji-search-input`, (el) => parseFloat(getComputedStyle(el).borderTopLeftRadius)) >= 4, 'the search field is rounded as the app\'s fields are');
     // Beside its button: its bottom edge just above the button, its left edge at the button's.
     const [box, button] = await demo.page.evaluate(([p, b]) => [document.querySelector(p), document.querySelector(b)]
       .map((el) => el.getBoundingClientRect().toJSON()), [picker, `#room-float-emoji-btn-${room.code}`]);
@@ -195,6 +196,9 @@ test('a room message with a size and a colour shows the same for both users', as
     // The fourth swatch of the page theme's palette: Sky Blue on a dark theme, Navy Blue on a light one.
     const swatch = '.fmt-color-picker .fmt-color-grid:last-child .fmt-swatch:nth-child(5)';
     const color = { 'Sky Blue': '#b4d4f8', 'Navy Blue': '#003366' }[await demo.page.$eval(swatch, (el) => el.title)];
+    for (const part of ['.fmt-color-hex', '.fmt-color-add']) {
+      assert.ok(await demo.page.$eval(`.fmt-color-picker ${part}`, (el) => parseFloat(getComputedStyle(el).borderTopLeftRadius)) >= 4, `${part} is rounded as the app's controls are`);
+    }
     await demo.page.click(swatch);
     await demo.page.keyboard.type('big blue');
     await demo.page.keyboard.press('Enter');
