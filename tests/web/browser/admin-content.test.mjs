@@ -159,6 +159,12 @@ describe('content managers', () => {
       assert.deepEqual([comet.cost, comet.emoji], [250, '☄️']);
       const row = `.gift-mgr-row[data-gift-id="${comet.id}"]`;
       await settings.waitForSelector(row);
+      // A row sets out its icon, name, facts and controls on one line, each apart from the next, as the form does its fields.
+      const parts = ['.gift-mgr-icon', '.gift-mgr-name', '.gift-mgr-badge:first-child', '.gift-mgr-badge:last-child', '.gift-mgr-edit', '.gift-mgr-toggle', '.gift-mgr-delete'];
+      const rowGaps = await gapsBetween(settings, parts.map((part) => `${row} ${part}`));
+      assert.ok(rowGaps.every((gap) => gap >= 4), `the row's parts ${rowGaps} px apart`);
+      const formGaps = await gapsBetween(settings, ['#gift-add-name', '#gift-add-cost', '#gift-add-emoji']);
+      assert.ok(formGaps.every((gap) => gap >= 4), `the form's fields ${formGaps} px apart`);
 
       const puts = () => server.log.filter((e) => e.kind === 'http' && e.method === 'PUT' && e.path.startsWith('/api/admin/gifts/')).length;
       await settings.click(`${row} .gift-mgr-edit`);
