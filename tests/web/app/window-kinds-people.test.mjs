@@ -126,8 +126,16 @@ test('Leaderboard: the home dock opens it; its close button closes the window', 
   const board = await app.page((url) => url.includes('popout=leaderboard'));
   await board.waitFor('the board', () => board.evaluate(`${shownWithSize('.lb-list')} && ${shownWithSize('.lb-close-btn')}`), { timeout: 20_000 });
   await waitFor('the board\'s window', () => app.xWindow('Leaderboard')?.state === 'IsViewable');
-  await pressInApp(board, '.lb-close-btn');
-  await waitFor('the board\'s window gone', () => app.xWindow('Leaderboard')?.state !== 'IsViewable');
+  // As with the other windows here, a close shown a moment before its script listens is pressed again.
+  for (let attempt = 1; ; attempt++) {
+    await pressInApp(board, '.lb-close-btn').catch(() => undefined);
+    try {
+      await waitFor('the board\'s window gone', () => app.xWindow('Leaderboard')?.state !== 'IsViewable', { timeout: attempt < 3 ? 8_000 : 30_000 });
+      break;
+    } catch (err) {
+      if (attempt >= 3) throw err;
+    }
+  }
 });
 
 test('room invitation: another member\'s invitation opens its window, whose Join Room opens the room', async () => {
