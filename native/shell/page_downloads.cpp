@@ -29,10 +29,11 @@ void on_download(QWebEngineDownloadRequest* request) {
     const auto folder = downloads_or_home();
     if (!folder) return refuse(request, "no folder to store it in");
     if (auto made = platform::create_dir_all(*folder); !made) return refuse(request, "its folder could not be made");
+    const std::string name = download_file_name(request->suggestedFileName().toStdString());
     std::uint64_t n = 0;
-    const std::string path = free_path(*folder, download_file_name(request->suggestedFileName().toStdString()), n);
+    const std::string path = free_path(*folder, name, n);
     request->setDownloadDirectory(QString::fromStdString(*folder));
-    request->setDownloadFileName(QString::fromStdString(path.substr(path.rfind('/') + 1)));
+    request->setDownloadFileName(QString::fromStdString(numbered_name(name, n)));
     QObject::connect(request, &QWebEngineDownloadRequest::isFinishedChanged, request, [request, path] {
         if (request->state() == QWebEngineDownloadRequest::DownloadCompleted) {
             if (auto canonical = platform::canonical_path(path)) platform::reveal_in_file_manager(*canonical);
