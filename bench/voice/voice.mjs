@@ -27,6 +27,15 @@ function residentKb(pid) {
   }
 }
 
+/** The machine's CPU ticks so far: all and idle (idle and I/O wait), over every core. */
+function machineTicks() {
+  const fields = readFileSync('/proc/stat', 'utf8').split('\n')[0].trim().split(/\s+/).slice(1).map(Number);
+  return { all: fields.reduce((s, v) => s + v, 0), idle: fields[3] + (fields[4] ?? 0) };
+}
+
+/** The share of the machine's cores busy between two `machineTicks`. */
+const busyShare = (a, b) => 1 - (b.idle - a.idle) / Math.max(1, b.all - a.all);
+
 /** CPU seconds per process since `before` (a new process counts from its start), over `seconds`. */
 function cpuRows(before, after, seconds) {
   const start = new Map(before.map((p) => [p.id, p]));
@@ -42,8 +51,18 @@ async function waitFor(what, test, timeoutMs = 180_000) {
 }
 
 /** Every listener's time to the owner's first audible level, and the steps of each listener's join. */
-async function heard(owner, listeners, ids) {
-  const times = await Promise.all(listeners.map((page) => page.waitForFunction(() => window.__firstAudibleMs, null, { timeout: 180_000, polling: 50 }).then((h) => h.jsonValue())));
+async function heard(owner, listeners, ids, ticksAtJoin) {
+  // The machine's ticks as each listener is seen hearing: the busy share is taken to the median one.
+  const seen = [];
+  const times = await Promise.all(
+    listeners.map((page) =>
+      page.waitForFunction(() => window.__firstAudibleMs, null, { timeout: 180_000, polling: 50 }).then((h) => {
+        seen.push(machineTicks());
+        return h.jsonValue();
+      }),
+    ),
+  );
+  const busy = busyShare(ticksAtJoin, seen[(seen.length - 1) >> 1]);
   const steps = [];
   for (const [i, page] of listeners.entries()) {
     const mine = await page.evaluate(connectionMarks, ids[0]);
@@ -55,7 +74,7 @@ async function heard(owner, listeners, ids) {
     if (mine.rec) steps.push({ ...stepsOf(mine.joinSentAt, mine.rec, theirs.rec), connections: mine.connections });
   }
   const opens = await Promise.all(listeners.map((page) => page.evaluate(() => window.__openToAudibleMs)));
-  return { times, steps, opens };
+  return { times, steps, opens, busy };
 }
 
 async function round(browser, server, n, index, label) {
@@ -74,10 +93,11 @@ async function round(browser, server, n, index, label) {
     // The join: every listener's page opens and joins together; CPU is counted from here until all hear the owner.
     const joinStart = await sample();
     const joinT0 = Date.now();
+    const joinTicks = machineTicks();
     const init = { fn: watchJoin, arg: { code, owner: ids[0], audible: AUDIBLE } };
     const listeners = await Promise.all(ids.slice(1).map((id) => openInVoice(browser, server, FakeShell, id, code, { init, timeoutMs: 180_000 })));
     pages.push(...listeners);
-    const cold = await heard(owner, listeners, ids);
+    const cold = await heard(owner, listeners, ids, joinTicks);
     const joinRows = cpuRows(joinStart, await sample(), (Date.now() - joinT0) / 1000);
     // Steady state: every peer connected to every other, the owner talking.
     const sentBefore = await Promise.all(listeners.map((page) => page.evaluate(audioPacketsSent)));
@@ -94,8 +114,9 @@ async function round(browser, server, n, index, label) {
     await waitFor('the listeners to leave', () => server.voiceState(code).members.length === 1);
     const rejoinStart = await sample();
     const rejoinT0 = Date.now();
+    const rejoinTicks = machineTicks();
     await Promise.all(listeners.map((page) => page.evaluate(joinVoice, code)));
-    const warm = await heard(owner, listeners, ids);
+    const warm = await heard(owner, listeners, ids, rejoinTicks);
     const rejoinRows = cpuRows(rejoinStart, await sample(), (Date.now() - rejoinT0) / 1000);
     return { cold, warm, rows, joinRows, rejoinRows, listenerPackets };
   } finally {
@@ -120,13 +141,13 @@ const browser = await launchBrowser(mediaArgs(toneWav()));
 const results = [];
 try {
   console.log(`room voice on loopback, headless Chromium with a fake microphone, ${rounds} round(s) per N${oldDist ? `, this build ("new") and ${oldDist} ("old") alternating` : ''}`);
-  console.log(`${'peers'.padEnd(14)}${'join→audible med'.padStart(18)}${'open→audible'.padStart(14)}${'min'.padStart(9)}${'max'.padStart(9)}${'join CPU/peer'.padStart(15)}${'CPU/peer'.padStart(11)}${'PSS/peer'.padStart(11)}${'shared CPU'.padStart(12)}${'shared PSS'.padStart(12)}${'pkt/s'.padStart(8)}   load`);
+  console.log(`${'peers'.padEnd(14)}${'join→audible med'.padStart(18)}${'open→audible'.padStart(14)}${'min'.padStart(9)}${'max'.padStart(9)}${'join CPU/peer'.padStart(15)}${'machine'.padStart(9)}${'CPU/peer'.padStart(11)}${'PSS/peer'.padStart(11)}${'shared CPU'.padStart(12)}${'shared PSS'.padStart(12)}${'pkt/s'.padStart(8)}   load`);
   const phases = [['cold', 'pages opening together'], ['warm', 'pages open, rejoining together']];
   for (const n of counts) {
     const per = new Map();
     const acc = (label, phase) => {
       const key = `${label} ${phase}`;
-      if (!per.has(key)) per.set(key, { times: [], opens: [], steps: [], joinCpu: [], perPeerCpu: [], perPeerRss: [], sharedCpu: [], sharedRss: [], loads: [], packets: [] });
+      if (!per.has(key)) per.set(key, { times: [], opens: [], steps: [], busy: [], joinCpu: [], perPeerCpu: [], perPeerRss: [], sharedCpu: [], sharedRss: [], loads: [], packets: [] });
       return per.get(key);
     };
     for (let r = 0; r < rounds; r++) {
@@ -147,6 +168,7 @@ try {
           const a = acc(build.label, phase);
           a.loads.push(loadNow.split(' ')[0]);
           a.times.push(...result[phase].times);
+          a.busy.push(result[phase].busy);
           if (phase === 'cold') a.opens.push(...result[phase].opens);
           a.steps.push(...result[phase].steps);
           a.joinCpu.push(result[phase === 'cold' ? 'joinRows' : 'rejoinRows'].filter((p) => p.type === 'renderer').reduce((s, p) => s + p.cpu, 0) / n);
@@ -167,7 +189,7 @@ try {
           continue;
         }
         results.push({ name, acc: a });
-        console.log(`${name.padEnd(14)}${`${median(a.times).toFixed(0)} ms`.padStart(18)}${(a.opens.length ? `${median(a.opens).toFixed(0)} ms` : '-').padStart(14)}${`${Math.min(...a.times)} ms`.padStart(9)}${`${Math.max(...a.times)} ms`.padStart(9)}${pct(median(a.joinCpu)).padStart(15)}${pct(median(a.perPeerCpu)).padStart(11)}${mb(median(a.perPeerRss)).padStart(11)}${pct(median(a.sharedCpu)).padStart(12)}${mb(median(a.sharedRss)).padStart(12)}${median(a.packets).toFixed(0).padStart(8)}   ${a.loads.join(' ')}`);
+        console.log(`${name.padEnd(14)}${`${median(a.times).toFixed(0)} ms`.padStart(18)}${(a.opens.length ? `${median(a.opens).toFixed(0)} ms` : '-').padStart(14)}${`${Math.min(...a.times)} ms`.padStart(9)}${`${Math.max(...a.times)} ms`.padStart(9)}${pct(median(a.joinCpu)).padStart(15)}${pct(median(a.busy)).padStart(9)}${pct(median(a.perPeerCpu)).padStart(11)}${mb(median(a.perPeerRss)).padStart(11)}${pct(median(a.sharedCpu)).padStart(12)}${mb(median(a.sharedRss)).padStart(12)}${median(a.packets).toFixed(0).padStart(8)}   ${a.loads.join(' ')}`);
       }
     }
   }
@@ -186,7 +208,7 @@ try {
     });
     console.log(`${name.padEnd(14)}${cells.join('')}`);
   }
-  console.log(`\n${os.cpus().length} cores. join CPU/peer: each peer's renderer CPU (share of one core) from the listeners' start until the last of them hears the owner (cold: page loads included); CPU/peer: the same in the steady state, the owner talking; pkt/s: the audio packets a listener sends a second, to all the others together, in the steady state; load: the 1-minute load average before each round`);
+  console.log(`\n${os.cpus().length} cores. join CPU/peer: each peer's renderer CPU (share of one core) from the listeners' start until the last of them hears the owner (cold: page loads included); machine: the share of all the machine's cores busy from the listeners' start until half of them hear the owner, whatever ran on them; CPU/peer: the same in the steady state, the owner talking; pkt/s: the audio packets a listener sends a second, to all the others together, in the steady state; load: the 1-minute load average before each round`);
 } finally {
   await browser.close();
   for (const build of builds) await build.server.close();
