@@ -94,12 +94,17 @@ test('listeners play only the member the room lets speak: a client that sends it
   const { code, alice, bob, carol } = await threeInVoice();
   await press(alice, `#room-float-sb-lock-${code}`);
   await waitHeard(bob, code, ids.alice);
-  // Carol's client is modified: every connection carries her raw capture instead of the gated track.
+  // Carol's client is modified: every connection carries and sends her raw capture instead of the gated track.
   await carol.evaluate(async (c) => {
     const voice = window.__velmorinVoice.activeVoice(c);
     const raw = voice.mic.rawTrack;
     for (const peer of voice.mesh.peers.values()) {
-      for (const sender of voice.mesh.micSenders(peer.connection)) await sender.replaceTrack(raw);
+      for (const sender of voice.mesh.micSenders(peer.connection)) {
+        await sender.replaceTrack(raw);
+        const params = sender.getParameters();
+        params.encodings[0].active = true;
+        await sender.setParameters(params);
+      }
     }
   }, code);
   // Her sound reaches Bob's page (its receiver measures it) but is not played.

@@ -89,6 +89,19 @@ export async function levelOnceSilent(page, code, fromId, { timeoutMs = 10000, h
   return receivedLevel(page, code, fromId, holdMs);
 }
 
+/** The audio packets the page's voice connections in the room have sent so far, all members together. */
+export function audioPacketsSent(page, code) {
+  return page.evaluate(async (c) => {
+    let sent = 0;
+    for (const peer of window.__velmorinVoice.activeVoice(c).mesh.peers.values()) {
+      (await peer.connection.getStats()).forEach((report) => {
+        if (report.type === 'outbound-rtp' && report.kind === 'audio') sent += report.packetsSent ?? 0;
+      });
+    }
+    return sent;
+  }, code);
+}
+
 /** Waits until the page's voice in the room holds a connected peer to each of `ids`. */
 export function waitConnected(page, code, ids, timeoutMs = 20000) {
   return page.waitForFunction(([c, wanted]) => {

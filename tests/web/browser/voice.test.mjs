@@ -7,7 +7,7 @@ import { startTestServer } from '../../server/server.mjs';
 import { distDir, launchBrowser, mediaArgs } from './browser.mjs';
 import { FakeShell } from './fake-shell.mjs';
 import { press } from '../support/press.mjs';
-import { HEARD, levelOnceSilent, openInVoice, receivedLevel, SILENT, toneWav, waitConnected, waitHeard } from './voice-support.mjs';
+import { audioPacketsSent, HEARD, levelOnceSilent, openInVoice, receivedLevel, SILENT, toneWav, waitConnected, waitHeard } from './voice-support.mjs';
 import { roomMaker, seedUsers } from '../support/fixtures.mjs';
 
 let server;
@@ -65,15 +65,17 @@ async function threeInVoice() {
   return { room, alice, bob, carol };
 }
 
-test('three members connect, and only the mic owner is heard, and not while muted', async () => {
+test('three members connect, and only the mic owner is heard and sends, and not while muted', async () => {
   const { room, alice, bob, carol } = await threeInVoice();
   const code = room.code;
   assert.deepEqual(server.voiceState(code).members, [ids.alice, ids.bob, ids.carol]);
-  // Everybody's microphone is captured and sent from the start: nobody owns it, nobody is heard.
+  // Everybody's microphone is captured and on every connection from the start: nobody owns it,
+  // nobody is heard, and nobody spends packets on its silence.
   for (const [listener, from] of [[bob, ids.alice], [carol, ids.alice], [alice, ids.bob], [alice, ids.carol]]) {
     const level = await receivedLevel(listener, code, from);
     assert.ok(level >= 0 && level < SILENT, `member ${from} leaks ${level} before owning the mic`);
   }
+  for (const page of [alice, bob, carol]) assert.equal(await audioPacketsSent(page, code), 0, 'a member sends packets before owning the mic');
 
   await lock(alice, code);
   assert.equal(await waitHeard(bob, code, ids.alice) > HEARD, true);
@@ -83,10 +85,12 @@ test('three members connect, and only the mic owner is heard, and not while mute
   assert.equal(await bob.isDisabled(`#room-float-sb-lock-${code}`), true);
   assert.equal(await alice.textContent(`#room-float-sb-lock-${code}`), '🎙️ USED');
   assert.match(await bob.textContent(`#room-float-voice-users-${code}`), /Alice/);
-  // The listeners still send only silence to each other and to the owner.
+  // The listeners send nothing, to each other or to the owner; the owner's packets flow.
   for (const [listener, from] of [[carol, ids.bob], [bob, ids.carol], [alice, ids.bob]]) {
     assert.ok(await receivedLevel(listener, code, from) < SILENT, `listener ${from} is heard`);
   }
+  assert.ok(await audioPacketsSent(alice, code) > 0, 'the owner sends nothing');
+  for (const page of [bob, carol]) assert.equal(await audioPacketsSent(page, code), 0, 'a listener sends packets');
 
   await selfMute(alice, code);
   assert.ok(await levelOnceSilent(bob, code, ids.alice) < SILENT, 'a muted owner is heard');
@@ -102,7 +106,12 @@ test('three members connect, and only the mic owner is heard, and not while mute
   assert.ok(await levelOnceSilent(bob, code, ids.alice) < SILENT, 'a released owner is heard');
   await lock(bob, code);
   await waitHeard(alice, code, ids.bob);
+  await waitHeard(carol, code, ids.bob);
   assert.ok(await levelOnceSilent(carol, code, ids.alice) < SILENT, 'the former owner is heard');
+  // The former owner stopped sending when it let go.
+  const before = await audioPacketsSent(alice, code);
+  await receivedLevel(alice, code, ids.bob);
+  assert.equal(await audioPacketsSent(alice, code), before, 'the former owner still sends');
 });
 
 test('raised hands stay on top of a long member list: no member shows above them as it scrolls', async () => {

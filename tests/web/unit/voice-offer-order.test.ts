@@ -1,7 +1,8 @@
 // The order of the mesh's negotiation: a newcomer's connection to the mic owner is made and comes
 // up before its other connections are even made, whatever order the server lists the members in,
 // and they wait for it only so long; offers that arrive together are answered one at a time, and
-// one that hangs holds the next back only so long.
+// one that hangs holds the next back only so long. A member's microphone senders send only while
+// it holds the microphone.
 import assert from 'node:assert/strict';
 import { test } from 'node:test';
 import { RoomSocket } from '../../../web/src/net/room-socket.ts';
@@ -13,6 +14,21 @@ import { FakeClock, settle } from './support/fake-clock.ts';
 import { FakeSocket, fakePort } from './support/fake-socket.ts';
 import { FakeStream, FakeTrack } from './support/fake-media.ts';
 import { memoryStorage } from './support/memory-storage.ts';
+
+/** A sender whose parameters start as the engine's: one encoding, sending. */
+class FakeSender {
+  encodings: RTCRtpEncodingParameters[] = [{ active: true }];
+  constructor(public track: unknown) {}
+  async replaceTrack(track: unknown): Promise<void> {
+    this.track = track;
+  }
+  getParameters(): { encodings: RTCRtpEncodingParameters[] } {
+    return { encodings: this.encodings.map((e) => ({ ...e })) };
+  }
+  async setParameters(params: { encodings: RTCRtpEncodingParameters[] }): Promise<void> {
+    this.encodings = params.encodings;
+  }
+}
 
 /** A peer connection that only negotiates: its offers are numbered in the order they were made. */
 class FakeConnection {
@@ -27,14 +43,14 @@ class FakeConnection {
   hold: Promise<void> | null = null;
   /** Candidates added, each with whether the remote description was set by then. */
   readonly candidates: Array<{ candidate: unknown; described: boolean }> = [];
-  private readonly senders: Array<{ track: unknown }> = [];
+  private readonly senders: FakeSender[] = [];
   constructor(private readonly offers: string[], private readonly label: () => string) {}
   addTrack(track: unknown): unknown {
-    const sender = { track };
+    const sender = new FakeSender(track);
     this.senders.push(sender);
     return sender;
   }
-  getSenders(): Array<{ track: unknown }> {
+  getSenders(): FakeSender[] {
     return this.senders;
   }
   getReceivers(): unknown[] {
@@ -266,4 +282,34 @@ test('an offer that waited its turn is dropped when its sender left or connected
       voice.dispose();
     });
   }
+});
+
+test('the microphone senders send only while this member holds the microphone: closed as made, open on a claim, closed again when it is refused; the bitrate cap stays', async () => {
+  const clock = new FakeClock();
+  const ice = new IceServerCache({ clock, hasToken: () => false, get: async () => ({ ok: false, status: 0, data: null }) }, VOICE_ICE_POLICY);
+  const connections: FakeConnection[] = [];
+  const { voice, raw } = session(ice, clock, () => {
+    const connection = new FakeConnection([], () => '');
+    connections.push(connection);
+    return connection;
+  });
+  assert.equal(await voice.join(CODE), true);
+  raw.fire('voice-existing-users', { code: CODE, users: [11, 12].map((id) => ({ id, username: `u${id}` })), micOwnerId: 11, voiceBitrate: 48 });
+  await settle();
+  connections[0]!.reach('connected');
+  await settle();
+  const encodings = () => connections.map((c) => c.getSenders().map((s) => s.encodings[0]));
+  assert.deepEqual(encodings(), [[{ active: false, maxBitrate: 48000 }], [{ active: false, maxBitrate: 48000 }]]);
+  raw.fire('mic-owner-change', { code: CODE, micOwnerId: null });
+  await settle();
+  assert.equal(voice.claimMicOwnership(), true);
+  await settle();
+  assert.deepEqual(encodings(), [[{ active: true, maxBitrate: 48000 }], [{ active: true, maxBitrate: 48000 }]]);
+  raw.fire('voice-bitrate-updated', { code: CODE, bitrate: 32 });
+  await settle();
+  assert.deepEqual(encodings(), [[{ active: true, maxBitrate: 32000 }], [{ active: true, maxBitrate: 32000 }]]);
+  raw.ack('mic-claim-ownership')({ ok: false, error: 'Mic is already in use' });
+  await settle();
+  assert.deepEqual(encodings(), [[{ active: false, maxBitrate: 32000 }], [{ active: false, maxBitrate: 32000 }]]);
+  voice.dispose();
 });

@@ -4,7 +4,7 @@
 import assert from 'node:assert/strict';
 import { test } from 'node:test';
 import {
-  binLevel, cappedParameters, connectionPath, isPolite, joinFailureText, lockButton, sectionsByMid, meterBars, nextLastOwner, ownerIdOf,
+  binLevel, connectionPath, isPolite, joinFailureText, lockButton, meterBars, micSenderParameters, nextLastOwner, ownerIdOf, sectionsByMid,
   queueStampTaken, raiseButton, RecaptureLimiter, rxLevel, sdpSessionId, selfMuteButton, snatchButton, storedVolume,
   TalkDetector, transportPolicy, VOICE_ICE_POLICY, volumeIcon, withOpusDtx, type PanelVoice,
 } from '../../../web/src/voice/voice-rules.ts';
@@ -163,11 +163,14 @@ test('relay-only from the second consecutive restart, and only with a TURN serve
   assert.deepEqual([0, 1, 2, 5].map((n) => transportPolicy(n, ICE.slice(0, 2))), ['all', 'all', 'all', 'all']);
 });
 
-test('bitrate cap: the first encoding, made when there is none; 0 leaves the parameters', () => {
+test('microphone sender parameters: the first encoding (made when there is none) sends only while asked, with the bitrate cap; 0 leaves the cap', () => {
   const none = { encodings: [] as RTCRtpEncodingParameters[] };
-  assert.deepEqual(cappedParameters(none, 64).encodings, [{ maxBitrate: 64000 }]);
-  assert.deepEqual(cappedParameters({ encodings: [{ active: true }, { active: false }] }, 32).encodings, [{ active: true, maxBitrate: 32000 }, { active: false }]);
-  assert.equal(cappedParameters(none, 0), none);
+  assert.deepEqual(micSenderParameters(none, 64, true).encodings, [{ active: true, maxBitrate: 64000 }]);
+  assert.deepEqual(micSenderParameters({ encodings: [{ active: true }, { active: false }] }, 32, false).encodings, [{ active: false, maxBitrate: 32000 }, { active: false }]);
+  assert.deepEqual(micSenderParameters({ encodings: [{ active: false, maxBitrate: 8000 }] }, 0, true).encodings, [{ active: true, maxBitrate: 8000 }]);
+  const params = { transactionId: 't1', encodings: [{ active: true }] };
+  assert.deepEqual(micSenderParameters(params, 0, false), { transactionId: 't1', encodings: [{ active: false }] });
+  assert.deepEqual(params.encodings, [{ active: true }], 'the parameters read are left as they were');
 });
 
 test('meter bars: how many light up and how tall', () => {

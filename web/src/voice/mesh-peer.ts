@@ -51,6 +51,8 @@ export interface MeshDeps {
   /** The room's state lets this member be heard (they hold the microphone). */
   audible(userId: unknown): boolean;
   audioBitrate(): number;
+  /** This member holds the microphone: its microphone senders send only then (a closed one is only silence). */
+  sending(): boolean;
   send(event: Signal, payload: { targetUserId: UserId; offer?: RTCSessionDescriptionInit; answer?: RTCSessionDescriptionInit; candidate?: RTCIceCandidateInit }): void;
   talking(userId: UserId, talking: boolean): void;
   /** The member shares a screen (the room's sharer list). */

@@ -29,7 +29,7 @@ export interface MicHost {
   readonly inVoice: boolean;
   readonly localUserId: unknown;
   readonly isMuted: boolean;
-  /** Set directly where the server's word needs no redraw; `setMicOwnerId` tells the panel. */
+  /** Read here; changed through `setMicOwnerId`, which tells the panel and the senders. */
   micOwnerId: number | null;
   isMicActive: boolean;
   isHandRaised: boolean;
@@ -232,7 +232,7 @@ export class MicRequests {
   jumpReleaseMic(): Promise<AckAnswer> {
     const h = this.host;
     h.jumpUsers.delete(Number(h.localUserId));
-    h.micOwnerId = null;
+    h.setMicOwnerId(null);
     this.closeActiveMic();
     return this.snatchRequest('jump_release_mic', 'Jump mic release failed', () => undefined);
   }
@@ -244,7 +244,7 @@ export class MicRequests {
     s.on('mic-owner-changed', ({ newOwner }) => this.onOwnerChanged(newOwner));
     s.on('mic-ownership-released', () => {
       this.serverOwner(null);
-      h.micOwnerId = null;
+      h.setMicOwnerId(null);
       this.closeActiveMic();
     });
     s.on('jump-state-updated', (data) => {

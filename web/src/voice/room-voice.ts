@@ -103,6 +103,7 @@ export class RoomVoice implements MicHost {
       inVoice: (userId) => this.voiceUsers.has(idKey(userId)),
       audible: (userId) => this.micOwnerId !== null && sameId(userId, this.micOwnerId),
       audioBitrate: () => this.audioBitrate,
+      sending: () => this.isMicOwner(),
       send: (event, payload) => this.emit(event, { code: this.code, ...payload } as ClientEvents[typeof event]),
       talking: (userId, talking) => this.onTalkingChange?.(userId, talking),
       sharesScreen: (userId) => this.media?.screenSharers.has(Number(userId)) === true,
@@ -192,7 +193,10 @@ export class RoomVoice implements MicHost {
 
   setMicOwnerId(id: number | null): void {
     const changed = this.micOwnerId !== id;
+    const wasOwner = this.isMicOwner();
     this.micOwnerId = id;
+    // Taking or leaving the microphone starts or stops this member's senders; no renegotiation.
+    if (wasOwner !== this.isMicOwner()) this.mesh?.applyMicParametersAll();
     if (changed) this.onMicOwnerChanged?.(id);
   }
 
@@ -396,7 +400,7 @@ export class RoomVoice implements MicHost {
     this.media.listen(s);
     s.on('voice-bitrate-updated', ({ bitrate }) => {
       this.audioBitrate = bitrate;
-      this.mesh.applyBitrateAll();
+      this.mesh.applyMicParametersAll();
     });
     s.on('voice-offer', ({ from, offer }) => {
       if (this.inVoice) void this.mesh.handleOffer(from.id, offer);

@@ -2,9 +2,11 @@
 // room's socket. Crossing offers are settled by fixed roles (the lower user id is polite and
 // yields), offers are answered only from members in the room's voice, and every connection
 // carries the gated microphone from its creation, so handing the microphone over needs no
-// renegotiation. Playing what arrives and keeping connections alive are their own parts.
+// renegotiation; its senders send only while this member holds the microphone, since a closed one
+// would cost every member an encoder and a decoder per connection for silence. Playing what
+// arrives and keeping connections alive are their own parts.
 import { sameId } from '../net/records';
-import { cappedParameters, isPolite, OFFER_TURN_MAX_MS, sdpSessionId, withOpusDtx } from './voice-rules';
+import { isPolite, micSenderParameters, OFFER_TURN_MAX_MS, sdpSessionId, withOpusDtx } from './voice-rules';
 import { peerKey, type MeshDeps, type PeerRecord, type UserId } from './mesh-peer';
 import { MeshPlayback } from './mesh-playback';
 import { MeshRecovery } from './mesh-recovery';
@@ -14,7 +16,7 @@ export type { MeshDeps, PeerRecord, UserId } from './mesh-peer';
 /** Connection states after which nothing is left to wait for. */
 const SETTLED_STATES: ReadonlySet<string> = new Set(['connected', 'failed', 'closed']);
 
-/** Every listener's closed microphone stays on its connections; asking for DTX keeps that silence cheap. */
+/** The owner's pauses and self-mute are silence too; asking for DTX keeps them cheap. */
 function quietWhenSilent(description: RTCSessionDescriptionInit): RTCSessionDescriptionInit {
   return description.sdp ? { type: description.type, sdp: withOpusDtx(description.sdp) } : description;
 }
@@ -67,7 +69,7 @@ export class VoiceMesh {
     const track = deps.mic.outboundTrack(deps.ctxHealthy());
     if (track && deps.mic.localStream) {
       connection.addTrack(track, deps.mic.localStream);
-      void this.applyBitrate(connection);
+      void this.applyMicParameters(connection);
     }
     connection.ontrack = (event) => this.playback.onTrack(peer, event);
     connection.onicecandidate = (event) => {
@@ -227,6 +229,8 @@ export class VoiceMesh {
       await connection.setLocalDescription(quietWhenSilent(answer));
       if (this.peer(peer.userId) !== peer || !connection.localDescription) return;
       this.deps.send('voice-answer', { targetUserId: peer.userId, answer: { type: connection.localDescription.type, sdp: connection.localDescription.sdp } });
+      // The engine's rollback puts back the senders' parameters of an older state.
+      if (collision) void this.applyMicParameters(connection);
       this.offerAgainIfWanted(peer);
     } catch (err) {
       console.warn('[RoomVoice] offer dropped:', err);
@@ -300,7 +304,7 @@ export class VoiceMesh {
     const senders = this.micSenders(peer.connection);
     if (!senders.length) {
       peer.connection.addTrack(track, this.deps.mic.localStream);
-      void this.applyBitrate(peer.connection);
+      void this.applyMicParameters(peer.connection);
       void this.renegotiate(userId);
       return;
     }
@@ -311,20 +315,25 @@ export class VoiceMesh {
     for (const peer of [...this.peers.values()]) this.ensureMicSenderFor(peer.userId);
   }
 
-  /** The room's bitrate cap on every microphone sender, whichever track it carries. */
-  async applyBitrate(connection: RTCPeerConnection): Promise<void> {
+  /**
+   * The room's bitrate cap on every microphone sender of the connection, whichever track it
+   * carries, and whether it sends. Both are set together each time, so whichever change is applied
+   * last leaves the current state.
+   */
+  async applyMicParameters(connection: RTCPeerConnection): Promise<void> {
     const kbps = this.deps.audioBitrate();
-    if (!(kbps > 0)) return;
+    const sending = this.deps.sending();
     for (const sender of this.micSenders(connection)) {
       try {
-        await sender.setParameters(cappedParameters(sender.getParameters(), kbps));
+        await sender.setParameters(micSenderParameters(sender.getParameters(), kbps, sending));
       } catch (err) {
-        console.warn('[RoomVoice] bitrate not applied:', err);
+        console.warn('[RoomVoice] microphone sender parameters not applied:', err);
       }
     }
   }
 
-  applyBitrateAll(): void {
-    for (const peer of this.peers.values()) void this.applyBitrate(peer.connection);
+  /** After the bitrate or the microphone's holder changed. */
+  applyMicParametersAll(): void {
+    for (const peer of this.peers.values()) void this.applyMicParameters(peer.connection);
   }
 }

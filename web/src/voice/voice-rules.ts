@@ -306,11 +306,14 @@ export function transportPolicy(restarts: number, iceServers: RTCIceServer[]): R
   return restarts >= RELAY_FROM_RESTART && hasTurnServer(iceServers) ? 'relay' : 'all';
 }
 
-/** Sender parameters with the first encoding capped at `kbps` (one encoding made when none); 0 leaves them. */
-export function cappedParameters<P extends { encodings?: RTCRtpEncodingParameters[] }>(params: P, kbps: number): P {
-  if (!(kbps > 0)) return params;
+/**
+ * A microphone sender's parameters: the first encoding (made when there is none) sends only while
+ * `sending`, capped at `kbps` (0 leaves the cap as it is).
+ */
+export function micSenderParameters<P extends { encodings?: RTCRtpEncodingParameters[] }>(params: P, kbps: number, sending: boolean): P {
   const encodings = params.encodings?.length ? params.encodings.map((e) => ({ ...e })) : [{}];
-  encodings[0]!.maxBitrate = Math.round(kbps * 1000);
+  encodings[0]!.active = sending;
+  if (kbps > 0) encodings[0]!.maxBitrate = Math.round(kbps * 1000);
   return { ...params, encodings };
 }
 
