@@ -118,6 +118,7 @@ test('a second factor: a wrong code is said under the field, a backup code signs
     assert.equal(await page.textContent('#totp-form .field-error-msg'), 'Invalid authentication code.');
     await page.click('#totp-use-backup');
     assert.equal(await page.getAttribute('#totp-code', 'maxlength'), '9');
+    assert.equal(await page.isVisible('#totp-form .field-error-msg'), false, 'the wrong code\'s error stays under the emptied backup field');
     await page.fill('#totp-code', 'ABCD-1234');
     await page.click('#totp-form button[type="submit"]');
     await page.waitForSelector('#home-screen', { state: 'visible' });

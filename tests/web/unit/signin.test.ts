@@ -237,6 +237,8 @@ test('second factor: the code form, a wrong code kept for another try, backup co
   assert.deepEqual(s.signIn.pendingTotp, { challengeToken: 'ch1', password: 'typed-pw' });
 
   s.$('totp-use-backup').click();
+  assert.deepEqual([s.$('totp-code').classList.contains('field-error'), s.$('totp-form').querySelector('.field-error-msg.visible')], [false, null],
+    'the wrong code\'s error outlives the switch to a backup code');
   const field = s.$('totp-code');
   assert.deepEqual([field.placeholder, field.maxLength, field.inputMode, field.getAttribute('pattern'), s.$('totp-use-backup').textContent],
     ['XXXX-XXXX', 9, 'text', null, 'Use authenticator code instead']);

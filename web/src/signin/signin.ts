@@ -226,6 +226,8 @@ export class SignInScreen {
     const link = this.el('totp-use-backup');
     if (field) {
       field.value = '';
+      // An error about the other kind of code no longer applies to the emptied field.
+      clearField(field);
       if (this.backupCodeMode) {
         field.placeholder = 'XXXX-XXXX';
         field.maxLength = 9;
