@@ -288,36 +288,54 @@ describe('with a fake shell bridge', () => {
     });
   }
 
-  test('the sign-in card is shown with its server line and theme button final, its server asked alongside the update check', async () => {
-    // The update check answers only once the server's own version has been asked and answered (or
-    // after 5 s, when the page never asks before it is shown).
-    const own = server.state.version;
-    const from = server.log.length;
-    const asked = () => server.log.slice(from).some((e) => e.kind === 'http' && e.path === '/api/version');
-    server.state.version = async () => {
-      for (let waited = 0; waited < 5000 && !asked(); waited += 20) {
-        await new Promise((resolve) => setTimeout(resolve, 20));
-      }
-      await new Promise(setImmediate);
-      return own;
+  test('the sign-in card is shown with its server line and theme button final, its server asked alongside the update check, whichever answers first', async (t) => {
+    const ownVersion = server.state.version;
+    const ownStatus = server.state.serverVersion;
+    const askedFor = (from, path) => () => server.log.slice(from).some((e) => e.kind === 'http' && e.path === path);
+    const after = async (done, ms) => {
+      for (let waited = 0; waited < 5000 && !done(); waited += 20) await new Promise((resolve) => setTimeout(resolve, 20));
+      await new Promise((resolve) => setTimeout(resolve, ms));
     };
-    const { context, page, errors } = await openPage('/index.html', installFakeShell, {
-      defaultServerUrl: server.url, storedServerUrl: `${server.url}/`,
-    });
-    try {
-      await page.waitForSelector('#server-status-dot.online');
-      const final = await page.evaluate(() => ({
-        status: document.getElementById('server-status-label').textContent,
-        dot: document.getElementById('server-status-dot').className,
-        themes: [...document.querySelectorAll('#auth-theme-bar .theme-btn.active')].map((b) => b.dataset.theme),
-      }));
-      assert.equal(final.status, server.url.replace('http://', ''));
-      assert.equal(final.themes.length, 1);
-      assert.deepEqual(await page.evaluate(() => window.__cardWhenShown), final);
-      assert.deepEqual(errors, []);
-    } finally {
-      server.state.version = own;
-      await context.close();
+    const orders = [
+      // The update check answers only once the server's own version has been asked (or after 5 s).
+      ['the server line first', (from) => {
+        server.state.version = async () => {
+          await after(askedFor(from, '/api/version'), 0);
+          await new Promise(setImmediate);
+          return ownVersion;
+        };
+      }],
+      // The server line answers well after the update check.
+      ['the update check first', (from) => {
+        server.state.serverVersion = async () => {
+          await after(askedFor(from, '/api/native/version'), 200);
+          return ownStatus;
+        };
+      }],
+    ];
+    for (const [name, script] of orders) {
+      await t.test(name, async () => {
+        script(server.log.length);
+        const { context, page, errors } = await openPage('/index.html', installFakeShell, {
+          defaultServerUrl: server.url, storedServerUrl: `${server.url}/`,
+        });
+        try {
+          await page.waitForSelector('#server-status-dot.online');
+          const final = await page.evaluate(() => ({
+            status: document.getElementById('server-status-label').textContent,
+            dot: document.getElementById('server-status-dot').className,
+            themes: [...document.querySelectorAll('#auth-theme-bar .theme-btn.active')].map((b) => b.dataset.theme),
+          }));
+          assert.equal(final.status, server.url.replace('http://', ''));
+          assert.equal(final.themes.length, 1);
+          assert.deepEqual(await page.evaluate(() => window.__cardWhenShown), final);
+          assert.deepEqual(errors, []);
+        } finally {
+          server.state.version = ownVersion;
+          server.state.serverVersion = ownStatus;
+          await context.close();
+        }
+      });
     }
   });
 

@@ -1,7 +1,7 @@
 import assert from 'node:assert/strict';
 import { test } from 'node:test';
 import { gateDecision, periodicOffer, readVersionInfo, versionCheckUrl, type VersionInfo } from '../../../web/src/update/version-info.ts';
-import { periodicVersionCheck, runUpdateGate, startPeriodicVersionCheck, type GateDeps, type GateView } from '../../../web/src/update/update-gate.ts';
+import { CARD_READY_MAX_MS, periodicVersionCheck, runUpdateGate, startPeriodicVersionCheck, type GateDeps, type GateView } from '../../../web/src/update/update-gate.ts';
 import { progressDisplay, updateFailureStatus } from '../../../web/src/update/update-texts.ts';
 import { FakeClock, settle } from './support/fake-clock.ts';
 
@@ -127,6 +127,34 @@ test('the server is asked while the shell looks up the installed version, which 
   assert.deepEqual(view.calls, ['checking']);
   installed('4.3.12');
   assert.equal(await outcome, 'passed');
+});
+
+test('a passed gate shows the card once its server line has its answer, or after a short wait; a failed or blocking check waits for nothing', async (t) => {
+  const cases: Array<[string, () => Promise<VersionInfo | null>, number | null, number, string[]]> = [
+    ['the line answers 100 ms later', async () => ({}), 100, 100, ['checking', 'leave']],
+    ['the line never answers', async () => ({}), null, CARD_READY_MAX_MS, ['checking', 'leave']],
+    ['the version check failed', async () => { throw new TypeError('offline'); }, null, 0, ['checking', 'leave']],
+    ['blocked', async () => ({ minVersion: '4.3.10' }), null, 0, ['checking', 'required 4.3.4 < 4.3.10']],
+  ];
+  for (const [name, fetchVersion, answerMs, shownAtMs, calls] of cases) {
+    await t.test(name, async () => {
+      const clock = new FakeClock();
+      const { deps, view } = gateDeps(clock, fetchVersion, {
+        cardReady: () => new Promise((resolve) => {
+          if (answerMs !== null) clock.setTimeout(() => resolve(true), answerMs);
+        }),
+      });
+      const outcome = runUpdateGate(deps);
+      await settle();
+      if (shownAtMs > 0) {
+        await clock.advance(shownAtMs - 1);
+        assert.deepEqual(view.calls, ['checking'], 'the card was shown before its server line had its answer');
+        await clock.advance(1);
+      }
+      await outcome;
+      assert.deepEqual(view.calls, calls);
+    });
+  }
 });
 
 test('a version check slower than 8 s is aborted and the gate passes silently', async () => {

@@ -346,24 +346,26 @@ const versionDeps: GateDeps = {
   fetchVersion: (signal) => fetchVersionInfo((input, init) => fetch(input, init), state.serverUrl, state.clientPlatform, signal),
   makeAbort: () => (typeof AbortController === 'function' ? new AbortController() : null),
   fallbackVersion: FALLBACK_VERSION,
+  cardReady: () => prepareCard(),
 };
 
-let cardPrepared = false;
+let cardPrepared: Promise<boolean> | null = null;
 
 /**
  * The sign-in card's marked theme button and its server line. The main window sets them while the
- * update check runs, so the card's first picture already shows them rather than changing after it.
+ * update check runs, so the card's first picture already shows them rather than changing after it;
+ * settles once the server line has its answer.
  */
-function prepareCard(): void {
-  if (cardPrepared) return;
-  cardPrepared = true;
+function prepareCard(): Promise<boolean> {
+  if (cardPrepared) return cardPrepared;
   window.initThemeSwitcher?.('auth-theme-bar');
-  void serverSwitch.checkServerStatus();
+  cardPrepared = serverSwitch.checkServerStatus();
+  return cardPrepared;
 }
 
 /** Every window: theme buttons, the sign-in screen's own start, then a stored session. */
 function startClient(): void {
-  prepareCard();
+  void prepareCard();
   loginHistory.renderLoginHistory('');
   session.restore();
 }
@@ -414,7 +416,7 @@ function bootState(): BootState {
 
 async function startMainWindow(booted: (state: BootState) => void): Promise<void> {
   await serverUrlReady;
-  prepareCard();
+  void prepareCard();
   const outcome = await runUpdateGate(versionDeps);
   await revealed;
   // The features' script would hold up the window's first picture: it runs once that is out.

@@ -5,6 +5,8 @@ import { gateDecision, periodicOffer, type VersionInfo } from './version-info';
 
 const GATE_TIMEOUT_MS = 8000;
 const PERIODIC_CHECK_MS = 900_000;
+/** How long a passed gate waits for the card's own answers before it shows the card anyway. */
+export const CARD_READY_MAX_MS = 500;
 
 export interface GateView {
   showChecking(): void;
@@ -29,6 +31,11 @@ export interface GateDeps {
   fetchVersion(signal?: AbortSignal): Promise<VersionInfo | null>;
   /** An abort controller for the 8 s limit, or null where the web view has none. */
   makeAbort(): AbortController | null;
+  /**
+   * Settles when the sign-in card has its own answers (its server line): after a good answer the
+   * gate waits for it, at most `CARD_READY_MAX_MS`, so the card's first picture is its final one.
+   */
+  cardReady?(): Promise<unknown>;
   fallbackVersion: string;
 }
 
@@ -64,12 +71,27 @@ export async function runUpdateGate(deps: GateDeps): Promise<'passed' | 'blocked
     view.showRequired(info!, state.installedVersion);
     return 'blocked';
   }
+  await cardSettled(deps);
   view.leave();
   if (decision.offer) {
     state.offeredVersion = decision.offer;
     view.showAvailable(info!);
   }
   return 'passed';
+}
+
+/** The card's answers, or `CARD_READY_MAX_MS`, whichever comes first; a failed one counts as settled. */
+function cardSettled(deps: GateDeps): Promise<void> {
+  const ready = deps.cardReady?.();
+  if (!ready) return Promise.resolve();
+  return new Promise((resolve) => {
+    const timer = deps.clock.setTimeout(resolve, CARD_READY_MAX_MS);
+    const done = (): void => {
+      deps.clock.clearTimeout(timer);
+      resolve();
+    };
+    ready.then(done, done);
+  });
 }
 
 /** One periodic check: quiet while the gate or the modal is shown, and about failures. */
