@@ -1,5 +1,5 @@
 // The main window's version check before sign-in, and its re-check every 15 minutes after.
-import type { Clock } from '../util/clock';
+import { atMost, type Clock } from '../util/clock';
 import type { Disposer } from '../util/disposable';
 import { gateDecision, periodicOffer, type VersionInfo } from './version-info';
 
@@ -71,27 +71,14 @@ export async function runUpdateGate(deps: GateDeps): Promise<'passed' | 'blocked
     view.showRequired(info!, state.installedVersion);
     return 'blocked';
   }
-  await cardSettled(deps);
+  const cardReady = deps.cardReady?.();
+  if (cardReady) await atMost(clock, cardReady, CARD_READY_MAX_MS);
   view.leave();
   if (decision.offer) {
     state.offeredVersion = decision.offer;
     view.showAvailable(info!);
   }
   return 'passed';
-}
-
-/** The card's answers, or `CARD_READY_MAX_MS`, whichever comes first; a failed one counts as settled. */
-function cardSettled(deps: GateDeps): Promise<void> {
-  const ready = deps.cardReady?.();
-  if (!ready) return Promise.resolve();
-  return new Promise((resolve) => {
-    const timer = deps.clock.setTimeout(resolve, CARD_READY_MAX_MS);
-    const done = (): void => {
-      deps.clock.clearTimeout(timer);
-      resolve();
-    };
-    ready.then(done, done);
-  });
 }
 
 /** One periodic check: quiet while the gate or the modal is shown, and about failures. */

@@ -23,6 +23,18 @@ export function delay(clock: Clock, ms: number): Promise<void> {
   return new Promise((resolve) => clock.setTimeout(resolve, ms));
 }
 
+/** Settles when `work` settles (either way) or after `ms` on the clock, whichever comes first. */
+export function atMost(clock: Clock, work: Promise<unknown>, ms: number): Promise<void> {
+  return new Promise((resolve) => {
+    const timer = clock.setTimeout(resolve, ms);
+    const done = (): void => {
+      clock.clearTimeout(timer);
+      resolve();
+    };
+    work.then(done, done);
+  });
+}
+
 /** A one-shot timer slot: starting it again replaces the pending run. */
 export class TimerSlot {
   private handle: TimerHandle | null = null;

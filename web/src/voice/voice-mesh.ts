@@ -6,6 +6,7 @@
 // would cost every member an encoder and a decoder per connection for silence. Playing what
 // arrives and keeping connections alive are their own parts.
 import { sameId } from '../net/records';
+import { atMost } from '../util/clock';
 import { isPolite, micSenderParameters, OFFER_TURN_MAX_MS, sdpSessionId, withOpusDtx } from './voice-rules';
 import { peerKey, type MeshDeps, type PeerRecord, type UserId } from './mesh-peer';
 import { MeshPlayback } from './mesh-playback';
@@ -193,20 +194,8 @@ export class VoiceMesh {
     peer.remoteSess = session;
     const previous = this.answering;
     const turn = previous.then(() => this.answerOffer(peer, offer));
-    this.answering = previous.then(() => this.atMost(turn, OFFER_TURN_MAX_MS));
+    this.answering = previous.then(() => atMost(this.deps.clock, turn, OFFER_TURN_MAX_MS));
     return turn;
-  }
-
-  private atMost(work: Promise<void>, ms: number): Promise<void> {
-    const { clock } = this.deps;
-    return new Promise((resolve) => {
-      const timer = clock.setTimeout(resolve, ms);
-      const done = (): void => {
-        clock.clearTimeout(timer);
-        resolve();
-      };
-      work.then(done, done);
-    });
   }
 
   private async answerOffer(peer: PeerRecord, offer: RTCSessionDescriptionInit): Promise<void> {
