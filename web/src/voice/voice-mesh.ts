@@ -213,11 +213,12 @@ export class VoiceMesh {
         await connection.setLocalDescription({ type: 'rollback' }).catch(() => undefined);
       }
       await connection.setRemoteDescription(offer);
-      await this.flushCandidates(peer);
       const answer = await connection.createAnswer();
       await connection.setLocalDescription(quietWhenSilent(answer));
       if (this.peer(peer.userId) !== peer || !connection.localDescription) return;
       this.deps.send('voice-answer', { targetUserId: peer.userId, answer: { type: connection.localDescription.type, sdp: connection.localDescription.sdp } });
+      // The answer needs none of the sender's candidates: it goes out first, they are added after.
+      await this.flushCandidates(peer);
       // The engine's rollback puts back the senders' parameters of an older state.
       if (collision) void this.applyMicParameters(connection);
       this.offerAgainIfWanted(peer);
