@@ -70,10 +70,10 @@ test('three members connect, and only the mic owner is heard and sends, and not 
   const code = room.code;
   assert.deepEqual(server.voiceState(code).members, [ids.alice, ids.bob, ids.carol]);
   // Everybody's microphone is captured and on every connection from the start: nobody owns it,
-  // nobody is heard, and nobody spends packets on its silence.
+  // nobody is heard (nothing is even played for them), and nobody spends packets on its silence.
   for (const [listener, from] of [[bob, ids.alice], [carol, ids.alice], [alice, ids.bob], [alice, ids.carol]]) {
     const level = await receivedLevel(listener, code, from);
-    assert.ok(level >= 0 && level < SILENT, `member ${from} leaks ${level} before owning the mic`);
+    assert.ok(level < SILENT, `member ${from} leaks ${level} before owning the mic`);
   }
   for (const page of [alice, bob, carol]) assert.equal(await audioPacketsSent(page, code), 0, 'a member sends packets before owning the mic');
 

@@ -53,7 +53,10 @@ export class MeshPlayback {
     peer.micStreamId = stream?.id ?? peer.micStreamId;
     peer.micStream = new MediaStream([track]);
     peer.micReceiver = event.receiver;
-    this.playAudio(peer.userId, peer.micStream);
+    // A member who may not be heard and sends nothing gets its element once it does (below) or
+    // takes the microphone: in a full room the others' silent tracks would cost every page an
+    // element, a decoder's output and a meter each, while joining and after.
+    if (this.deps.audible(peer.userId) || !track.muted) this.playAudio(peer.userId, peer.micStream);
     track.addEventListener('unmute', () => {
       if (peer.unmuteTimer !== null) this.deps.clock.clearTimeout(peer.unmuteTimer);
       peer.unmuteTimer = this.deps.clock.setTimeout(() => {
@@ -127,6 +130,14 @@ export class MeshPlayback {
 
   applyVolumeAll(): void {
     for (const peer of this.peers.values()) if (peer.element) this.applyVolume(peer.element, peer.userId);
+  }
+
+  /** After the microphone changed hands: a member now heard whose track had no element gets one. */
+  playHeard(): void {
+    for (const peer of this.peers.values()) {
+      if (peer.element || !this.deps.audible(peer.userId)) continue;
+      if (peer.micStream.getAudioTracks().some((t) => t.readyState === 'live')) this.playAudio(peer.userId, peer.micStream);
+    }
   }
 
   private startAnalyser(userId: UserId, ctx: AudioContext, stream: MediaStream): void {

@@ -152,6 +152,7 @@ export class RoomVoice implements MicHost {
     if (this.ownerId === id) return;
     this.ownerId = id;
     this.mesh?.playback.applyVolumeAll();
+    this.mesh?.playback.playHeard();
   }
 
   requestsChanged(): void {

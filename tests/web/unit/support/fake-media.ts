@@ -20,5 +20,8 @@ export class FakeStream {
   getAudioTracks(): FakeTrack[] {
     return this.tracks;
   }
+  getVideoTracks(): FakeTrack[] {
+    return [];
+  }
 }
 (globalThis as { MediaStream?: unknown }).MediaStream ??= FakeStream;
