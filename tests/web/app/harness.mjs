@@ -75,7 +75,12 @@ export async function startApp({ closeStdout = false, env = {}, home: givenHome 
   child.stderr.on('data', (chunk) => { stderr += chunk; });
   const exited = new Promise((resolve) => child.on('exit', (code, signal) => resolve({ code, signal })));
   let running = true;
-  exited.then(() => { running = false; });
+  let stopping = false;
+  exited.then(({ code, signal }) => {
+    running = false;
+    // An app that ends under a test says how, with what it wrote last, beside the calls that then fail.
+    if (!stopping) console.log(`# the app ended (code ${code}, signal ${signal}); its last output:\n${tail(stderr)}`);
+  });
 
   const app = {
     child,
@@ -150,6 +155,7 @@ export async function startApp({ closeStdout = false, env = {}, home: givenHome 
     },
 
     async stop() {
+      stopping = true;
       // A DevTools connection to a starved app may never finish closing: each gets a few seconds,
       // and the app is killed after them either way.
       const bounded = (promise) => Promise.race([promise.catch(() => {}), new Promise((resolve) => setTimeout(resolve, 5000).unref())]);
@@ -162,6 +168,11 @@ export async function startApp({ closeStdout = false, env = {}, home: givenHome 
     },
   };
   return app;
+}
+
+/** The last lines of a process's output, as comment lines of the test log. */
+function tail(text, lines = 12) {
+  return text.trimEnd().split('\n').slice(-lines).map((line) => `#   ${line}`).join('\n');
 }
 
 /** Runs an X tool (xdotool, xprop, ...) and returns its trimmed output; null when it fails. */
