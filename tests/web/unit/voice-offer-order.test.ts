@@ -41,8 +41,8 @@ class FakeConnection {
   onconnectionstatechange: (() => void) | null = null;
   /** While set, the descriptions wait for it: a negotiation in flight, or one that hangs. */
   hold: Promise<void> | null = null;
-  /** Candidates added, each with whether the remote description was set by then. */
-  readonly candidates: Array<{ candidate: unknown; described: boolean }> = [];
+  /** Candidates added, each with whether the remote description and the local answer were set by then. */
+  readonly candidates: Array<{ candidate: unknown; described: boolean; answered: boolean }> = [];
   private readonly senders: FakeSender[] = [];
   constructor(private readonly offers: string[], private readonly label: () => string) {}
   addTrack(track: unknown): unknown {
@@ -74,7 +74,7 @@ class FakeConnection {
     this.signalingState = 'have-remote-offer';
   }
   async addIceCandidate(candidate: unknown): Promise<void> {
-    this.candidates.push({ candidate, described: this.remoteDescription !== null });
+    this.candidates.push({ candidate, described: this.remoteDescription !== null, answered: this.localDescription?.type === 'answer' });
   }
   close(): void {
     this.signalingState = 'closed';
@@ -253,7 +253,8 @@ test('offers that arrive together are answered one at a time, in order; one that
   release();
   await settle();
   assert.deepEqual(answered(), [12, 14, 11], 'the late answer still goes out');
-  assert.deepEqual(connections.map((c) => c.candidates), [11, 12, 14].map((id) => [{ candidate: { candidate: `c${id}` }, described: true }]), 'a candidate that came while its offer waited was lost');
+  // They are added once the answer is made: it does not need them.
+  assert.deepEqual(connections.map((c) => c.candidates), [11, 12, 14].map((id) => [{ candidate: { candidate: `c${id}` }, described: true, answered: true }]), 'a candidate that came while its offer waited was lost');
   assert.equal(made(), 3);
   voice.dispose();
 });
