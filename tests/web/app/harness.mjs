@@ -17,16 +17,32 @@ export { pressInApp };
 const repo = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '../../..');
 export const appBinary = process.env.VELMORIN_APP ?? path.join(repo, 'build/Velmorin.app/Contents/MacOS/Velmorin');
 
-export function freePort() {
-  return new Promise((resolve, reject) => {
+/** Whether a port on the loopback address takes a listener now. */
+function portFree(port) {
+  return new Promise((resolve) => {
     const server = createServer();
     server.unref();
-    server.on('error', reject);
-    server.listen(0, '127.0.0.1', () => {
-      const { port } = server.address();
-      server.close(() => resolve(port));
-    });
+    server.once('error', () => resolve(false));
+    server.listen(port, '127.0.0.1', () => server.close(() => resolve(true)));
   });
+}
+
+let nextPortIndex = Math.floor(Math.random() * 50);
+
+/**
+ * A port for an app's DevTools server. Lanes run side by side, and a port the system handed out
+ * free could be handed to another lane's app before this one binds it, which would then reach the
+ * other app's pages: so each X display (one per lane) draws from its own fifty ports, below the
+ * system's range for outgoing connections.
+ */
+async function debuggingPort() {
+  const display = Number(/:(\d+)/.exec(process.env.DISPLAY ?? '')?.[1] ?? 0);
+  const base = 20000 + (display % 200) * 50;
+  for (let tries = 0; tries < 50; tries++) {
+    const port = base + (nextPortIndex++ % 50);
+    if (await portFree(port)) return port;
+  }
+  throw new Error(`no free port for the app's DevTools server in ${base}-${base + 49}`);
 }
 
 const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
@@ -54,7 +70,7 @@ async function waitFor(what, probe, { timeout = 30_000, every = 100 } = {}) {
 export async function startApp({ closeStdout = false, env = {}, home: givenHome = null, binary = appBinary } = {}) {
   if (!process.env.DISPLAY) throw new Error('app tests need an X display (run them through scripts/test)');
   const home = givenHome ?? mkdtempSync(path.join(tmpdir(), 'velmorin-app-'));
-  const port = await freePort();
+  const port = await debuggingPort();
   const childEnv = {
     ...process.env,
     HOME: home,
@@ -78,8 +94,8 @@ export async function startApp({ closeStdout = false, env = {}, home: givenHome 
   let stopping = false;
   exited.then(({ code, signal }) => {
     running = false;
-    // An app that ends under a test says how, with what it wrote last, beside the calls that then fail.
-    if (!stopping) console.log(`# the app ended (code ${code}, signal ${signal}); its last output:\n${tail(stderr)}`);
+    // An app that fails under a test says how, with what it wrote last, beside the calls that then fail.
+    if (!stopping && (code !== 0 || signal !== null)) console.log(`# the app ended (code ${code}, signal ${signal}); its last output:\n${tail(stderr)}`);
   });
 
   const app = {
@@ -97,6 +113,8 @@ export async function startApp({ closeStdout = false, env = {}, home: givenHome 
       let open = [];
       const target = await waitFor('the page', async () => {
         if (!running) throw new Error(`the app exited early:\n${stderr}`);
+        // Only this app's own word that it holds the port makes the pages there its own.
+        if (!stderr.includes(`DevTools listening on ws://127.0.0.1:${port}/`)) return null;
         const targets = await CDP.List({ host: '127.0.0.1', port });
         open = targets.filter((t) => t.type === 'page').map((t) => t.url.replace(/^velmorin:\/\/localhost\//, ''));
         return targets.find((t) => t.type === 'page' && match(t.url));
