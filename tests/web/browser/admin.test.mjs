@@ -199,13 +199,14 @@ describe('access', () => {
       const rooms = await userShell.waitFor('the rooms window', () => userShell.page('rooms-self'));
       await rooms.waitForSelector('#rooms-popout-view', { state: 'visible' });
       await withAdminSettings(async ({ settings }) => {
+        // The notice shows for six seconds: watched for from before the save, since a starved
+        // machine can stretch the sign-in screen's or the rooms window's change past that.
+        const notice = other.waitForFunction((text) => [...document.querySelectorAll('#notice-stack .notice')]
+          .some((n) => n.textContent === text), 'Server is under Maintenance, Please try again later.', { polling: 50 });
         await settings.check('#gatekeeper-enabled');
         await settings.click('#admin-save-btn');
         await other.waitForSelector('#auth-screen', { state: 'visible' });
-        // The notice shows for six seconds: looked for before the rooms window's closing, which a
-        // starved machine can stretch past that.
-        await other.waitForFunction((text) => [...document.querySelectorAll('#notice-stack .notice')]
-          .some((n) => n.textContent === text), 'Server is under Maintenance, Please try again later.');
+        await notice;
         await userShell.waitFor('the rooms window to close', () => !userShell.page('rooms-self'));
       });
     });
