@@ -9,10 +9,22 @@
 #include "platform/paths.h"
 
 namespace velmorin {
+namespace {
+// The first path in `folder` from candidate `n` on that nothing occupies; `n` is left at it.
 std::string free_path(const std::string& folder, const std::string& name, std::uint64_t& n) {
     for (;; ++n) {
         std::string candidate = join_path(folder, numbered_name(name, n));
         if (!platform::path_exists(candidate)) return candidate;
+    }
+}
+}  // namespace
+
+Result<FreshFile> create_free_file(const std::string& folder, const std::string& name) {
+    for (std::uint64_t n = 0;; ++n) {
+        std::string path = free_path(folder, name, n);
+        auto created = platform::create_new_file(path);
+        if (created) return FreshFile{std::move(path), n, std::move(created).value()};
+        if (created.error_kind() != ErrorKind::Exists) return std::move(created).failure();
     }
 }
 
@@ -39,20 +51,10 @@ Result<std::string> save_image_to_downloads(const std::string& url, const SaveIm
         auto destination = services.destination();
         if (!destination) return make_error(std::string(kUnknownPathText));
         VELMORIN_TRY_VOID(platform::create_dir_all(*destination));
-        // Never replaces or writes through what is there: a name taken between the look and
-        // the creation moves on to the next free one.
-        std::uint64_t n = 0;
-        for (;;) {
-            target = free_path(*destination, name, n);
-            auto created = platform::create_new_file(target);
-            if (created) {
-                file = std::move(created).value();
-                return {};
-            }
-            target.clear();
-            if (created.error_kind() != ErrorKind::Exists) return std::move(created).failure();
-            ++n;
-        }
+        VELMORIN_TRY(auto fresh, create_free_file(*destination, name));
+        target = std::move(fresh.path);
+        file = std::move(fresh.fd);
+        return {};
     };
     auto on_chunk = [&](std::string_view chunk) -> Result<void> {
         if (chunk.size() > services.max_bytes - written) return make_error(image_too_large_text(services.max_bytes));

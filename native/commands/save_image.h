@@ -8,6 +8,7 @@
 #include "commands/app_handle.h"
 #include "commands/command_call.h"
 #include "core/image_names.h"
+#include "platform/files.h"
 #include "platform/http_client.h"
 
 namespace velmorin {
@@ -26,9 +27,17 @@ struct SaveImageServices {
 // The folder saved files go to: the user's Downloads folder, else the home folder, or none.
 std::optional<std::string> downloads_or_home();
 
-// The first path in `folder` from candidate `n` on (see `numbered_name`) that nothing occupies;
-// `n` is left at that candidate.
-std::string free_path(const std::string& folder, const std::string& name, std::uint64_t& n);
+// A file this process created under a name that was free: it replaces and writes through nothing.
+struct FreshFile {
+    std::string path;
+    // The candidate taken (see `numbered_name`): 0 for the name itself.
+    std::uint64_t n = 0;
+    platform::UniqueFd fd;
+};
+
+// Creates the first free name in `folder` (`name`, then "name (1)"...), empty and open for
+// writing; a name taken between the look and the creation moves on to the next one.
+Result<FreshFile> create_free_file(const std::string& folder, const std::string& name);
 
 // Downloads `url` and stores the body under the first free name in the destination folder,
 // never replacing or writing through an existing entry. The body is written as it comes, and a

@@ -126,6 +126,27 @@ TEST_F(SaveImage, NeverReplacesWhatIsThere) {
     EXPECT_EQ(read_file(downloads + "/archive.tar.gz"), "old");
 }
 
+// The page downloads take their name this way too: the engine is then given the file made here.
+TEST(CreateFreeFile, MakesTheFirstFreeNameEmptyAndSaysWhichCandidateItIs) {
+    TempDir home;
+    const std::string folder = home / "d";
+    fs::create_directories(folder);
+    write_file(folder + "/list.csv", "mine");
+    fs::create_symlink(home / "elsewhere.csv", folder + "/list (1).csv");  // looks free, is not
+
+    auto first = create_free_file(folder, "list.csv");
+    ASSERT_TRUE(first.ok()) << first.error();
+    EXPECT_EQ(first.value().path, folder + "/list (2).csv");
+    EXPECT_EQ(first.value().n, 2u);
+    EXPECT_EQ(read_file(folder + "/list (2).csv"), "");
+    auto second = create_free_file(folder, "list.csv");
+    ASSERT_TRUE(second.ok()) << second.error();
+    EXPECT_EQ(second.value().n, 3u);
+    EXPECT_EQ(read_file(folder + "/list.csv"), "mine");
+    EXPECT_FALSE(fs::exists(home / "elsewhere.csv"));
+    EXPECT_EQ(create_free_file(home / "missing", "list.csv").ok(), false);
+}
+
 TEST_F(SaveImage, TheBodyGoesToTheFileAsItComes) {
     // The server sends the head and a first piece, and finishes the body only once that piece is
     // in the file: the save holds no body of its own in memory.
