@@ -1,6 +1,7 @@
-// Playing the mesh's incoming microphones: one audio element per member (Web Audio only
-// measures), the talk meters, and the health checks that resume, replace or re-slot a stalled
-// element and fall back to another live receiver when the owner's reads silence.
+// Playing the mesh's incoming microphones: one audio element per member who may be heard or
+// sends sound (Web Audio only measures), the talk meters, and the health checks that resume,
+// replace or re-slot a stalled element and fall back to another live receiver when the owner's
+// reads silence.
 import type { TimerHandle } from '../util/clock';
 import { binLevel, rxLevel, sectionsByMid, TalkDetector } from './voice-rules';
 import { peerKey, type MeshDeps, type PeerRecord, type UserId } from './mesh-peer';
