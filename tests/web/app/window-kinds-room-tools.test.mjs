@@ -70,7 +70,7 @@ test('Trivia: the toolbar opens its window; Start starts a game whose question s
   await trivia.waitFor('the first question', () => trivia.evaluate(`${shownWithSize('#room-trivia-qtext-lobby')} && document.getElementById('room-trivia-qtext-lobby').textContent.trim() !== ''`), { timeout: 20_000 });
 });
 
-test('Trivia: Manage, then Download template, stores the template in the Downloads folder, and a second press stores it beside the first', async () => {
+test('Trivia: Manage, then Download template, stores the template in the Downloads folder, a second press stores it beside the first, and a download that fails leaves no file', async () => {
   const trivia = await openFromRoom('#room-float-tb-trivia-lobby', 'popout=trivia&code=lobby', '#room-trivia-manage-btn-lobby');
   await pressInApp(trivia, '#room-trivia-manage-btn-lobby');
   const downloads = path.join(app.home, 'Downloads');
@@ -85,6 +85,16 @@ test('Trivia: Manage, then Download template, stores the template in the Downloa
     await pressInApp(trivia, '#room-trivia-template-lobby');
     await waitFor(`${name} in Downloads`, () => stored(name)?.startsWith('question,answers,hint,category\n'), { timeout: 20_000 });
   }
+  assert.deepEqual(readdirSync(downloads).sort(), ['trivia-template (1).csv', 'trivia-template.csv']);
+
+  // A download that fails leaves nothing under the name it was given.
+  await trivia.evaluate(`(() => {
+    const link = Object.assign(document.createElement('a'), { href: '/missing.csv', download: 'broken.csv' });
+    document.body.append(link);
+    link.click();
+    link.remove();
+  })()`);
+  await waitFor('the download to fail', () => app.stderr.includes('download failed'), { timeout: 20_000 });
   assert.deepEqual(readdirSync(downloads).sort(), ['trivia-template (1).csv', 'trivia-template.csv']);
 });
 
