@@ -353,6 +353,8 @@ test('the gift menu without coins says so; "Copy text" copies the plain text; Es
       if (!a.dm.isClosed()) throw err;
     });
     await a.shell.waitFor('the pop-out to close', () => !a.shell.windows.has(a.label));
+    // Sent as the window closes: on a loaded machine the server may read it a moment later.
+    await a.shell.waitFor('the server to hear of it', () => sent('dm-window-close').length > 0);
     assert.deepEqual(sent('dm-window-close'), [{ code: room.code }]);
   } finally {
     await a.close();
