@@ -43,6 +43,8 @@ const CASES: [string, Decoder<unknown>, unknown, unknown | RegExp][] = [
   ['a user id beyond whole numbers', userId, 2 ** 53, /not a user id$/],
   ['maybe a text, given one', maybe(text), 'a', 'a'],
   ['maybe a text, given a list', maybe(text), ['a'], undefined],
+  ['maybe a text, given nothing', maybe(text), undefined, undefined],
+  ['maybe a text, given null', maybe(text), null, undefined],
   ['a list', listOr<number>(), [1, 2], [1, 2]],
   ['a required list', listOf<number>(), [], []],
   ['no required list', listOf<number>(), { 0: 1 }, /^payload is object, not a list$/],
@@ -76,6 +78,17 @@ for (const [name, decoder, value, expected] of CASES) {
     }
   });
 }
+
+test('maybe reads an absent or null value as none without asking its decoder', () => {
+  // Optional fields are mostly absent or null: a refusal for each would build an error and its stack.
+  let asked = 0;
+  const counted: Decoder<string> = (value, at) => {
+    asked++;
+    return text(value, at);
+  };
+  assert.deepEqual(fields({ note: maybe(counted), topic: maybe(counted), code: maybe(counted) })({ topic: null, code: 'lobby' }), { note: undefined, topic: undefined, code: 'lobby' });
+  assert.equal(asked, 1);
+});
 
 test('maybe lets a fault that is not a refusal through', () => {
   const broken: Decoder<string> = () => {

@@ -57,9 +57,13 @@ export function objectOf<T extends object>(): Decoder<T> {
   return (value, at = 'payload') => (value !== null && typeof value === 'object' ? (value as T) : refuse(at, 'an object', value));
 }
 
-/** The value when `decoder` reads it, else undefined. */
+/**
+ * The value when `decoder` reads it, else undefined. An absent or null value is none without
+ * asking the decoder: most optional fields are one of them, and a refusal costs an error and its stack.
+ */
 export function maybe<T>(decoder: Decoder<T>): Decoder<T | undefined> {
   return (value, at) => {
+    if (value === undefined || value === null) return undefined;
     try {
       return decoder(value, at);
     } catch (err) {
