@@ -87,14 +87,16 @@ test('Trivia: Manage, then Download template, stores the template in the Downloa
   }
   assert.deepEqual(readdirSync(downloads).sort(), ['trivia-template (1).csv', 'trivia-template.csv']);
 
-  // A download that fails leaves nothing under the name it was given.
+  // A download that fails leaves nothing under the name it was given. No control of the app
+  // starts one, so the test shows a link of its own above the window and presses it.
   await trivia.evaluate(`(() => {
-    const link = Object.assign(document.createElement('a'), { href: '/missing.csv', download: 'broken.csv' });
+    const link = Object.assign(document.createElement('a'), { id: 'test-broken-download', href: '/missing.csv', download: 'broken.csv', textContent: 'broken.csv' });
+    link.style.cssText = 'position:fixed;left:40%;top:40%;z-index:2147483647;padding:12px;background:#fff;color:#000';
     document.body.append(link);
-    link.click();
-    link.remove();
   })()`);
+  await pressInApp(trivia, '#test-broken-download');
   await waitFor('the download to fail', () => app.stderr.includes('download failed'), { timeout: 20_000 });
+  await trivia.evaluate(`document.getElementById('test-broken-download').remove()`);
   assert.deepEqual(readdirSync(downloads).sort(), ['trivia-template (1).csv', 'trivia-template.csv']);
 });
 
