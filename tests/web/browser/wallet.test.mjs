@@ -148,6 +148,12 @@ describe('top-up', () => {
         assert.equal(await wallet.$('#wallet-cashin-modal'), null);
         assert.deepEqual(opened(shell), [`https://pay.example/checkout/${[...server.state.transactions.keys()].at(-1)}`]);
         assert.equal(await wallet.textContent('#wallet-pending-modal .wallet-modal-title'), 'Waiting for payment…');
+        // The dialog fills the wallet window; its title, text and buttons still stand together.
+        const gaps = await wallet.evaluate(() => {
+          const box = (selector) => document.querySelector(`#wallet-pending-modal ${selector}`).getBoundingClientRect();
+          return { title: box('.wallet-modal-title').height, underTitle: box('.wallet-pending-text').top - box('.wallet-modal-title').bottom, underText: box('.wallet-pending-links').top - box('.wallet-pending-text').bottom };
+        });
+        assert.ok(gaps.title < 40 && gaps.underTitle < 30 && gaps.underText < 30, JSON.stringify(gaps));
         await wallet.waitForSelector(`#wallet-pending-modal[data-result="${outcome}"]`, { timeout: 8000 });
         assert.equal(await wallet.textContent('#wallet-pending-modal .wallet-modal-title'), title);
         assert.equal(await wallet.textContent('#wallet-pending-modal .wallet-pending-text'), text);
