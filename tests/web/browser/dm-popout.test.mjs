@@ -235,6 +235,14 @@ test('a partner who takes messages only from friends locks the DM: nothing is se
     }, room.code);
     await new Promise((r) => setTimeout(r, 200));
     assert.deepEqual([sent('send-message').length, sent('dm-buzz').length], [0, 0]);
+    // The button's icon stands on one line, whole, in the narrow header.
+    const icon = await a.dm.evaluate((c) => {
+      const button = document.getElementById(`dm-float-addfriend-btn-${c}`);
+      const range = document.createRange();
+      range.selectNodeContents(button);
+      return { text: button.textContent, lines: new Set([...range.getClientRects()].map((box) => Math.round(box.top))).size, cut: button.scrollWidth > button.clientWidth };
+    }, room.code);
+    assert.deepEqual(icon, { text: '👤+', lines: 1, cut: false });
     // Asking for friendship shows the request as pending at once.
     await press(a.dm, `[id=${JSON.stringify(`dm-float-addfriend-btn-${room.code}`)}]`);
     await a.shell.waitFor('the friend request', () => sent('send-friend-request').length);
