@@ -76,6 +76,8 @@ test('a call rings, shows in both DM windows, carries sound and picture both way
   ]);
   await Promise.all([waitDock(demoDm, code, null), waitDock(ninaDm, code, null)]);
   assert.deepEqual(await buttonOf(ninaDm, code), { title: 'Start video call', active: false, ringing: false, locked: false });
+  // The note is what the new conversation holds: it no longer says it has nothing.
+  for (const dm of [demoDm, ninaDm]) assert.equal(await dm.evaluate((c) => !!document.querySelector(`#dm-float-messages-${c} .dm-float-empty`), code), false);
   await settled(apps);
 });
 
