@@ -181,6 +181,7 @@ test('the answers to a request: each ends the card and the pending state as the 
     assert.deepEqual(r.started, starts ? [['rc9', 2, 'Bobby']] : [], what);
     await r.clock.advance(4_000);
     assert.equal(r.cardText(), null, `${what}: the card goes`);
+    assert.equal(r.doc.querySelector('#room-float-messages-lobby > .room-float-empty .room-float-empty-title')?.textContent, 'No messages yet', `${what}: the empty room says so again`);
     // A second answer, with nothing pending, is dropped.
     r.flow.response({ from: { id: 2, username: 'Bobby' }, accepted: true, sessionId: 'rc10' });
     assert.equal(r.started.length, starts ? 1 : 0, what);

@@ -2,7 +2,7 @@
 // controller's window and the controlled side's banner. Names and other outside text go in as
 // text only.
 import { element } from '../ui/element';
-import { dropEmptyNote, roomWindow } from '../rooms/setup';
+import { dropEmptyNote, restoreEmptyNote, roomWindow } from '../rooms/setup';
 import { scrollToEnd } from '../messages/scroll-end';
 import { dialogZIndex } from '../ui/native-dialog';
 import type { Clock } from '../util/clock';
@@ -43,6 +43,12 @@ export function showRoomCard(
   const card = element(doc, 'div', { className: 'system-message remote-control-inline-card' }, [title, sub, countdown, actions]);
   list.append(card);
   while (list.children.length > CARD_LIST_LIMIT) list.firstElementChild?.remove();
+  // In a room without messages the card stood in for "No messages yet", which comes back after it.
+  const leave = (): void => {
+    if (!card.isConnected) return;
+    card.remove();
+    restoreEmptyNote(list);
+  };
   doc.defaultView?.requestAnimationFrame(() => scrollToEnd(list));
   return {
     el: card,
@@ -54,9 +60,9 @@ export function showRoomCard(
       sub.style.display = 'none';
       countdown.style.display = 'none';
       actions.style.display = 'none';
-      clock.setTimeout(() => card.remove(), CARD_LINGER_MS);
+      clock.setTimeout(() => leave(), CARD_LINGER_MS);
     },
-    remove: () => card.remove(),
+    remove: () => leave(),
   };
 }
 

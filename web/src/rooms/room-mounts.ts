@@ -2,7 +2,7 @@
 // in this folder: a feature asks a room's window for its voice controls or its music bar, never
 // spells the id. Lookups go by id, so a room code needs no escaping.
 import { ROOM_Z_FLOOR } from '../ui/z-order';
-import { EMPTY_CLASS } from './chat/message-list';
+import { EMPTY_CLASS, emptyNote } from './chat/message-list';
 
 /** Each part's template id; the room window suffixes it with "-" + the room's code. */
 const PART_IDS = {
@@ -134,4 +134,9 @@ export function chipValue(chip: HTMLElement): HTMLElement | null {
 /** Takes the "No messages yet" note out of a room's message list before something is added. */
 export function dropEmptyNote(list: HTMLElement): void {
   list.querySelector(`:scope > .${EMPTY_CLASS}`)?.remove();
+}
+
+/** Puts the note back when what took its place went and left the list with nothing. */
+export function restoreEmptyNote(list: HTMLElement): void {
+  if (!list.firstElementChild) list.append(emptyNote(list.ownerDocument));
 }

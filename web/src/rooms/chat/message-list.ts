@@ -11,6 +11,14 @@ import { lineKindOf } from './incoming-rules';
 import { catchupEntries, excessOf, historyEntries, idKey, newerThanHistory, oneGreeter, type HistoryEntry } from './list-rules';
 
 export const EMPTY_CLASS = 'room-float-empty';
+
+/** A room's "No messages yet" note. */
+export function emptyNote(doc: Document): HTMLElement {
+  return element(doc, 'div', { className: EMPTY_CLASS }, [
+    element(doc, 'div', { className: 'room-float-empty-title', text: 'No messages yet' }),
+    element(doc, 'div', { className: 'room-float-empty-text', text: 'Be the first to say something!' }),
+  ]);
+}
 const DATE_SEP_CLASS = 'room-float-date-sep';
 const ANNOUNCEMENT_CLASS = 'room-admin-announcement';
 const GREETER_CLASS = 'greeter-announcement';
@@ -71,11 +79,7 @@ export class MessageList {
   }
 
   private emptyState(): HTMLElement {
-    const doc = this.doc;
-    return element(doc, 'div', { className: EMPTY_CLASS }, [
-      element(doc, 'div', { className: 'room-float-empty-title', text: 'No messages yet' }),
-      element(doc, 'div', { className: 'room-float-empty-text', text: 'Be the first to say something!' }),
-    ]);
+    return emptyNote(this.doc);
   }
 
   private dateSeparator(text: string): HTMLElement {
