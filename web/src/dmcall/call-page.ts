@@ -92,7 +92,8 @@ export function setUpDmCallPage(deps: DmCallPageDeps, Engine: DmCallClass | null
   const appendCallNote = (code: string, text: string): boolean => {
     const list = doc.getElementById(`dm-float-messages-${code}`);
     if (!list) return false;
-    // The note is the list's first content in a new conversation: "No messages yet" goes, as it does for a first message.
+    // In a new conversation the note is the list's first content: "No messages yet" goes, as it
+    // does for a first message.
     list.querySelector(':scope > .dm-float-empty')?.remove();
     const note = doc.createElement('div');
     note.className = 'dm-float-system-note dm-call-note';

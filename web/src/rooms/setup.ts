@@ -25,7 +25,7 @@ import { switchOn } from '../session/server-settings';
 import { applyMemberChange, applyMemberHighlight } from './member-order';
 
 export {
-  chipValue, dropEmptyNote, partAround, restoreEmptyNote, partsOfEveryRoom, roomEmojiPickers, roomPartAt, roomWindow, topRoomZ,
+  chipValue, dropEmptyNote, partAround, partsOfEveryRoom, restoreEmptyNote, roomEmojiPickers, roomPartAt, roomWindow, topRoomZ,
   type RoomMounts, type RoomPart, type RoomPartElement,
 } from './room-mounts';
 
