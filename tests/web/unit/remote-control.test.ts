@@ -235,6 +235,7 @@ test('the prompt counts down from the rounded lifetime and declines itself at 0'
   await clock.advance(1);
   assert.deepEqual(responses, [['room-lobby', 'rq1', false]]);
   assert.equal(doc.querySelector('.remote-control-inline-card'), null);
+  assert.equal(doc.querySelector('#room-float-messages-lobby > .room-float-empty .room-float-empty-title')?.textContent, 'No messages yet', 'the empty room says so again');
   await clock.advance(5_000);
   assert.equal(responses.length, 1);
 });

@@ -31,7 +31,8 @@ export interface PromptDeps {
 interface Shown {
   requestId: string;
   claim: PromptClaim;
-  el: HTMLElement;
+  /** Takes the card (which gives an empty room its note back) or the modal away. */
+  remove(): void;
   timer: unknown;
 }
 
@@ -80,7 +81,8 @@ export class Prompts {
       setCountdown(`Auto-declining in ${Math.max(0, seconds)}s`);
       if (seconds <= 0) decide(false);
     }, 1000);
-    const shown: Shown = { requestId, claim: { card: card !== null, label: deps.label }, el: card?.el ?? modal!.el, timer };
+    const remove = card ? () => card.remove() : () => modal!.el.remove();
+    const shown: Shown = { requestId, claim: { card: card !== null, label: deps.label }, remove, timer };
     this.shown.set(requestId, shown);
     deps.tell({ requestId, label: deps.label, card: shown.claim.card });
     for (const note of this.notes.get(requestId) ?? []) this.note(note);
@@ -113,7 +115,7 @@ export class Prompts {
     if (!shown) return false;
     this.shown.delete(requestId);
     this.deps.clock.clearInterval(shown.timer);
-    shown.el.remove();
+    shown.remove();
     return true;
   }
 
