@@ -3,6 +3,7 @@
 // in DM windows, and the "Video calls" switch of the main window.
 import type { WindowEvents } from '../app/window-events';
 import type { WindowState } from '../app/window-state';
+import { dropDmEmptyState } from '../dms/dms';
 import { relationshipOf } from '../friends/friends-data';
 import { sameId, shownName, type User } from '../net/records';
 import { popoutLabel } from '../popout/kinds';
@@ -94,7 +95,7 @@ export function setUpDmCallPage(deps: DmCallPageDeps, Engine: DmCallClass | null
     if (!list) return false;
     // In a new conversation the note is the list's first content: "No messages yet" goes, as it
     // does for a first message.
-    list.querySelector(':scope > .dm-float-empty')?.remove();
+    dropDmEmptyState(list);
     const note = doc.createElement('div');
     note.className = 'dm-float-system-note dm-call-note';
     note.textContent = text;

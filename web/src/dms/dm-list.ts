@@ -87,12 +87,17 @@ function lastAnchor(list: HTMLElement): GroupAnchor | null {
   return userId === undefined ? null : { userId, time };
 }
 
+/** Takes "No messages yet" out of a DM's list before its first content goes in. */
+export function dropDmEmptyState(list: HTMLElement): void {
+  list.querySelector(':scope > .dm-float-empty')?.remove();
+}
+
 /**
  * `appendDmMessage`. Older elements go from the top while the list holds more than the cap; then
  * paging continues from the oldest message still shown, and there is older history again.
  */
 export function appendDmMessage(list: HTMLElement, message: Message, ctx: BubbleContext, paging: Paging, cap = LIST_CAP): HTMLElement {
-  list.querySelector(':scope > .dm-float-empty')?.remove();
+  dropDmEmptyState(list);
   const grouped = groupsWith(lastAnchor(list), message);
   const el = renderDmBubble(message, grouped, ctx);
   list.append(el);

@@ -19,6 +19,7 @@ import { copyMessageText } from './paste-copy';
 import { markOnce } from '../util/marks';
 
 export type { DmComposers } from './dm-deps';
+export { dropDmEmptyState } from './dm-list';
 
 export interface DmFeatureDeps extends DmDeps {
   /** What the message renderers read of this window (emoji, fonts, names). */
