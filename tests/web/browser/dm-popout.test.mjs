@@ -243,11 +243,25 @@ test('a partner who takes messages only from friends locks the DM: nothing is se
       return { text: button.textContent, lines: new Set([...range.getClientRects()].map((box) => Math.round(box.top))).size, cut: button.scrollWidth > button.clientWidth };
     }, room.code);
     assert.deepEqual(icon, { text: '👤+', lines: 1, cut: false });
-    // Asking for friendship shows the request as pending at once.
-    await press(a.dm, `[id=${JSON.stringify(`dm-float-addfriend-btn-${room.code}`)}]`);
+    // Asking for friendship shows the request as pending at once; a double press asks once and
+    // does not take back what it asked.
+    const friendButton = `[id=${JSON.stringify(`dm-float-addfriend-btn-${room.code}`)}]`;
+    const title = () => a.dm.evaluate((c) => document.getElementById(`dm-float-addfriend-btn-${c}`).title, room.code);
+    await press(a.dm, friendButton, { clickCount: 2 });
     await a.shell.waitFor('the friend request', () => sent('send-friend-request').length);
+    await a.main.click('#friends-tab-requests');
+    await a.main.waitForSelector('#friends-requests-list .friend-pending-sent[data-uid="12"]');
     assert.deepEqual(sent('send-friend-request'), [{ targetUserId: 12 }]);
-    assert.equal(await a.dm.evaluate((c) => document.getElementById(`dm-float-addfriend-btn-${c}`).title, room.code), 'Cancel Friend Request');
+    assert.deepEqual(sent('cancel-friend-request'), []);
+    assert.equal(await title(), 'Cancel Friend Request');
+    // Taken back in the DM window, the request leaves the home card too: the server tells neither.
+    await press(a.dm, friendButton);
+    await a.main.waitForSelector('#friends-requests-empty', { state: 'visible' });
+    assert.deepEqual(sent('cancel-friend-request'), [{ targetUserId: 12 }]);
+    assert.equal(await title(), 'Add Friend');
+    await press(a.dm, friendButton);
+    await a.shell.waitFor('the second request', () => sent('send-friend-request').length === 2);
+    assert.equal(await title(), 'Cancel Friend Request');
     // Once the server lists them as friends, the lock lifts and the button goes.
     server.setFriends('demo', [{ friend_id: 12, username: 'pia', display_name: 'Pia', status: 'accepted' }]);
     await a.dm.waitForFunction((c) => !document.getElementById(`dm-float-modal-${c}`).classList.contains('dm-friends-locked'), room.code);

@@ -4,7 +4,7 @@
 import assert from 'node:assert/strict';
 import { beforeEach, test } from 'node:test';
 import { press } from '../support/press.mjs';
-import { bubbles, freshDm, signedIn, useDmServer, userWithDm } from './dm-pages.mjs';
+import { bubbles, freshDm, sent, signedIn, useDmServer, userWithDm } from './dm-pages.mjs';
 
 let server;
 useDmServer((s) => { server = s; });
@@ -83,6 +83,55 @@ test('a request sent from Add Friend is accepted on the home card, then removed 
   } finally {
     await nina.shell.close();
     await demo.shell.close();
+  }
+});
+
+test('a double press on Add asks once, and a request taken back in Add Friend leaves the home card too', async () => {
+  const nina = await signedIn('nina');
+  const demo = await signedIn('demo');
+  try {
+    const search = await addFriendWindow(nina);
+    await search.fill('#add-friend-search-input', 'dem');
+    await search.waitForSelector('.add-friend-result[data-uid="1"]');
+    const button = '.add-friend-result[data-uid="1"] .add-friend-btn';
+    await press(search, button, { clickCount: 2 });
+    await demo.main.waitForFunction(() => document.getElementById('friends-pending-badge').textContent === '1');
+    await nina.main.click('#friends-tab-requests');
+    await nina.main.waitForSelector('#friends-requests-list .friend-pending-sent[data-uid="1"]');
+    assert.equal(await search.textContent(button), 'Cancel Request');
+    assert.deepEqual(sent('cancel-friend-request'), []);
+
+    // The server answers a cancel to its target only: the sender's home card learns it from the window that sent it.
+    await press(search, button);
+    assert.equal(await search.textContent(button), 'Add');
+    await nina.main.waitForSelector('#friends-requests-empty', { state: 'visible' });
+    assert.equal(await nina.main.$('#friends-requests-list .friend-item'), null);
+    await demo.main.waitForFunction(() => document.getElementById('friends-pending-badge').style.display === 'none');
+    for (const app of [demo, nina]) assert.deepEqual(app.shell.windows.get('main').errors, []);
+  } finally {
+    await nina.shell.close();
+    await demo.shell.close();
+  }
+});
+
+test('a double press on Decline declines that request only, not the one that moves up under the pointer', async () => {
+  server.state.users.push({ id: 13, username: 'otto', displayName: 'Otto', password: 'x', email: 'o@example.com', avatar: null, status: 'online', isAdmin: false, roles: [], permissions: [] });
+  const entry = (id, username, display_name, direction) => ({ friend_id: id, username, display_name, avatar: null, role: null, status: 'pending', direction, userStatus: 'online', statusText: '' });
+  server.state.friends.set(1, [entry(10, 'nina', 'Nina', 'received'), entry(13, 'otto', 'Otto', 'received')]);
+  server.state.friends.set(10, [entry(1, 'demo', 'Demo User', 'sent')]);
+  server.state.friends.set(13, [entry(1, 'demo', 'Demo User', 'sent')]);
+  const demo = await signedIn('demo');
+  try {
+    await demo.main.click('#friends-tab-requests');
+    await demo.main.waitForSelector('#friends-requests-list .friend-pending[data-uid="13"]');
+    const declined = sent('friend-request-action').length;
+    await press(demo.main, '#friends-requests-list .friend-pending[data-uid="10"] .friend-decline-btn', { clickCount: 2 });
+    await demo.main.waitForFunction(() => !document.querySelector('#friends-requests-list .friend-item[data-uid="10"]'));
+    assert.deepEqual(await rows(demo.main, 'friends-requests-list'), ['Otto']);
+    assert.deepEqual(sent('friend-request-action').slice(declined), [{ requesterId: 10, action: 'decline' }]);
+  } finally {
+    await demo.shell.close();
+    server.state.users.splice(server.state.users.findIndex((u) => u.id === 13), 1);
   }
 });
 

@@ -43,6 +43,7 @@ const cases: Array<[BusEvent, unknown, Name[]]> = [
   [BUS.servicesRetarget, { code: 'R' }, ['services']],
   [BUS.servicesChanged, {}, ['main']],
   [BUS.giftRetarget, { kind: 'color', uid: '7', name: '', tier: '', code: '', bal: 0 }, ['gift']],
+  [BUS.friendRequestDropped, { userId: 7 }, ALL],
   [BUS.dmcallState, { code: 'A', snap: null },
     ['main', 'dmA', 'roomR', 'roomS', 'camR', 'screenR', 'viewersR', 'viewersS', 'musicR', 'musicS', 'karaokeR', 'nttR', 'triviaR']],
   [BUS.dmcallNote, { code: 'A', text: 'missed call' },

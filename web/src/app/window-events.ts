@@ -16,6 +16,8 @@ export interface WindowEventMap {
   friendsChanged: void;
   /** The friends list changed: what shows a relationship (DM buttons and locks) redraws. */
   relationshipsChanged: void;
+  /** A view of this window cancelled the friend request to this user. */
+  friendRequestCancelled: number;
   /** Who is online, or a friend's status, changed: presence dots redraw. */
   presenceChanged: void;
   /** The user went invisible: every room view of the window closes and leaves its voice. */

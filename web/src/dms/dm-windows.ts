@@ -4,10 +4,12 @@ import { displayNameOf } from '../app/nicknames';
 import type { ProfileChangeEvent } from '../app/window-events';
 import { shownDm, type ShownDm } from '../app/window-state';
 import { relationshipOf, type Relationship } from '../friends/friends-data';
+import { toId } from '../friends/friends-rules';
 import { element, initialOf } from '../ui/element';
 import { scrollToEnd } from '../messages/scroll-end';
 import { NOT_CONNECTED } from '../net/emit-ack';
 import { sameId, shownName, type Channel, type User } from '../net/records';
+import { isRepeatClick } from '../ui/repeat-click';
 import { DM_Z_FLOOR } from '../ui/z-order';
 import { nameColorOf } from '../util/colors';
 import { DisposableStore, listenDom, type Disposer } from '../util/disposable';
@@ -274,6 +276,8 @@ export class DmWindows {
     this.localRelationships.set(String(partner.id), action.next);
     this.renderFriendButton(code);
     this.applyFriendsOnly(code);
+    const id = toId(partner.id);
+    if (action.request[0] === 'cancel-friend-request' && id !== null) this.deps.events.emit('friendRequestCancelled', id);
   }
 
   isLocked(code: string): boolean {
@@ -423,7 +427,9 @@ export class DmWindows {
     on('close-btn', () => bridge.windowAction('close'));
     on('minimize-btn', () => bridge.windowAction('minimize'));
     on('delete-btn', () => void this.deleteDm(code));
-    on('addfriend-btn', () => this.onFriendButton(code));
+    on('addfriend-btn', (_el, event) => {
+      if (!isRepeatClick(event)) this.onFriendButton(code);
+    });
     if (this.isOwnPopout(code)) {
       store.add(bridge.onFocusChanged((focused) => {
         if (focused) this.markReadIfFocused(code);

@@ -2,6 +2,7 @@
 // relationship with each user. Only the answer to the newest search is drawn.
 import { avatarBox } from '../messages/avatar-box';
 import { element, initialOf } from '../ui/element';
+import { isRepeatClick } from '../ui/repeat-click';
 import type { Relationship } from './friends-data';
 import { nameColorOf } from '../util/colors';
 import type { Clock, TimerHandle } from '../util/clock';
@@ -236,8 +237,8 @@ export class AddFriendView {
       const btn = element(doc, 'button', { className: `add-friend-btn ${view.className}`, text: view.text, attrs: { type: 'button' } });
       if (!view.request) btn.disabled = true;
       else {
-        btn.addEventListener('click', () => {
-          if (!this.deps.connected()) return;
+        btn.addEventListener('click', (event) => {
+          if (isRepeatClick(event) || !this.deps.connected()) return;
           this.deps.emit(...view.request!(id));
           place(view.next);
         });

@@ -2,6 +2,7 @@
 // outgoing requests, the counters, the two tabs and the row buttons.
 import { avatarBox } from '../messages/avatar-box';
 import { element, initialOf } from '../ui/element';
+import { isRepeatClick } from '../ui/repeat-click';
 import type { User } from '../net/records';
 import { shownName } from '../net/records';
 import { nameColorOf, roleTextEffectClass } from '../util/colors';
@@ -249,7 +250,7 @@ export function bindFriendsPanel(deps: PanelActions): Disposer {
     const target = event.target as Element | null;
     const btn = target?.closest?.<HTMLElement>('.friend-dm-btn, .friend-accept-btn, .friend-decline-btn, .friend-cancel-btn, .friend-remove-btn');
     const found = btn ? rowOf(btn) : null;
-    if (!btn || !found) return;
+    if (!btn || !found || isRepeatClick(event)) return;
     const { id } = found;
     if (btn.classList.contains('friend-dm-btn')) {
       deps.openDmWith(id);

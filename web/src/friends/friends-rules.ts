@@ -149,6 +149,11 @@ export function without(friends: FriendEntry[], id: number | null): FriendEntry[
   return id === null ? friends : friends.filter((f) => f.friend_id !== id);
 }
 
+/** A request declined or cancelled: only a pending entry goes, never a friendship. */
+export function withoutRequest(friends: FriendEntry[], id: number | null): FriendEntry[] {
+  return id === null ? friends : friends.filter((f) => f.friend_id !== id || f.status !== 'pending');
+}
+
 /** "friend-status-changed". */
 export function withStatus(friends: FriendEntry[], id: number | null, status: unknown, statusText: unknown): FriendEntry[] {
   return friends.map((f) => (f.friend_id === id ? { ...f, userStatus: status, statusText } : f));

@@ -8,6 +8,7 @@ import type { Channel } from '../net/records';
 import { sameId, unreadOf } from '../net/records';
 import type { Emit } from '../net/socket-events';
 import type { SessionSocketPort } from '../net/socket-port';
+import { BUS, type WindowBus } from '../shell/bus';
 import type { NativeDialogOptions } from '../ui/native-dialog';
 import type { NoticeKind } from '../ui/notices';
 import type { Clock } from '../util/clock';
@@ -16,7 +17,7 @@ import { AddFriendView } from './add-friend';
 import type { FriendToasts } from './friend-toasts';
 import { asksForFriends, relationshipOf } from './friends-data';
 import { bindFriendsPanel, renderFriends } from './friends-panel';
-import { friendsFrom, idsFrom, presenceOf, toId, withAccepted, withRequest, without, withStatus, type FriendEntry } from './friends-rules';
+import { friendsFrom, idsFrom, presenceOf, toId, withAccepted, withRequest, without, withoutRequest, withStatus, type FriendEntry } from './friends-rules';
 import { applyHiddenUsers } from './hiding';
 
 export interface FriendsDeps {
@@ -26,6 +27,8 @@ export interface FriendsDeps {
   events: WindowEvents;
   storage: Storage | null;
   socket: Pick<SessionSocketPort, 'emit' | 'on' | 'connected' | 'onConnect'>;
+  /** The app's other windows. */
+  bus: Pick<WindowBus, 'emit' | 'listen'>;
   notice(message: string, kind: NoticeKind): void;
   dialog(options: NativeDialogOptions): Promise<string | true | null>;
   /** Only the main window's toasts: null elsewhere. */
@@ -103,6 +106,19 @@ export function setUpFriends(deps: FriendsDeps): Friends {
     addFriendView?.refreshStates();
     events.emit('relationshipsChanged');
   };
+  const requestGone = (id: number | null): void => {
+    const list = withoutRequest(friends(), id);
+    if (list.length === friends().length) return;
+    setFriends(list);
+    relationshipsChanged();
+  };
+  /** A request declined or cancelled here: the server tells none of the user's other windows. */
+  const dropRequest = (id: number): void => {
+    requestGone(id);
+    deps.bus.emit(BUS.friendRequestDropped, { userId: id });
+  };
+  store.add(deps.bus.listen(BUS.friendRequestDropped, (payload) => requestGone(toId(payload.userId))));
+  store.add(events.on('friendRequestCancelled', dropRequest));
   const setOnline = (id: number, online: boolean): void => {
     if (online) account().onlineIds.add(id);
     else account().onlineIds.delete(id);
@@ -250,10 +266,7 @@ export function setUpFriends(deps: FriendsDeps): Friends {
       notice: deps.notice,
       confirm: async (name) => (await deps.dialog({ title: 'Remove Friend', text: `Remove ${name} from your friends list?`, okLabel: 'Remove', danger: true })) === true,
       openDmWith: (id) => events.emit('openDmWith', id),
-      drop(id) {
-        setFriends(without(friends(), id));
-        relationshipsChanged();
-      },
+      drop: dropRequest,
     }));
   }
 
@@ -267,10 +280,7 @@ export function setUpFriends(deps: FriendsDeps): Friends {
       emit: (...request) => {
         deps.socket.emit(...request);
         // A cancel is not answered to the sender: the entry goes here, as on the home card.
-        if (request[0] === 'cancel-friend-request') {
-          setFriends(without(friends(), request[1].targetUserId));
-          relationshipsChanged();
-        }
+        if (request[0] === 'cancel-friend-request') dropRequest(request[1].targetUserId);
       },
       search: (query) => deps.socket.emit('search-users', { query }),
       close: () => deps.windowAction('close'),

@@ -13,6 +13,7 @@ export const BUS = {
   servicesRetarget: 'velmorin-services-retarget',
   servicesChanged: 'velmorin-services-changed',
   giftRetarget: 'velmorin-gift-retarget',
+  friendRequestDropped: 'velmorin-friend-request-dropped',
   dmcallState: 'dmcall-state',
   dmcallStateReq: 'dmcall-state-req',
   dmcallCmd: 'dmcall-cmd',
@@ -49,6 +50,8 @@ interface BusPayloads {
   'velmorin-services-retarget': { code: string };
   'velmorin-services-changed': Record<string, never>;
   'velmorin-gift-retarget': GiftTarget;
+  /** A window declined or cancelled a request with this user; the server tells none of the user's other windows. */
+  'velmorin-friend-request-dropped': { userId: number };
   'dmcall-state': { code: string; snap: unknown };
   'dmcall-state-req': Record<string, never>;
   'dmcall-cmd': { code: string; cmd: unknown };
@@ -132,6 +135,7 @@ const ACCEPTS: Record<BusEvent, (self: BusWindow, payload: Payload) => boolean> 
   'velmorin-services-retarget': (self) => self.kind === 'services',
   'velmorin-services-changed': (self) => self.kind === null,
   'velmorin-gift-retarget': (self) => self.kind === 'gift',
+  'velmorin-friend-request-dropped': () => true,
   'dmcall-state': (self) => isNonToolWindow(self),
   'dmcall-state-req': (self) => self.kind === 'dmcall',
   'dmcall-cmd': (self, payload) => self.kind === 'dmcall' && own(self, payload),

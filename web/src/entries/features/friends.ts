@@ -27,6 +27,7 @@ export function wireFriends(ctx: FeatureContext): void {
     events: ctx.events,
     storage: local,
     socket: ctx.socket,
+    bus: ctx.bus,
     notice: ctx.notice,
     dialog: ctx.dialog,
     toasts,
