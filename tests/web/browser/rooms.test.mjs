@@ -151,6 +151,28 @@ test('refusals: banned and kicked users see why, and OK closes the pop-out', asy
   }
 });
 
+test('a kick while in a room is said once, in that room\'s window: the main window and another room\'s window stay quiet', async () => {
+  const lobby = addRoom();
+  const other = addRoom();
+  const shell = await new FakeShell(browser, { baseUrl: server.url }).start();
+  shells.push(shell);
+  const who = user('bob');
+  const session = { token: server.issueToken(who.id), user: server.publicUser(who) };
+  const main = await shell.open('main', '/index.html', { session });
+  await main.waitForSelector('#home-screen', { state: 'visible' });
+  const popout = (code) => shell.open(`room-${code}`, `/index.html?popout=room&code=${encodeURIComponent(code)}`, { session });
+  const [kicked, beside] = [await entered(await popout(lobby.code), lobby.code), await entered(await popout(other.code), other.code)];
+  server.kickFromRoom(lobby.code, who.id, 'flooding');
+  await kicked.waitForSelector('#room-access-denied-modal');
+  assert.equal(await kicked.textContent('.room-access-denied-title'), 'You have been kicked from this room.');
+  await kicked.click('.room-access-denied-ok');
+  await closed(kicked);
+  // Both other windows heard the kick before the room's window closed: neither says it.
+  assert.equal(await main.$('#room-access-denied-modal'), null);
+  assert.equal(await beside.$('#room-access-denied-modal'), null);
+  assert.equal(await beside.isVisible(rootOf(other.code)), true);
+});
+
 test('refusals: a private room closes the pop-out at once; an invisible user is told why', async () => {
   const secret = addRoom({ is_private: true, members: [40] });
   const page = await openRoom('bob', secret.code);

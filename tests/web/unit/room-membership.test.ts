@@ -55,7 +55,7 @@ class Wire implements MembershipSocket {
 
 const LOBBY: Channel = { id: 1, code: 'lobby', name: 'Lobby', is_member: false };
 
-function setUp({ popout = null as string | null, user = { id: 7, username: 'demo' } as User, channels = [{ ...LOBBY }] } = {}) {
+function setUp({ popout = null as string | null, user = { id: 7, username: 'demo' } as User, channels = [{ ...LOBBY }], roomPopouts = [] as string[] } = {}) {
   const state = windowState(popout ? `?popout=room&code=${popout}` : '');
   state.account.currentUser = user;
   state.account.channels = channels;
@@ -91,6 +91,7 @@ function setUp({ popout = null as string | null, user = { id: 7, username: 'demo
     chat: { ...silentRoomChat(), showAnnouncement: (code, a) => log.push(`announce ${code} ${String(a.id)}`), dropRoom: (code) => log.push(`drop ${code}`) },
     closeCompanions: (code) => log.push(`companions ${code}`),
     closeRoomPopout: (code) => log.push(`close-popout ${code}`),
+    roomPopoutOpen: async (code) => roomPopouts.includes(code),
     membersArrived: (code, users) => log.push(`members ${code} ${users.length}`),
     newRecord: (code) => shownRoom(code),
   });
@@ -297,6 +298,23 @@ test('a kick for another user changes nothing; without a user id it is the user\
   await settle();
   assert.ok(log.includes('remove lobby'));
   assert.ok(log.includes('dialog You have been kicked from this room.'));
+});
+
+test('a kick heard by every window of the user is said once: where the room is shown, else in the main window', async () => {
+  const cases: Array<[string, Parameters<typeof setUp>[0], boolean]> = [
+    ['the room\'s pop-out', { popout: 'lobby' }, true],
+    ['the main window beside the room\'s pop-out', { roomPopouts: ['lobby'] }, false],
+    ['the main window, no window showing the room', {}, true],
+    ['another room\'s pop-out', { popout: 'music', roomPopouts: ['lobby'] }, false],
+  ];
+  for (const [where, options, says] of cases) {
+    const { wire, dialogs, log, membership } = setUp(options);
+    membership.listen();
+    wire.fire('room:user_kicked', { channelCode: 'lobby', userId: 7, reason: 'spam' });
+    await settle();
+    assert.equal(dialogs.length, says ? 1 : 0, where);
+    assert.ok(log.includes('voice-leave lobby'), where);
+  }
 });
 
 test('a refusal during the entry keeps the pop-out until its dialog closes, even past the entry\'s time-out', async () => {

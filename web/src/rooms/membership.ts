@@ -56,6 +56,8 @@ interface MembershipDeps {
   closeCompanions(code: string): void;
   /** Asks the room's own pop-out to close (it leaves its room as it does). */
   closeRoomPopout(code: string): void;
+  /** Whether a pop-out window of the room is open. */
+  roomPopoutOpen(code: string): Promise<boolean>;
   /** The member list arrived with the entry. */
   membersArrived(code: string, users: unknown[]): void;
   /** Creates the room's record, reading the stored timestamp setting. */
@@ -225,13 +227,17 @@ export class RoomMembership {
 
   /**
    * "room:user_banned" / "room:user_kicked". In the room's own pop-out the dialog stays readable
-   * for its time: the room is left at once, and the window closes when the dialog does.
+   * for its time: the room is left at once, and the window closes when the dialog does. Every
+   * window of the user hears it: the one that shows or enters the room says so, and the main
+   * window when no window shows it; the others stay quiet.
    */
-  onRemoved(kind: 'ban' | 'kick', { channelCode, userId, reason }: ServerEvents['room:user_banned']): void {
+  async onRemoved(kind: 'ban' | 'kick', { channelCode, userId, reason }: ServerEvents['room:user_banned']): Promise<void> {
     if (userId !== undefined && !sameId(userId, this.deps.state.account.currentUser?.id)) return;
     const own = this.ownCode === channelCode;
+    const shown = own || this.isVisible(channelCode) || this.entering.has(channelCode);
     if (this.isVisible(channelCode) || own) void this.leaveRoom(channelCode, { keepWindow: own });
     this.deps.voice.leave(channelCode);
+    if (!shown && (this.deps.state.isPopout || (await this.deps.roomPopoutOpen(channelCode)))) return;
     this.showRoomAccessDenied(kind, channelCode, reason);
   }
 
@@ -259,8 +265,8 @@ export class RoomMembership {
   listen(): Disposer {
     const { socket } = this.deps;
     const stops = [
-      socket.on('room:user_banned', (payload) => this.onRemoved('ban', payload)),
-      socket.on('room:user_kicked', (payload) => this.onRemoved('kick', payload)),
+      socket.on('room:user_banned', (payload) => void this.onRemoved('ban', payload)),
+      socket.on('room:user_kicked', (payload) => void this.onRemoved('kick', payload)),
       socket.on('room:invisible-blocked', (payload) => this.onInvisibleBlocked(payload)),
     ];
     return () => stops.forEach((stop) => stop());

@@ -159,7 +159,15 @@ export class RoomStack {
 
   async closeRoomPopout(code: string): Promise<void> {
     // Gone already, or closing: nothing more to do.
-    const win = await this.ctx.deps.bridge.lookupWindow(popoutLabel('room', code)).catch(() => null);
+    const win = await this.roomPopout(code);
     if (win) await Promise.resolve().then(() => win.close()).catch(() => undefined);
+  }
+
+  async roomPopoutOpen(code: string): Promise<boolean> {
+    return (await this.roomPopout(code)) !== null;
+  }
+
+  private roomPopout(code: string) {
+    return this.ctx.deps.bridge.lookupWindow(popoutLabel('room', code)).catch(() => null);
   }
 }

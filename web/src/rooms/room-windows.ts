@@ -109,6 +109,7 @@ export class RoomWindows {
       chat: deps.chat,
       closeCompanions: (code) => void this.stack.closeCompanions(code),
       closeRoomPopout: (code) => void this.stack.closeRoomPopout(code),
+      roomPopoutOpen: (code) => this.stack.roomPopoutOpen(code),
       membersArrived: (code, users) => {
         this.data.of(code).members = membersOf(users);
       },
