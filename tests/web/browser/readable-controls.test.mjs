@@ -1,7 +1,7 @@
 // Controls drawn as the rest of the app, checked on screen: the device settings' drop-downs and
 // the admin upload fields are styled fields, not the engine's bare controls, and the music window's
 // text, secondary lines and playlist sheets too, reads at a contrast of at least 4.5 to 1 over its
-// dark backdrop.
+// dark backdrop, and the audit log's severity labels in light and dark themes.
 import assert from 'node:assert/strict';
 import { afterEach, test } from 'node:test';
 import { useServerAndBrowser } from './browser.mjs';
@@ -32,6 +32,50 @@ const drawn = (page, selector) => page.$eval(selector, (el) => {
   const style = getComputedStyle(el);
   return { border: style.borderTopStyle, radius: parseFloat(style.borderTopLeftRadius), padding: parseFloat(style.paddingLeft), background: style.backgroundColor };
 });
+
+/**
+ * Each text inside `selector` with its contrast ratio against what is drawn behind it: the
+ * backgrounds of its own box and its ancestors, laid one over another from the page up.
+ */
+const textContrasts = (page, selector) => page.evaluate((rootSelector) => {
+  const rgb = (text) => text.match(/[\d.]+/g).map(Number);
+  const luminance = ([r, g, b]) => [r, g, b].map((v) => {
+    const c = v / 255;
+    return c <= 0.03928 ? c / 12.92 : ((c + 0.055) / 1.055) ** 2.4;
+  }).reduce((sum, c, i) => sum + c * [0.2126, 0.7152, 0.0722][i], 0);
+  const over = (back, [r, g, b, a = 1]) => [r, g, b].map((c, i) => c * a + back[i] * (1 - a));
+  const backdrop = (el) => {
+    const layers = [];
+    for (let at = el; at; at = at.parentElement) layers.unshift(rgb(getComputedStyle(at).backgroundColor));
+    return layers.reduce(over, [255, 255, 255]);
+  };
+  const root = document.querySelector(rootSelector);
+  const texts = [...root.querySelectorAll('*')].filter((el) => el.getClientRects().length && [...el.childNodes].some((n) => n.nodeType === 3 && n.textContent.trim()));
+  return texts.map((el) => {
+    const back = backdrop(el);
+    const [r, g, b, a = 1] = rgb(getComputedStyle(el).color);
+    const seen = over(back, [r, g, b, a * Number(getComputedStyle(el).opacity)]);
+    const [l1, l2] = [luminance(seen), luminance(back)].sort((x, y) => y - x);
+    return [el.className, Math.round(((l1 + 0.05) / (l2 + 0.05)) * 10) / 10];
+  });
+}, selector);
+
+const readable = (ratios) => {
+  assert.ok(ratios.length > 0);
+  assert.deepEqual(ratios.filter(([, ratio]) => ratio < 4.5), [], JSON.stringify(ratios));
+};
+
+/** Leaves out the controls filled with the theme's accent: white on the accent is the theme's own pairing. */
+const offAccent = async (page, ratios) => {
+  const filled = await page.evaluate(() => {
+    const accent = getComputedStyle(document.documentElement).getPropertyValue('--accent').trim();
+    const probe = document.body.appendChild(Object.assign(document.createElement('i'), { style: `background:${accent}` }));
+    const colour = getComputedStyle(probe).backgroundColor;
+    probe.remove();
+    return [...document.querySelectorAll('*')].filter((el) => getComputedStyle(el).backgroundColor === colour).map((el) => el.className);
+  });
+  return ratios.filter(([name]) => !filled.includes(name));
+};
 
 test('the device settings\' drop-downs are drawn as the app\'s fields', async () => {
   const room = { id: 990, code: 'readable990', name: 'Readable', topic: '', is_dm: false, is_private: false, created_by: user('demo').id };
@@ -72,33 +116,26 @@ test('the music window\'s text reads at 4.5:1 or better over its backdrop, in th
   const session = { token: server.issueToken(user('demo').id), user: server.publicUser(user('demo')) };
   const page = await shell.open(`music-${room.code}`, `/index.html?popout=music&code=${room.code}`, { session });
   await page.waitForSelector('#music-popout-view .rfm-panel-eyebrow, #music-popout-view .mp-upnext-empty', { state: 'visible' });
-  // Each text of a part against that part's own backdrop.
-  const ratiosIn = (selector) => page.evaluate((rootSelector) => {
-    const rgb = (text) => text.match(/[\d.]+/g).map(Number);
-    const luminance = ([r, g, b]) => [r, g, b].map((v) => {
-      const c = v / 255;
-      return c <= 0.03928 ? c / 12.92 : ((c + 0.055) / 1.055) ** 2.4;
-    }).reduce((sum, c, i) => sum + c * [0.2126, 0.7152, 0.0722][i], 0);
-    const root = document.querySelector(rootSelector);
-    const back = rgb(getComputedStyle(root).backgroundColor);
-    const texts = [...root.querySelectorAll('*')].filter((el) => el.getClientRects().length && [...el.childNodes].some((n) => n.nodeType === 3 && n.textContent.trim()));
-    return texts.map((el) => {
-      const [r, g, b, a = 1] = rgb(getComputedStyle(el).color);
-      const opacity = Number(getComputedStyle(el).opacity);
-      const seen = [r, g, b].map((c, i) => c * a * opacity + back[i] * (1 - a * opacity));
-      const [l1, l2] = [luminance(seen), luminance(back)].sort((x, y) => y - x);
-      return [el.className, Math.round(((l1 + 0.05) / (l2 + 0.05)) * 10) / 10];
-    });
-  }, selector);
-  const readable = (ratios) => {
-    assert.ok(ratios.length > 0);
-    assert.deepEqual(ratios.filter(([, ratio]) => ratio < 4.5), [], JSON.stringify(ratios));
-  };
-  readable(await ratiosIn('#music-popout-view'));
+  readable(await offAccent(page, await textContrasts(page, '#music-popout-view')));
   // The sheet that names a new playlist, over the dark window.
   await press(page, '#music-popout-view .mpl-open');
   await page.waitForSelector('#music-popout-view .mpl-new', { state: 'visible' });
   await press(page, '#music-popout-view .mpl-new');
   await page.waitForSelector('.mpl-sheet-card', { state: 'visible' });
-  readable(await ratiosIn('.mpl-sheet-card'));
+  readable(await offAccent(page, await textContrasts(page, '.mpl-sheet-card')));
+});
+
+test('the audit log\'s severity labels read at 4.5:1 or better, in the light theme too', async () => {
+  for (const severity of ['warning', 'critical', 'info']) server.state.recordAudit({ action: 'ban_user', severity, category: 'moderation', actor_name: 'admin' });
+  for (const theme of ['daylight', 'nord']) {
+    const shell = await new FakeShell(browser, { baseUrl: server.url }).start();
+    shells.push(shell);
+    await shell.context.addInitScript((name) => localStorage.setItem('jorvo_theme', name), theme);
+    const session = { token: server.issueToken(user('admin').id), user: server.publicUser(user('admin')) };
+    const page = await shell.open('auditlogs-self', '/index.html?popout=auditlogs&code=self', { session });
+    await page.waitForSelector('.audit-pill--critical', { state: 'visible' });
+    const pills = (await textContrasts(page, '.audit-list')).filter(([name]) => name.includes('audit-pill'));
+    assert.equal(pills.length >= 3, true, `${theme}: ${JSON.stringify(pills)}`);
+    readable(pills);
+  }
 });

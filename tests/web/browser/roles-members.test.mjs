@@ -192,6 +192,23 @@ describe('all members', () => {
     });
   });
 
+  test('a ban from the list asks for a reason; a double press on Unban lifts it once', async () => {
+    await withFakeShell(browser, server, {}, async (shell) => {
+      const members = await membersWindow(shell, await signedIn(shell, 'admin'));
+      const row = `.aml-member-row[data-member-id="${NEWBIE}"]`;
+      await press(members, `${row} [title="Ban"]`);
+      await members.fill('#admin-action-reason', 'spam');
+      await press(members, '#confirm-admin-action-btn');
+      await members.waitForSelector(`${row} [title="Unban"]`);
+      assert.deepEqual(sent('ban-user').at(-1), { userId: NEWBIE, reason: 'spam', scrubMessages: false });
+      const before = sent('unban-user').length;
+      await press(members, `${row} [title="Unban"]`, { clickCount: 2 });
+      await members.waitForSelector(`${row} [title="Ban"]`);
+      assert.deepEqual(sent('unban-user').slice(before), [{ userId: NEWBIE }]);
+      assert.equal(await members.$('#admin-action-modal'), null, 'the second press opened nothing either');
+    });
+  });
+
   test('the administrator edits a balance and a login username from the list; the rows show what the server answered', async () => {
     server.setWallet('newbie', { balance: 0, coins: 1200 });
     await withFakeShell(browser, server, {}, async (shell) => {

@@ -1,6 +1,7 @@
 // One row of the All Members list, built from text: the avatar, the name with its badges, the
 // meta lines, the rooms the member is in now, the status text and the action buttons.
 import { element, initialOf } from '../ui/element';
+import { isRepeatClick } from '../ui/repeat-click';
 import { absoluteUrl } from '../util/urls';
 import {
   accentOf, ACTION_TITLES, channelsText, joinedText, MUTED_BADGE, nameParts, roomsToggleText, isNewMember, type Member, type MemberAction,
@@ -79,7 +80,9 @@ export function memberRow(ctx: RowContext, member: Member, index: number, action
   ]);
   const buttons = element(doc, 'div', { className: 'aml-actions' }, actions.map((action) => {
     const button = element(doc, 'button', { className: `aml-action aml-action-${action}`, text: ACTION_ICONS[action], attrs: { type: 'button', title: ACTION_TITLES[action], 'data-action': action } });
-    button.addEventListener('click', () => act(action, member));
+    button.addEventListener('click', (event) => {
+      if (!isRepeatClick(event)) act(action, member);
+    });
     return button;
   }));
   const state = member.banned ? 'banned' : member.online ? 'online' : 'offline';
