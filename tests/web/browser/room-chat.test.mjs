@@ -193,6 +193,30 @@ test('announcements: an administrator\'s "!" posts one to every room window; res
   for (const page of [demo, admin]) await page.waitForSelector(`${list} .room-admin-announcement`, { state: 'detached' });
 });
 
+test('a message of a highlight subscriber is drawn on its tier\'s tint, a plain one is not', async () => {
+  server.sendRoomMessageAs('lobby', 2, 'plain words');
+  server.sendRoomMessageAs('lobby', 2, 'highlighted words', { highlightTier: 'gold' });
+  const page = await open('demo');
+  await waitForText(page, 'highlighted words');
+  const tint = async (text) => {
+    const row = page.locator(`${list} [data-msg-id]`, { hasText: text });
+    // The message's own corner, clear of its avatar and text.
+    const box = await row.boundingBox();
+    const shot = await page.screenshot({ clip: { x: box.x + box.width - 6, y: box.y + 2, width: 4, height: 4 } });
+    return page.evaluate(async (png) => {
+      const image = await createImageBitmap(await (await fetch(`data:image/png;base64,${png}`)).blob());
+      const canvas = new OffscreenCanvas(image.width, image.height);
+      const ctx = canvas.getContext('2d');
+      ctx.drawImage(image, 0, 0);
+      const [r, g, b] = ctx.getImageData(1, 1, 1, 1).data;
+      return { r, g, b };
+    }, shot.toString('base64'));
+  };
+  const [plain, gold] = [await tint('plain words'), await tint('highlighted words')];
+  // Gold over the list: more red than blue where the plain message shows the list as it is.
+  assert.ok(gold.r - gold.b > plain.r - plain.b + 6, JSON.stringify({ plain, gold }));
+});
+
 test('hostile strings in contents, names, name colours, greeter segments and announcements run nothing and escape no attribute', async () => {
   const page = await open('demo');
   const hostileUser = { id: 50, username: HOSTILE_STRINGS[3], password: 'x', isAdmin: false, roles: [], permissions: [] };
