@@ -86,6 +86,7 @@ test('a purchase on a slow server is charged once, however often the button is p
   assert.deepEqual(charges(), [[270, true]]);
   await shell.waitFor('the shop window to close after its receipt', () => !shell.page('services-self'));
   await main.waitForFunction(() => document.getElementById('home-wallet-balance')?.textContent === '730 QN');
+  assert.equal(await main.$('#wallet-receipt-modal'), null, 'the receipt is shown once, where the purchase was made');
   await shell.waitFor('the main window to ask again', () => sent('get-my-subscription').length >= 3);
 });
 

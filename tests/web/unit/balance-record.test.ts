@@ -110,6 +110,7 @@ function page() {
     setWindowTitle: () => undefined,
     copyText: async () => true,
     openWalletWindow: () => undefined,
+    servicesWindowOpen: async () => false,
   });
   const gifts = () => setUpGifts({
     doc, clock, state, events, balance,

@@ -271,6 +271,10 @@ export class PopoutManager {
     }, () => this.options(popoutUrl('services', SELF_CODE, extraQuery([['room', code]])), 'Services', FIXED_SIZES.services));
   }
 
+  async servicesOpen(): Promise<boolean> {
+    return (await this.deps.bridge.lookupWindow(SERVICES_LABEL).catch(() => null)) !== null;
+  }
+
   giftTarget(kind: string, userId?: unknown, name?: string | null, tier?: string | null, roomCode?: string | null): GiftTarget {
     return { kind, uid: text(userId), name: text(name), tier: text(tier), code: text(roomCode), bal: this.deps.spendableCoins() };
   }

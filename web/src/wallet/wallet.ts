@@ -37,6 +37,8 @@ export interface WalletDeps {
   copyText(text: string): Promise<boolean>;
   /** Opens or focuses the wallet pop-out. */
   openWalletWindow(): void;
+  /** Whether the services pop-out is open: it shows the receipts of what is bought there. */
+  servicesWindowOpen(): Promise<boolean>;
 }
 
 export interface Wallet {
@@ -124,7 +126,11 @@ export function setUpWallet(deps: WalletDeps): Wallet {
   store.add(deps.socket.on('wallet-coins-updated', (payload) => void balance.update((now) => withField(now, 'coins', payload.coins))));
   store.add(deps.socket.on('wallet-purchase-success', (receipt) => {
     balance.update((now) => withField(withField(now, 'balance', receipt.balance), 'coins', receipt.coins));
-    showPurchaseReceipt(host, clock, receipt, balance.totalCoins, deps.copyText);
+    const newBalance = balance.totalCoins;
+    // Bought in the services window, the receipt shows there: the main window does not show it again.
+    void (state.isPopout ? Promise.resolve(false) : deps.servicesWindowOpen()).then((shownThere) => {
+      if (!shownThere) showPurchaseReceipt(host, clock, receipt, newBalance, deps.copyText);
+    });
   }));
   store.add(deps.socket.on('wallet-insufficient', (payload) => {
     deps.notice(insufficientText(payload), 'error');

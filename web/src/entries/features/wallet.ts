@@ -19,6 +19,7 @@ export function wireWallet(ctx: FeatureContext): Wallet {
     setWindowTitle: ctx.setWindowTitle,
     copyText: ctx.copyText,
     openWalletWindow: () => void ctx.popouts.openWallet(),
+    servicesWindowOpen: () => ctx.popouts.servicesOpen(),
   });
   ctx.teardown.add(wallet.dispose);
   return wallet;
