@@ -40,7 +40,7 @@ export default function roomChat({ state, reply, userOf, bearer, shownNameOf }) 
   const sees = (message, userId) => !message.is_whisper || message.user_id === userId || message.whisper_to === userId;
 
   function addMessage(code, user, content, extra = {}) {
-    const message = newMessage(state.nextMessageId++, user, shownNameOf(user), content, { role: user.role ?? null, subColor: user.subColor, ...extra });
+    const message = newMessage(state.nextMessageId++, user, shownNameOf(user), content, { role: user.role ?? null, subColor: user.subColor, highlightTier: user.highlightTier ?? null, ...extra });
     messagesOf(code).push(message);
     return message;
   }

@@ -86,6 +86,11 @@ export default function shop({ state, record, publicUser }) {
     subs[key] = next;
     toUser(userId, key, next);
     if (subType === 'user') Object.assign(userBy(userId), { subTier: tier, subColor: tierOf('user', tier)?.color ?? null });
+    // Everyone who shows this user's messages restyles them; the user's new messages carry the tier.
+    if (subType === 'highlight') {
+      userBy(userId).highlightTier = tier;
+      io?.emit('user-highlight-updated', { userId, tier });
+    }
     return next;
   }
   state.grantSubscription = grant;

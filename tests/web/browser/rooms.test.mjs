@@ -173,6 +173,25 @@ test('a kick while in a room is said once, in that room\'s window: the main wind
   assert.equal(await beside.isVisible(rootOf(other.code)), true);
 });
 
+test('a highlight bought while others read restyles the buyer\'s messages for them, and marks the next ones', async () => {
+  const room = addRoom();
+  const [alice, bob] = [await entered(await openRoom('alice', room.code), room.code), await entered(await openRoom('bob', room.code), room.code)];
+  const messages = `#room-float-messages-${room.code}`;
+  const say = async (text) => {
+    await alice.click(`#room-float-input-${room.code}`);
+    await alice.keyboard.type(text);
+    await alice.keyboard.press('Enter');
+    await bob.waitForFunction(([sel, t]) => [...document.querySelectorAll(`${sel} [data-msg-id]`)].some((el) => el.textContent.includes(t)), [messages, text]);
+  };
+  const highlighted = (text) => bob.$$eval(`${messages} [data-msg-id]`, (els, t) => els.filter((el) => el.textContent.includes(t)).map((el) => el.classList.contains('premium-highlight')), text);
+  await say('said before');
+  assert.deepEqual(await highlighted('said before'), [false]);
+  server.state.grantSubscription(user('alice').id, 'highlight', 'sun', 30);
+  await bob.waitForFunction((sel) => [...document.querySelectorAll(`${sel} .premium-highlight`)].some((el) => el.textContent.includes('said before')), messages);
+  await say('said after');
+  assert.deepEqual(await highlighted('said after'), [true]);
+});
+
 test('refusals: a private room closes the pop-out at once; an invisible user is told why', async () => {
   const secret = addRoom({ is_private: true, members: [40] });
   const page = await openRoom('bob', secret.code);

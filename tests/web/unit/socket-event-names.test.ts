@@ -55,7 +55,6 @@ const UNSENT_LISTENS: Record<string, string> = {
   'admin-renamed-you': NOT_YET,
   'admin-username-changed-you': NOT_YET,
   'service-catalog-updated': NOT_YET,
-  'user-highlight-updated': NOT_YET,
   'message-pinned': NOT_YET,
   'message-unpinned': NOT_YET,
   'message-archived': NOT_YET,
