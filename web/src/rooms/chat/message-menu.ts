@@ -31,10 +31,12 @@ export function menuItems(target: MenuTarget): Array<keyof MenuActions> {
   return items;
 }
 
+// Copy is an emoji: the app's emoji font draws it everywhere, where the text fonts of some systems
+// lack the copy sign.
 const LABELS: Record<keyof MenuActions, [icon: string, label: string]> = {
   react: ['\u{263A}', 'React'],
   quote: ['\u{275D}', 'Quote'],
-  copy: ['\u{2398}', 'Copy text'],
+  copy: ['\u{1F4CB}', 'Copy text'],
   edit: ['\u{270E}', 'Edit'],
   delete: ['\u{2715}', 'Delete'],
 };
