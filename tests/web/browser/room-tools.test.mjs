@@ -169,6 +169,12 @@ test('an invitation to a private room: the invited user accepts in the invitatio
   const owner = await openRoom('owner', room.code);
   await press(owner, `#room-float-tb-invite-${room.code}`);
   assert.equal(await owner.textContent('#room-invite-popup .room-invite-empty'), 'No online friends to invite');
+  // The menu bar's Invite has no room above it: the popup opens under it, clear of the window's header.
+  const boxes = await owner.evaluate((code) => ({
+    popup: document.getElementById('room-invite-popup').getBoundingClientRect().top,
+    anchor: document.getElementById(`room-float-tb-invite-${code}`).getBoundingClientRect().bottom,
+  }), room.code);
+  assert.ok(boxes.popup >= boxes.anchor, JSON.stringify(boxes));
   // The member comes online after the owner's friends list said offline: the presence event
   // alone tells the owner's window.
   const invited = await shellOf('member');

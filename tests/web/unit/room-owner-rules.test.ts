@@ -385,3 +385,14 @@ test('invite candidates: accepted friends online by the window\'s online list, n
   }
   assert.deepEqual(inviteCandidates([friend({ display_name: '', userStatus: 'away' })], new Set([4])), [{ id: 4, name: 'ann', avatar: undefined, status: 'away' }]);
 });
+test('the invite popup opens under an anchor in the window\'s upper half and over one in its lower half, inside the window', async () => {
+  const { invitePopupPlace } = await import('../../../web/src/rooms/owner/invite-popup.ts');
+  const cases: Array<[string, { top: number; bottom: number; left: number }, number, { top: number; left: number }]> = [
+    ['the menu bar under the header: under it', { top: 58, bottom: 81, left: 400 }, 0, { top: 89, left: 400 }],
+    ['a button low in the window: above it', { top: 600, bottom: 620, left: 40 }, 2, { top: 468, left: 40 }],
+    ['a long list above a low button stops at the window\'s top', { top: 400, bottom: 420, left: 40 }, 20, { top: 72, left: 40 }],
+    ['near the right edge: kept inside', { top: 58, bottom: 81, left: 900 }, 1, { top: 89, left: 716 }],
+  ];
+  for (const [name, anchor, rows, expected] of cases) assert.deepEqual(invitePopupPlace(anchor, rows, 1024, 700), expected, name);
+});
+

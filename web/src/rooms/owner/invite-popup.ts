@@ -24,10 +24,15 @@ export function inviteCandidates(friends: readonly unknown[], onlineIds: Readonl
   return out;
 }
 
-/** Above the anchor, kept inside the window. */
-export function invitePopupPlace(anchor: { top: number; left: number }, rows: number, windowWidth: number): { top: number; left: number } {
+/**
+ * Above the anchor, kept inside the window, when the anchor sits in the window's lower half;
+ * otherwise under it: the menu bar's Invite sits just below the window's header, which a popup
+ * opened above would cover.
+ */
+export function invitePopupPlace(anchor: { top: number; bottom: number; left: number }, rows: number, windowWidth: number, windowHeight: number): { top: number; left: number } {
   const height = Math.min(320, 44 * rows + 36);
-  return { top: Math.max(8, anchor.top - height - 8), left: Math.min(anchor.left, windowWidth - 308) };
+  const top = anchor.top > windowHeight / 2 ? Math.max(8, anchor.top - height - 8) : anchor.bottom + 8;
+  return { top, left: Math.min(anchor.left, windowWidth - 308) };
 }
 
 export interface InvitePopupDeps {
@@ -73,7 +78,7 @@ export function openInvitePopup(deps: InvitePopupDeps, code: string, anchor: HTM
     ]));
   }
   const rect = anchor.getBoundingClientRect();
-  const place = invitePopupPlace(rect, candidates.length, doc.defaultView?.innerWidth ?? 1024);
+  const place = invitePopupPlace(rect, candidates.length, doc.defaultView?.innerWidth ?? 1024, doc.defaultView?.innerHeight ?? 768);
   popup.style.top = `${place.top}px`;
   popup.style.left = `${place.left}px`;
   doc.body.append(popup);
