@@ -186,6 +186,13 @@ test('an invitation to a private room: the invited user accepts in the invitatio
     assert.ok(tries < 100, 'the friend never showed as online');
   }
   assert.equal(await owner.textContent('#room-invite-popup .room-invite-header'), 'Invite Friends to Room');
+  // The friend's status dot shows, and Invite is drawn as the app's buttons, not the engine's bare one.
+  const drawn = await owner.evaluate(() => {
+    const dot = document.querySelector('#room-invite-popup .room-invite-status').getBoundingClientRect();
+    const button = getComputedStyle(document.querySelector('#room-invite-popup .room-invite-btn'));
+    return { dot: dot.width > 0 && dot.height > 0, radius: parseFloat(button.borderTopLeftRadius) };
+  });
+  assert.ok(drawn.dot && drawn.radius >= 4, JSON.stringify(drawn));
   assert.equal(await owner.textContent('#room-invite-popup .room-invite-name'), HOSTILE);
   await press(owner, '#room-invite-popup .room-invite-btn');
   assert.equal(await owner.textContent('#room-invite-popup .room-invite-btn'), 'Sent ✓');
