@@ -204,6 +204,10 @@ test('an invitation to a private room: the invited user accepts in the invitatio
   const page = invited.page(popout);
   await page.waitForSelector('#room-invite-popout-view', { state: 'visible' });
   assert.equal(await page.textContent('#room-invite-popout-text'), 'Owner invited you to join their private room');
+  // Its answers are the app's buttons, not the engine's bare ones.
+  for (const id of ['room-invite-popout-decline', 'room-invite-popout-accept']) {
+    assert.ok(await page.$eval(`#${id}`, (el) => parseFloat(getComputedStyle(el).borderTopLeftRadius) >= 4), id);
+  }
   assert.equal(await page.textContent('#room-invite-popout-room-name'), room.name);
   await press(page, '#room-invite-popout-accept');
   await owner.waitForFunction(() => [...document.querySelectorAll('.notice, .toast, [role="status"]')].some((el) => el.textContent.includes('joined #')));
