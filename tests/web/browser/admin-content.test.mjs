@@ -129,6 +129,7 @@ describe('content managers', () => {
       await settings.waitForSelector('.native-dialog', { state: 'hidden' });
       assert.equal(server.state.fonts.fonts.length, 2);
 
+      assert.ok(await settings.$eval('.font-mgr-move', (el) => parseFloat(getComputedStyle(el).borderTopLeftRadius) >= 4), 'the order buttons are drawn as the panel\'s');
       await settings.click('.font-mgr-row[data-key="pacifico"] .font-mgr-move[title="Move up"]');
       await settings.waitForFunction(() => document.querySelector('.font-mgr-row')?.dataset.key === 'pacifico');
       assert.deepEqual(server.state.fonts.fonts.map((f) => [f.key, f.sort_order]), [['vibes', 2], ['pacifico', 1]]);

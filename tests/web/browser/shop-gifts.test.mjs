@@ -404,6 +404,7 @@ test('a mic gift to the room\'s mic holder plays for another viewer of the room'
   assert.equal(await sender.isDisabled('.mic-gift-card[data-gift-id="rocket"]'), true, 'a gift above the balance is off');
   await press(sender, '.mic-gift-card[data-gift-id="rose"]');
   assert.equal(await sender.textContent('.mic-gift-foot-text'), 'Send Rose for 10 QN?');
+  assert.ok(await sender.$eval('.mic-gift-send', (el) => parseFloat(getComputedStyle(el).borderTopLeftRadius) >= 4), 'Send is drawn as the app\'s buttons');
   await press(sender, '.mic-gift-send');
   await sender.waitForFunction(() => document.querySelector('.mic-gift-foot-text')?.textContent === '🎉 Sent Rose!');
   const fx = await viewer.waitForSelector(`#room-float-modal-${code} .mic-gift-fx`);
