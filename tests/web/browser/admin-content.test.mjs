@@ -379,6 +379,7 @@ test('every admin list shows hostile server text as text', async () => {
     assert.equal(await settings.textContent('.emoji-mgr-code'), h(0));
     await open('#open-font-manager-btn', '.font-mgr-row');
     assert.equal(await settings.inputValue('.font-mgr-label'), h(2));
+    assert.ok(await settings.$eval('.font-mgr-label', (el) => parseFloat(getComputedStyle(el).borderTopLeftRadius) >= 4), 'the label field is drawn as the panel\'s fields');
     assert.equal(await settings.$eval('.font-mgr-preview', (el) => el.style.fontFamily), '');
     await open('#open-sound-manager-btn', '#sound-manager-list .custom-sound-item');
     assert.equal(await settings.textContent('.custom-sound-name'), h(6));

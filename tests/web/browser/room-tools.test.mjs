@@ -85,6 +85,7 @@ test('an owner switches text chat off in Room Options and a member\'s window app
   await owner.waitForSelector(`#room-opts-rename-input-${room.code}`);
   assert.equal(await owner.textContent('#room-options-settings-panel .room-opts-rename .room-opts-heading'), 'Rename Room Grand');
   assert.equal(await owner.getAttribute(`#room-opts-rename-input-${room.code}`, 'maxlength'), '60');
+  assert.ok(await owner.$eval(`#room-opts-rename-input-${room.code}`, (el) => parseFloat(getComputedStyle(el).borderTopLeftRadius) >= 4), 'the name field is drawn as the window\'s fields');
   const [gap] = await gapsBetween(owner, [`#room-opts-rename-input-${room.code}`, `#room-opts-rename-btn-${room.code}`]);
   assert.ok(gap >= 4, `the name field and Rename ${gap} px apart`);
   await owner.click(`#room-opts-rename-btn-${room.code}`);
