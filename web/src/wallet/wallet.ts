@@ -127,9 +127,11 @@ export function setUpWallet(deps: WalletDeps): Wallet {
   store.add(deps.socket.on('wallet-purchase-success', (receipt) => {
     balance.update((now) => withField(withField(now, 'balance', receipt.balance), 'coins', receipt.coins));
     const newBalance = balance.totalCoins;
-    // Bought in the services window, the receipt shows there: the main window does not show it again.
-    void (state.isPopout ? Promise.resolve(false) : deps.servicesWindowOpen()).then((shownThere) => {
-      if (!shownThere) showPurchaseReceipt(host, clock, receipt, newBalance, deps.copyText);
+    // One receipt: the services window's, where purchases are made; the main window's when that
+    // window is not open (the shop in the page); never again in the app's other windows.
+    const shows = state.isPopout ? Promise.resolve(state.windowKind === 'services') : deps.servicesWindowOpen().then((open) => !open);
+    void shows.then((here) => {
+      if (here) showPurchaseReceipt(host, clock, receipt, newBalance, deps.copyText);
     });
   }));
   store.add(deps.socket.on('wallet-insufficient', (payload) => {
