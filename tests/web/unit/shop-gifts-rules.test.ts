@@ -160,6 +160,10 @@ test('gift kinds, their tiers and the colour lock; footers against the balance',
   assert.equal(tiers[1]!.color, '#a78bfa', 'an unsafe colour is replaced by the kind\'s own');
   assert.deepEqual(giftFooter(tiers[0]!, GIFT_KINDS.color, giftDurationFor('w1'), 5), { total: 3, hint: 'A color · 1 Week', short: false });
   assert.deepEqual(giftFooter(tiers[0]!, GIFT_KINDS.color, giftDurationFor(3), 5), { total: 30, hint: 'Need 25 more QN — top up first', short: true });
+  // What the shop sells can be given: a highlight unless switched off, a colour only when switched on.
+  const unmarked = catalogFrom({ user: [{ id: 'plain', cost_qn: 10 }], highlight: [{ id: 'sun', cost_qn: 40 }, { id: 'dusk', cost_qn: 50, active: false }] });
+  assert.deepEqual(giftTiers(unmarked, GIFT_KINDS.highlight, '').map((t) => t.id), ['sun']);
+  assert.deepEqual(giftTiers(unmarked, GIFT_KINDS.color, '').map((t) => t.id), []);
 });
 
 test('the dragged gift window keeps 60 px across and its bar within the view', () => {

@@ -3,7 +3,7 @@
 // a received gift.
 import type { ReceivedGiftRecord } from '../net/wallet-events';
 import type { ServiceCatalog, ServiceTier } from '../tiers/catalog';
-import { findTier } from '../tiers/catalog';
+import { findTier, offered } from '../tiers/catalog';
 import { safeColor } from '../util/colors';
 
 export type GiftKindName = 'color' | 'badge' | 'crown' | 'highlight';
@@ -64,11 +64,12 @@ export interface GiftTier {
 }
 
 /**
- * The active tiers of the kind's list; for colours, the receiver's current tier and every tier
- * listed before it are flagged owned (a current tier not among them locks nothing).
+ * The tiers of the kind's list that the shop offers (a highlight unless switched off, the others
+ * when switched on): what can be bought can be given. For colours, the receiver's current tier
+ * and every tier listed before it are flagged owned (a current tier not among them locks nothing).
  */
 export function giftTiers(catalog: ServiceCatalog, kind: GiftKind, currentTier: string): GiftTier[] {
-  const tiers = catalog[kind.list].filter((t) => t.active === true && t.id !== undefined && t.id !== null && t.id !== '');
+  const tiers = offered(catalog[kind.list], kind.list).filter((t) => t.id !== undefined && t.id !== null && t.id !== '');
   const lockUpTo = kind.lockOwned && currentTier ? tiers.findIndex((t) => String(t.id) === currentTier) : -1;
   return tiers.map((t, i) => {
     const cost = Number(t.cost_qn);
