@@ -139,7 +139,7 @@ test('gift durations and totals: at least one coin, no discount; unknown values 
     assert.equal(d.label, label, String(value));
     assert.equal(giftTotal(monthly, d.factor), total, `${value} of ${monthly}`);
   }
-  const texts: Array<[unknown, string]> = [[12, '1 year'], [1, '1 month'], [6, '6 months'], ['w1', 'w1'], [undefined, '']];
+  const texts: Array<[unknown, string]> = [[12, '1 year'], [1, '1 month'], [6, '6 months'], ['w1', '1 week'], ['w2', '2 weeks'], ['w3', 'w3'], [undefined, '']];
   for (const [value, text] of texts) assert.equal(giftDurationText(value), text);
 });
 

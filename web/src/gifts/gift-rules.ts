@@ -267,6 +267,9 @@ export function giftDurationText(value: unknown): string {
   if (value === 12 || value === '12') return '1 year';
   if (value === 1 || value === '1') return '1 month';
   if (typeof value === 'number' || (typeof value === 'string' && /^\d+$/.test(value))) return `${value} months`;
+  // The week-long gifts are sent as their codes: the receiver reads them as weeks, not "w1".
+  if (value === 'w1') return '1 week';
+  if (value === 'w2') return '2 weeks';
   return text(value);
 }
 
