@@ -279,7 +279,7 @@ test('a badge gift is sent once the server takes it, and its receiver sees the n
   assert.deepEqual(sent('gift-user-badge').map(({ args: [{ requestId, ...rest }] }) => rest), [{ targetUserId: 10, tier: 'star', duration: 'w2', channelCode: null }]);
   const popup = await nina.main.waitForSelector('#gift-popup-container .gift-popup');
   assert.equal(await popup.$eval('.gift-popup-title', (el) => el.textContent), '🎁 Gift Received!');
-  assert.equal(await popup.$eval('.gift-popup-text', (el) => el.textContent), 'Demo User gifted you a Star Badge for w2!');
+  assert.equal(await popup.$eval('.gift-popup-text', (el) => el.textContent), 'Demo User gifted you a Star Badge for 2 weeks!');
   assert.equal(await popup.$eval('.gift-popup-mark', (el) => el.textContent), '⭐');
   await waitForNotice(nina.main, '🎁 Demo User gifted you a badge!');
   assert.deepEqual(server.subscriptionsOf('nina')['my-badge-subscriptions'].map((b) => b.tier), ['star']);
