@@ -272,7 +272,7 @@ export class PopoutManager {
   }
 
   async servicesOpen(): Promise<boolean> {
-    return (await this.deps.bridge.lookupWindow(SERVICES_LABEL).catch(() => null)) !== null;
+    return (await this.deps.bridge.windowByLabel(SERVICES_LABEL)) !== null;
   }
 
   giftTarget(kind: string, userId?: unknown, name?: string | null, tier?: string | null, roomCode?: string | null): GiftTarget {

@@ -159,15 +159,11 @@ export class RoomStack {
 
   async closeRoomPopout(code: string): Promise<void> {
     // Gone already, or closing: nothing more to do.
-    const win = await this.roomPopout(code);
+    const win = await this.ctx.deps.bridge.windowByLabel(popoutLabel('room', code));
     if (win) await Promise.resolve().then(() => win.close()).catch(() => undefined);
   }
 
   async roomPopoutOpen(code: string): Promise<boolean> {
-    return (await this.roomPopout(code)) !== null;
-  }
-
-  private roomPopout(code: string) {
-    return this.ctx.deps.bridge.lookupWindow(popoutLabel('room', code)).catch(() => null);
+    return (await this.ctx.deps.bridge.windowByLabel(popoutLabel('room', code))) !== null;
   }
 }
