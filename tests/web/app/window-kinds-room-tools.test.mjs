@@ -112,6 +112,8 @@ test('viewers: the own camera\'s window opens the viewers window, which says who
   await pressInApp(cam, '.stream-popout-viewers');
   const viewers = await app.page((url) => url.includes('popout=viewers&code=lobby'));
   await viewers.waitFor('nobody watching', () => viewers.evaluate(`document.querySelector('.svm-body')?.textContent === 'No viewers'`), { timeout: 20_000 });
+  // The window is named for its room, as the taskbar shows it.
+  assert.equal(await viewers.evaluate('document.title'), 'Lobby');
   await pressInApp(viewers, '.svm-close');
   await waitFor('the viewers window closed', async () => {
     const targets = await fetch(`http://127.0.0.1:${app.port}/json/list`).then((r) => r.json());

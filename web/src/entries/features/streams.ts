@@ -1,5 +1,5 @@
-// The stream windows ("cam", "screen") and the viewers window: each starts once the window's
-// socket first connects, signed in.
+// The stream windows ("cam", "screen") start once the window's socket first connects, signed in;
+// the viewers window once the room list has arrived.
 import { wirePinButton } from '../../chrome/pin';
 import { StreamPopout } from '../../popout/stream-popout';
 import { initViewersWindow } from '../../popout/viewers-window';
@@ -52,7 +52,8 @@ export function wireStreams(ctx: FeatureContext): void {
   }
   if (kind === 'viewers') {
     let started = false;
-    ctx.teardown.add(realtime.onConnect(() => {
+    // Its title is the room's name, so it starts once the room list is in (after the list's own handler).
+    ctx.teardown.add(ctx.socket.on('channels-list', () => clock.setTimeout(() => {
       if (started || !state.account.currentUser) return;
       started = true;
       const room = state.account.channels.find((c) => c.code === code);
@@ -66,6 +67,6 @@ export function wireStreams(ctx: FeatureContext): void {
         close: () => ctx.windowAction('close'),
       }));
       state.popoutRendered = true;
-    }));
+    }, 0)));
   }
 }
