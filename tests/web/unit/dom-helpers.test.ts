@@ -166,3 +166,29 @@ test('a dismissed notice lets an older one that is still due take its place', as
   doc.querySelector<HTMLElement>('#stack .notice')!.click();
   assert.deepEqual(shown(), ['b', 'a']);
 });
+
+test('in a conversation the notices sit at the foot of its messages, clear of the input row; elsewhere at the window\'s foot', () => {
+  const doc = page('<div id="stack"></div><div id="messages"></div>');
+  const win = doc.defaultView!;
+  const stack = doc.getElementById('stack')!;
+  const messages = doc.getElementById('messages')!;
+  const centre = new NoticeCentre(() => 1);
+  let region: Element | null = messages;
+  new NoticeStack(stack, new FakeClock(), 3, () => false, () => region).bind(centre);
+  const placed = () => [stack.style.left, stack.style.right, stack.style.bottom];
+  const box = (left: number, top: number, right: number, bottom: number) => {
+    messages.getBoundingClientRect = () => ({ left, top, right, bottom, width: right - left, height: bottom - top, x: left, y: top, toJSON: () => ({}) });
+  };
+
+  // The room's messages: 1 to 403 across, 142 to 580 down, in a window of the page's size.
+  box(1, 142, 403, 580);
+  centre.post('Image copied.', 'success');
+  assert.deepEqual(placed(), ['13px', `${win.innerWidth - 403 + 12}px`, `${win.innerHeight - 580 + 12}px`]);
+  // The list hidden (no size): the window's own foot, from the stylesheet.
+  box(0, 0, 0, 0);
+  centre.post('Saved', 'success');
+  assert.deepEqual(placed(), ['', '', '']);
+  region = null;
+  centre.post('again', 'info');
+  assert.deepEqual(placed(), ['', '', '']);
+});

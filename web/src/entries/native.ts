@@ -103,8 +103,10 @@ function showMainWindow(): void {
 const events = new WindowEvents();
 
 const notices = new NoticeCentre(() => clock.now());
-// Notices pop up only where no bell is on screen to list them.
-teardown.add(new NoticeStack(byId('notice-stack'), clock, 3, () => bellOnScreen(document)).bind(notices));
+// Notices pop up only where no bell is on screen to list them; in a conversation, over its messages.
+const conversationMessages = (): Element | null =>
+  [...document.querySelectorAll('[id^="room-float-messages-"], [id^="dm-float-messages-"]')].find((el) => el.getClientRects().length > 0) ?? null;
+teardown.add(new NoticeStack(byId('notice-stack'), clock, 3, () => bellOnScreen(document), conversationMessages).bind(notices));
 
 const store = new SessionStore(perWindow);
 const tabId = (): string => tabSessionId(perWindow, crypto);

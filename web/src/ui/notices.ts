@@ -84,6 +84,8 @@ export class NoticeStack {
     private readonly clock: Clock,
     private readonly most = 3,
     private readonly listed: () => boolean = () => false,
+    /** The passive area it sits in, at its foot (a message list), clear of the controls around it. */
+    private readonly region: () => Element | null = () => null,
   ) {
     this.timer = new TimerSlot(clock);
   }
@@ -141,7 +143,22 @@ export class NoticeStack {
       next = Math.min(next, fading ? shown.fadesAt + NOTICE_FADE_MS : shown.fadesAt);
       return shown.item;
     }));
+    if (visible.length) this.place(container);
     if (next === Infinity) this.timer.stop();
     else this.timer.start(next - now, () => this.render());
   }
+
+  /** At the foot of the region when one is on screen (the input row and buttons stay free), else the window's. */
+  private place(container: HTMLElement): void {
+    const win = container.ownerDocument.defaultView;
+    const box = this.region()?.getBoundingClientRect();
+    const inset = (value: number): string => `${Math.round(value + REGION_INSET_PX)}px`;
+    const onScreen = !!win && !!box && box.width > 2 * REGION_INSET_PX && box.height > 0;
+    container.style.left = onScreen ? inset(box.left) : '';
+    container.style.right = onScreen ? inset(win.innerWidth - box.right) : '';
+    container.style.bottom = onScreen ? inset(win.innerHeight - box.bottom) : '';
+  }
 }
+
+/** The stack's distance from the region's edges. */
+const REGION_INSET_PX = 12;
