@@ -97,6 +97,9 @@ WebViewWindow::WebViewWindow(Shell& shell, const WindowDefinition& definition, Q
         // Without it the engine refuses every screen capture before asking; the access rules
         // still decide each one.
         page->settings()->setAttribute(QWebEngineSettings::ScreenCaptureEnabled, true);
+        // Copying an image or a text goes through the clipboard interface, which the engine
+        // refuses without it; reading the clipboard stays off.
+        page->settings()->setAttribute(QWebEngineSettings::JavascriptCanAccessClipboard, true);
         bridge_ = new PageBridge(shell_, *this);
         attach_channel(page);
         // A new document starts a new channel: answers still on their way to the old one, and the

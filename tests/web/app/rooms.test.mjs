@@ -3,7 +3,8 @@
 // from a notification, the room floats as a panel in the main window and drags.
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { openRoomFromDirectory, pressInApp, typeInApp, useSignedInApp, waitFor } from './harness.mjs';
+import { execFileSync } from 'node:child_process';
+import { openRoomFromDirectory, pressInApp, pressTextInApp, typeInApp, useSignedInApp, waitFor } from './harness.mjs';
 
 let server;
 let app;
@@ -43,6 +44,33 @@ test('a room opened from the rooms directory: its pop-out enters, sends and rece
   await waitFor('the leave', () => socketEvents('leave-room-modal').length === 1);
   await waitFor('the window gone', () => !app.xWindow('Lobby'));
   assert.deepEqual(server.roomPresence('lobby'), []);
+});
+
+test('an image in a room: its menu copies it, and a paste into the input queues it to send', async () => {
+  // A real picture, as an upload the server hands out.
+  const png = execFileSync('convert', ['-size', '40x30', 'xc:#e03020', 'png:-']);
+  server.state.uploads.set('/uploads/red-square.png', { type: 'image/png', bytes: png });
+  const room = await openRoomFromDirectory(app, main, 'lobby');
+  await room.waitFor('the room entered', () => room.evaluate(`!!document.getElementById('room-float-input-lobby')`), { timeout: 30_000 });
+  server.sendRoomMessageAs('lobby', 2, '/uploads/red-square.png');
+  const image = '#room-float-messages-lobby img.chat-image';
+  await room.waitFor('the picture shown', () => room.evaluate(`document.querySelector('${image}')?.naturalWidth === 40`));
+
+  await pressInApp(room, image, { button: 'right' });
+  await pressTextInApp(room, '.image-context-menu button', '📋 Copy Image');
+  await room.waitFor('the copy told', () => room.evaluate(`document.body.innerText.includes('Image copied.')`));
+  assert.ok(!(await room.evaluate(`document.body.innerText.includes('Could not copy image.')`)));
+
+  // The system clipboard holds the picture: pasted into the input, it waits there as the attachment.
+  await pressInApp(room, '#room-float-input-lobby');
+  await room.client.Input.dispatchKeyEvent({ type: 'rawKeyDown', key: 'v', code: 'KeyV', windowsVirtualKeyCode: 86, modifiers: 2, commands: ['paste'] });
+  await room.client.Input.dispatchKeyEvent({ type: 'keyUp', key: 'v', code: 'KeyV', windowsVirtualKeyCode: 86, modifiers: 2 });
+  await room.waitFor('the pasted picture queued', () => room.evaluate(`(() => {
+    const thumb = document.querySelector('#room-float-file-queue-bar-lobby img');
+    return !!thumb && thumb.naturalWidth === 40 && thumb.getBoundingClientRect().height > 0;
+  })()`));
+  await pressInApp(room, '#room-float-close-btn-lobby');
+  await waitFor('the window gone', () => !app.xWindow('Lobby'));
 });
 
 test('a room named by a notification floats as a panel in the main window, and a held press on its header drags it', async () => {
