@@ -132,6 +132,10 @@ test('announcements: administrators only; rescinded for everyone; the banner upl
     return [res.status, await res.json()];
   };
   assert.deepEqual(await upload('image/png'), [200, { url: '/uploads/banner-1.png' }]);
+  // The banner is handed out as it was sent.
+  const banner = await fetch(`${server.url}/uploads/banner-1.png`);
+  assert.equal(banner.headers.get('content-type'), 'image/png');
+  assert.equal(await banner.text(), 'x');
   assert.deepEqual((await upload('application/pdf'))[0], 400);
   assert.deepEqual((await upload('image/png', 'nope'))[0], 401);
 });

@@ -8,6 +8,7 @@
 // every edit is refused with it), `historySize` (messages in a first history, default 100);
 // `holdRoomAnswers()` keeps the answers to "get-messages" until the test releases them.
 import { applyEdit, newMessage, removeMessage, toggleReaction } from './message-changes.mjs';
+import { multipartParts } from './settings.mjs';
 
 const DEFAULT_HISTORY = 100;
 const MODERATOR_LEVEL = 50;
@@ -149,12 +150,15 @@ export default function roomChat({ state, reply, userOf, bearer, shownNameOf }) 
   }
 
   const routes = {
-    'POST /api/upload': async ({ headers, body }) => {
+    'POST /api/upload': async ({ headers, bytes }) => {
       if (!userOf(bearer(headers))) return reply(401, { error: 'Unauthorized' });
-      const head = /name="image"; filename="[^"]*"\r?\nContent-Type: ([^\r\n]+)/i.exec(body);
-      const ext = head ? BANNER_TYPES[head[1].trim().toLowerCase()] : undefined;
+      const file = multipartParts(bytes, headers['content-type']).find((part) => part.name === 'image' && part.filename !== null);
+      const ext = file ? BANNER_TYPES[file.type.toLowerCase()] : undefined;
       if (!ext) return reply(400, { error: 'Only images can be uploaded' });
-      return reply(200, { url: `/uploads/banner-${nextBanner++}.${ext}` });
+      // Kept, so the banner shows where it is used.
+      const url = `/uploads/banner-${nextBanner++}.${ext}`;
+      state.uploads.set(url, { type: file.type, bytes: file.data });
+      return reply(200, { url });
     },
   };
 
