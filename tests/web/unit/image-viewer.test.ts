@@ -37,7 +37,13 @@ test('image URL rules', () => {
   ];
   for (const [src, expected] of viewable) assert.equal(isViewableImageUrl(src), expected, String(src));
   assert.deepEqual(['a.GIF', 'a.gif?x=1', 'a.gifv', 'gif.png'].map(isGifUrl), [true, true, false, false]);
-  assert.deepEqual(['https://a.test/p/cat.png?x=1', 'https://a.test/', 'blob:http://h/uuid'].map(downloadNameOf), ['cat.png', 'image', 'uuid']);
+  // A page-made image is named for its type: its URL holds only a random id.
+  const names: Array<[string, string, string]> = [
+    ['https://a.test/p/cat.png?x=1', '', 'cat.png'], ['https://a.test/', '', 'image'],
+    ['blob:velmorin://localhost/f14e8c0c-fe65', 'image/png', 'image.png'], ['blob:http://h/uuid', 'image/jpeg', 'image.jpg'],
+    ['data:image/gif;base64,R0lG', 'image/gif', 'image.gif'], ['blob:http://h/uuid', 'application/octet-stream', 'image'], ['blob:http://h/uuid', '', 'image'],
+  ];
+  for (const [src, type, name] of names) assert.equal(downloadNameOf(src, type), name, `${src} ${type}`);
 });
 
 test('the lightbox opens above the room windows at 100 % and zooms in steps between 20 % and 500 %', () => {
@@ -200,18 +206,21 @@ test('Save Image goes through the shell for web images and shows the outcome', a
   }
 });
 
-test('without the shell, or for a page-made image, Save Image downloads under the last path segment', () => {
+test('without the shell, or for a page-made image, Save Image downloads under the last path segment, or as an image of its type', async () => {
   // Where a browser will not download another origin's file, the link opens in a new tab.
   const tab = '_blank noopener noreferrer';
   const cases: Array<[boolean, string, [string, string, string]]> = [
     [false, 'https://a.test/p/cat.png?s=1', ['https://a.test/p/cat.png?s=1', 'cat.png', tab]],
-    [true, 'blob:http://127.0.0.1/abc-1', ['blob:http://127.0.0.1/abc-1', 'abc-1', tab]],
+    [true, 'blob:http://127.0.0.1/abc-1', ['blob:http://127.0.0.1/abc-1', 'image.png', tab]],
     [false, 'https://a.test/', ['https://a.test/', 'image', tab]],
   ];
   for (const [shell, src, expected] of cases) {
     const h = menuHarness({ shell });
+    // A decrypted picture: its blob says what it is.
+    h.window.fetch = (async () => new h.window.Response('png', { headers: { 'Content-Type': 'image/png' } })) as typeof h.window.fetch;
     h.menu.show(h.rightClick(), src);
     h.choose('Save Image');
+    await sleep(5);
     assert.deepEqual([h.downloads, h.invoked, h.notices], [[expected], [], []], src);
     assert.equal(h.doc.querySelectorAll('a[download]').length, 0, 'the temporary link is gone');
   }

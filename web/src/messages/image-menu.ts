@@ -78,10 +78,12 @@ function makeImageMenu(deps: ImageMenuDeps): ImageMenu {
       }
       return;
     }
+    // A page-made image is named for its type, which only the image itself tells.
+    const type = /^(?:blob|data):/i.test(src) ? await win.fetch(src).then((r) => r.blob()).then((b) => b.type, () => '') : '';
     // A browser ignores `download` on another origin's URL and follows the link instead: in a
     // new tab, so the page is never navigated away.
     const link = element(doc, 'a', {
-      attrs: { href: src, download: downloadNameOf(src), target: '_blank', rel: 'noopener noreferrer' },
+      attrs: { href: src, download: downloadNameOf(src, type), target: '_blank', rel: 'noopener noreferrer' },
       style: { display: 'none' },
     });
     doc.body.append(link);

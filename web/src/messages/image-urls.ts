@@ -19,8 +19,20 @@ export function isGifUrl(src: string): boolean {
   return /\.gif(?:\?|$)/i.test(src);
 }
 
-/** The file name a download takes: the last path segment before any "?", or "image". */
-export function downloadNameOf(src: string): string {
+/**
+ * The file name a download takes: the last path segment before any "?", or "image". A page-made
+ * image (blob or data URL) has no name of its own, only a random id: it is "image" with the
+ * extension of its type (`type`), so the saved file opens as a picture.
+ */
+export function downloadNameOf(src: string, type = ''): string {
+  if (/^(?:blob|data):/i.test(src)) {
+    const ext = IMAGE_EXTENSIONS[type.split(';')[0]!.trim().toLowerCase()];
+    return ext ? `image.${ext}` : 'image';
+  }
   return src.split('?')[0]!.split('/').pop() || 'image';
 }
+
+const IMAGE_EXTENSIONS: Readonly<Record<string, string>> = {
+  'image/jpeg': 'jpg', 'image/png': 'png', 'image/gif': 'gif', 'image/webp': 'webp', 'image/bmp': 'bmp', 'image/svg+xml': 'svg',
+};
 
