@@ -43,6 +43,8 @@ AccessTable window_access_table() {
                  "window:set_always_on_top", "window:set_theme", "window:request_user_attention",
                  "window:start_dragging"});
     table.grant({"main"}, {"window:center"});
+    // A room window's compact mode shrinks the window below its default minimum.
+    table.grant({"room-*"}, {"window:set_min_size"});
     table.grant(popouts, {"window:destroy", "window:maximize", "window:unmaximize", "window:toggle_maximize",
                           "window:set_fullscreen", "window:set_title", "window:start_resize_dragging"});
     return table;

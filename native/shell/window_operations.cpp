@@ -280,6 +280,21 @@ const std::map<std::string_view, Operation, std::less<>>& operations() {
               c.target.resize(window_extent(*width), window_extent(*height));
               return ok();
           }}},
+        {"window:set_min_size",
+         {OnWindow,
+          [](const Call& c) -> Result<Json> {
+              VELMORIN_TRY(auto width, c.args.optional_number("width"));
+              VELMORIN_TRY(auto height, c.args.optional_number("height"));
+              // No size: no minimum.
+              if (!width && !height) {
+                  c.target.setMinimumSize(0, 0);
+                  return ok();
+              }
+              if (!width || !height || *width <= 0 || *height <= 0)
+                  return make_error("set_min_size needs a positive width and height, or neither");
+              c.target.setMinimumSize(window_extent(*width), window_extent(*height));
+              return ok();
+          }}},
         {"window:set_position",
          {OnWindow,
           [](const Call& c) -> Result<Json> {

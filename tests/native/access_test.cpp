@@ -65,6 +65,9 @@ TEST(WindowAccess, CallerLabelDecidesEachOperation) {
         // Granted to nobody.
         {"main", "window:set_background_color", false},
         {"screen-room-7", "window:set_min_size", false},
+        // A room window's compact mode lowers its minimum size.
+        {"room-lobby", "window:set_min_size", true},
+        {"main", "window:set_min_size", false},
         {"main", "window:set_icon", false},
         {"main", "opener:reveal_item_in_dir", false},
         // An outside page's window and unknown labels get nothing.
@@ -91,10 +94,14 @@ TEST(WindowAccess, GroupsNestAsMainPopoutAndToast) {
     EXPECT_EQ(main.size() - 1 + 7, popout.size());
     EXPECT_EQ(main.size() - toast.size(), 18u);
     for (const char* kind : {"addfriend", "auditlogs", "cam", "connections", "dm", "dmcall", "editprofile", "gift",
-                             "karaoke", "leaderboard", "members", "music", "ntt", "profile", "room", "roominvite",
+                             "karaoke", "leaderboard", "members", "music", "ntt", "profile", "roominvite",
                              "rooms", "screen", "services", "settings", "subscriptions", "trivia", "viewers",
                              "wallet"})
         EXPECT_EQ(manifest.access.operations_for(std::string(kind) + "-x"), popout) << kind;
+    // A room window may also lower its minimum size, for its compact mode.
+    auto room = popout;
+    room.insert("window:set_min_size");
+    EXPECT_EQ(manifest.access.operations_for("room-x"), room);
 }
 
 struct TargetCase {
@@ -164,7 +171,7 @@ TEST(ShellEvents, ReservedForTheShell) {
 TEST(WindowAccess, GrantsOnlyOperationsTheShellImplements) {
     const AppManifest manifest = create_app_context({});
     for (const auto& op : manifest.access.operations()) EXPECT_TRUE(shell_implements(op)) << op;
-    EXPECT_FALSE(shell_implements("window:set_min_size"));
+    EXPECT_FALSE(shell_implements("window:set_background_color"));
 }
 
 TEST(UrlOpener, OpensOnlyMailTelephoneAndWebUrls) {

@@ -73,6 +73,28 @@ test('an image in a room: its menu copies it, and a paste into the input queues 
   await waitFor('the window gone', () => !app.xWindow('Lobby'));
 });
 
+test('a room window\'s compact size shrinks the window to its scaled frame, and the default size brings it back', async () => {
+  const room = await openRoomFromDirectory(app, main, 'lobby');
+  await room.waitFor('the room entered', () => room.evaluate(`!!document.getElementById('room-float-input-lobby')`), { timeout: 30_000 });
+  const sized = (width, height) => () => {
+    const win = app.xWindow('Lobby');
+    return win?.width === width && win?.height === height;
+  };
+  await waitFor('the default size', sized(716, 672));
+  await pressInApp(room, '#room-float-size-compact-btn-lobby');
+  await waitFor('the compact window', sized(573, 538));
+  // The frame, drawn at four fifths, fills the window: no empty band under it.
+  const frame = await room.evaluate(`(() => {
+    const box = document.querySelector('#room-float-modal-lobby .room-float-scale').getBoundingClientRect();
+    return [Math.round(box.width), Math.round(box.height), innerWidth, innerHeight];
+  })()`);
+  assert.ok(Math.abs(frame[0] - frame[2]) <= 2 && Math.abs(frame[1] - frame[3]) <= 2, `frame ${frame}`);
+  await pressInApp(room, '#room-float-size-default-btn-lobby');
+  await waitFor('the default size again', sized(716, 672));
+  await pressInApp(room, '#room-float-close-btn-lobby');
+  await waitFor('the window gone', () => !app.xWindow('Lobby'));
+});
+
 test('a room named by a notification floats as a panel in the main window, and a held press on its header drags it', async () => {
   const note = server.notify(1, { type: 'mention', title: 'Mentioned in Music', message: 'hi', data: { channelId: 2 } });
   await pressInApp(main, '#home-notif-btn');
