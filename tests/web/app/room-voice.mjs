@@ -10,11 +10,14 @@ export function waitInVoice(room, code, { timeout = 60_000 } = {}) {
   })()`), { timeout });
 }
 
-/** Whether member `id`'s sound reaches the room window: its audio receives media and plays. */
-export function soundPlays(room, code, id) {
+/**
+ * Whether member `id`'s connection reaches the room window: its audio element holds the member's
+ * track. A member without the microphone sends nothing, so it need not play yet.
+ */
+export function soundWired(room, code, id) {
   const audio = JSON.stringify(`voice-audio-${code}-${id}`);
   return room.evaluate(`(() => {
-    const el = document.getElementById(${audio});
-    return !!el?.srcObject && !el.paused && el.readyState >= 2 && el.currentTime > 0;
+    const stream = document.getElementById(${audio})?.srcObject;
+    return !!stream && stream.getAudioTracks().length > 0;
   })()`);
 }

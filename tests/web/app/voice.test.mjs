@@ -7,7 +7,7 @@ import assert from 'node:assert/strict';
 import { openRoomFromDirectory, pressInApp, signedInMain, startApp } from './harness.mjs';
 import { startTestServer } from '../../server/server.mjs';
 import { HEARD, levelInPage, SILENT, toneWav } from '../browser/voice-support.mjs';
-import { soundPlays, waitInVoice } from './room-voice.mjs';
+import { soundWired, waitInVoice } from './room-voice.mjs';
 
 let server;
 const apps = [];
@@ -53,12 +53,15 @@ test('two instances in one room: capture granted to the room page, and the owner
   const admin = await signedIn('admin', 'admin1234');
   const [demoRoom, adminRoom] = [await lobbyInVoice(demo), await lobbyInVoice(admin)];
   assert.equal(await capture(demoRoom), 'granted');
-  await adminRoom.waitFor('the owner-to-be\'s sound playing', () => soundPlays(adminRoom, 'lobby', 1), { timeout: 60_000 });
+  await adminRoom.waitFor('the owner-to-be\'s connection', () => soundWired(adminRoom, 'lobby', 1), { timeout: 60_000 });
   assert.ok((await received(adminRoom, 1)) < SILENT, 'heard before owning the mic');
   await pressInApp(demoRoom, '#room-float-sb-lock-lobby');
   let level = 0;
   await adminRoom.waitFor('the tone at the other instance', async () => (level = await received(adminRoom, 1)) > HEARD, { timeout: 30_000, every: 200 });
   assert.ok(level > HEARD);
+  // This engine has no encodings before a connection's first description: the senders' closed
+  // state and bitrate cap are set once it has, without a refusal on the way.
+  for (const { app } of [demo, admin]) assert.ok(!app.stderr.includes('parameters not applied'), app.stderr);
 });
 
 test('the watch window (an outside page) and a toast may not capture', async () => {

@@ -15,10 +15,18 @@ import { FakeSocket, fakePort } from './support/fake-socket.ts';
 import { FakeStream, FakeTrack } from './support/fake-media.ts';
 import { memoryStorage } from './support/memory-storage.ts';
 
-/** A sender whose parameters start as the engine's: one encoding, sending. */
+/**
+ * A sender whose parameters start as the engine's: one encoding, sending; or, as the app's own
+ * engine has them (`late`), none until the connection's first local description.
+ */
 class FakeSender {
-  encodings: RTCRtpEncodingParameters[] = [{ active: true }];
-  constructor(public track: unknown) {}
+  encodings: RTCRtpEncodingParameters[];
+  constructor(public track: unknown, late = false) {
+    this.encodings = late ? [] : [{ active: true }];
+  }
+  described(): void {
+    if (!this.encodings.length) this.encodings = [{ active: true }];
+  }
   async replaceTrack(track: unknown): Promise<void> {
     this.track = track;
   }
@@ -26,6 +34,8 @@ class FakeSender {
     return { encodings: this.encodings.map((e) => ({ ...e })) };
   }
   async setParameters(params: { encodings: RTCRtpEncodingParameters[] }): Promise<void> {
+    // Engines refuse a change in the number of encodings.
+    if (params.encodings.length !== this.encodings.length) throw new Error('InvalidModificationError: Read-only field modified in setParameters().');
     this.encodings = params.encodings;
   }
 }
@@ -44,9 +54,9 @@ class FakeConnection {
   /** Candidates added, each with whether the remote description and the local answer were set by then. */
   readonly candidates: Array<{ candidate: unknown; described: boolean; answered: boolean }> = [];
   private readonly senders: FakeSender[] = [];
-  constructor(private readonly offers: string[], private readonly label: () => string) {}
+  constructor(private readonly offers: string[], private readonly label: () => string, private readonly lateEncodings = false) {}
   addTrack(track: unknown): unknown {
-    const sender = new FakeSender(track);
+    const sender = new FakeSender(track, this.lateEncodings);
     this.senders.push(sender);
     return sender;
   }
@@ -67,6 +77,7 @@ class FakeConnection {
     if (this.hold) await this.hold;
     this.localDescription = description;
     this.signalingState = description.type === 'offer' ? 'have-local-offer' : 'stable';
+    for (const sender of this.senders) sender.described();
   }
   async setRemoteDescription(description: { type: string; sdp: string }): Promise<void> {
     if (this.hold) await this.hold;
@@ -285,12 +296,16 @@ test('an offer that waited its turn is dropped when its sender left or connected
   }
 });
 
-test('the microphone senders send only while this member holds the microphone: closed as made, open on a claim, closed again when it is refused; the bitrate cap stays', async () => {
+for (const [engine, late] of [['an engine with encodings from the start', false], ['the app\'s engine, with encodings only once described', true]] as const) {
+test(`the microphone senders send only while this member holds the microphone: closed as made, open on a claim, closed again when it is refused; the bitrate cap stays (${engine})`, async () => {
   const clock = new FakeClock();
   const ice = new IceServerCache({ clock, hasToken: () => false, get: async () => ({ ok: false, status: 0, data: null }) }, VOICE_ICE_POLICY);
   const connections: FakeConnection[] = [];
+  const warnings: unknown[][] = [];
+  const warn = console.warn;
+  console.warn = (...args: unknown[]) => warnings.push(args);
   const { voice, raw } = session(ice, clock, () => {
-    const connection = new FakeConnection([], () => '');
+    const connection = new FakeConnection([], () => '', late);
     connections.push(connection);
     return connection;
   });
@@ -299,18 +314,26 @@ test('the microphone senders send only while this member holds the microphone: c
   await settle();
   connections[0]!.reach('connected');
   await settle();
+  // A member who joins later offers; this member answers, and that connection's sender is closed too.
+  raw.fire('voice-user-joined', { code: CODE, user: { id: 13, username: 'u13' } });
+  raw.fire('voice-offer', { code: CODE, from: { id: 13, username: 'u13' }, offer: { type: 'offer', sdp: 'v=0' } });
+  await settle();
   const encodings = () => connections.map((c) => c.getSenders().map((s) => s.encodings[0]));
-  assert.deepEqual(encodings(), [[{ active: false, maxBitrate: 48000 }], [{ active: false, maxBitrate: 48000 }]]);
+  assert.deepEqual(encodings(), [[{ active: false, maxBitrate: 48000 }], [{ active: false, maxBitrate: 48000 }], [{ active: false, maxBitrate: 48000 }]]);
   raw.fire('mic-owner-change', { code: CODE, micOwnerId: null });
   await settle();
   assert.equal(voice.claimMicOwnership(), true);
   await settle();
-  assert.deepEqual(encodings(), [[{ active: true, maxBitrate: 48000 }], [{ active: true, maxBitrate: 48000 }]]);
+  const all = (encoding: RTCRtpEncodingParameters) => [[encoding], [encoding], [encoding]];
+  assert.deepEqual(encodings(), all({ active: true, maxBitrate: 48000 }));
   raw.fire('voice-bitrate-updated', { code: CODE, bitrate: 32 });
   await settle();
-  assert.deepEqual(encodings(), [[{ active: true, maxBitrate: 32000 }], [{ active: true, maxBitrate: 32000 }]]);
+  assert.deepEqual(encodings(), all({ active: true, maxBitrate: 32000 }));
   raw.ack('mic-claim-ownership')({ ok: false, error: 'Mic is already in use' });
   await settle();
-  assert.deepEqual(encodings(), [[{ active: false, maxBitrate: 32000 }], [{ active: false, maxBitrate: 32000 }]]);
+  assert.deepEqual(encodings(), all({ active: false, maxBitrate: 32000 }));
   voice.dispose();
+  console.warn = warn;
+  assert.deepEqual(warnings.filter((args) => String(args[0]).includes('parameters not applied')), []);
 });
+}

@@ -17,6 +17,11 @@ export type { MeshDeps, PeerRecord, UserId } from './mesh-peer';
 /** Connection states after which nothing is left to wait for. */
 const SETTLED_STATES: ReadonlySet<string> = new Set(['connected', 'failed', 'closed']);
 
+/** Whether an encoding already sends as wanted and under the wanted cap. */
+function sameEncoding(current: RTCRtpEncodingParameters, wanted: RTCRtpEncodingParameters): boolean {
+  return current.active === wanted.active && current.maxBitrate === wanted.maxBitrate;
+}
+
 /** The owner's pauses and self-mute are silence too; asking for DTX keeps them cheap. */
 function quietWhenSilent(description: RTCSessionDescriptionInit): RTCSessionDescriptionInit {
   return description.sdp ? { type: description.type, sdp: withOpusDtx(description.sdp) } : description;
@@ -152,6 +157,7 @@ export class VoiceMesh {
       if (connection.signalingState !== 'stable' && !restart) return;
       await connection.setLocalDescription(quietWhenSilent(offer));
       if (this.peer(peer.userId) !== peer || !connection.localDescription) return;
+      void this.applyMicParameters(connection);
       this.deps.send('voice-offer', { targetUserId: peer.userId, offer: { type: connection.localDescription.type, sdp: connection.localDescription.sdp } });
     } catch (err) {
       if (restart) throw err;
@@ -216,11 +222,10 @@ export class VoiceMesh {
       const answer = await connection.createAnswer();
       await connection.setLocalDescription(quietWhenSilent(answer));
       if (this.peer(peer.userId) !== peer || !connection.localDescription) return;
+      void this.applyMicParameters(connection);
       this.deps.send('voice-answer', { targetUserId: peer.userId, answer: { type: connection.localDescription.type, sdp: connection.localDescription.sdp } });
       // The answer needs none of the sender's candidates: it goes out first, they are added after.
       await this.flushCandidates(peer);
-      // The engine's rollback puts back the senders' parameters of an older state.
-      if (collision) void this.applyMicParameters(connection);
       this.offerAgainIfWanted(peer);
     } catch (err) {
       console.warn('[RoomVoice] offer dropped:', err);
@@ -314,8 +319,14 @@ export class VoiceMesh {
     const kbps = this.deps.audioBitrate();
     const sending = this.deps.sending();
     for (const sender of this.micSenders(connection)) {
+      const current = sender.getParameters();
+      // Some engines have no encodings to set before the connection's first local description,
+      // and refuse any; each description set is followed by this call again.
+      if (!current.encodings?.length) continue;
+      const wanted = micSenderParameters(current, kbps, sending);
+      if (sameEncoding(current.encodings[0]!, wanted.encodings[0]!)) continue;
       try {
-        await sender.setParameters(micSenderParameters(sender.getParameters(), kbps, sending));
+        await sender.setParameters(wanted);
       } catch (err) {
         console.warn('[RoomVoice] microphone sender parameters not applied:', err);
       }
