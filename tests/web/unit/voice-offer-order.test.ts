@@ -82,7 +82,7 @@ class FakeConnection {
   async setRemoteDescription(description: { type: string; sdp: string }): Promise<void> {
     if (this.hold) await this.hold;
     this.remoteDescription = description;
-    this.signalingState = 'have-remote-offer';
+    this.signalingState = description.type === 'answer' ? 'stable' : 'have-remote-offer';
   }
   async addIceCandidate(candidate: unknown): Promise<void> {
     this.candidates.push({ candidate, described: this.remoteDescription !== null, answered: this.localDescription?.type === 'answer' });
@@ -109,6 +109,20 @@ function gate(): { wait: Promise<void>; open: () => void } {
 const CODE = 'room1';
 const ME = 7;
 
+/** A camera's picture: a video track, as a capture of the camera gives it. */
+class FakeVideoTrack extends FakeTrack {
+  override readonly kind = 'video' as 'audio';
+}
+
+/** Devices whose camera and microphone capture fake tracks. */
+const fakeDevices = () => ({
+  getUserMedia: async (constraints: MediaStreamConstraints) => {
+    if (!constraints.video) return new FakeStream([new FakeTrack()]);
+    const track = new FakeVideoTrack();
+    return Object.assign(new FakeStream([track]), { getAudioTracks: () => [], getVideoTracks: () => [track] });
+  },
+}) as unknown as MediaDevices;
+
 function session(ice: IceServerCache, clock: FakeClock, connection: () => FakeConnection) {
   const raw = new FakeSocket('http://127.0.0.1:1', socketOptions('t', 's'));
   raw.connected = true;
@@ -118,9 +132,7 @@ function session(ice: IceServerCache, clock: FakeClock, connection: () => FakeCo
     doc: Object.assign(new EventTarget(), { getElementById: () => null }) as unknown as Document,
     storage: memoryStorage(),
     ice,
-    media: () => ({
-      getUserMedia: async () => new FakeStream([new FakeTrack()]),
-    }) as unknown as MediaDevices,
+    media: fakeDevices,
     createAudioContext: () => null,
     createConnection: () => connection() as unknown as RTCPeerConnection,
   });
@@ -336,4 +348,36 @@ test(`the microphone senders send only while this member holds the microphone: c
   console.warn = warn;
   assert.deepEqual(warnings.filter((args) => String(args[0]).includes('parameters not applied')), []);
 });
+}
+
+for (const [engine, late] of [['an engine with encodings from the start', false], ['the app\'s engine, with encodings only once described', true]] as const) {
+  test(`a camera turned on goes to a connected member under the camera's cap (${engine})`, async () => {
+    const clock = new FakeClock();
+    const ice = new IceServerCache({ clock, hasToken: () => false, get: async () => ({ ok: false, status: 0, data: null }) }, VOICE_ICE_POLICY);
+    const connections: FakeConnection[] = [];
+    const warnings: unknown[][] = [];
+    const warn = console.warn;
+    console.warn = (...args: unknown[]) => warnings.push(args);
+    const { voice, raw } = session(ice, clock, () => {
+      const connection = new FakeConnection([], () => '', late);
+      connections.push(connection);
+      return connection;
+    });
+    try {
+      assert.equal(await voice.join(CODE), true);
+      raw.fire('voice-existing-users', { code: CODE, users: [{ id: 11, username: 'u11' }], micOwnerId: 11, voiceBitrate: 48 });
+      await settle();
+      raw.fire('voice-answer', { code: CODE, from: { id: 11, username: 'u11' }, answer: { type: 'answer', sdp: 'v=0' } });
+      connections[0]!.reach('connected');
+      await settle();
+      assert.equal(await voice.media.startWebcam(), true);
+      await settle();
+      const camera = connections[0]!.getSenders().find((sender) => (sender.track as FakeTrack).kind === ('video' as string));
+      assert.deepEqual(camera?.encodings, [{ active: true, maxBitrate: 1_000_000 }]);
+      assert.deepEqual(warnings.filter((args) => String(args[0]).includes('not applied')), []);
+    } finally {
+      console.warn = warn;
+      voice.dispose();
+    }
+  });
 }

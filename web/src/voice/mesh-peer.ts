@@ -59,6 +59,8 @@ export interface MeshDeps {
   sharesScreen(userId: unknown): boolean;
   /** A new connection, before its first offer or answer: answers whether it added tracks. */
   peerCreated?(peer: PeerRecord): boolean;
+  /** The connection's local description was set: senders added since have encodings to set now. */
+  described?(peer: PeerRecord): void;
 }
 
 export const peerKey = (userId: unknown): string => String(userId);

@@ -118,6 +118,12 @@ export class RoomMedia {
     return added;
   }
 
+  /** A connection described: its camera and screen senders take their caps, if they could not before. */
+  described(peer: PeerRecord): void {
+    if (this.isWebcamActive) void applyVideoBitrate(peer.connection, this.webcamStream?.getVideoTracks()[0], this.bitrate('cam'));
+    if (this.isScreenSharing) void applyVideoBitrate(peer.connection, this.screenStream?.getVideoTracks()[0], this.bitrate('screen'));
+  }
+
   private renegotiate(peers: PeerRecord[]): Promise<void> {
     return Promise.all(peers.map((peer) => this.deps.mesh.renegotiate(peer.userId))).then(() => undefined);
   }

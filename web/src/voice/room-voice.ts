@@ -108,6 +108,7 @@ export class RoomVoice implements MicHost {
       talking: (userId, talking) => this.onTalkingChange?.(userId, talking),
       sharesScreen: (userId) => this.media?.screenSharers.has(Number(userId)) === true,
       peerCreated: (peer) => this.media.peerCreated(peer),
+      described: (peer) => this.media.described(peer),
     });
     this.media = new RoomMedia({
       code: () => this.code,

@@ -2,13 +2,19 @@
 // connection or a stream window's.
 import { cheapCodecOrder, withMaxBitrate } from './media-rules';
 
-/** `maxBitrate` of the first encoding of every sender that carries `track`. */
+/**
+ * `maxBitrate` of the first encoding of every sender that carries `track`. A sender without
+ * encodings (some engines give none before the connection's next local description) is left
+ * for the call made after it.
+ */
 export async function applyVideoBitrate(connection: RTCPeerConnection, track: MediaStreamTrack | null | undefined, bitrate: number): Promise<void> {
   if (!track) return;
   for (const sender of connection.getSenders()) {
     if (sender.track !== track) continue;
+    const current = sender.getParameters();
+    if (!current.encodings?.length || current.encodings[0]!.maxBitrate === bitrate) continue;
     try {
-      await sender.setParameters(withMaxBitrate(sender.getParameters(), bitrate));
+      await sender.setParameters(withMaxBitrate(current, bitrate));
     } catch (err) {
       console.warn('[RoomVoice] video bitrate not applied:', err);
     }

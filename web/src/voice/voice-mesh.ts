@@ -157,7 +157,7 @@ export class VoiceMesh {
       if (connection.signalingState !== 'stable' && !restart) return;
       await connection.setLocalDescription(quietWhenSilent(offer));
       if (this.peer(peer.userId) !== peer || !connection.localDescription) return;
-      void this.applyMicParameters(connection);
+      this.described(peer);
       this.deps.send('voice-offer', { targetUserId: peer.userId, offer: { type: connection.localDescription.type, sdp: connection.localDescription.sdp } });
     } catch (err) {
       if (restart) throw err;
@@ -165,6 +165,15 @@ export class VoiceMesh {
     } finally {
       peer.makingOffer = false;
     }
+  }
+
+  /**
+   * After each local description: some engines give a new sender no encodings before it, and
+   * refuse their parameters; a rollback puts back older ones. Both are set again here.
+   */
+  private described(peer: PeerRecord): void {
+    void this.applyMicParameters(peer.connection);
+    this.deps.described?.(peer);
   }
 
   /** `_renegotiate`: a new offer on an existing connection. */
@@ -222,7 +231,7 @@ export class VoiceMesh {
       const answer = await connection.createAnswer();
       await connection.setLocalDescription(quietWhenSilent(answer));
       if (this.peer(peer.userId) !== peer || !connection.localDescription) return;
-      void this.applyMicParameters(connection);
+      this.described(peer);
       this.deps.send('voice-answer', { targetUserId: peer.userId, answer: { type: connection.localDescription.type, sdp: connection.localDescription.sdp } });
       // The answer needs none of the sender's candidates: it goes out first, they are added after.
       await this.flushCandidates(peer);
@@ -320,8 +329,7 @@ export class VoiceMesh {
     const sending = this.deps.sending();
     for (const sender of this.micSenders(connection)) {
       const current = sender.getParameters();
-      // Some engines have no encodings to set before the connection's first local description,
-      // and refuse any; each description set is followed by this call again.
+      // No encodings yet: set once the connection is described.
       if (!current.encodings?.length) continue;
       const wanted = micSenderParameters(current, kbps, sending);
       if (sameEncoding(current.encodings[0]!, wanted.encodings[0]!)) continue;
