@@ -4,8 +4,11 @@
 // only envelopes.
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
+import { execFileSync } from 'node:child_process';
 import { pbkdf2Sync } from 'node:crypto';
-import { pressInApp, signedInMain, startApp, typeInApp, waitFor } from './harness.mjs';
+import { readFileSync } from 'node:fs';
+import path from 'node:path';
+import { pressInApp, pressTextInApp, signedInMain, startApp, typeInApp, waitFor } from './harness.mjs';
 import { startTestServer } from '../../server/server.mjs';
 import { distDir, launchBrowser } from '../browser/browser.mjs';
 import { FakeShell } from '../browser/fake-shell.mjs';
@@ -17,6 +20,8 @@ let server;
 let browser;
 let app;
 let partner;
+let ninaDm;
+let dm;
 
 before(async () => {
   server = await startTestServer({ demo: true, distDir });
@@ -49,14 +54,14 @@ test('an encrypted DM pops out in the app and reads on both sides, while the ser
   const ninaMain = await partner.open('main', '/index.html', { session: { token: server.issueToken(10), user: server.publicUser(nina), wrap } });
   await ninaMain.evaluate(() => window.__velmorinBoot);
   await waitFor('the partner\'s public key', () => published(10), { timeout: 60_000 });
-  const ninaDm = await partner.open('dm-e2e', `/index.html?popout=dm&code=${encodeURIComponent(CODE)}`);
+  ninaDm = await partner.open('dm-e2e', `/index.html?popout=dm&code=${encodeURIComponent(CODE)}`);
   await ninaDm.waitForFunction((c) => document.getElementById(`dm-float-modal-${c}`)?.style.display === 'flex', CODE);
   await ninaDm.evaluate((c) => document.getElementById(`dm-float-input-${c}`).focus(), CODE);
   await ninaDm.keyboard.insertText('meet at the old mill');
   await ninaDm.keyboard.press('Enter');
 
   // Its first message pops the DM out in the app, which decrypts it there.
-  const dm = await app.page((url) => url.includes(`popout=dm&code=${encodeURIComponent(CODE)}`));
+  dm = await app.page((url) => url.includes(`popout=dm&code=${encodeURIComponent(CODE)}`));
   const ids = JSON.stringify({ root: `dm-float-modal-${CODE}`, list: `dm-float-messages-${CODE}`, input: `dm-float-input-${CODE}`, send: `dm-float-send-btn-${CODE}` });
   // Key derivation and the first decryption are CPU-bound: a loaded machine takes many times longer.
   await dm.waitFor('the DM window', () => dm.evaluate(`document.getElementById(${ids}.root)?.style.display === 'flex'`), { timeout: 60_000 });
@@ -76,4 +81,28 @@ test('an encrypted DM pops out in the app and reads on both sides, while the ser
     .some((el) => el.dataset.msgId === ${ownId} && el.classList.contains('dm-float-msg-wrap-own') && el.textContent.includes('see you at noon'))`));
   const everything = JSON.stringify(server.log);
   for (const secret of ['meet at the old mill', 'see you at noon']) assert.equal(everything.includes(secret), false, `the server saw ${secret}`);
+});
+
+test('an encrypted picture in the app\'s DM: Save Image stores it as image.png, and Copy Image copies it', async () => {
+  // The partner sends a real picture; the app shows it decrypted, from a blob of its own page.
+  const png = execFileSync('convert', ['-size', '30x20', 'xc:#2060e0', 'png:-']);
+  await ninaDm.setInputFiles(`[id="dm-float-file-input-${CODE}"]`, { name: 'blue.png', mimeType: 'image/png', buffer: png });
+  await ninaDm.click(`[id="dm-float-send-btn-${CODE}"]`);
+  const picture = `[id="dm-float-messages-${CODE}"] img.e2e-image`;
+  await dm.waitFor('the picture, decrypted', () => dm.evaluate(`document.querySelector(${JSON.stringify(picture)})?.naturalWidth === 30`), { timeout: 60_000 });
+
+  await pressInApp(dm, picture, { button: 'right' });
+  await pressTextInApp(dm, '.image-context-menu button', '💾 Save Image');
+  const saved = path.join(app.home, 'Downloads', 'image.png');
+  await waitFor('image.png in Downloads', () => {
+    try {
+      return readFileSync(saved).equals(png);
+    } catch {
+      return false;
+    }
+  }, { timeout: 20_000 });
+
+  await pressInApp(dm, picture, { button: 'right' });
+  await pressTextInApp(dm, '.image-context-menu button', '📋 Copy Image');
+  await dm.waitFor('the copy told', () => dm.evaluate(`document.body.innerText.includes('Image copied.')`));
 });

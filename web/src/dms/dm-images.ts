@@ -3,6 +3,7 @@
 // URL, which is released when its image leaves the page (the message deleted or edited, the list
 // drawn again) and when the DM feature of the window goes.
 import { element } from '../ui/element';
+import { objectUrlFor, releaseObjectUrl } from '../util/object-urls';
 
 const PENDING = '.e2e-image-pending:not([data-e2e-busy])';
 
@@ -19,7 +20,7 @@ export class DecryptedImageUrls {
 
   /** An object URL for `blob`, shown by `img` inside `list`. */
   create(list: HTMLElement, img: HTMLImageElement, blob: Blob): string {
-    const url = this.win.URL.createObjectURL(blob);
+    const url = objectUrlFor(this.win, blob);
     this.urls.set(img, url);
     if (!this.observers.has(list)) {
       const observer = new this.win.MutationObserver(() => this.sweep());
@@ -33,7 +34,7 @@ export class DecryptedImageUrls {
   sweep(): void {
     for (const [img, url] of this.urls) {
       if (img.isConnected) continue;
-      this.win.URL.revokeObjectURL(url);
+      releaseObjectUrl(this.win, url);
       this.urls.delete(img);
     }
     for (const [list, observer] of this.observers) {
@@ -44,7 +45,7 @@ export class DecryptedImageUrls {
   }
 
   releaseAll(): void {
-    for (const url of this.urls.values()) this.win.URL.revokeObjectURL(url);
+    for (const url of this.urls.values()) releaseObjectUrl(this.win, url);
     this.urls.clear();
     for (const observer of this.observers.values()) observer.disconnect();
     this.observers.clear();
