@@ -219,6 +219,29 @@ describe('realtime connection', () => {
     }
   });
 
+  test('a crown bought rides on its holder\'s member record, as the room\'s member list shows it', async () => {
+    const server = await startTestServer({ demo: true });
+    server.changeSetting('services_enabled', 'true');
+    const { socket, outcome } = connectClient(server, { token: server.issueToken('demo') });
+    try {
+      await outcome;
+      const heard = (event) => Promise.race([
+        new Promise((resolve) => socket.once(event, resolve)),
+        wait(5000).then(() => assert.fail(`no ${event}`)),
+      ]);
+      const bought = heard('wallet-purchase-success');
+      socket.emit('wallet-buy-subscription', { subType: 'crown', tier: 'tin', months: 1, requestId: 'crown-1' });
+      assert.equal((await bought).tier, 'tin');
+      const listed = heard('room-modal-online-users');
+      socket.emit('request-online-users', { code: 'lobby' });
+      const me = (await listed).users.find((member) => member.id === 1);
+      assert.equal(me.crownSubTier, 'tin');
+    } finally {
+      socket.close();
+      await server.close();
+    }
+  });
+
   test('a gift tier is offered as the catalogue says: crowns and highlights unless switched off, other kinds only when switched on', async () => {
     const server = await startTestServer({ demo: true });
     const tier = (id, active) => ({ id, name: id, badge: '⭐', color: '#fff', cost_qn: 10, ...(active === undefined ? {} : { active }) });

@@ -86,6 +86,8 @@ export default function shop({ state, record, publicUser }) {
     subs[key] = next;
     toUser(userId, key, next);
     if (subType === 'user') Object.assign(userBy(userId), { subTier: tier, subColor: tierOf('user', tier)?.color ?? null });
+    // A personal crown shows beside the name wherever the user's record goes (member lists).
+    if (subType === 'crown') userBy(userId).crownSubTier = tier;
     // Everyone who shows this user's messages restyles them; the user's new messages carry the tier.
     if (subType === 'highlight') {
       userBy(userId).highlightTier = tier;
