@@ -159,7 +159,8 @@ const POLICIES = {
     `img-src 'self' data: blob: https: ${LOOPBACK}`,
     // Chat fonts may come from the chat server.
     `font-src 'self' data: https: ${LOOPBACK}`,
-    `connect-src 'self' https: wss: ${LOOPBACK} ws://127.0.0.1:* ws://localhost:*`,
+    // blob: the page's own pictures (a decrypted DM image), read back to save or copy them.
+    `connect-src 'self' blob: https: wss: ${LOOPBACK} ws://127.0.0.1:* ws://localhost:*`,
     `media-src 'self' data: blob: https: ${LOOPBACK}`,
     // 'self': the player host's page, in its sandboxed frame.
     `frame-src 'self' https: ${LOOPBACK}`,

@@ -6,7 +6,6 @@ import { Window } from 'happy-dom';
 import { createLightbox, downscaleSize, type Shrinker } from '../../../web/src/messages/lightbox.ts';
 import { createImageMenu, type ImageMenuDeps } from '../../../web/src/messages/image-menu.ts';
 import { downloadNameOf, isGifUrl, isViewableImageUrl } from '../../../web/src/messages/image-urls.ts';
-import { blobBehind, objectUrlFor, releaseObjectUrl } from '../../../web/src/util/object-urls.ts';
 import { closeImageViewers, wireChatImages } from '../../../web/src/messages/chat-images.ts';
 
 function page() {
@@ -289,22 +288,4 @@ test('closing the image viewers closes what is open and makes nothing on a page 
   assert.ok(doc.querySelector('.image-context-menu'));
   closeImageViewers(doc);
   assert.deepEqual([box.source, doc.getElementById('image-lightbox')!.style.display, menu.element, doc.querySelector('.image-context-menu')], [null, 'none', null, null]);
-});
-
-test('a decrypted picture, which the app\'s scheme cannot fetch back by its URL, is saved as image.png and copied from the page\'s own blob', async () => {
-  const h = menuHarness();
-  const picture = new h.window.Blob(['png'], { type: 'image/png' }) as unknown as Blob;
-  const url = objectUrlFor(h.window as unknown as Window & typeof globalThis, picture);
-  h.window.fetch = (async () => { throw new TypeError('Failed to fetch'); }) as typeof h.window.fetch;
-  h.menu.show(h.rightClick(), url);
-  h.choose('Save Image');
-  await sleep(5);
-  assert.deepEqual(h.downloads, [[url, 'image.png', '_blank noopener noreferrer']]);
-  h.menu.show(h.rightClick(), url);
-  h.choose('Copy Image');
-  await sleep(5);
-  assert.deepEqual([h.copied, h.notices], [[picture], ['success: Image copied.']]);
-  // Released with its image, it is no longer the page's.
-  releaseObjectUrl(h.window as unknown as Window & typeof globalThis, url);
-  assert.equal(blobBehind(url), undefined);
 });

@@ -3,7 +3,6 @@
 // URL, which is released when its image leaves the page (the message deleted or edited, the list
 // drawn again) and when the DM feature of the window goes.
 import { element } from '../ui/element';
-import { objectUrlFor, releaseObjectUrl } from '../util/object-urls';
 
 const PENDING = '.e2e-image-pending:not([data-e2e-busy])';
 
@@ -20,7 +19,7 @@ export class DecryptedImageUrls {
 
   /** An object URL for `blob`, shown by `img` inside `list`. */
   create(list: HTMLElement, img: HTMLImageElement, blob: Blob): string {
-    const url = objectUrlFor(this.win, blob);
+    const url = this.win.URL.createObjectURL(blob);
     this.urls.set(img, url);
     if (!this.observers.has(list)) {
       const observer = new this.win.MutationObserver(() => this.sweep());
@@ -34,7 +33,7 @@ export class DecryptedImageUrls {
   sweep(): void {
     for (const [img, url] of this.urls) {
       if (img.isConnected) continue;
-      releaseObjectUrl(this.win, url);
+      this.win.URL.revokeObjectURL(url);
       this.urls.delete(img);
     }
     for (const [list, observer] of this.observers) {
@@ -45,7 +44,7 @@ export class DecryptedImageUrls {
   }
 
   releaseAll(): void {
-    for (const url of this.urls.values()) releaseObjectUrl(this.win, url);
+    for (const url of this.urls.values()) this.win.URL.revokeObjectURL(url);
     this.urls.clear();
     for (const observer of this.observers.values()) observer.disconnect();
     this.observers.clear();

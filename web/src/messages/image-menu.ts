@@ -5,7 +5,6 @@ import { errorText } from '../util/error-text';
 import type { NoticeKind } from '../ui/notices';
 import { MESSAGE_MENU_ABOVE, ROOM_Z_FLOOR } from '../ui/z-order';
 import { element } from '../ui/element';
-import { blobBehind } from '../util/object-urls';
 import { downloadNameOf, isViewableImageUrl } from './image-urls';
 
 export interface ImageMenuDeps {
@@ -68,15 +67,6 @@ function makeImageMenu(deps: ImageMenuDeps): ImageMenu {
     menu = null;
   };
 
-  /** The picture's file: the page's own blob behind an object URL, else fetched. */
-  const imageBlob = async (src: string): Promise<Blob> => {
-    const own = blobBehind(src);
-    if (own) return own;
-    const response = await win.fetch(src);
-    if (!response.ok) throw new Error(`status ${response.status}`);
-    return response.blob();
-  };
-
   const save = async (src: string): Promise<void> => {
     if (deps.shell.hasShell() && /^https?:\/\//i.test(src)) {
       deps.notice('Saving image…', 'info');
@@ -89,7 +79,7 @@ function makeImageMenu(deps: ImageMenuDeps): ImageMenu {
       return;
     }
     // A page-made image is named for its type, which only the image itself tells.
-    const type = /^(?:blob|data):/i.test(src) ? await imageBlob(src).then((b) => b.type, () => '') : '';
+    const type = /^(?:blob|data):/i.test(src) ? await win.fetch(src).then((r) => r.blob()).then((b) => b.type, () => '') : '';
     // A browser ignores `download` on another origin's URL and follows the link instead: in a
     // new tab, so the page is never navigated away.
     const link = element(doc, 'a', {
@@ -103,7 +93,9 @@ function makeImageMenu(deps: ImageMenuDeps): ImageMenu {
 
   const copy = async (src: string): Promise<void> => {
     try {
-      await copyImage(await imageBlob(src));
+      const response = await win.fetch(src);
+      if (!response.ok) throw new Error(`status ${response.status}`);
+      await copyImage(await response.blob());
       deps.notice('Image copied.', 'success');
     } catch (err) {
       console.warn('[image] copy failed', err);
