@@ -85,6 +85,15 @@ test('the Settings tab sets its two categories apart and marks the chosen one; S
   const [chosen, other] = [await look(general), await look(adult)];
   assert.notDeepEqual([chosen.background, chosen.border], [other.background, other.border], 'the chosen category looks chosen');
   assert.equal((await look(`#room-opts-save-${room.code}`)).background, accent);
+  // The switches are the engine's check boxes, drawn in the theme's accent.
+  const tick = await page.$eval(`#room-opt-${room.code}-music_enabled`, (el) => {
+    const probe = document.body.appendChild(document.createElement('span'));
+    probe.style.backgroundColor = getComputedStyle(el).accentColor;
+    const color = getComputedStyle(probe).backgroundColor;
+    probe.remove();
+    return color;
+  });
+  assert.equal(tick, accent);
   await press(page, `#room-opts-category-${room.code} .room-opts-category-btn[data-category="adult"]`);
   assert.deepEqual([(await look(adult)).background, (await look(adult)).border], [chosen.background, chosen.border], 'a press moves the mark');
 
