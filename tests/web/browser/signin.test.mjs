@@ -5,6 +5,7 @@ import assert from 'node:assert/strict';
 import { beforeEach, test } from 'node:test';
 import { distDir, useServerAndBrowser } from './browser.mjs';
 import { withFakeShell } from './fake-shell.mjs';
+import { press } from '../support/press.mjs';
 import { startTestServer } from '../../server/server.mjs';
 
 let server;
@@ -223,6 +224,30 @@ test('a password reset is asked for by user name', async () => {
     await page.waitForSelector('#notice-stack .notice');
     assert.deepEqual(await notices(page), [['info', 'If that username has an email on file, we sent a reset link.']]);
     assert.deepEqual(server.state.resetRequests.at(-1), 'demo');
+  });
+});
+
+test('a double click on a form\'s button asks once, however fast the answer that frees it', async () => {
+  await withShell({}, async (shell) => {
+    const page = await signInScreen(shell);
+    await page.fill('#login-username', 'demo');
+    await page.fill('#login-password', 'wrong-password');
+    await page.check('#age-verify-login');
+    const logins = httpCalls('/api/auth/login').length;
+    // The second click comes a moment later, once the quick answer has freed the button.
+    await press(page, '#login-form button[type="submit"]', { clickCount: 2, gapMs: 120 });
+    await page.waitForSelector('#notice-stack .notice, #login-form .field-error-msg');
+    await new Promise((resolve) => setTimeout(resolve, 300));
+    assert.equal(httpCalls('/api/auth/login').length - logins, 1, 'one failed attempt, not two');
+
+    await page.click('#forgot-password-show');
+    await page.fill('#forgot-username', 'demo');
+    const resets = server.state.resetRequests.length;
+    await press(page, '#forgot-form button[type="submit"]', { clickCount: 2, gapMs: 120 });
+    await page.waitForFunction(() => [...document.querySelectorAll('#notice-stack .notice')].some((n) => n.textContent.includes('reset link')));
+    await new Promise((resolve) => setTimeout(resolve, 300));
+    assert.equal(server.state.resetRequests.length - resets, 1, 'one reset mail');
+    assert.equal((await notices(page)).filter(([, text]) => text.includes('reset link')).length, 1);
   });
 });
 

@@ -38,11 +38,20 @@ function refuse(selector, found) {
   return new Error(`cannot press ${selector}: ${found.error}`);
 }
 
-/** Playwright: a trusted click at the visible centre of `selector`. */
-export async function press(page, selector, { button = 'left', clickCount = 1 } = {}) {
+/**
+ * Playwright: a trusted click at the visible centre of `selector`; `clickCount` 2 is a double
+ * click, its second click `gapMs` after the first (a hand takes a moment; none by default).
+ */
+export async function press(page, selector, { button = 'left', clickCount = 1, gapMs = 0 } = {}) {
   const found = await page.evaluate(locateScript(selector));
   if (found.error) throw refuse(selector, found);
-  await page.mouse.click(found.x, found.y, { button, clickCount });
+  if (!gapMs) return page.mouse.click(found.x, found.y, { button, clickCount });
+  await page.mouse.move(found.x, found.y);
+  for (let count = 1; count <= clickCount; count++) {
+    if (count > 1) await new Promise((resolve) => setTimeout(resolve, gapMs));
+    await page.mouse.down({ button, clickCount: count });
+    await page.mouse.up({ button, clickCount: count });
+  }
 }
 
 /** The same for a page of the real app, driven by a DevTools client (`page.client`, `page.evaluate`). */

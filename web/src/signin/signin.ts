@@ -5,6 +5,7 @@ import type { ApiResult, RequestOptions } from '../net/rest';
 import { isUserRecord, type User } from '../net/records';
 import { MSG_ACCOUNT_IN_USE } from '../session/session';
 import { setButtonBusy } from '../ui/button-busy';
+import { isRepeatClick } from '../ui/repeat-click';
 import { clearField, clearFieldErrors, markField, showFieldError } from '../ui/field-errors';
 import type { NoticeCentre } from '../ui/notices';
 import { TimerSlot, type Clock } from '../util/clock';
@@ -399,6 +400,11 @@ export class SignInScreen {
         event.preventDefault();
         void handler();
       }));
+      // A fast answer frees the button before a double click's second click: that click would
+      // ask again (a second reset mail, a second failed password).
+      click(this.submitButton(form), (event) => {
+        if (isRepeatClick(event)) event.preventDefault();
+      });
     };
     const input = (id: string, handler: () => void): void => {
       const el = this.el(id);
