@@ -110,6 +110,11 @@ describe('force updates', () => {
         server.state.forceUpdateDelayMs = 0;
         assert.equal(posted('/api/admin/force-update').length - sentBefore, 1);
         assert.equal(await settings.isDisabled('#fu-send-btn'), false);
+        // A quick answer frees the button before a double click's second click, which sends nothing.
+        await press(settings, '#fu-send-btn', { clickCount: 2, gapMs: 150 });
+        await settings.waitForFunction(() => !document.getElementById('fu-send-btn').disabled);
+        await new Promise((resolve) => setTimeout(resolve, 200));
+        assert.equal(posted('/api/admin/force-update').length - sentBefore, 2);
         assert.deepEqual(posted('/api/admin/force-update').at(-1), {
           updateType: 'mandatory', message: 'Please <b>refresh</b>', autoRefresh: true, countdownSecs: 3, targetUserId: 'Demo',
         });

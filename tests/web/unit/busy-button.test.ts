@@ -38,3 +38,20 @@ for (const [name, succeeds] of cases) {
     assert.equal(calls, 2);
   });
 }
+
+test('a busy button answered at once still takes a double click as one press', async () => {
+  const button = fakeButton();
+  let calls = 0;
+  const work = async (): Promise<void> => {
+    calls += 1;
+  };
+  const click = (detail: number) => ({ detail }) as unknown as MouseEvent;
+  runWhileBusy(button, work, click(1));
+  await settle();
+  assert.equal(button.disabled, false, 'the answer came before the second click');
+  runWhileBusy(button, work, click(2));
+  assert.equal(calls, 1);
+  // A later press of its own asks again.
+  runWhileBusy(button, work, click(1));
+  assert.equal(calls, 2);
+});

@@ -57,11 +57,11 @@ export class ForceUpdateManager {
   }
 
   wire(): void {
-    const on = (id: string, event: 'click' | 'change', fn: () => void): void => void this.store.add(listenDom(this.el(id), event, fn));
+    const on = (id: string, event: 'click' | 'change', fn: (e: Event) => void): void => void this.store.add(listenDom(this.el(id), event, fn));
     on('fu-refresh-btn', 'click', () => void this.load());
     on('fu-set-min-version-btn', 'click', () => void this.setMinVersion());
-    on('fu-send-btn', 'click', () => runWhileBusy(this.el<HTMLButtonElement>('fu-send-btn'), () => this.send()));
-    on('fu-refresh-all-btn', 'click', () => runWhileBusy(this.el<HTMLButtonElement>('fu-refresh-all-btn'), () => this.refreshAll()));
+    on('fu-send-btn', 'click', (event) => runWhileBusy(this.el<HTMLButtonElement>('fu-send-btn'), () => this.send(), event));
+    on('fu-refresh-all-btn', 'click', (event) => runWhileBusy(this.el<HTMLButtonElement>('fu-refresh-all-btn'), () => this.refreshAll(), event));
     on('fu-target-type', 'change', () => this.drawTarget());
     on('fu-auto-refresh', 'change', () => this.drawTarget());
   }

@@ -208,7 +208,7 @@ export class GiftManager {
     listenDom(icon, 'change', () => { iconName.textContent = icon.files?.[0]?.name ?? 'Upload icon (optional)'; });
     const status = element(doc, 'div', { className: 'gift-mgr-add-status', attrs: { id: 'gift-add-status' } });
     const add = element(doc, 'button', { className: 'admin-btn btn-accent', text: 'Add gift', attrs: { id: 'gift-add-btn', type: 'button' } });
-    listenDom(add, 'click', () => runWhileBusy(add, async () => {
+    listenDom(add, 'click', (event) => runWhileBusy(add, async () => {
       if (!name.value.trim()) return setStatus(status, 'Enter a name', 'error');
       const file = icon.files?.[0] ?? null;
       const problem = giftProblem({ cost: cost.value, emoji: emoji.value, icon: file, hasIcon: false });
@@ -225,7 +225,7 @@ export class GiftManager {
       iconName.textContent = 'Upload icon (optional)';
       setStatus(status, 'Gift added', 'success');
       await this.render();
-    }));
+    }, event));
     return element(doc, 'div', { className: 'gift-mgr-add' }, [
       name, cost, emoji, element(doc, 'label', { className: 'gift-mgr-file' }, [icon, iconName]), add, status,
       element(doc, 'p', { className: 'admin-hint', text: 'New gifts start animated, with confetti, at 100% size for 5 seconds — use ✏️ on a row to change price, icon, animation, confetti, size or duration.' }),

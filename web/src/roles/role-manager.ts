@@ -62,7 +62,7 @@ export class RoleManager {
     this.store.add(listenDom(close, 'click', () => this.close()));
     this.store.add(listenDom(this.overlay, 'click', (event) => { if (event.target === this.overlay) this.close(); }));
     this.store.add(listenDom(newBtn, 'click', () => this.select(null)));
-    this.store.add(listenDom(save, 'click', () => runWhileBusy(save, () => this.save())));
+    this.store.add(listenDom(save, 'click', (event) => runWhileBusy(save, () => this.save(), event)));
     this.store.add(listenDom(this.deleteBtn, 'click', () => void this.remove()));
   }
 

@@ -12,7 +12,7 @@ const PASSWORD_NEEDED = 'Enter your password to continue.';
 
 /** A button busy from its press until the server has answered: a second request would replace the codes just shown. */
 function busyButton(kit: UserKit, id: string, label: string, work: () => Promise<unknown>, className?: string): HTMLButtonElement {
-  const button: HTMLButtonElement = kit.button(id, label, () => runWhileBusy(button, work), className);
+  const button: HTMLButtonElement = kit.button(id, label, (event) => runWhileBusy(button, work, event), className);
   return button;
 }
 

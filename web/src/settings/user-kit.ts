@@ -15,7 +15,7 @@ export interface UserKit {
   row(label: string, control: HTMLElement, hintText?: string): HTMLElement;
   /** A switch and its row. */
   toggle(id: string, label: string, hintText?: string): [box: HTMLInputElement, row: HTMLElement];
-  button(id: string, label: string, onClick: () => void, className?: string): HTMLButtonElement;
+  button(id: string, label: string, onClick: (event: MouseEvent) => void, className?: string): HTMLButtonElement;
   input(id: string, attrs: Record<string, string>): HTMLInputElement;
   status(id: string): Status;
   area(id: string, children: Child[]): HTMLElement;
