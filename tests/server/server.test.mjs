@@ -5,8 +5,10 @@ import { mkdtemp, mkdir, rm, writeFile } from 'node:fs/promises';
 import { tmpdir } from 'node:os';
 import path from 'node:path';
 import { after, before, describe, test } from 'node:test';
+import QRCode from 'qrcode';
 import { io as connect } from 'socket.io-client';
 import { DEFAULT_VERSION, reply, startTestServer, versionReplies } from './server.mjs';
+import { totpCode } from './totp.mjs';
 
 /** A raw GET, so that paths reach the server exactly as written. */
 function get(server, pathname, { method = 'GET', headers = {} } = {}) {
@@ -394,6 +396,20 @@ describe('sign-in endpoints', () => {
     const [, again] = await post('/api/auth/login', { username: 'secure', password: 'secure1234' });
     assert.deepEqual((await post('/api/auth/totp/validate', { challengeToken: again.challengeToken, code: 'ABCD-1234' }))[0], 401,
       'a backup code is used once');
+  });
+
+  test('two-factor set-up answers a real QR code of the secret, and the code an authenticator then shows turns it on', async () => {
+    const token = server.issueToken('demo');
+    const authed = async (pathname, body) => {
+      const res = await fetch(`${server.url}${pathname}`, { method: 'POST', headers: { 'Content-Type': 'application/json', Authorization: `Bearer ${token}` }, body: JSON.stringify(body) });
+      return [res.status, await res.json()];
+    };
+    const [status, setup] = await authed('/api/auth/totp/setup', {});
+    assert.equal(status, 200);
+    const uri = `otpauth://totp/Velmorin:demo?secret=${setup.base32Secret}&issuer=Velmorin&algorithm=SHA1&digits=6&period=30`;
+    assert.equal(setup.qrDataUrl, await QRCode.toDataURL(uri));
+    assert.match(setup.qrDataUrl, /^data:image\/png;base64,/);
+    assert.deepEqual(await authed('/api/auth/totp/verify-setup', { code: totpCode(setup.base32Secret) }).then(([code]) => code), 200);
   });
 
   test('registration, the name check, the reset request and the reachability check', async () => {

@@ -2,15 +2,17 @@
 // backup and recovery codes, account deletion, the privacy switches.
 //
 // Scripting through `state.account`: `qrDataUrl` (the set-up's QR image, replacing the server's
-// own), `badgeDisplaySilent` (when true, "set-badge-display" is never confirmed; the shop's server side answers it),
+// own QR code of the secret), `badgeDisplaySilent` (when true, "set-badge-display" is never confirmed; the shop's server side answers it),
 // `codesDelayMs` (new backup or recovery codes are answered that late).
 import { randomBytes } from 'node:crypto';
+import QRCode from 'qrcode';
 import { newTotpSecret, totpValid } from '../totp.mjs';
 
 const PRIVACY = { dm_friends_only: 'dmFriendsOnly', profile_private: 'profilePrivate' };
 
-/** A small placeholder picture: the test server does not draw real QR codes. */
-const QR_IMAGE = `data:image/svg+xml;base64,${Buffer.from('<svg xmlns="http://www.w3.org/2000/svg" width="8" height="8"><rect width="8" height="8"/></svg>').toString('base64')}`;
+/** The authenticator's address of a secret, as its QR code carries it. */
+const otpauthUri = (username, secret) =>
+  `otpauth://totp/Velmorin:${encodeURIComponent(username)}?secret=${secret}&issuer=Velmorin&algorithm=SHA1&digits=6&period=30`;
 
 const codes = (count) => Array.from({ length: count }, () => randomBytes(4).toString('hex').toUpperCase().replace(/^(.{4})/, '$1-'));
 
@@ -41,10 +43,12 @@ export default function accountSettings({ state, reply, bearer, userOf, parseJso
       return reply(200, { success: true, token });
     }),
     'GET /api/auth/totp/status': signedIn((user) => reply(200, { enabled: twoFactorOn(user), backupCodesRemaining: user.backupCodes?.length ?? 0 })),
-    'POST /api/auth/totp/setup': signedIn((user) => {
+    'POST /api/auth/totp/setup': signedIn(async (user) => {
       if (twoFactorOn(user)) return reply(400, { error: 'Two-factor authentication is already enabled.' });
       user.pendingTotpSecret = newTotpSecret();
-      return reply(200, { qrDataUrl: state.account.qrDataUrl ?? QR_IMAGE, base32Secret: user.pendingTotpSecret });
+      // A real code: an authenticator app scans it, and its codes sign in here.
+      const qrDataUrl = state.account.qrDataUrl ?? await QRCode.toDataURL(otpauthUri(user.username, user.pendingTotpSecret));
+      return reply(200, { qrDataUrl, base32Secret: user.pendingTotpSecret });
     }),
     'POST /api/auth/totp/verify-setup': signedIn((user, body) => {
       if (!user.pendingTotpSecret || !totpValid(user.pendingTotpSecret, String(body.code ?? ''))) return reply(400, { error: 'Invalid code.' });

@@ -60,7 +60,10 @@ test('two-factor set up with an authenticator code is asked at the next sign-in;
     await settings.waitForFunction(() => document.getElementById('totp-secret-text').textContent !== '');
     secret = await settings.textContent('#totp-secret-text');
     assert.equal(secret, user.pendingTotpSecret);
-    assert.match(await settings.getAttribute('#totp-qr-img', 'src'), /^data:image\/svg\+xml;base64,/);
+    assert.match(await settings.getAttribute('#totp-qr-img', 'src'), /^data:image\/png;base64,/);
+    // The code is drawn, square, as an authenticator scans it.
+    const qr = await settings.$eval('#totp-qr-img', (img) => [img.naturalWidth, img.naturalHeight, img.getBoundingClientRect().width]);
+    assert.ok(qr[0] > 100 && qr[0] === qr[1] && qr[2] > 100, `the QR code ${qr}`);
 
     const verifies = () => requests('/api/auth/totp/verify-setup').length;
     for (const bad of ['12345', '12a456']) {
