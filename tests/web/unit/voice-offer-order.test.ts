@@ -308,8 +308,14 @@ test('an offer that waited its turn is dropped when its sender left or connected
   }
 });
 
-for (const [engine, late] of [['an engine with encodings from the start', false], ['the app\'s engine, with encodings only once described', true]] as const) {
-test(`the microphone senders send only while this member holds the microphone: closed as made, open on a claim, closed again when it is refused; the bitrate cap stays (${engine})`, async () => {
+/** The two engines' ways with a new sender's encodings: from its creation, or once described. */
+const ENGINES = [['an engine with encodings from the start', false], ['the app\'s engine, with encodings only once described', true]] as const;
+
+/**
+ * A member's voice whose connections behave as the engine does (`late`), and the refusals of
+ * sender parameters it logs; the log is the console's again when the test ends.
+ */
+function engineSession(t: { after(fn: () => void): void }, late: boolean) {
   const clock = new FakeClock();
   const ice = new IceServerCache({ clock, hasToken: () => false, get: async () => ({ ok: false, status: 0, data: null }) }, VOICE_ICE_POLICY);
   const connections: FakeConnection[] = [];
@@ -321,6 +327,17 @@ test(`the microphone senders send only while this member holds the microphone: c
     connections.push(connection);
     return connection;
   });
+  t.after(() => {
+    console.warn = warn;
+    voice.dispose();
+  });
+  const refusals = () => warnings.filter((args) => String(args[0]).includes('not applied'));
+  return { voice, raw, connections, refusals };
+}
+
+for (const [engine, late] of ENGINES) {
+test(`the microphone senders send only while this member holds the microphone: closed as made, open on a claim, closed again when it is refused; the bitrate cap stays (${engine})`, async (t) => {
+  const { voice, raw, connections, refusals } = engineSession(t, late);
   assert.equal(await voice.join(CODE), true);
   raw.fire('voice-existing-users', { code: CODE, users: [11, 12].map((id) => ({ id, username: `u${id}` })), micOwnerId: 11, voiceBitrate: 48 });
   await settle();
@@ -344,40 +361,23 @@ test(`the microphone senders send only while this member holds the microphone: c
   raw.ack('mic-claim-ownership')({ ok: false, error: 'Mic is already in use' });
   await settle();
   assert.deepEqual(encodings(), all({ active: false, maxBitrate: 32000 }));
-  voice.dispose();
-  console.warn = warn;
-  assert.deepEqual(warnings.filter((args) => String(args[0]).includes('parameters not applied')), []);
+  assert.deepEqual(refusals(), []);
 });
 }
 
-for (const [engine, late] of [['an engine with encodings from the start', false], ['the app\'s engine, with encodings only once described', true]] as const) {
-  test(`a camera turned on goes to a connected member under the camera's cap (${engine})`, async () => {
-    const clock = new FakeClock();
-    const ice = new IceServerCache({ clock, hasToken: () => false, get: async () => ({ ok: false, status: 0, data: null }) }, VOICE_ICE_POLICY);
-    const connections: FakeConnection[] = [];
-    const warnings: unknown[][] = [];
-    const warn = console.warn;
-    console.warn = (...args: unknown[]) => warnings.push(args);
-    const { voice, raw } = session(ice, clock, () => {
-      const connection = new FakeConnection([], () => '', late);
-      connections.push(connection);
-      return connection;
-    });
-    try {
-      assert.equal(await voice.join(CODE), true);
-      raw.fire('voice-existing-users', { code: CODE, users: [{ id: 11, username: 'u11' }], micOwnerId: 11, voiceBitrate: 48 });
-      await settle();
-      raw.fire('voice-answer', { code: CODE, from: { id: 11, username: 'u11' }, answer: { type: 'answer', sdp: 'v=0' } });
-      connections[0]!.reach('connected');
-      await settle();
-      assert.equal(await voice.media.startWebcam(), true);
-      await settle();
-      const camera = connections[0]!.getSenders().find((sender) => (sender.track as FakeTrack).kind === ('video' as string));
-      assert.deepEqual(camera?.encodings, [{ active: true, maxBitrate: 1_000_000 }]);
-      assert.deepEqual(warnings.filter((args) => String(args[0]).includes('not applied')), []);
-    } finally {
-      console.warn = warn;
-      voice.dispose();
-    }
+for (const [engine, late] of ENGINES) {
+  test(`a camera turned on goes to a connected member under the camera's cap (${engine})`, async (t) => {
+    const { voice, raw, connections, refusals } = engineSession(t, late);
+    assert.equal(await voice.join(CODE), true);
+    raw.fire('voice-existing-users', { code: CODE, users: [{ id: 11, username: 'u11' }], micOwnerId: 11, voiceBitrate: 48 });
+    await settle();
+    raw.fire('voice-answer', { code: CODE, from: { id: 11, username: 'u11' }, answer: { type: 'answer', sdp: 'v=0' } });
+    connections[0]!.reach('connected');
+    await settle();
+    assert.equal(await voice.media.startWebcam(), true);
+    await settle();
+    const camera = connections[0]!.getSenders().find((sender) => (sender.track as FakeTrack).kind === ('video' as string));
+    assert.deepEqual(camera?.encodings, [{ active: true, maxBitrate: 1_000_000 }]);
+    assert.deepEqual(refusals(), []);
   });
 }
