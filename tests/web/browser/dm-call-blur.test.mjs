@@ -28,10 +28,11 @@ function installSharpness() {
   };
 }
 
-/** demo calls nina; the callee's window rings. */
-async function ringing() {
+/** demo calls nina; the callee's window rings. `calleeInit` runs in each of nina's pages before their scripts. */
+async function ringing({ calleeInit } = {}) {
   const demo = await app('demo');
   const nina = await app('nina');
+  if (calleeInit) await nina.shell.context.addInitScript(calleeInit);
   const code = freshDm();
   const dm = await openDm(demo, code);
   await dm.click(`#dm-float-call-btn-${code}`);
@@ -89,6 +90,42 @@ test('blur whose model cannot be loaded says so and still softens the whole pict
       throw err;
     });
   assert.match(await callee.evaluate(() => window.dmCallTrace()), /blur: AI model failed to load/);
+  await caller.waitForFunction((limit) => {
+    const value = window.__sharpness();
+    return value >= 0 && value < limit;
+  }, sharp * 0.6, { timeout: 120_000, polling: 250 });
+  await press(caller, '.dm-call-hangup');
+});
+
+test('blur in an engine that gives the page no WebGL says at once that it blurs everything, loads no model, and softens the picture', async () => {
+  // As the app's engine does on a machine without a graphics device: no WebGL context of either kind.
+  const { caller, callee } = await ringing({
+    calleeInit: () => {
+      for (const proto of [HTMLCanvasElement.prototype, OffscreenCanvas.prototype]) {
+        const real = proto.getContext;
+        proto.getContext = function (kind, ...rest) {
+          return /^(experimental-)?webgl2?$/.test(kind) ? null : real.call(this, kind, ...rest);
+        };
+      }
+    },
+  });
+  await press(callee, '.dm-call-accept');
+  await waitState(caller, 'active');
+  await caller.evaluate(installSharpness);
+  await caller.waitForFunction(() => window.__sharpness() > 0, null, { polling: 250 });
+  const sharp = await caller.evaluate(() => window.__sharpness());
+  // Every text the blur's subtitle shows, from before the press on.
+  await callee.evaluate(() => {
+    window.__fxTexts = [];
+    const note = () => window.__fxTexts.push(document.querySelector('.dm-call-fx-sub')?.textContent ?? '');
+    new MutationObserver(note).observe(document.querySelector('.dm-call-win'), { subtree: true, childList: true, characterData: true });
+  });
+
+  await press(callee, '.dm-call-local-fx[data-fx="blur"]');
+  await callee.waitForFunction(() => document.querySelector('.dm-call-fx-sub').textContent === 'AI unavailable — blurring everything', null, { timeout: 60_000, polling: 250 });
+  const trace = await callee.evaluate(() => window.dmCallTrace());
+  assert.ok(!(await callee.evaluate(() => window.__fxTexts)).includes('Waking up the AI…'), trace);
+  assert.doesNotMatch(trace, /AI model ready|segmentation worker/);
   await caller.waitForFunction((limit) => {
     const value = window.__sharpness();
     return value >= 0 && value < limit;

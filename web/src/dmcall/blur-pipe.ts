@@ -35,10 +35,20 @@ function askRenderer(): string | null {
 const WORKER_LOAD_MS = 30_000;
 
 /**
+ * Whether the segmenter can run here: the library takes every frame through a WebGL texture, on the
+ * CPU delegate too, so without WebGL loading it (a second of CPU) would only end in an error at the
+ * first frame.
+ */
+export function segmenterCanRun(): boolean {
+  return glRenderer() !== null;
+}
+
+/**
  * Loads the library and the model: on the GPU where there is a real one, else on the CPU, and there
  * in a worker where the page can start one, so that segmenting takes another core than the frames.
  */
 export async function loadSegmenter(assets: BlurAssets, log: (message: string) => void, delegates: Array<'GPU' | 'CPU'> = segmenterDelegates(glRenderer())): Promise<LoadedSegmenter> {
+  if (!segmenterCanRun()) throw new Error('this engine gives the page no WebGL, which the segmenter needs');
   const began = performance.now();
   const parts = await readVisionParts(assets);
   let loaded: LoadedSegmenter | null = null;
@@ -89,6 +99,8 @@ export function startBlurPipe(track: MediaStreamTrack, segmenter: Promise<Loaded
     hooks.log(`blur: segmentation error, blurring everything: ${message}`);
     hooks.changed();
   }, hooks.doc, software);
+  // Nothing to wait for: the whole frame is blurred from the first one.
+  if (!segmenterCanRun()) comp.failed = true;
   segmenter.then((loaded) => {
     if (stopped) return;
     comp.loaded = loaded;
