@@ -32,7 +32,7 @@ const scriptEntries = [
 const applicationEntry = 'native';
 
 /** Style sheets under css/, each from styles/<name>.css. */
-const styleEntries = ['style', 'views', 'native', 'voice', 'music', 'webfonts'];
+const styleEntries = ['style', 'views', 'native', 'voice', 'music', 'webfonts', 'emoji'];
 
 /**
  * Every text size of the sheets follows the Font Size choice: a size in px becomes that size times

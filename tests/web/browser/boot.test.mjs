@@ -235,6 +235,68 @@ describe('without the shell', () => {
     }
   });
 
+  test('the common emoji are drawn in colour on screen in every font stack, while letters and digits keep the text font', async () => {
+    // 😀 and ❤️ are among the emoji a system text font (DejaVu Sans) draws in black and white.
+    const app = await openPage('/index.html');
+    const toast = await openPage(`/toast.html?${new URLSearchParams({ name: '😀', kind: 'online' })}`);
+    /** The strongest colour (max - min channel) on screen inside the element. */
+    const colourOn = async (page, selector) => {
+      const shot = await page.locator(selector).screenshot();
+      return page.evaluate(async (png) => {
+        // Decoded from bytes: the pages' content policy lets them fetch no data: address.
+        const image = await createImageBitmap(new Blob([Uint8Array.from(atob(png), (c) => c.charCodeAt(0))], { type: 'image/png' }));
+        const canvas = new OffscreenCanvas(image.width, image.height);
+        const ctx = canvas.getContext('2d');
+        ctx.drawImage(image, 0, 0);
+        const data = ctx.getImageData(0, 0, image.width, image.height).data;
+        let most = 0;
+        for (let i = 0; i < data.length; i += 4) most = Math.max(most, Math.max(data[i], data[i + 1], data[i + 2]) - Math.min(data[i], data[i + 1], data[i + 2]));
+        return most;
+      }, shot.toString('base64'));
+    };
+    try {
+      await app.page.evaluate(async () => {
+        for (const [i, stack] of ['--font-main', '--font-mono', '--font-heading'].entries()) {
+          for (const [j, text] of ['😀', '❤️'].entries()) {
+            const span = document.createElement('span');
+            span.id = `emoji-${i}-${j}`;
+            span.textContent = text;
+            span.style.cssText = `position: fixed; left: ${10 + 60 * j}px; top: ${10 + 60 * i}px; z-index: 2147483647; font: 32px var(${stack}); color: #000; background: #fff`;
+            document.body.append(span);
+          }
+        }
+        await document.fonts.ready;
+      });
+      for (const i of [0, 1, 2]) {
+        for (const j of [0, 1]) {
+          const colour = await colourOn(app.page, `#emoji-${i}-${j}`);
+          assert.ok(colour > 60, `emoji ${j} of stack ${i} is drawn without colour (${colour})`);
+        }
+      }
+      await toast.page.waitForSelector('.friend-toast-card.show');
+      const toastColour = await colourOn(toast.page, '.friend-toast-name');
+      assert.ok(toastColour > 60, `the toast's emoji is drawn without colour (${toastColour})`);
+      // The emoji font takes no letter or digit: the text measures as in the text font alone.
+      const widths = await app.page.evaluate(async () => {
+        await document.fonts.load('16px Inter');
+        const measure = (family) => {
+          const span = document.createElement('span');
+          span.style.cssText = `position: fixed; font: 16px ${family}; white-space: pre`;
+          span.textContent = 'Velmorin 0123456789 #*';
+          document.body.append(span);
+          const width = span.getBoundingClientRect().width;
+          span.remove();
+          return width;
+        };
+        return { stack: measure('var(--font-main)'), inter: measure('Inter') };
+      });
+      assert.equal(widths.stack, widths.inter);
+    } finally {
+      await app.context.close();
+      await toast.context.close();
+    }
+  });
+
   test('the toast page renders its query as text', async () => {
     const query = new URLSearchParams({ name: '<b>Ana</b>', kind: 'offline', extra: '2' });
     const { context, page, errors } = await openPage(`/toast.html?${query}`);
