@@ -39,7 +39,7 @@ const WORKER_LOAD_MS = 30_000;
  * CPU delegate too, so without WebGL loading it (a second of CPU) would only end in an error at the
  * first frame.
  */
-export function segmenterCanRun(): boolean {
+function segmenterCanRun(): boolean {
   return glRenderer() !== null;
 }
 
