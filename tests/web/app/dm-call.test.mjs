@@ -3,7 +3,7 @@
 // when the other side hangs up.
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
-import { pressInApp, signedInMain, startApp } from './harness.mjs';
+import { pressInApp, scrollBarBrightness, signedInMain, startApp } from './harness.mjs';
 import { startTestServer } from '../../server/server.mjs';
 import { distDir, launchBrowser, mediaArgs } from '../browser/browser.mjs';
 import { FakeShell } from '../browser/fake-shell.mjs';
@@ -32,7 +32,7 @@ const state = (page) => page.evaluate(`document.querySelector('.dm-call-win')?.d
 test('a ring from another client opens the call window, which connects and ends', async () => {
   const code = server.createDm(1, 10, { code: 'appcall' }).code;
   app = await startApp({ env: { QTWEBENGINE_CHROMIUM_FLAGS: '--disable-gpu --proxy-server=http://127.0.0.1:9 --use-fake-device-for-media-stream --disable-features=WebRtcHideLocalIpsWithMdns' } });
-  await signedInMain(app, server.url);
+  const home = await signedInMain(app, server.url);
 
   const other = await new FakeShell(browser, { baseUrl: server.url, commands: { set_window_pinned: null } }).start();
   try {
@@ -59,6 +59,17 @@ test('a ring from another client opens the call window, which connects and ends'
       return { height: video.height, share: video.height / innerHeight };
     })()`);
     assert.ok(drawn.share > 0.5, `the partner's video is ${drawn.height} px high`);
+
+    // The call window is dark in every theme (this profile's is the light one), its panel's scroll bar too.
+    assert.equal(await home.evaluate(`document.documentElement.dataset.theme`), 'daylight');
+    await pressInApp(callee, '.dm-call-set');
+    await callee.waitFor('the devices panel to scroll', () => callee.evaluate(`(() => {
+      const panel = document.querySelector('.dm-call-devices');
+      return getComputedStyle(panel).display === 'flex' && panel.scrollHeight > panel.clientHeight && panel.offsetWidth > panel.clientWidth;
+    })()`));
+    const bar = await scrollBarBrightness(callee, '.dm-call-devices');
+    assert.ok(bar < 110, `the devices panel's scroll bar is dark (${bar})`);
+    await pressInApp(callee, '.dm-call-set');
 
     // The ended view shows for a moment only: the page itself reports what it showed as it ended,
     // so a page already gone fails here instead of passing.

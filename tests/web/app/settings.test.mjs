@@ -2,7 +2,7 @@
 // test server's version and whose manual update check offers the version the server publishes.
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { openWindowBy, pressInApp, useSignedInApp, waitFor } from './harness.mjs';
+import { openWindowBy, pressInApp, scrollBarBrightness, useSignedInApp, waitFor } from './harness.mjs';
 
 let server;
 let app;
@@ -38,32 +38,11 @@ test('the Settings window\'s scroll bar is drawn in the theme: dark in the dark 
     const body = document.getElementById('settings-body');
     return !!body && body.scrollHeight > body.clientHeight && body.offsetWidth > body.clientWidth;
   })()`), { timeout: 20_000 });
-  /** The mean brightness (0-255) of the settings' scroll bar as the window shows it. */
-  const scrollBarBrightness = async () => {
-    const { data } = await settings.client.Page.captureScreenshot({ format: 'png' });
-    return settings.evaluate(`(async () => {
-      const body = document.getElementById('settings-body');
-      const box = body.getBoundingClientRect();
-      const bar = body.offsetWidth - body.clientWidth - body.clientLeft * 2;
-      // Decoded from bytes: the page's content policy lets it fetch no data: address.
-      const bytes = Uint8Array.from(atob(${JSON.stringify(data)}), (c) => c.charCodeAt(0));
-      const image = await createImageBitmap(new Blob([bytes], { type: 'image/png' }));
-      const scale = image.width / innerWidth;
-      const canvas = new OffscreenCanvas(image.width, image.height);
-      const ctx = canvas.getContext('2d');
-      ctx.drawImage(image, 0, 0);
-      const x = Math.round((box.right - body.clientLeft - bar / 2) * scale);
-      const pixels = ctx.getImageData(x, Math.round(box.top * scale), 1, Math.round(box.height * scale)).data;
-      let sum = 0;
-      for (let i = 0; i < pixels.length; i += 4) sum += (pixels[i] + pixels[i + 1] + pixels[i + 2]) / 3;
-      return sum / (pixels.length / 4);
-    })()`);
-  };
   const themeOf = (page) => page.evaluate(`document.documentElement.dataset.theme || 'nord'`);
   for (let round = 0; round < 2; round++) {
     const theme = await themeOf(main);
     await settings.waitFor(`the ${theme} theme in Settings`, async () => (await themeOf(settings)) === theme);
-    const brightness = await scrollBarBrightness();
+    const brightness = await scrollBarBrightness(settings, '#settings-body');
     if (theme === 'daylight') assert.ok(brightness > 150, `a light theme's scroll bar is light (${brightness})`);
     else assert.ok(brightness < 110, `a dark theme's scroll bar is dark (${brightness})`);
     // The sign-in's "Welcome back." stands over the card's foot for a while: a press sends it away.
