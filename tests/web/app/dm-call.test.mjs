@@ -62,6 +62,9 @@ test('a ring from another client opens the call window, which connects and ends'
 
     // The call window is dark in every theme (this profile's is the light one), its panel's scroll bar too.
     assert.equal(await home.evaluate(`document.documentElement.dataset.theme`), 'daylight');
+    // The controls hide while the pointer rests: it moves over the picture first, as a hand does.
+    for (const x of [120, 160]) await callee.client.Input.dispatchMouseEvent({ type: 'mouseMoved', x, y: 200 });
+    await callee.waitFor('the controls', () => callee.evaluate(`!document.querySelector('.dm-call-win').classList.contains('dm-call-idle')`));
     await pressInApp(callee, '.dm-call-set');
     await callee.waitFor('the devices panel to scroll', () => callee.evaluate(`(() => {
       const panel = document.querySelector('.dm-call-devices');
