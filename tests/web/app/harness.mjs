@@ -11,6 +11,7 @@ import CDP from 'chrome-remote-interface';
 import { io } from 'socket.io-client';
 import { startTestServer } from '../../server/server.mjs';
 import { pressInApp } from '../support/press.mjs';
+import { pngPixelsExpression } from '../support/png-pixels.mjs';
 
 export { pressInApp };
 
@@ -335,23 +336,18 @@ export async function userSocket(server, username) {
  */
 export async function scrollBarBrightness(page, selector) {
   const { data } = await page.client.Page.captureScreenshot({ format: 'png' });
-  return page.evaluate(`(async () => {
+  // The bar's middle column, in the screenshot's pixels.
+  const column = await page.evaluate(`(() => {
     const el = document.querySelector(${JSON.stringify(selector)});
     const box = el.getBoundingClientRect();
     const bar = el.offsetWidth - el.clientWidth - el.clientLeft * 2;
-    // Decoded from bytes: the page's content policy lets it fetch no data: address.
-    const bytes = Uint8Array.from(atob(${JSON.stringify(data)}), (c) => c.charCodeAt(0));
-    const image = await createImageBitmap(new Blob([bytes], { type: 'image/png' }));
-    const scale = image.width / innerWidth;
-    const canvas = new OffscreenCanvas(image.width, image.height);
-    const ctx = canvas.getContext('2d');
-    ctx.drawImage(image, 0, 0);
-    const x = Math.round((box.right - el.clientLeft - bar / 2) * scale);
-    const pixels = ctx.getImageData(x, Math.round(box.top * scale), 1, Math.round(box.height * scale)).data;
-    let sum = 0;
-    for (let i = 0; i < pixels.length; i += 4) sum += (pixels[i] + pixels[i + 1] + pixels[i + 2]) / 3;
-    return sum / (pixels.length / 4);
+    const scale = devicePixelRatio;
+    return [Math.round((box.right - el.clientLeft - bar / 2) * scale), Math.round(box.top * scale), 1, Math.round(box.height * scale)];
   })()`);
+  const pixels = await page.evaluate(pngPixelsExpression([data, ...column]));
+  let sum = 0;
+  for (let i = 0; i < pixels.length; i += 4) sum += (pixels[i] + pixels[i + 1] + pixels[i + 2]) / 3;
+  return sum / (pixels.length / 4);
 }
 
 /** A page expression: whether the element is there and has a height. */

@@ -5,6 +5,7 @@ import { existsSync } from 'node:fs';
 import { after, before, describe, test } from 'node:test';
 import { launchBrowser, distDir, newLoopbackContext } from './browser.mjs';
 import { startTestServer } from '../../server/server.mjs';
+import { pngPixelsInPage } from '../support/png-pixels.mjs';
 
 const SCRIPTS = [
   'theme-init', 'dark-theme-policy', 'e2e', 'theme', 'status-theme-switcher', 'password-toggle',
@@ -242,17 +243,10 @@ describe('without the shell', () => {
     /** The strongest colour (max - min channel) on screen inside the element. */
     const colourOn = async (page, selector) => {
       const shot = await page.locator(selector).screenshot();
-      return page.evaluate(async (png) => {
-        // Decoded from bytes: the pages' content policy lets them fetch no data: address.
-        const image = await createImageBitmap(new Blob([Uint8Array.from(atob(png), (c) => c.charCodeAt(0))], { type: 'image/png' }));
-        const canvas = new OffscreenCanvas(image.width, image.height);
-        const ctx = canvas.getContext('2d');
-        ctx.drawImage(image, 0, 0);
-        const data = ctx.getImageData(0, 0, image.width, image.height).data;
-        let most = 0;
-        for (let i = 0; i < data.length; i += 4) most = Math.max(most, Math.max(data[i], data[i + 1], data[i + 2]) - Math.min(data[i], data[i + 1], data[i + 2]));
-        return most;
-      }, shot.toString('base64'));
+      const data = await page.evaluate(pngPixelsInPage, [shot.toString('base64')]);
+      let most = 0;
+      for (let i = 0; i < data.length; i += 4) most = Math.max(most, Math.max(data[i], data[i + 1], data[i + 2]) - Math.min(data[i], data[i + 1], data[i + 2]));
+      return most;
     };
     try {
       await app.page.evaluate(async () => {

@@ -7,6 +7,7 @@ import { after, before, beforeEach, describe, test } from 'node:test';
 import { newLoopbackContext, useServerAndBrowser } from './browser.mjs';
 import { withFakeShell } from './fake-shell.mjs';
 import { HOSTILE_STRINGS } from './hostile-strings.mjs';
+import { pngPixelsInPage } from '../support/png-pixels.mjs';
 import { startRoomChatPage } from './room-chat-page/harness.mjs';
 
 let server;
@@ -203,14 +204,8 @@ test('a message of a highlight subscriber is drawn on its tier\'s tint, a plain 
     // The message's own corner, clear of its avatar and text.
     const box = await row.boundingBox();
     const shot = await page.screenshot({ clip: { x: box.x + box.width - 6, y: box.y + 2, width: 4, height: 4 } });
-    return page.evaluate(async (png) => {
-      const image = await createImageBitmap(await (await fetch(`data:image/png;base64,${png}`)).blob());
-      const canvas = new OffscreenCanvas(image.width, image.height);
-      const ctx = canvas.getContext('2d');
-      ctx.drawImage(image, 0, 0);
-      const [r, g, b] = ctx.getImageData(1, 1, 1, 1).data;
-      return { r, g, b };
-    }, shot.toString('base64'));
+    const [r, g, b] = await page.evaluate(pngPixelsInPage, [shot.toString('base64'), 1, 1, 1, 1]);
+    return { r, g, b };
   };
   const [plain, gold] = [await tint('plain words'), await tint('highlighted words')];
   // Gold over the list: more red than blue where the plain message shows the list as it is.
