@@ -6,7 +6,7 @@ import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { readFileSync, readdirSync } from 'node:fs';
 import path from 'node:path';
-import { openRoomFromDirectory, pressInApp, shownWithSize, useSignedInApp, waitFor, watchInApp } from './harness.mjs';
+import { fillInApp, openRoomFromDirectory, pressInApp, scrollBarBrightness, shownWithSize, useSignedInApp, waitFor, watchInApp } from './harness.mjs';
 import { waitInVoice } from './room-voice.mjs';
 
 let server;
@@ -49,6 +49,22 @@ test('music: the toolbar opens its window; a tab takes a press', async () => {
   await pressInApp(music, tab);
   await music.waitFor('the tab chosen', () => music.evaluate(`document.querySelector(${JSON.stringify(tab)}).getAttribute('aria-selected') === 'true'`));
   await waitFor('the music window', () => app.xWindow('Music — Lobby')?.state === 'IsViewable');
+
+  // The window is dark in every theme (this profile's is the light one): a search long enough to
+  // scroll shows its scroll bar dark too.
+  assert.equal(await main.evaluate(`document.documentElement.dataset.theme`), 'daylight');
+  server.state.musicSearch = (query, offset) => Array.from({ length: 8 }, (_, i) => ({
+    videoId: `vid${String(offset + i).padStart(8, '0')}`, title: `${query} ${offset + i + 1}`, channel: 'Channel', thumbnail: '',
+  }));
+  await fillInApp(music, '#rfm-panel-search-input-lobby', 'deep house');
+  await pressInApp(music, '#rfm-panel-search-btn-lobby');
+  await music.waitFor('the results to scroll', () => music.evaluate(`(() => {
+    const view = document.getElementById('music-popout-view');
+    return document.querySelectorAll('#rfm-panel-queue-lobby .rfm-result-title').length === 8
+      && view.scrollHeight > view.clientHeight && view.offsetWidth > view.clientWidth;
+  })()`));
+  const bar = await scrollBarBrightness(music, '#music-popout-view');
+  assert.ok(bar < 110, `the music window's scroll bar is dark (${bar})`);
 });
 
 test('karaoke: the toolbar opens its window; the queue tab takes a press', async () => {
