@@ -6,7 +6,8 @@ import assert from 'node:assert/strict';
 import { after, before, test } from 'node:test';
 import { launchBrowser, newLoopbackContext } from './browser.mjs';
 import { HOSTILE_EMOJIS, HOSTILE_STRINGS } from './hostile-strings.mjs';
-import { startMessagesPage } from './messages-page/harness.mjs';
+import { CORNERS, startMessagesPage } from './messages-page/harness.mjs';
+import { pngPixelsInPage } from '../support/png-pixels.mjs';
 
 let site;
 let browser;
@@ -110,7 +111,7 @@ function auditDom() {
   const ATTRS = new Set(['class', 'id', 'style', 'href', 'target', 'rel', 'download', 'src', 'alt', 'title', 'loading',
     'decoding', 'controls', 'type', 'role', 'draggable', 'data-lang', 'data-emoji', 'data-reactors', 'data-reply-msg-id',
     'data-msg-id', 'data-below', 'data-src', 'aria-label', 'aria-hidden', 'aria-modal']);
-  const STYLE = /^(color|background(-.*)?|font-size|font-family|transform|display|z-index|position|min-width|left|top|--tip-arrow)$/;
+  const STYLE = /^(color|background(-.*)?|font-size|font-family|transform|display|z-index|position|min-width|width|height|left|top|--tip-arrow)$/;
   const faults = [];
   const script = document.querySelector('script[src="/messages.js"]');
   for (const el of document.body.querySelectorAll('*')) {
@@ -255,6 +256,49 @@ test('the image menu saves through the shell and shows its error; the viewer zoo
     assert.equal(await page.textContent('#lightbox-zoom-level'), '150%');
     await page.click('#lightbox-close-btn');
     assert.equal(await page.isVisible('#image-lightbox'), false);
+    assert.deepEqual(errors, []);
+  } finally {
+    await context.close();
+  }
+});
+
+test('the viewer zoomed in keeps the middle of the picture in view and scrolls to every corner of it', async () => {
+  const { context, page, errors } = await openPage();
+  try {
+    await showImages(page, ['/img/corners-800x500.png']);
+    await page.click('img.chat-image');
+    await page.waitForFunction(() => document.getElementById('lightbox-img').complete && document.getElementById('lightbox-img').offsetWidth > 0);
+    for (let i = 0; i < 4; i++) await page.click('#lightbox-zoom-in');
+    assert.equal(await page.textContent('#lightbox-zoom-level'), '200%');
+    // The canvas's box inside its scroll bars, on screen.
+    const view = await page.evaluate(() => {
+      const canvas = document.getElementById('lightbox-canvas');
+      const box = canvas.getBoundingClientRect();
+      return { x: box.left + canvas.clientLeft, y: box.top + canvas.clientTop, width: canvas.clientWidth, height: canvas.clientHeight };
+    });
+    assert.ok(view.width < 1600 && view.height < 1000, 'the zoomed picture is larger than the canvas');
+    const colourAt = async (x, y) => {
+      const shot = await page.screenshot({ clip: { x: Math.round(x), y: Math.round(y), width: 1, height: 1 } });
+      return (await page.evaluate(pngPixelsInPage, [shot.toString('base64')])).slice(0, 3);
+    };
+    const near = (got, want) => got.every((v, i) => Math.abs(v - want[i]) <= 12);
+    const middle = await colourAt(view.x + view.width / 2, view.y + view.height / 2);
+    assert.ok(near(middle, CORNERS.middle), `the picture's middle stays in the middle (${middle})`);
+
+    const scrolled = (to) => page.waitForFunction((end) => {
+      const canvas = document.getElementById('lightbox-canvas');
+      const [x, y] = end ? [canvas.scrollWidth - canvas.clientWidth, canvas.scrollHeight - canvas.clientHeight] : [0, 0];
+      return Math.abs(canvas.scrollLeft - x) <= 1 && Math.abs(canvas.scrollTop - y) <= 1;
+    }, to);
+    await page.mouse.move(view.x + view.width / 2, view.y + view.height / 2);
+    await page.mouse.wheel(-5000, -5000);
+    await scrolled(false);
+    const topLeft = await colourAt(view.x + 5, view.y + 5);
+    assert.ok(near(topLeft, CORNERS.topLeft), `the top left corner is reached (${topLeft})`);
+    await page.mouse.wheel(5000, 5000);
+    await scrolled(true);
+    const bottomRight = await colourAt(view.x + view.width - 5, view.y + view.height - 5);
+    assert.ok(near(bottomRight, CORNERS.bottomRight), `the bottom right corner is reached (${bottomRight})`);
     assert.deepEqual(errors, []);
   } finally {
     await context.close();

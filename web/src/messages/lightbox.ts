@@ -76,6 +76,8 @@ export interface Lightbox {
 
 interface LightboxParts {
   overlay: HTMLElement;
+  canvas: HTMLElement;
+  stage: HTMLElement;
   image: HTMLImageElement;
   level: HTMLElement;
   zoomOut: HTMLElement;
@@ -104,12 +106,16 @@ function lightboxParts(doc: Document): LightboxParts {
         button(doc, 'lightbox-close-btn', 'Close (Esc)', '✕'),
       ]),
       element(doc, 'div', { className: 'lightbox-canvas', attrs: { id: 'lightbox-canvas' } }, [
-        element(doc, 'img', { className: 'lightbox-img', attrs: { id: 'lightbox-img', alt: '', draggable: 'false' } }),
+        element(doc, 'div', { className: 'lightbox-stage', attrs: { id: 'lightbox-stage' } }, [
+          element(doc, 'img', { className: 'lightbox-img', attrs: { id: 'lightbox-img', alt: '', draggable: 'false' } }),
+        ]),
       ]),
     ]));
   }
   return {
     overlay: find('image-lightbox')!,
+    canvas: find('lightbox-canvas')!,
+    stage: find('lightbox-stage')!,
     image: find('lightbox-img') as HTMLImageElement,
     level: find('lightbox-zoom-level')!,
     zoomOut: find('lightbox-zoom-out')!,
@@ -151,10 +157,25 @@ function makeLightbox(deps: LightboxDeps): Lightbox {
     objectUrl = null;
   };
 
+  // The image scales from its top left corner inside a stage of its scaled size, which the canvas
+  // centres while it fits and scrolls over whole when it does not: scaled about its centre, a zoomed
+  // image's top and left went past the canvas's edge, where no scrolling reaches.
+  const fitStage = (): void => {
+    parts.stage.style.width = `${parts.image.offsetWidth * zoom}px`;
+    parts.stage.style.height = `${parts.image.offsetHeight * zoom}px`;
+  };
+
   const setZoom = (factor: number): void => {
+    const { canvas, stage } = parts;
+    // The image's point at the canvas's centre stays there.
+    const x = (canvas.scrollLeft + canvas.clientWidth / 2 - stage.offsetLeft) / zoom;
+    const y = (canvas.scrollTop + canvas.clientHeight / 2 - stage.offsetTop) / zoom;
     zoom = clampZoom(factor);
     parts.image.style.transform = `scale(${zoom})`;
     parts.level.textContent = `${Math.round(zoom * 100)}%`;
+    fitStage();
+    canvas.scrollLeft = x * zoom + stage.offsetLeft - canvas.clientWidth / 2;
+    canvas.scrollTop = y * zoom + stage.offsetTop - canvas.clientHeight / 2;
   };
 
   const downscale = async (src: string): Promise<void> => {
@@ -195,6 +216,11 @@ function makeLightbox(deps: LightboxDeps): Lightbox {
     target.addEventListener(type, handler);
     listeners.push(() => target.removeEventListener(type, handler));
   };
+  // The image's size at 100 % changes as it loads and as the window is resized.
+  on(parts.image, 'load', fitStage);
+  const resized = typeof win.ResizeObserver === 'function' ? new win.ResizeObserver(fitStage) : null;
+  resized?.observe(parts.image);
+  listeners.push(() => resized?.disconnect());
   on(parts.zoomOut, 'click', () => setZoom(zoom - ZOOM_STEP));
   on(parts.zoomIn, 'click', () => setZoom(zoom + ZOOM_STEP));
   on(parts.reset, 'click', () => setZoom(1));

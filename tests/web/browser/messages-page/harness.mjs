@@ -43,10 +43,13 @@ function chunk(type, data) {
   return Buffer.concat([head, data, crc]);
 }
 
-/** A solid-colour RGB PNG of the given size. */
-export function solidPng(width, height, [r, g, b] = [40, 120, 200]) {
-  const row = Buffer.alloc(1 + width * 3);
-  for (let x = 0; x < width; x++) row.set([r, g, b], 1 + x * 3);
+/** An RGB PNG of the given size, each pixel's colour from `colourAt(x, y)`. */
+function png(width, height, colourAt) {
+  const rows = Array.from({ length: height }, (_, y) => {
+    const row = Buffer.alloc(1 + width * 3);
+    for (let x = 0; x < width; x++) row.set(colourAt(x, y), 1 + x * 3);
+    return row;
+  });
   const ihdr = Buffer.alloc(13);
   ihdr.writeUInt32BE(width, 0);
   ihdr.writeUInt32BE(height, 4);
@@ -54,14 +57,34 @@ export function solidPng(width, height, [r, g, b] = [40, 120, 200]) {
   return Buffer.concat([
     Buffer.from([0x89, 0x50, 0x4e, 0x47, 0x0d, 0x0a, 0x1a, 0x0a]),
     chunk('IHDR', ihdr),
-    chunk('IDAT', deflateSync(Buffer.concat(Array.from({ length: height }, () => row)))),
+    chunk('IDAT', deflateSync(Buffer.concat(rows))),
     chunk('IEND', Buffer.alloc(0)),
   ]);
 }
 
+/** A solid-colour RGB PNG of the given size. */
+export function solidPng(width, height, colour = [40, 120, 200]) {
+  return png(width, height, () => colour);
+}
+
+/** The colours of `cornersPng`: its body, and its top left, middle and bottom right squares. */
+export const CORNERS = { body: [40, 120, 200], topLeft: [255, 255, 255], middle: [0, 200, 0], bottomRight: [255, 0, 0] };
+
+/** A picture whose top left, middle and bottom right 20 px squares are marked, so each shows on screen. */
+function cornersPng(width, height) {
+  const [midX, midY] = [width / 2 - 10, height / 2 - 10];
+  return png(width, height, (x, y) => {
+    if (x < 20 && y < 20) return CORNERS.topLeft;
+    if (x >= width - 20 && y >= height - 20) return CORNERS.bottomRight;
+    if (x >= midX && x < midX + 20 && y >= midY && y < midY + 20) return CORNERS.middle;
+    return CORNERS.body;
+  });
+}
+
 /**
  * Starts the page's server on 127.0.0.1. `/img/W x H.png` (written "/img/3001x2000.png") is a
- * PNG of that size; `requests` lists every path asked for.
+ * PNG of that size, `/img/corners-W x H.png` one with its corners marked (`CORNERS`); `requests`
+ * lists every path asked for.
  */
 export async function startMessagesPage() {
   const script = await bundleEntry(path.join(here, 'entry.ts'));
@@ -81,9 +104,9 @@ export async function startMessagesPage() {
     if (pathname === '/messages.html') return send('text/html; charset=utf-8', PAGE);
     if (pathname === '/messages.js') return send('text/javascript; charset=utf-8', script);
     if (styles[pathname]) return send('text/css; charset=utf-8', styles[pathname]);
-    const size = /^\/img\/(\d{1,4})x(\d{1,4})\.png$/.exec(pathname);
+    const size = /^\/img\/(corners-)?(\d{1,4})x(\d{1,4})\.png$/.exec(pathname);
     if (size) {
-      if (!images.has(pathname)) images.set(pathname, solidPng(Number(size[1]), Number(size[2])));
+      if (!images.has(pathname)) images.set(pathname, (size[1] ? cornersPng : solidPng)(Number(size[2]), Number(size[3])));
       return send('image/png', images.get(pathname));
     }
     res.writeHead(404).end();
