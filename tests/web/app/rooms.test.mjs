@@ -1,10 +1,12 @@
 // A room in the real shell against the test chat server: opened from the rooms directory, the
-// room's own pop-out enters the room, sends a message and receives one, and leaves on close; opened
+// room's own pop-out enters the room, sends a message and receives one, shows a picture in its viewer
+// and leaves on close; opened
 // from a notification, the room floats as a panel in the main window and drags.
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
-import { openRoomFromDirectory, pressInApp, pressTextInApp, typeInApp, useSignedInApp, waitFor } from './harness.mjs';
+import { openRoomFromDirectory, pressInApp, pressTextInApp, scrollBarBrightness, typeInApp, useSignedInApp, waitFor } from './harness.mjs';
+import { pngPixelsExpression } from '../support/png-pixels.mjs';
 
 let server;
 let app;
@@ -69,6 +71,54 @@ test('an image in a room: its menu copies it, and a paste into the input queues 
     const thumb = document.querySelector('#room-float-file-queue-bar-lobby img');
     return !!thumb && thumb.naturalWidth === 40 && thumb.getBoundingClientRect().height > 0;
   })()`));
+  await pressInApp(room, '#room-float-close-btn-lobby');
+  await waitFor('the window gone', () => !app.xWindow('Lobby'));
+});
+
+test('a picture in the viewer fits with no scroll bar, and zoomed in scrolls to its corner with dark bars', async () => {
+  // Wider than the window: fitted to it, to a fraction of a pixel; its top left corner marked white.
+  const png = execFileSync('convert', ['-size', '1400x1000', 'xc:#2878c8', '-fill', 'white', '-draw', 'rectangle 0,0 39,39', 'png:-']);
+  server.state.uploads.set('/uploads/wide.png', { type: 'image/png', bytes: png });
+  const room = await openRoomFromDirectory(app, main, 'lobby');
+  await room.waitFor('the room entered', () => room.evaluate(`!!document.getElementById('room-float-input-lobby')`), { timeout: 30_000 });
+  server.sendRoomMessageAs('lobby', 2, '/uploads/wide.png');
+  const image = '#room-float-messages-lobby img.chat-image[src$="/uploads/wide.png"]';
+  await room.waitFor('the picture shown', () => room.evaluate(`document.querySelector(${JSON.stringify(image)})?.naturalWidth === 1400`));
+
+  await pressInApp(room, image);
+  await room.waitFor('the viewer shown', () => room.evaluate(`(() => {
+    const img = document.getElementById('lightbox-img');
+    return img.complete && img.naturalWidth === 1400 && img.offsetWidth > 0;
+  })()`));
+  const bars = () => room.evaluate(`(() => {
+    const canvas = document.getElementById('lightbox-canvas');
+    return [canvas.offsetWidth - canvas.clientWidth, canvas.offsetHeight - canvas.clientHeight];
+  })()`);
+  assert.deepEqual(await bars(), [0, 0], 'no scroll bar at 100 %');
+
+  for (let i = 0; i < 4; i++) await pressInApp(room, '#lightbox-zoom-in');
+  await room.waitFor('200 %', () => room.evaluate(`document.getElementById('lightbox-zoom-level').textContent === '200%'`));
+  assert.ok((await bars()).every((bar) => bar > 0), 'the zoomed picture scrolls both ways');
+  const bar = await scrollBarBrightness(room, '#lightbox-canvas');
+  assert.ok(bar < 110, `the viewer's scroll bar is dark in the light theme (${bar})`);
+
+  // Wheeled to its start, the picture's own top left corner shows at the canvas's.
+  const view = await room.evaluate(`(() => {
+    const canvas = document.getElementById('lightbox-canvas');
+    const box = canvas.getBoundingClientRect();
+    return { x: Math.round(box.left + canvas.clientWidth / 2), y: Math.round(box.top + canvas.clientHeight / 2), left: box.left, top: box.top };
+  })()`);
+  await room.client.Input.dispatchMouseEvent({ type: 'mouseWheel', x: view.x, y: view.y, deltaX: -5000, deltaY: -5000 });
+  await room.waitFor('scrolled to the start', () => room.evaluate(`(() => {
+    const canvas = document.getElementById('lightbox-canvas');
+    return canvas.scrollLeft === 0 && canvas.scrollTop === 0;
+  })()`));
+  const scale = await room.evaluate('devicePixelRatio');
+  const { data } = await room.client.Page.captureScreenshot({ format: 'png' });
+  const corner = await room.evaluate(pngPixelsExpression([data, Math.round((view.left + 6) * scale), Math.round((view.top + 6) * scale), 1, 1]));
+  assert.ok(corner.slice(0, 3).every((v) => v > 230), `the top left corner is white on screen (${corner.slice(0, 3)})`);
+  await room.client.Input.dispatchKeyEvent({ type: 'keyDown', key: 'Escape', code: 'Escape', windowsVirtualKeyCode: 27 });
+  await room.waitFor('the viewer closed', () => room.evaluate(`document.getElementById('image-lightbox').style.display === 'none'`));
   await pressInApp(room, '#room-float-close-btn-lobby');
   await waitFor('the window gone', () => !app.xWindow('Lobby'));
 });

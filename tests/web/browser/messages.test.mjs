@@ -265,9 +265,16 @@ test('the image menu saves through the shell and shows its error; the viewer zoo
 test('the viewer zoomed in keeps the middle of the picture in view and scrolls to every corner of it', async () => {
   const { context, page, errors } = await openPage();
   try {
-    await showImages(page, ['/img/corners-800x500.png']);
+    // Taller than the window: at 100 % it is fitted to a fraction of a pixel, and shows whole.
+    await showImages(page, ['/img/corners-1400x800.png']);
     await page.click('img.chat-image');
     await page.waitForFunction(() => document.getElementById('lightbox-img').complete && document.getElementById('lightbox-img').offsetWidth > 0);
+    // What there is to scroll, across and down (this browser draws no scroll bars).
+    const overflow = () => page.evaluate(() => {
+      const canvas = document.getElementById('lightbox-canvas');
+      return [canvas.scrollWidth - canvas.clientWidth, canvas.scrollHeight - canvas.clientHeight];
+    });
+    assert.deepEqual(await overflow(), [0, 0], 'nothing to scroll at 100 %');
     for (let i = 0; i < 4; i++) await page.click('#lightbox-zoom-in');
     assert.equal(await page.textContent('#lightbox-zoom-level'), '200%');
     // The canvas's box inside its scroll bars, on screen.
@@ -276,7 +283,7 @@ test('the viewer zoomed in keeps the middle of the picture in view and scrolls t
       const box = canvas.getBoundingClientRect();
       return { x: box.left + canvas.clientLeft, y: box.top + canvas.clientTop, width: canvas.clientWidth, height: canvas.clientHeight };
     });
-    assert.ok(view.width < 1600 && view.height < 1000, 'the zoomed picture is larger than the canvas');
+    assert.ok((await overflow()).every((px) => px > 0), 'the zoomed picture scrolls both ways');
     const colourAt = async (x, y) => {
       const shot = await page.screenshot({ clip: { x: Math.round(x), y: Math.round(y), width: 1, height: 1 } });
       return (await page.evaluate(pngPixelsInPage, [shot.toString('base64')])).slice(0, 3);

@@ -161,8 +161,11 @@ function makeLightbox(deps: LightboxDeps): Lightbox {
   // centres while it fits and scrolls over whole when it does not: scaled about its centre, a zoomed
   // image's top and left went past the canvas's edge, where no scrolling reaches.
   const fitStage = (): void => {
-    parts.stage.style.width = `${parts.image.offsetWidth * zoom}px`;
-    parts.stage.style.height = `${parts.image.offsetHeight * zoom}px`;
+    // Its drawn box, the scale included, to the fraction of a pixel: a rounded size could overflow
+    // a canvas it fills and show scroll bars at 100 %.
+    const { width, height } = parts.image.getBoundingClientRect();
+    parts.stage.style.width = `${width}px`;
+    parts.stage.style.height = `${height}px`;
   };
 
   const setZoom = (factor: number): void => {
