@@ -1,7 +1,7 @@
 // A room in the real shell against the test chat server: opened from the rooms directory, the
-// room's own pop-out enters the room, sends a message and receives one, shows a picture in its viewer
-// and leaves on close; opened
-// from a notification, the room floats as a panel in the main window and drags.
+// room's own pop-out enters the room, sends a message and receives one, shows a picture in its
+// viewer and leaves on close; opened from a notification, the room floats as a panel in the main
+// window and drags.
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
