@@ -252,6 +252,7 @@ export async function startTestServer({ port = 0, host = '127.0.0.1', demo = fal
       const user = state.users.find((u) => u.username.toLowerCase() === String(json.username ?? '').toLowerCase());
       if (!user) return reply(401, { error: 'Username is invalid.' });
       if (user.password !== json.password) return reply(401, { error: 'Incorrect password.' });
+      if (state.gatekeeperRefuses?.(user)) return reply(403, { error: 'Server is under maintenance.', code: 'GATEKEEPER' });
       if (user.totp || user.totpSecret) {
         const challengeToken = `c${nextToken++}-${user.username}`;
         state.challenges.set(challengeToken, user.id);
@@ -390,6 +391,7 @@ export async function startTestServer({ port = 0, host = '127.0.0.1', demo = fal
     if (!auth?.token) return next(new Error('Authentication required'));
     const user = userOf(auth.token);
     if (!user) return next(new Error('Invalid token'));
+    if (state.gatekeeperRefuses?.(user)) return next(new Error('ACCESS_RESTRICTED'));
     socket.data.user = user;
     socket.data.sessionId = auth.sessionId ?? null;
     next();

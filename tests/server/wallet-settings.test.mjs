@@ -80,15 +80,30 @@ describe('settings', () => {
     }
   });
 
-  test('switching the gatekeeper on logs out everyone who is neither admin nor invited', async () => {
+  test('switching the gatekeeper on logs out everyone who is neither admin nor invited, and keeps them out', async () => {
     const admin = connect(server.url, { auth: { token: server.issueToken('admin') }, transports: ['websocket'] });
     const user = connect(server.url, { auth: { token: server.issueToken('demo') }, transports: ['websocket'] });
+    const login = (username, password) => fetch(`${server.url}/api/auth/login`, {
+      method: 'POST', headers: { 'Content-Type': 'application/json' }, body: JSON.stringify({ username, password }),
+    }).then(async (r) => [r.status, await r.json()]);
     try {
       await new Promise((resolve) => user.once('connect', resolve));
       const out = new Promise((resolve) => user.once('force-logout', resolve));
       await admin.emitWithAck('update-server-setting', { key: 'gatekeeper_enabled', value: 'true' });
       assert.deepEqual(await out, { reason: 'gatekeeper' });
+      // Signing in again and connecting again are refused; a wrong password is still told as such.
+      assert.deepEqual(await login('demo', 'demo1234'), [403, { error: 'Server is under maintenance.', code: 'GATEKEEPER' }]);
+      assert.deepEqual((await login('demo', 'nope'))[0], 401);
+      assert.equal((await login('admin', 'admin1234'))[0], 200);
+      const again = connect(server.url, { auth: { token: server.issueToken('demo') }, transports: ['websocket'], reconnection: false });
+      const refusal = await new Promise((resolve) => again.once('connect_error', resolve));
+      again.close();
+      assert.equal(refusal.message, 'ACCESS_RESTRICTED');
+      // An invited user gets in.
+      server.state.gatekeeperInvites.push({ username: 'demo' });
+      assert.equal((await login('demo', 'demo1234'))[0], 200);
     } finally {
+      server.state.gatekeeperInvites.length = 0;
       server.state.settings.gatekeeper_enabled = 'false';
       admin.close();
       user.close();

@@ -1,6 +1,6 @@
 // Server settings and access: "update-server-setting" by staff, broadcast to every socket as
-// "server-setting-changed"; the whitelist and the gatekeeper (whose switch logs out everyone who
-// is neither an admin nor invited); the invite code; cleanup; the server icon upload; and the
+// "server-setting-changed"; the whitelist and the gatekeeper (which, switched on, logs out and
+// refuses at sign-in and at the socket everyone who is neither an admin nor invited); the invite code; cleanup; the server icon upload; and the
 // published theme sheets.
 
 /** The parts of a multipart/form-data body, their data as the exact bytes sent. */
@@ -54,12 +54,13 @@ export default function settings({ state, reply, bearer, userOf, scripted }) {
   };
   const invited = (username) => state.gatekeeperInvites.some((i) => i.username.toLowerCase() === username.toLowerCase());
 
-  /** With the gatekeeper on, everyone but admins and invited users is signed out. */
+  /** With the gatekeeper on, only admins and invited users may sign in and connect. */
+  state.gatekeeperRefuses = (user) => state.settings.gatekeeper_enabled === 'true' && user?.isAdmin !== true && !invited(user?.username ?? '');
+
+  /** Switched on, it signs out everyone it refuses. */
   function enforceGatekeeper() {
-    if (state.settings.gatekeeper_enabled !== 'true') return;
     for (const socket of sockets()) {
-      const user = socket.data.user;
-      if (user && user.isAdmin !== true && !invited(user.username)) socket.emit('force-logout', { reason: 'gatekeeper' });
+      if (socket.data.user && state.gatekeeperRefuses(socket.data.user)) socket.emit('force-logout', { reason: 'gatekeeper' });
     }
   }
 
