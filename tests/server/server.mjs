@@ -275,6 +275,7 @@ export async function startTestServer({ port = 0, host = '127.0.0.1', demo = fal
     'POST /api/auth/register': authRoute('register', ({ json }) => {
       const refusal = registrationRefusal(json, state.users);
       if (refusal) return reply(400, refusal);
+      if (state.whitelistRefuses?.(json.username)) return reply(403, { error: 'Registration is open to approved usernames only.', field: 'username' });
       const user = {
         id: Math.max(0, ...state.users.map((u) => u.id)) + 1,
         username: json.username,

@@ -80,6 +80,22 @@ describe('settings', () => {
     }
   });
 
+  test('with the whitelist on, only the names on it may register', async () => {
+    const register = (username) => fetch(`${server.url}/api/auth/register`, {
+      method: 'POST', headers: { 'Content-Type': 'application/json' },
+      body: JSON.stringify({ username, email: `${username}@example.com`, password: 'password1', age: 30 }),
+    }).then(async (r) => [r.status, await r.json()]);
+    server.state.settings.whitelist_enabled = 'true';
+    server.state.whitelist.push({ username: 'Listed1' });
+    try {
+      assert.deepEqual(await register('unlisted1'), [403, { error: 'Registration is open to approved usernames only.', field: 'username' }]);
+      assert.equal((await register('listed1'))[0], 201);
+    } finally {
+      server.state.settings.whitelist_enabled = 'false';
+      server.state.whitelist.length = 0;
+    }
+  });
+
   test('switching the gatekeeper on logs out everyone who is neither admin nor invited, and keeps them out', async () => {
     const admin = connect(server.url, { auth: { token: server.issueToken('admin') }, transports: ['websocket'] });
     const user = connect(server.url, { auth: { token: server.issueToken('demo') }, transports: ['websocket'] });

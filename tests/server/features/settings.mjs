@@ -1,6 +1,7 @@
 // Server settings and access: "update-server-setting" by staff, broadcast to every socket as
-// "server-setting-changed"; the whitelist and the gatekeeper (which, switched on, logs out and
-// refuses at sign-in and at the socket everyone who is neither an admin nor invited); the invite code; cleanup; the server icon upload; and the
+// "server-setting-changed"; the whitelist (switched on, only its names may register) and the
+// gatekeeper (switched on, it logs out and refuses at sign-in and at the socket everyone who is
+// neither an admin nor invited); the invite code; cleanup; the server icon upload; and the
 // published theme sheets.
 
 /** The parts of a multipart/form-data body, their data as the exact bytes sent. */
@@ -53,6 +54,10 @@ export default function settings({ state, reply, bearer, userOf, scripted }) {
     io?.emit('server-setting-changed', { key, value });
   };
   const invited = (username) => state.gatekeeperInvites.some((i) => i.username.toLowerCase() === username.toLowerCase());
+
+  /** With the whitelist on, only the names on it may register. */
+  state.whitelistRefuses = (username) => state.settings.whitelist_enabled === 'true'
+    && !state.whitelist.some((w) => w.username.toLowerCase() === String(username ?? '').toLowerCase());
 
   /** With the gatekeeper on, only admins and invited users may sign in and connect. */
   state.gatekeeperRefuses = (user) => state.settings.gatekeeper_enabled === 'true' && user?.isAdmin !== true && !invited(user?.username ?? '');
