@@ -1,7 +1,8 @@
 // Controls drawn as the rest of the app, checked on screen: the device settings' drop-downs and
 // the admin upload fields are styled fields, not the engine's bare controls, and the music window's
 // text, secondary lines and playlist sheets too, reads at a contrast of at least 4.5 to 1 over its
-// dark backdrop, and the audit log's severity labels in light and dark themes.
+// dark backdrop, the audit log's severity labels in light and dark themes, and the home screen's
+// coin balance and the user's own letter in the friends list.
 import assert from 'node:assert/strict';
 import { afterEach, test } from 'node:test';
 import { useServerAndBrowser } from './browser.mjs';
@@ -137,5 +138,22 @@ test('the audit log\'s severity labels read at 4.5:1 or better, in the light the
     const pills = (await textContrasts(page, '.audit-list')).filter(([name]) => name.includes('audit-pill'));
     assert.equal(pills.length >= 3, true, `${theme}: ${JSON.stringify(pills)}`);
     readable(pills);
+  }
+});
+
+test('the home screen\'s coin balance and the user\'s own letter read at 4.5:1 or better, in the light theme too', async () => {
+  for (const theme of ['daylight', 'nord']) {
+    const shell = await new FakeShell(browser, { baseUrl: server.url }).start();
+    shells.push(shell);
+    await shell.context.addInitScript((name) => localStorage.setItem('jorvo_theme', name), theme);
+    const main = await signedInMain(server, shell, 'demo');
+    await main.waitForFunction(() => /^[\d,]+ QN$/.test(document.getElementById('home-wallet-balance')?.textContent ?? '')
+      && !!document.querySelector('.friend-self .friend-avatar'));
+    const shown = [
+      ...(await textContrasts(main, '#home-wallet-btn')).filter(([name]) => name.includes('wallet-chip-balance')),
+      ...(await textContrasts(main, '.friend-self .friend-avatar-wrap')).filter(([name]) => name.includes('friend-avatar')),
+    ];
+    assert.equal(shown.length, 2, `${theme}: ${JSON.stringify(shown)}`);
+    readable(shown);
   }
 });

@@ -1,7 +1,7 @@
 import assert from 'node:assert/strict';
 import { test } from 'node:test';
 import { absoluteUrl, apiUrl, httpUrlOrNull } from '../../../web/src/util/urls.ts';
-import { nameColorOf, roleTextEffectClass, safeColor } from '../../../web/src/util/colors.ts';
+import { inkOn, nameColorOf, ownNameColorOf, roleTextEffectClass, safeColor } from '../../../web/src/util/colors.ts';
 import { clientPlatformOf } from '../../../web/src/boot/platform.ts';
 import { perfModeFor, setUpPerfMode } from '../../../web/src/boot/perf-mode.ts';
 import { readPageQuery } from '../../../web/src/boot/page-query.ts';
@@ -63,6 +63,9 @@ test('safeColor, nameColorOf and roleTextEffectClass keep only safe shapes', asy
     ['no user', null, 'var(--text-muted)'],
   ];
   for (const [name, user, expected] of users) await t.test(name, () => assert.equal(nameColorOf(user), expected));
+
+  assert.equal(ownNameColorOf({ role: { color: '#222' } }), '#222');
+  assert.equal(ownNameColorOf({ subColor: 'gold' }), null, 'no colour of its own: none, not the muted one');
 
   const effects: Array<[unknown, string]> = [
     [{ role: { text_effect: 'glow-1' } }, ' un-fx glow-1'],
@@ -169,4 +172,12 @@ test('tab session ids are v4 UUIDs kept for the window', () => {
   assert.equal(tabSessionId(storage, crypto), first);
   assert.equal(made, 1);
   assert.equal(tabSessionId(memoryStorage(), { randomUUID: () => 'from-the-engine', getRandomValues: (a) => a }), 'from-the-engine');
+});
+
+test('inkOn picks the text colour that reads better on a name colour', () => {
+  const cases: Array<[string, string]> = [
+    ['#000', '#fff'], ['#ffffff', '#1a1a1a'], ['#7c3aed', '#fff'], ['#1d4ed8', '#fff'],
+    ['#fde047', '#1a1a1a'], ['#22c55e', '#1a1a1a'], ['#a3acbd', '#1a1a1a'], ['#fff8', '#1a1a1a'], ['#ff000080', '#1a1a1a'],
+  ];
+  for (const [colour, ink] of cases) assert.equal(inkOn(colour), ink, colour);
 });

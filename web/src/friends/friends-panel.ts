@@ -6,6 +6,7 @@ import { isRepeatClick } from '../ui/repeat-click';
 import type { User } from '../net/records';
 import { shownName } from '../net/records';
 import { nameColorOf, roleTextEffectClass } from '../util/colors';
+import { paintLetterBubble } from './letter-bubble';
 import { DisposableStore, listenDom, type Disposer } from '../util/disposable';
 import { friendCountText, friendDot, friendName, INCOMING_SHOWN, moreRequestsText, panelModel, toId, unreadBadgeText, type FriendEntry } from './friends-rules';
 
@@ -36,9 +37,10 @@ function label(doc: Document, text: string, dim = false): HTMLElement {
   return element(doc, 'div', { className: dim ? 'friends-group-label friends-group-label-dim' : 'friends-group-label', text });
 }
 
-function friendAvatar(view: PanelView, friend: FriendEntry, name: string): HTMLElement {
-  const box = avatarBox(view.doc, 'friend-avatar', view.serverUrl, friend.avatar, initialOf(name.trim(), '?'));
-  box.style.setProperty('--friend-color', nameColorOf(friend));
+/** A friend's picture, or the first letter of the name in a bubble of the name's colour; the user's own too. */
+function friendAvatar(view: PanelView, person: FriendEntry | User, name: string): HTMLElement {
+  const box = avatarBox(view.doc, 'friend-avatar', view.serverUrl, person.avatar, initialOf(name.trim(), '?'));
+  paintLetterBubble(box, person);
   return box;
 }
 
@@ -76,7 +78,7 @@ function selfRow(view: PanelView, user: User): HTMLElement {
   const statusText = typeof user.statusText === 'string' ? user.statusText : '';
   return element(doc, 'div', { className: 'friend-item friend-self', attrs: { title: 'You', 'data-uid': String(user.id ?? '') } }, [
     element(doc, 'div', { className: 'friend-avatar-wrap' }, [
-      avatarBox(doc, 'friend-avatar', view.serverUrl, user.avatar, initialOf(name.trim(), '?')),
+      friendAvatar(view, user, name),
       element(doc, 'span', { className: `friend-status-dot ${status}` }),
     ]),
     element(doc, 'div', { className: 'friend-info' }, [

@@ -19,10 +19,30 @@ function roleOf(user: unknown): Colored['role'] {
   return role && typeof role === 'object' ? role : null;
 }
 
+/** The user's own name colour: subscription colour, else role colour, else null. */
+export function ownNameColorOf(user: unknown): string | null {
+  const record = user as Colored | null | undefined;
+  return safeColor(record?.subColor) ?? safeColor(roleOf(user)?.color);
+}
+
 /** Subscription colour, else role colour, else the muted text colour. */
 export function nameColorOf(user: unknown): string {
-  const record = user as Colored | null | undefined;
-  return safeColor(record?.subColor) ?? safeColor(roleOf(user)?.color) ?? 'var(--text-muted)';
+  return ownNameColorOf(user) ?? 'var(--text-muted)';
+}
+
+const channel = (value: number): number => {
+  const c = value / 255;
+  return c <= 0.03928 ? c / 12.92 : ((c + 0.055) / 1.055) ** 2.4;
+};
+
+/** Text drawn on a safe colour: white on a dark one, near-black on a light one, whichever reads better. */
+export function inkOn(hex: string): string {
+  const digits = hex.slice(1);
+  const short = digits.length <= 4;
+  const [r, g, b] = [0, 1, 2].map((i) => parseInt(short ? digits[i]!.repeat(2) : digits.slice(i * 2, i * 2 + 2), 16));
+  const light = 0.2126 * channel(r!) + 0.7152 * channel(g!) + 0.0722 * channel(b!);
+  const dark = 0.0103; // #1a1a1a
+  return (1.05) / (light + 0.05) >= (light + 0.05) / (dark + 0.05) ? '#fff' : '#1a1a1a';
 }
 
 /** " un-fx <effect>" for a role text effect that is a plain class name, else "". */
