@@ -2,7 +2,7 @@
 // the admin upload fields are styled fields, not the engine's bare controls, and the music window's
 // text, secondary lines and playlist sheets too, reads at a contrast of at least 4.5 to 1 over its
 // dark backdrop, the audit log's severity labels in light and dark themes, and the home screen's
-// coin balance and the user's own letter in the friends list.
+// coin balance and the user's own letter in the friends list, and the sign-in card's field hints.
 import assert from 'node:assert/strict';
 import { afterEach, test } from 'node:test';
 import { useServerAndBrowser } from './browser.mjs';
@@ -155,5 +155,21 @@ test('the home screen\'s coin balance and the user\'s own letter read at 4.5:1 o
     ];
     assert.equal(shown.length, 2, `${theme}: ${JSON.stringify(shown)}`);
     readable(shown);
+  }
+});
+
+test('the sign-in card\'s field hints read at 4.5:1 or better in the light theme: available, and taken', async () => {
+  const shell = await new FakeShell(browser, { baseUrl: server.url }).start();
+  shells.push(shell);
+  const page = await shell.open('main', '/index.html');
+  await page.waitForSelector('#login-form', { state: 'visible' });
+  assert.equal(await page.evaluate(() => document.documentElement.dataset.theme), 'daylight');
+  await press(page, '.toggle-btn[data-tab="register"]');
+  for (const [name, state] of [['fresh_reader', 'field-success'], ['admin', 'field-error']]) {
+    await page.fill('#reg-username', name);
+    await page.waitForSelector(`#reg-username.${state}`);
+    const hints = (await textContrasts(page, '#register-form')).filter(([cls]) => /input-hint is-/.test(cls));
+    assert.equal(hints.length, 1, `${name}: ${JSON.stringify(hints)}`);
+    readable(hints);
   }
 });
