@@ -5,7 +5,7 @@
 import { test, after } from 'node:test';
 import assert from 'node:assert/strict';
 import {
-  fillInApp, openRoomFromDirectory, pressInApp, pressTextInApp, shownWithSize, typeInApp, useSignedInApp, userSocket, waitFor, watchInApp,
+  fillInApp, openRoomFromDirectory, pressInApp, pressTextInApp, scrollBarBrightness, shownWithSize, typeInApp, useSignedInApp, userSocket, waitFor, watchInApp,
 } from './harness.mjs';
 
 const DEMO = 1;
@@ -24,6 +24,10 @@ useSignedInApp({
     // A colour plan lets the administrator choose a display name in Edit Profile.
     server.state.users.find((user) => user.username === 'admin').subTier = 'bronze';
     server.state.rooms.push({ id: 50, code: 'den', name: 'Den', topic: '', is_dm: false, is_private: true, created_by: DEMO, members: [DEMO] });
+    // Patrons enough for the leaderboard to scroll.
+    server.state.rankings = {
+      patrons: Array.from({ length: 30 }, (_, i) => ({ user_id: 500 + i, username: `patron${i}`, display_name: `Patron ${i}`, total_qn: 30_000 - i * 500 })),
+    };
   },
   async ready(server, app, main) {
     demo = await userSocket(server, 'demo');
@@ -126,6 +130,14 @@ test('Leaderboard: the home dock opens it; its close button closes the window', 
   const board = await app.page((url) => url.includes('popout=leaderboard'));
   await board.waitFor('the board', () => board.evaluate(`${shownWithSize('.lb-list')} && ${shownWithSize('.lb-close-btn')}`), { timeout: 20_000 });
   await waitFor('the board\'s window', () => app.xWindow('Leaderboard')?.state === 'IsViewable');
+  // The board is dark in every theme (this profile's is the light one): its list's scroll bar too.
+  assert.equal(await main.evaluate(`document.documentElement.dataset.theme`), 'daylight');
+  await board.waitFor('the list to scroll', () => board.evaluate(`(() => {
+    const list = document.querySelector('.lb-list');
+    return list.scrollHeight > list.clientHeight && list.offsetWidth > list.clientWidth;
+  })()`));
+  const bar = await scrollBarBrightness(board, '.lb-list');
+  assert.ok(bar < 110, `the leaderboard's scroll bar is dark (${bar})`);
   // As with the other windows here, a close shown a moment before its script listens is pressed again.
   for (let attempt = 1; ; attempt++) {
     await pressInApp(board, '.lb-close-btn').catch(() => undefined);
