@@ -2,7 +2,8 @@
 // the admin upload fields are styled fields, not the engine's bare controls, and the music window's
 // text, secondary lines and playlist sheets too, reads at a contrast of at least 4.5 to 1 over its
 // dark backdrop, the audit log's severity labels in light and dark themes, and the home screen's
-// coin balance and the user's own letter in the friends list, and the sign-in card's field hints.
+// coin balance and the user's own letter in the friends list, the sign-in card's field hints, and
+// the text on the dark theme's accent.
 import assert from 'node:assert/strict';
 import { afterEach, test } from 'node:test';
 import { useServerAndBrowser } from './browser.mjs';
@@ -172,4 +173,17 @@ test('the sign-in card\'s field hints read at 4.5:1 or better in the light theme
     assert.equal(hints.length, 1, `${name}: ${JSON.stringify(hints)}`);
     readable(hints);
   }
+});
+
+test('text on the accent reads at 4.5:1 or better in the dark theme: the settings window\'s chosen section', async () => {
+  const shell = await new FakeShell(browser, { baseUrl: server.url }).start();
+  shells.push(shell);
+  await shell.context.addInitScript(() => localStorage.setItem('jorvo_theme', 'nord'));
+  const session = { token: server.issueToken(user('demo').id), user: server.publicUser(user('demo')) };
+  const page = await shell.open('settings-self', '/index.html?popout=settings&code=self', { session });
+  await page.waitForSelector('.settings-nav-item.active', { state: 'visible' });
+  assert.equal(await page.evaluate(() => document.documentElement.dataset.theme), 'nord');
+  const chosen = (await textContrasts(page, '.settings-nav')).filter(([name]) => name.includes('settings-nav-item active'));
+  assert.equal(chosen.length, 1, JSON.stringify(chosen));
+  readable(chosen);
 });

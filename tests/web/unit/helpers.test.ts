@@ -174,10 +174,12 @@ test('tab session ids are v4 UUIDs kept for the window', () => {
   assert.equal(tabSessionId(memoryStorage(), { randomUUID: () => 'from-the-engine', getRandomValues: (a) => a }), 'from-the-engine');
 });
 
-test('inkOn picks the text colour that reads better on a name colour', () => {
+test('inkOn keeps white on a colour unless near-black reads clearly better there', () => {
   const cases: Array<[string, string]> = [
     ['#000', '#fff'], ['#ffffff', '#1a1a1a'], ['#7c3aed', '#fff'], ['#1d4ed8', '#fff'],
-    ['#fde047', '#1a1a1a'], ['#22c55e', '#1a1a1a'], ['#a3acbd', '#1a1a1a'], ['#fff8', '#1a1a1a'], ['#ff000080', '#1a1a1a'],
+    ['#fde047', '#1a1a1a'], ['#22c55e', '#1a1a1a'], ['#a3acbd', '#1a1a1a'], ['#fff8', '#1a1a1a'],
+    // About as good either way: white stays.
+    ['#ff000080', '#fff'], ['#1E8A9E', '#fff'],
   ];
   for (const [colour, ink] of cases) assert.equal(inkOn(colour), ink, colour);
 });

@@ -2,12 +2,12 @@
 // the checks on server-published style sheets.
 import assert from 'node:assert/strict';
 import { test } from 'node:test';
-import { accentOrDefault, accentProperties, mix, parseHex, swatchPosition, themeAccent } from '../../../web/src/theme/accents.ts';
+import { ACCENTS, accentOrDefault, accentProperties, mix, parseHex, swatchPosition, themeAccent } from '../../../web/src/theme/accents.ts';
 import { PICKERS, pickerValue } from '../../../web/src/theme/appearance.ts';
 import { nextTheme } from '../../../web/src/theme/home-switcher.ts';
 import { isThemeFileName, themeSheetUrl, themesFrom } from '../../../web/src/theme/server-themes.ts';
 
-test('accent properties: lighter hover and link, darker dim, glow by theme, channels as numbers', () => {
+test('accent properties: lighter hover and link, darker dim, glow by theme, channels as numbers, the ink that reads on it', () => {
   assert.deepEqual(accentProperties('nord', '#3ECFAC'), {
     '--accent': '#3ECFAC',
     '--accent-hover': '#5dd7b9',
@@ -15,8 +15,10 @@ test('accent properties: lighter hover and link, darker dim, glow by theme, chan
     '--accent-glow': 'rgba(62, 207, 172, 0.22)',
     '--accent-rgb': '62,207,172',
     '--text-link': '#5dd7b9',
+    '--accent-ink': '#1a1a1a',
   });
   assert.equal(accentProperties('daylight', '#1E8A9E')['--accent-glow'], 'rgba(30, 138, 158, 0.14)');
+  assert.equal(accentProperties('daylight', '#1E8A9E')['--accent-ink'], '#fff');
   assert.deepEqual(parseHex('nonsense'), [124, 92, 252]);
   assert.deepEqual(parseHex('#fff'), [255, 255, 255]);
   assert.equal(mix([250, 5, 128], 255, 1), '#ffffff');
@@ -80,4 +82,22 @@ test('a server theme sheet is loaded from the chat server only, under a plain fi
     { file: 'a.css', name: 'A', author: 'me' }, { file: 'c.css', name: '', author: '' },
   ]);
   assert.equal(themesFrom({ themes: [] }), null);
+});
+
+test('the ink drawn on each accent reads on it: 4.5 to 1 or better on the dark theme\'s, and no worse than white on the light theme\'s', () => {
+  const luminance = (hex: string): number => parseHex(hex).map((v) => {
+    const c = v / 255;
+    return c <= 0.03928 ? c / 12.92 : ((c + 0.055) / 1.055) ** 2.4;
+  }).reduce((sum, c, i) => sum + c * [0.2126, 0.7152, 0.0722][i]!, 0);
+  const ratio = (a: string, b: string): number => {
+    const [hi, lo] = [luminance(a), luminance(b)].sort((x, y) => y - x);
+    return (hi! + 0.05) / (lo! + 0.05);
+  };
+  for (const accent of ACCENTS) {
+    const nordInk = accentProperties('nord', accent.nord)['--accent-ink'];
+    assert.ok(ratio(nordInk, accent.nord) >= 4.5, `${accent.key} on the dark theme: ${ratio(nordInk, accent.nord).toFixed(2)}`);
+    const dayInk = accentProperties('daylight', accent.daylight)['--accent-ink'];
+    assert.ok(ratio(dayInk, accent.daylight) >= ratio('#ffffff', accent.daylight), `${accent.key} on the light theme`);
+    assert.ok(ratio(dayInk, accent.daylight) >= 3.8, `${accent.key} on the light theme: ${ratio(dayInk, accent.daylight).toFixed(2)}`);
+  }
 });

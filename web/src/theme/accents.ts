@@ -1,6 +1,7 @@
 // The six accents of each theme and the custom properties derived from one. Only one of the
 // theme's own six hexes is ever applied, so a stored or received value never reaches a style as
 // it came.
+import { inkOn } from '../util/colors';
 import type { Theme } from './theme-state';
 
 export interface Accent {
@@ -22,7 +23,7 @@ export const ACCENTS: readonly Accent[] = [
 export const ACCENT_KEYS: Readonly<Record<Theme, string>> = { nord: 'nord_accent', daylight: 'cloudy_accent' };
 
 /** The inline properties the accent sets on the root element. */
-export const ACCENT_PROPERTIES = ['--accent', '--accent-hover', '--accent-dim', '--accent-glow', '--accent-rgb', '--text-link'] as const;
+export const ACCENT_PROPERTIES = ['--accent', '--accent-hover', '--accent-dim', '--accent-glow', '--accent-rgb', '--text-link', '--accent-ink'] as const;
 
 const FALLBACK_RGB: readonly [number, number, number] = [124, 92, 252];
 
@@ -57,7 +58,7 @@ export function mix(rgb: readonly number[], towards: 0 | 255, fraction: number):
   return `#${rgb.map((c) => channelHex(c + (towards - c) * fraction)).join('')}`;
 }
 
-/** The six custom properties of an accent on a theme. */
+/** The custom properties of an accent on a theme; `--accent-ink` is the text drawn on it. */
 export function accentProperties(theme: Theme, hex: string): Record<(typeof ACCENT_PROPERTIES)[number], string> {
   const rgb = parseHex(hex);
   const lighter = mix(rgb, 255, 0.16);
@@ -68,6 +69,7 @@ export function accentProperties(theme: Theme, hex: string): Record<(typeof ACCE
     '--accent-glow': `rgba(${rgb.join(', ')}, ${theme === 'nord' ? 0.22 : 0.14})`,
     '--accent-rgb': rgb.join(','),
     '--text-link': lighter,
+    '--accent-ink': inkOn(hex),
   };
 }
 

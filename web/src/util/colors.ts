@@ -35,15 +35,23 @@ const channel = (value: number): number => {
   return c <= 0.03928 ? c / 12.92 : ((c + 0.055) / 1.055) ** 2.4;
 };
 
-/** Text drawn on a safe colour: white on a dark one, near-black on a light one, whichever reads better. */
+/**
+ * Text drawn on a safe colour: white, the app's usual ink on a filled control, unless near-black
+ * reads at least half as well again on it (a light colour).
+ */
 export function inkOn(hex: string): string {
   const digits = hex.slice(1);
   const short = digits.length <= 4;
   const [r, g, b] = [0, 1, 2].map((i) => parseInt(short ? digits[i]!.repeat(2) : digits.slice(i * 2, i * 2 + 2), 16));
-  const light = 0.2126 * channel(r!) + 0.7152 * channel(g!) + 0.0722 * channel(b!);
-  const dark = 0.0103; // #1a1a1a
-  return (1.05) / (light + 0.05) >= (light + 0.05) / (dark + 0.05) ? '#fff' : '#1a1a1a';
+  const colour = 0.2126 * channel(r!) + 0.7152 * channel(g!) + 0.0722 * channel(b!);
+  const onWhite = 1.05 / (colour + 0.05);
+  const onDark = (colour + 0.05) / (DARK_INK_LUMINANCE + 0.05);
+  return onDark >= onWhite * 1.5 ? DARK_INK : '#fff';
 }
+
+/** The near-black of `inkOn`, and its luminance. */
+export const DARK_INK = '#1a1a1a';
+const DARK_INK_LUMINANCE = 0.0103;
 
 /** " un-fx <effect>" for a role text effect that is a plain class name, else "". */
 export function roleTextEffectClass(user: unknown): string {
