@@ -30,6 +30,10 @@ export function nameColorOf(user: unknown): string {
   return ownNameColorOf(user) ?? 'var(--text-muted)';
 }
 
+/** The near-black of `inkOn`, and its luminance. */
+const DARK_INK = '#1a1a1a';
+const DARK_INK_LUMINANCE = 0.0103;
+
 const channel = (value: number): number => {
   const c = value / 255;
   return c <= 0.03928 ? c / 12.92 : ((c + 0.055) / 1.055) ** 2.4;
@@ -49,9 +53,6 @@ export function inkOn(hex: string): string {
   return onDark >= onWhite * 1.5 ? DARK_INK : '#fff';
 }
 
-/** The near-black of `inkOn`, and its luminance. */
-export const DARK_INK = '#1a1a1a';
-const DARK_INK_LUMINANCE = 0.0103;
 
 /** " un-fx <effect>" for a role text effect that is a plain class name, else "". */
 export function roleTextEffectClass(user: unknown): string {
