@@ -348,3 +348,31 @@ test('the friends panel\'s head reads on one line at the main window\'s width, w
     assert.ok(boxes.switch.x + boxes.switch.width <= boxes.pref.x + boxes.pref.width + 0.5, 'the switch is inside its row');
   });
 });
+
+test('at the largest font size the home card keeps the name whole, and the wallet and the admin links each on one line', async () => {
+  await withFakeShell(browser, server, {}, async (shell) => {
+    const admin = server.state.users.find((u) => u.username === 'admin');
+    const main = await shell.open('main', '/index.html', {
+      session: { token: server.issueToken('admin'), user: server.publicUser(admin) },
+      init: { fn: () => localStorage.setItem('jorvo-fontsize', 'x-large') },
+    });
+    await main.setViewportSize({ width: 384, height: 636 });
+    await main.waitForFunction(() => document.documentElement.dataset.fontsize === 'x-large'
+      && /^[\d,]+ QN$/.test(document.getElementById('home-wallet-balance')?.textContent ?? '')
+      && document.getElementById('home-username')?.textContent === 'Admin'
+      && getComputedStyle(document.querySelector('.home-admin-links')).display !== 'none');
+    const shown = await main.evaluate(() => {
+      // Lines of text: a line of the usual height is about 1.2 times the font size.
+      const lines = (el) => Math.round(el.getBoundingClientRect().height / (parseFloat(getComputedStyle(el).fontSize) * 1.3));
+      const name = document.getElementById('home-username');
+      const chip = document.getElementById('home-wallet-btn');
+      return {
+        nameWhole: name.scrollWidth <= name.clientWidth,
+        walletLines: lines(document.getElementById('home-wallet-balance')),
+        walletInside: chip.scrollHeight <= chip.clientHeight + 1,
+        linkLines: [...document.querySelectorAll('.home-admin-link')].map(lines),
+      };
+    });
+    assert.deepEqual(shown, { nameWhole: true, walletLines: 1, walletInside: true, linkLines: [1, 1] });
+  });
+});
