@@ -188,12 +188,13 @@ test('text on the accent reads at 4.5:1 or better in the dark theme: the setting
   readable(chosen);
 });
 
-test('the user\'s own DM messages read at 4.5:1 or better on the accent, in both themes', async () => {
+test('the user\'s own DM messages, their time and their edited mark read at 4.5:1 or better on the accent, in both themes', async () => {
   const demo = user('demo');
   const other = user('admin');
   for (const u of [demo, other]) u.differentCountryLogin = false;
   const room = server.createDm(demo.id, other.id);
-  server.seedDmMessages(room.code, 2, { text: (i) => (i === 0 ? 'mine to read' : 'theirs') });
+  const [mine] = server.seedDmMessages(room.code, 2, { text: (i) => (i === 0 ? 'mine to read' : 'theirs') });
+  mine.edited_at = new Date().toISOString();
   for (const theme of ['nord', 'daylight']) {
     const shell = await new FakeShell(browser, { baseUrl: server.url }).start();
     shells.push(shell);
@@ -201,8 +202,8 @@ test('the user\'s own DM messages read at 4.5:1 or better on the accent, in both
     const session = { token: server.issueToken(demo.id), user: server.publicUser(demo) };
     const page = await shell.open(`dm-${theme}`, `/index.html?popout=dm&code=${encodeURIComponent(room.code)}`, { session });
     await page.waitForFunction(() => document.querySelector('.dm-float-msg-own')?.textContent.includes('mine to read'));
-    const own = (await textContrasts(page, '.dm-float-msg-own')).filter(([name]) => /msg-content|msg-time|grouped-time/.test(name));
-    assert.ok(own.some(([name]) => name.includes('msg-content')), `${theme}: ${JSON.stringify(own)}`);
+    const own = (await textContrasts(page, '.dm-float-msg-own')).filter(([name]) => /msg-content|msg-time|grouped-time|edited-tag/.test(name));
+    assert.ok(own.some(([name]) => name.includes('msg-content')) && own.some(([name]) => name.includes('edited-tag')), `${theme}: ${JSON.stringify(own)}`);
     readable(own);
   }
 });
