@@ -114,9 +114,13 @@ test('a picture in the viewer fits with no scroll bar, and zoomed in scrolls to 
     return canvas.scrollLeft === 0 && canvas.scrollTop === 0;
   })()`));
   const scale = await room.evaluate('devicePixelRatio');
-  const { data } = await room.client.Page.captureScreenshot({ format: 'png' });
-  const corner = await room.evaluate(pngPixelsExpression([data, Math.round((view.left + 6) * scale), Math.round((view.top + 6) * scale), 1, 1]));
-  assert.ok(corner.slice(0, 3).every((v) => v > 230), `the top left corner is white on screen (${corner.slice(0, 3)})`);
+  // Read until drawn: a busy machine can show a frame or two before the corner's tiles are painted.
+  let corner = [];
+  await room.waitFor('the top left corner white on screen', async () => {
+    const { data } = await room.client.Page.captureScreenshot({ format: 'png' });
+    corner = (await room.evaluate(pngPixelsExpression([data, Math.round((view.left + 6) * scale), Math.round((view.top + 6) * scale), 1, 1]))).slice(0, 3);
+    return corner.every((v) => v > 230);
+  }, { timeout: 10_000 }).catch(() => assert.fail(`the top left corner is white on screen (${corner})`));
   await room.client.Input.dispatchKeyEvent({ type: 'keyDown', key: 'Escape', code: 'Escape', windowsVirtualKeyCode: 27 });
   await room.waitFor('the viewer closed', () => room.evaluate(`document.getElementById('image-lightbox').style.display === 'none'`));
   await pressInApp(room, '#room-float-close-btn-lobby');
