@@ -188,7 +188,7 @@ test('text on the accent reads at 4.5:1 or better in the dark theme: the setting
   readable(chosen);
 });
 
-test('the user\'s own DM messages, their time and their edited mark read at 4.5:1 or better on the accent, in both themes', async () => {
+test('the user\'s own DM messages, their time and their edited mark read at 4.5:1 or better on the accent, and the partner\'s letter on its colour, in both themes', async () => {
   const demo = user('demo');
   const other = user('admin');
   for (const u of [demo, other]) u.differentCountryLogin = false;
@@ -205,5 +205,9 @@ test('the user\'s own DM messages, their time and their edited mark read at 4.5:
     const own = (await textContrasts(page, '.dm-float-msg-own')).filter(([name]) => /msg-content|msg-time|grouped-time|edited-tag/.test(name));
     assert.ok(own.some(([name]) => name.includes('msg-content')) && own.some(([name]) => name.includes('edited-tag')), `${theme}: ${JSON.stringify(own)}`);
     readable(own);
+    // The partner's letter, on the muted colour (no name colour of their own).
+    const letters = (await textContrasts(page, "[id^='dm-float-messages-']")).filter(([name]) => name.includes('dm-float-av-circle'));
+    assert.ok(letters.length > 0, `${theme}: no letter`);
+    readable(letters);
   }
 });

@@ -2,6 +2,7 @@ import assert from 'node:assert/strict';
 import { test } from 'node:test';
 import { absoluteUrl, apiUrl, httpUrlOrNull } from '../../../web/src/util/urls.ts';
 import { inkOn, nameColorOf, ownNameColorOf, roleTextEffectClass, safeColor } from '../../../web/src/util/colors.ts';
+import { letterBubbleColors } from '../../../web/src/ui/letter-bubble.ts';
 import { clientPlatformOf } from '../../../web/src/boot/platform.ts';
 import { perfModeFor, setUpPerfMode } from '../../../web/src/boot/perf-mode.ts';
 import { readPageQuery } from '../../../web/src/boot/page-query.ts';
@@ -182,4 +183,10 @@ test('inkOn keeps white on a colour unless near-black reads clearly better there
     ['#ff000080', '#fff'], ['#1E8A9E', '#fff'],
   ];
   for (const [colour, ink] of cases) assert.equal(inkOn(colour), ink, colour);
+});
+
+test('a letter bubble takes the name colour with the ink that reads on it, and the muted colour with its own ink', () => {
+  assert.deepEqual(letterBubbleColors('#fde047'), { background: '#fde047', color: '#1a1a1a' });
+  assert.deepEqual(letterBubbleColors('#1d4ed8'), { background: '#1d4ed8', color: '#fff' });
+  assert.deepEqual(letterBubbleColors('var(--text-muted)'), { background: 'var(--text-muted)', color: 'var(--text-muted-ink)' });
 });

@@ -135,10 +135,10 @@ test('author parts: avatar, online mark, role badge', () => {
   const cases: Array<[string, Element | null, string | null]> = [
     ['image avatar made absolute', renderMessageAvatar(m({ username: 'nina', avatar: '/a/n.png', avatar_shape: 'hex' }), options),
       '<img class="message-avatar message-avatar-img avatar-hex" src="http://srv/a/n.png" alt="N" loading="lazy">'],
-    ['letter avatar in the author colour', renderMessageAvatar(m({ username: 'élan', subColor: '#abc' }), options),
-      '<div class="message-avatar avatar-circle" style="background: #abc;">É</div>'],
+    ['letter avatar in the author colour, in the ink that reads on it', renderMessageAvatar(m({ username: 'élan', subColor: '#abc' }), options),
+      '<div class="message-avatar avatar-circle" style="background: #abc; color: #1a1a1a;">É</div>'],
     ['no name, a shape that is no class name', renderMessageAvatar(m({ avatar_shape: 'x" onclick="y' }), options),
-      '<div class="message-avatar avatar-circle" style="background: var(--text-muted);">?</div>'],
+      '<div class="message-avatar avatar-circle" style="background: var(--text-muted); color: var(--text-muted-ink);">?</div>'],
     ['online member', renderOnlineIndicator(m({}), 'lobby', options), '<span class="message-status-indicator status-online" title="online"></span>'],
     ['offline member', renderOnlineIndicator(m({ user_id: 3 }), 'lobby', options), null],
     ['role badge in the subscription colour', renderRoleBadge(m({ role: { name: 'Mod', color: '#00f' }, subColor: '#f00' }), options.doc),

@@ -2,6 +2,7 @@
 // a hidden user's message (kept so that ids, paging and grouping still see it).
 import { DECRYPT_FAILED_TEXT, renderContent } from '../markup/render-content';
 import { element, initialOf } from '../ui/element';
+import { paintLetterBubble } from '../ui/letter-bubble';
 import type { HtmlBatch } from '../messages/html-batch';
 import { messageTime } from '../messages/grouping';
 import { renderReactions, type Reaction } from '../messages/reactions';
@@ -92,7 +93,7 @@ function avatarColumn(message: Message, own: boolean, grouped: boolean, ctx: Bub
   } else {
     const name = displayName(ctx.view, message.user_id, message.username || 'User');
     circle.textContent = initialOf(name, '?');
-    circle.style.background = nameColorOf(message);
+    paintLetterBubble(circle, nameColorOf(message));
   }
   column.append(circle);
   return column;

@@ -6,6 +6,7 @@ import { shownDm, type ShownDm } from '../app/window-state';
 import { relationshipOf, type Relationship } from '../friends/friends-data';
 import { toId } from '../friends/friends-rules';
 import { element, initialOf } from '../ui/element';
+import { letterBubbleColors } from '../ui/letter-bubble';
 import { scrollToEnd } from '../messages/scroll-end';
 import { NOT_CONNECTED } from '../net/emit-ack';
 import { sameId, shownName, type Channel, type User } from '../net/records';
@@ -225,7 +226,7 @@ export class DmWindows {
       ? doc.createTextNode('\u{1F4AC}')
       : src
         ? element(doc, 'img', { className: 'dm-float-avatar-img', attrs: { src, alt: initial } })
-        : element(doc, 'span', { className: 'dm-float-avatar-initial', text: initial, style: { background: nameColorOf(partner) } });
+        : element(doc, 'span', { className: 'dm-float-avatar-initial', text: initial, style: letterBubbleColors(nameColorOf(partner)) });
     avatar.replaceChildren(face, ...(dot ? [dot] : []));
   }
 

@@ -5,7 +5,7 @@ import { element, initialOf } from '../ui/element';
 import { isRepeatClick } from '../ui/repeat-click';
 import type { Relationship } from './friends-data';
 import { nameColorOf } from '../util/colors';
-import { paintLetterBubble } from './letter-bubble';
+import { paintLetterBubble } from '../ui/letter-bubble';
 import type { Clock, TimerHandle } from '../util/clock';
 import { DisposableStore, listenDom, type Disposer } from '../util/disposable';
 import { answersQuery, friendName, toId } from './friends-rules';
@@ -228,7 +228,7 @@ export class AddFriendView {
   private resultRow(doc: Document, user: { username?: unknown; display_name?: unknown; avatar?: unknown }, id: number): HTMLElement {
     const name = friendName(user);
     const avatar = avatarBox(doc, 'add-friend-avatar', this.deps.serverUrl(), user.avatar, initialOf(name, '?'));
-    paintLetterBubble(avatar, user);
+    paintLetterBubble(avatar, nameColorOf(user));
     const holder = element(doc, 'div', { className: 'add-friend-action' });
     let shown: Relationship | null = null;
     const place = (relationship: Relationship): void => {

@@ -6,7 +6,7 @@ import { isRepeatClick } from '../ui/repeat-click';
 import type { User } from '../net/records';
 import { shownName } from '../net/records';
 import { nameColorOf, roleTextEffectClass } from '../util/colors';
-import { paintLetterBubble } from './letter-bubble';
+import { paintLetterBubble } from '../ui/letter-bubble';
 import { DisposableStore, listenDom, type Disposer } from '../util/disposable';
 import { friendCountText, friendDot, friendName, INCOMING_SHOWN, moreRequestsText, panelModel, toId, unreadBadgeText, type FriendEntry } from './friends-rules';
 
@@ -40,7 +40,7 @@ function label(doc: Document, text: string, dim = false): HTMLElement {
 /** A friend's picture, or the first letter of the name in a bubble of the name's colour; the user's own too. */
 function friendAvatar(view: PanelView, person: FriendEntry | User, name: string): HTMLElement {
   const box = avatarBox(view.doc, 'friend-avatar', view.serverUrl, person.avatar, initialOf(name.trim(), '?'));
-  paintLetterBubble(box, person);
+  paintLetterBubble(box, nameColorOf(person));
   return box;
 }
 

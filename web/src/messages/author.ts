@@ -4,6 +4,7 @@ import { sameId } from '../net/records';
 import { nameColorOf, safeColor } from '../util/colors';
 import { absoluteUrl } from '../util/urls';
 import { element, initialOf } from '../ui/element';
+import { letterBubbleColors } from '../ui/letter-bubble';
 import { authorColor, displayName, type MessageViewOptions } from './view-options';
 
 const SHAPE = /^[\w-]+$/;
@@ -24,7 +25,7 @@ export function renderMessageAvatar(message: Message, options: MessageViewOption
       attrs: { src, alt: initial, loading: 'lazy' },
     });
   }
-  return element(doc, 'div', { className: `message-avatar ${shape}`, text: initial, style: { background: authorColor(options, message) } });
+  return element(doc, 'div', { className: `message-avatar ${shape}`, text: initial, style: letterBubbleColors(authorColor(options, message)) });
 }
 
 /** The online mark when the room's member list has the author online; else null. */

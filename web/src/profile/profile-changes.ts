@@ -34,7 +34,7 @@ export function refreshRenderedAuthor(view: RenderedAuthor, change: ProfileChang
     const initial = initialOf(name, '?');
     const next = image
       ? element(doc, 'img', { className: `message-avatar message-avatar-img ${shape}`, attrs: { src: image, alt: initial, loading: 'lazy' } })
-      : element(doc, 'div', { className: `message-avatar ${shape}`, text: initial, style: { background: old.style.background } });
+      : element(doc, 'div', { className: `message-avatar ${shape}`, text: initial, style: { background: old.style.background, color: old.style.color } });
     old.replaceWith(next);
   });
   if (change.avatar === undefined && change.displayName === undefined) return;

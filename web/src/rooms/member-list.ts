@@ -2,6 +2,7 @@
 // at the top, the user-count and hand chips. Redraws are coalesced and a row is rebuilt only when
 // what it shows has changed.
 import { element, initialOf } from '../ui/element';
+import { letterBubbleColors } from '../ui/letter-bubble';
 import { patronMiniBadge } from '../tiers/patron-chip';
 import { absoluteUrl } from '../util/urls';
 import { TimerSlot, type Clock } from '../util/clock';
@@ -156,7 +157,7 @@ export class MemberListView {
     const picture = src
       ? element(this.doc, 'img', { className: shape, attrs: { src, alt: '', loading: 'lazy' } })
       : initialOf(name, '?');
-    return element(this.doc, 'div', { className: `user-item-avatar ${shape}`, style: src ? {} : { background: color } }, [picture, dot]);
+    return element(this.doc, 'div', { className: `user-item-avatar ${shape}`, style: src ? {} : letterBubbleColors(color) }, [picture, dot]);
   }
 
   private buildRow(member: RoomMember, name: string, staff: StaffLists, restriction: Restriction | undefined): HTMLElement {
