@@ -211,3 +211,16 @@ test('the user\'s own DM messages, their time and their edited mark read at 4.5:
     readable(letters);
   }
 });
+
+test('the home card\'s Admin badge reads at 4.5:1 or better on its tint, in both themes', async () => {
+  for (const theme of ['nord', 'daylight']) {
+    const shell = await new FakeShell(browser, { baseUrl: server.url }).start();
+    shells.push(shell);
+    await shell.context.addInitScript((name) => localStorage.setItem('jorvo_theme', name), theme);
+    const main = await signedInMain(server, shell, 'admin');
+    await main.waitForSelector('#home-admin-badge', { state: 'visible' });
+    const badge = (await textContrasts(main, '.home-name-line')).filter(([name]) => name.includes('home-admin-badge'));
+    assert.equal(badge.length, 1, `${theme}: ${JSON.stringify(badge)}`);
+    readable(badge);
+  }
+});
