@@ -22,9 +22,17 @@ afterEach(async () => {
 
 const user = (name) => server.state.users.find((u) => u.username === name);
 
-async function popout(name, label, path) {
+/** A fake shell closed after the test; its windows start in `theme` when one is given. */
+async function newShell(theme) {
   const shell = await new FakeShell(browser, { baseUrl: server.url }).start();
   shells.push(shell);
+  if (theme) await shell.context.addInitScript((name) => localStorage.setItem('jorvo_theme', name), theme);
+  return shell;
+}
+
+/** A window of `name`'s signed-in app, in `theme` when given. */
+async function popout(name, label, path, { theme } = {}) {
+  const shell = await newShell(theme);
   const session = { token: server.issueToken(user(name).id), user: server.publicUser(user(name)) };
   return shell.open(label, path, { session });
 }
@@ -112,11 +120,7 @@ test('the admin upload fields are drawn as the panel\'s fields, with a styled bu
 test('the music window\'s text reads at 4.5:1 or better over its backdrop, in the light theme too', async () => {
   const room = { id: 991, code: 'readable991', name: 'Readable', topic: '', is_dm: false, is_private: false, created_by: user('demo').id };
   server.state.rooms.push(room);
-  const shell = await new FakeShell(browser, { baseUrl: server.url }).start();
-  shells.push(shell);
-  await shell.context.addInitScript(() => localStorage.setItem('jorvo_theme', 'daylight'));
-  const session = { token: server.issueToken(user('demo').id), user: server.publicUser(user('demo')) };
-  const page = await shell.open(`music-${room.code}`, `/index.html?popout=music&code=${room.code}`, { session });
+  const page = await popout('demo', `music-${room.code}`, `/index.html?popout=music&code=${room.code}`, { theme: 'daylight' });
   await page.waitForSelector('#music-popout-view .rfm-panel-eyebrow, #music-popout-view .mp-upnext-empty', { state: 'visible' });
   readable(await offAccent(page, await textContrasts(page, '#music-popout-view')));
   // The sheet that names a new playlist, over the dark window.
@@ -130,11 +134,7 @@ test('the music window\'s text reads at 4.5:1 or better over its backdrop, in th
 test('the audit log\'s severity labels read at 4.5:1 or better, in the light theme too', async () => {
   for (const severity of ['warning', 'critical', 'info']) server.state.recordAudit({ action: 'ban_user', severity, category: 'moderation', actor_name: 'admin' });
   for (const theme of ['daylight', 'nord']) {
-    const shell = await new FakeShell(browser, { baseUrl: server.url }).start();
-    shells.push(shell);
-    await shell.context.addInitScript((name) => localStorage.setItem('jorvo_theme', name), theme);
-    const session = { token: server.issueToken(user('admin').id), user: server.publicUser(user('admin')) };
-    const page = await shell.open('auditlogs-self', '/index.html?popout=auditlogs&code=self', { session });
+    const page = await popout('admin', 'auditlogs-self', '/index.html?popout=auditlogs&code=self', { theme });
     await page.waitForSelector('.audit-pill--critical', { state: 'visible' });
     const pills = (await textContrasts(page, '.audit-list')).filter(([name]) => name.includes('audit-pill'));
     assert.equal(pills.length >= 3, true, `${theme}: ${JSON.stringify(pills)}`);
@@ -144,10 +144,7 @@ test('the audit log\'s severity labels read at 4.5:1 or better, in the light the
 
 test('the home screen\'s coin balance and the user\'s own letter read at 4.5:1 or better, in the light theme too', async () => {
   for (const theme of ['daylight', 'nord']) {
-    const shell = await new FakeShell(browser, { baseUrl: server.url }).start();
-    shells.push(shell);
-    await shell.context.addInitScript((name) => localStorage.setItem('jorvo_theme', name), theme);
-    const main = await signedInMain(server, shell, 'demo');
+    const main = await signedInMain(server, await newShell(theme), 'demo');
     await main.waitForFunction(() => /^[\d,]+ QN$/.test(document.getElementById('home-wallet-balance')?.textContent ?? '')
       && !!document.querySelector('.friend-self .friend-avatar'));
     const shown = [
@@ -160,9 +157,7 @@ test('the home screen\'s coin balance and the user\'s own letter read at 4.5:1 o
 });
 
 test('the sign-in card\'s field hints read at 4.5:1 or better in the light theme: available, and taken', async () => {
-  const shell = await new FakeShell(browser, { baseUrl: server.url }).start();
-  shells.push(shell);
-  const page = await shell.open('main', '/index.html');
+  const page = await (await newShell()).open('main', '/index.html');
   await page.waitForSelector('#login-form', { state: 'visible' });
   assert.equal(await page.evaluate(() => document.documentElement.dataset.theme), 'daylight');
   await press(page, '.toggle-btn[data-tab="register"]');
@@ -176,11 +171,7 @@ test('the sign-in card\'s field hints read at 4.5:1 or better in the light theme
 });
 
 test('text on the accent reads at 4.5:1 or better in the dark theme: the settings window\'s chosen section', async () => {
-  const shell = await new FakeShell(browser, { baseUrl: server.url }).start();
-  shells.push(shell);
-  await shell.context.addInitScript(() => localStorage.setItem('jorvo_theme', 'nord'));
-  const session = { token: server.issueToken(user('demo').id), user: server.publicUser(user('demo')) };
-  const page = await shell.open('settings-self', '/index.html?popout=settings&code=self', { session });
+  const page = await popout('demo', 'settings-self', '/index.html?popout=settings&code=self', { theme: 'nord' });
   await page.waitForSelector('.settings-nav-item.active', { state: 'visible' });
   assert.equal(await page.evaluate(() => document.documentElement.dataset.theme), 'nord');
   const chosen = (await textContrasts(page, '.settings-nav')).filter(([name]) => name.includes('settings-nav-item active'));
@@ -196,11 +187,7 @@ test('the user\'s own DM messages, their time and their edited mark read at 4.5:
   const [mine] = server.seedDmMessages(room.code, 2, { text: (i) => (i === 0 ? 'mine to read' : 'theirs') });
   mine.edited_at = new Date().toISOString();
   for (const theme of ['nord', 'daylight']) {
-    const shell = await new FakeShell(browser, { baseUrl: server.url }).start();
-    shells.push(shell);
-    await shell.context.addInitScript((name) => localStorage.setItem('jorvo_theme', name), theme);
-    const session = { token: server.issueToken(demo.id), user: server.publicUser(demo) };
-    const page = await shell.open(`dm-${theme}`, `/index.html?popout=dm&code=${encodeURIComponent(room.code)}`, { session });
+    const page = await popout('demo', `dm-${theme}`, `/index.html?popout=dm&code=${encodeURIComponent(room.code)}`, { theme });
     await page.waitForFunction(() => document.querySelector('.dm-float-msg-own')?.textContent.includes('mine to read'));
     const own = (await textContrasts(page, '.dm-float-msg-own')).filter(([name]) => /msg-content|msg-time|grouped-time|edited-tag/.test(name));
     assert.ok(own.some(([name]) => name.includes('msg-content')) && own.some(([name]) => name.includes('edited-tag')), `${theme}: ${JSON.stringify(own)}`);
@@ -214,10 +201,7 @@ test('the user\'s own DM messages, their time and their edited mark read at 4.5:
 
 test('the home card\'s Admin badge reads at 4.5:1 or better on its tint, in both themes', async () => {
   for (const theme of ['nord', 'daylight']) {
-    const shell = await new FakeShell(browser, { baseUrl: server.url }).start();
-    shells.push(shell);
-    await shell.context.addInitScript((name) => localStorage.setItem('jorvo_theme', name), theme);
-    const main = await signedInMain(server, shell, 'admin');
+    const main = await signedInMain(server, await newShell(theme), 'admin');
     await main.waitForSelector('#home-admin-badge', { state: 'visible' });
     const badge = (await textContrasts(main, '.home-name-line')).filter(([name]) => name.includes('home-admin-badge'));
     assert.equal(badge.length, 1, `${theme}: ${JSON.stringify(badge)}`);
