@@ -2,8 +2,8 @@
 // the admin upload fields are styled fields, not the engine's bare controls, and the music window's
 // text, secondary lines and playlist sheets too, reads at a contrast of at least 4.5 to 1 over its
 // dark backdrop, the audit log's severity labels in light and dark themes, and the home screen's
-// coin balance and the user's own letter in the friends list, the sign-in card's field hints, and
-// the text on the dark theme's accent.
+// coin balance and the user's own letter in the friends list, the sign-in card's field hints, the
+// text on the dark theme's accent, and the text on a tier's colour in the shop and the gift window.
 import assert from 'node:assert/strict';
 import { afterEach, test } from 'node:test';
 import { useServerAndBrowser } from './browser.mjs';
@@ -206,5 +206,34 @@ test('the home card\'s Admin badge reads at 4.5:1 or better on its tint, in both
     const badge = (await textContrasts(main, '.home-name-line')).filter(([name]) => name.includes('home-admin-badge'));
     assert.equal(badge.length, 1, `${theme}: ${JSON.stringify(badge)}`);
     readable(badge);
+  }
+});
+
+test('text on a tier\'s colour reads at 4.5:1 or better, in both themes: the shop\'s buttons and the gift window\'s button and total; its shortfall in the light theme', async () => {
+  server.state.settings.services_enabled = 'true';
+  const admin = user('admin');
+  for (const theme of ['daylight', 'nord']) {
+    const shell = await newShell(theme);
+    await signedInMain(server, shell, 'demo');
+    // Bronze and Silver are paid for in their colours; Mythic is beyond the balance.
+    const shop = await shell.open('services-self', '/index.html?popout=services&code=self&room=');
+    await shop.waitForSelector('.svc-tier-card[data-tier="silver"] .svc-tier-btn-pay');
+    const buttons = (await textContrasts(shop, '.svc-tier-grid')).filter(([name]) => name.includes('svc-tier-btn'));
+    assert.ok(buttons.some(([name]) => name.includes('svc-tier-btn-need')), `${theme}: ${JSON.stringify(buttons)}`);
+    readable(buttons);
+
+    const gift = await shell.open('gift-self', `/index.html?popout=gift&code=self&giftKind=badge&targetUserId=${admin.id}&name=Admin&tier=&room=&bal=500`);
+    await gift.waitForSelector('.gift-tier[data-tier="star"]');
+    await press(gift, '.gift-tier[data-tier="star"]');
+    await gift.waitForSelector('.gift-window-go:not(:disabled)');
+    const chosen = (await textContrasts(gift, '.gift-window')).filter(([name]) => /gift-window-(go|total)/.test(name));
+    assert.equal(chosen.length, 3, `${theme}: ${JSON.stringify(chosen)}`);
+    readable(chosen);
+    // The shortfall in the theme's error colour (the dark theme's red reads at 3.1 to 1 on its panels, as everywhere).
+    if (theme !== 'daylight') continue;
+    await press(gift, '.gift-tier[data-tier="gem"]');
+    await press(gift, '.gift-dur[data-dur="12"]');
+    await gift.waitForSelector('.gift-window.short');
+    readable((await textContrasts(gift, '.gift-window')).filter(([name]) => name.includes('gift-window-total-hint')));
   }
 });

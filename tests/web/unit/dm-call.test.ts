@@ -3,6 +3,7 @@
 // fake time.
 import assert from 'node:assert/strict';
 import { test } from 'node:test';
+import { Window } from 'happy-dom';
 import { buttonLook, dockTexts } from '../../../web/src/dmcall/call-dock.ts';
 import { DmCall } from '../../../web/src/dmcall/call-engine.ts';
 import type { DmCallOptions } from '../../../web/src/dmcall/call-record.ts';
@@ -12,6 +13,7 @@ import {
 } from '../../../web/src/dmcall/call-rules.ts';
 import { hearState, rtpLoudness, smoothHear } from '../../../web/src/dmcall/call-meters.ts';
 import { dropCorner, storedCorner } from '../../../web/src/dmcall/call-pip.ts';
+import { paintAvatar } from '../../../web/src/dmcall/call-view-dom.ts';
 import { settle } from './support/fake-clock.ts';
 import { realtimeWindow } from './support/window.ts';
 import { memoryStorage } from './support/memory-storage.ts';
@@ -450,4 +452,15 @@ test('the trace keeps the newest 200 lines behind its head line', async () => {
   assert.equal(lines[0], 'dm-call v2.3.2 (host)');
   assert.equal(lines.length, 201);
   assert.match(lines[1], /^00:00:00\.000 line 50$/);
+});
+
+test('a call avatar\'s letter takes an ink that reads on the name colour, and the window\'s own look without one', () => {
+  const doc = new Window({ url: 'http://127.0.0.1/' }).document as unknown as Document;
+  const avatar = doc.createElement('div');
+  for (const [color, ink] of [['#fde047', '#1a1a1a'], ['#1d4ed8', '#fff'], ['var(--text-muted)', 'var(--text-muted-ink)'], [null, '']] as const) {
+    paintAvatar(doc, avatar, null, 'nina', color);
+    assert.equal(avatar.textContent, 'N');
+    assert.equal(avatar.style.getPropertyValue('color'), ink, String(color));
+    assert.equal(avatar.style.getPropertyValue('background'), color ?? '', String(color));
+  }
 });

@@ -1,6 +1,7 @@
 // The call window's elements: header, stage, self-view, settings panel and control bar, built once
 // and kept in one record.
 import { icon, type IconName } from '../ui/icons';
+import { paintLetterBubble } from '../ui/letter-bubble';
 
 export interface ViewParts {
   root: HTMLElement;
@@ -145,7 +146,12 @@ export function paintAvatar(doc: Document, el: HTMLElement, url: string | null, 
   const key = `${url ?? ''}|${initial}|${color ?? ''}`;
   if (el.dataset.key === key) return;
   el.dataset.key = key;
-  el.style.background = color ?? '';
+  if (color) {
+    paintLetterBubble(el, color);
+  } else {
+    el.style.background = '';
+    el.style.color = '';
+  }
   if (!url) {
     el.replaceChildren(initial);
     return;

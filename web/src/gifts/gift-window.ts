@@ -8,6 +8,7 @@ import type { Clock } from '../util/clock';
 import { dialogZIndex } from '../ui/native-dialog';
 import { HeldPress } from '../ui/held-press';
 import { absoluteUrl } from '../util/urls';
+import { inkOn } from '../util/colors';
 import { DisposableStore, listenDom, type Disposer } from '../util/disposable';
 import {
   GIFT_DURATIONS, giftDragPlace, giftFooter, giftKindOf, giftTiers, isImageRef, targetIdOf, type GiftDuration, type GiftKind, type GiftTier,
@@ -199,9 +200,11 @@ export class GiftWindow {
         hint.textContent = kind.kind === 'badge' ? 'Pick a badge to see the price' : 'Pick a tier to see the price';
         go.disabled = true;
         win.style.removeProperty('--gift-accent');
+        win.style.removeProperty('--gift-accent-ink');
         return;
       }
       win.style.setProperty('--gift-accent', tier.color);
+      win.style.setProperty('--gift-accent-ink', inkOn(tier.color));
       const foot = giftFooter(tier, kind, this.chosenDuration, balance);
       const refused = this.refusal?.text ?? null;
       total.textContent = `${foot.total} QN`;

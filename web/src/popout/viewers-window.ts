@@ -2,6 +2,7 @@
 // that holds the room's voice publishes it.
 import { BUS, type WindowBus } from '../shell/bus';
 import { safeColor } from '../util/colors';
+import { paintLetterBubble } from '../ui/letter-bubble';
 import type { Clock } from '../util/clock';
 import { DisposableStore, listenDom, type Disposer } from '../util/disposable';
 import { mergeViewers, viewerInitial, type Viewer } from './stream-rules';
@@ -65,7 +66,7 @@ export function initViewersWindow(deps: ViewersWindowDeps): Disposer {
       const initial = doc.createElement('span');
       initial.className = 'svm-initial';
       initial.textContent = viewerInitial(viewer.username);
-      initial.style.background = color;
+      paintLetterBubble(initial, color);
       const name = doc.createElement('span');
       name.className = 'svm-name';
       name.textContent = typeof viewer.username === 'string' ? viewer.username : '';

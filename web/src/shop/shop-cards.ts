@@ -1,6 +1,7 @@
 // The shop's cards: subscription, crown, badge, ID and highlight cards and their footers. Every
 // catalogue text goes in as text and every colour through the colour check.
 import { element } from '../ui/element';
+import { inkOn } from '../util/colors';
 import { tierName, type ServiceTier } from '../tiers/catalog';
 import {
   baseCost, capacityChip, featureTexts, periodText, roomLimitFeature, textOf, tierColor, type CardButton,
@@ -51,7 +52,7 @@ export function cardFooter(ctx: CardContext, state: CardButton, pay: PayInfo, co
           type: 'button', 'data-tier': pay.tier, 'data-sub-type': pay.subType, 'data-base-cost': String(pay.cost), 'data-months': '1',
           'data-action-label': state.action, 'data-cost': String(pay.cost),
         },
-        style: { background: color },
+        style: { background: color, color: inkOn(color) },
       }, [gift ? '🎁 ' : '', element(doc, 'span', { className: 'svc-tier-btn-cost', text: pay.cost.toLocaleString() }), ' QN']);
       if (gift) button.dataset.giftKind = pay.giftKind;
       if (!gift && state.action !== 'Get') button.prepend(`${state.action} · `);
