@@ -212,6 +212,8 @@ test('the queue saved as a playlist plays back into the room queue for everyone'
   await panel.waitForSelector('.mpl-row');
   assert.equal(await text(panel, '.mpl-bar-title'), '1 playlist');
   assert.equal(await text(panel, '.mpl-row-meta'), '2 tracks · just now');
+  // The video site is out of reach here: a cover whose picture fails shows the note, not a broken picture.
+  await panel.waitForFunction(() => !document.querySelector('.mpl-cover img') && document.querySelector('.mpl-cover .is-empty')?.textContent === '♪');
   assert.equal(await panel.getAttribute('.mpl-row .mpl-play', 'title'), 'Add all to the room queue');
   await panel.click('.mpl-row .mpl-play');
   assert.equal(await flash(panel), 'Adding 2 tracks to the room queue');

@@ -111,8 +111,11 @@ export function buildPanel(doc: Document, root: HTMLElement, code: string, roomN
 
 export const spinner = (doc: Document): HTMLElement => element(doc, 'div', { className: 'rfm-spinner', attrs: { role: 'status', 'aria-label': 'Loading' } });
 
-/** A picture from a checked address, lazy and not draggable; a placeholder without one. */
+/** A picture from a checked address, lazy and not draggable; a placeholder without one, or once it fails to load. */
 export function thumb(doc: Document, src: string, className: string): HTMLElement {
-  if (!src) return element(doc, 'span', { className: `${className} is-empty`, text: '♪' });
-  return element(doc, 'img', { className, attrs: { src, alt: '', loading: 'lazy', draggable: 'false' } });
+  const placeholder = (): HTMLElement => element(doc, 'span', { className: `${className} is-empty`, text: '♪' });
+  if (!src) return placeholder();
+  const img = element(doc, 'img', { className, attrs: { src, alt: '', loading: 'lazy', draggable: 'false' } });
+  img.addEventListener('error', () => img.replaceWith(placeholder()), { once: true });
+  return img;
 }
