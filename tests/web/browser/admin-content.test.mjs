@@ -121,6 +121,9 @@ describe('content managers', () => {
       await settings.click('#open-font-manager-btn');
       await settings.waitForSelector('#font-modal .font-mgr-row[data-key="pacifico"]');
       assert.equal(await settings.$eval('.font-mgr-row[data-key="vibes"] .font-mgr-delete', (b) => b.disabled), true);
+      // A built-in's delete is drawn faint, not like one that can be pressed.
+      const looks = await settings.$$eval('.font-mgr-delete', (bs) => bs.map((b) => [b.disabled, Number(getComputedStyle(b).opacity)]));
+      assert.ok(looks.some(([off]) => !off) && looks.every(([off, opacity]) => (off ? opacity <= 0.5 : opacity === 1)), JSON.stringify(looks));
       assert.equal(await settings.$eval('.font-mgr-row[data-key="vibes"] .font-mgr-preview', (el) => el.style.fontFamily), '"Great Vibes", cursive');
       await settings.click('.font-mgr-row[data-key="pacifico"] .font-mgr-delete');
       await settings.waitForSelector('.native-dialog', { state: 'visible' });
