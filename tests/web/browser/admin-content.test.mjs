@@ -191,10 +191,16 @@ describe('content managers', () => {
       assert.equal(puts(), 0, 'a preview sends nothing');
       await settings.fill('.gift-mgr-editor [data-field="emoji"]', '☄️');
       await settings.fill('.gift-mgr-editor [data-field="cost"]', '300');
+      // The sliders show their values beside their names, and follow a move.
+      const shown = () => settings.$$eval('.gift-mgr-editor .gift-mgr-value', (els) => els.map((el) => el.textContent));
+      assert.deepEqual(await shown(), ['100%', '5 s']);
+      await settings.focus('.gift-mgr-editor input[type="range"]');
+      await settings.keyboard.press('ArrowRight');
+      assert.deepEqual(await shown(), ['105%', '5 s']);
       await settings.click('.gift-mgr-editor .gift-mgr-save');
       await settings.waitForSelector(`${row} .gift-mgr-badge >> text=🪙 300 QN`);
       assert.equal(puts(), 1);
-      assert.deepEqual(server.state.micGifts.find((g) => g.id === comet.id).cost, 300);
+      assert.deepEqual(['cost', 'fxSize'].map((key) => server.state.micGifts.find((g) => g.id === comet.id)[key]), [300, 105]);
 
       await settings.fill('#gift-mgr-search', 'zzz');
       await settings.waitForSelector('.gift-mgr-nomatch');

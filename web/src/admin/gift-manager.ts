@@ -153,6 +153,12 @@ export class GiftManager {
     confetti.checked = gift.fxConfetti;
     const size = input({ type: 'range', min: '25', max: '300', step: '5' }, String(gift.fxSize));
     const duration = input({ type: 'range', min: '1', max: '30', step: '1' }, String(gift.fxDuration));
+    // A slider shows its value beside its name, as it moves.
+    const slider = (label: string, control: HTMLInputElement, unit: string): HTMLElement => {
+      const value = element(doc, 'output', { className: 'gift-mgr-value', text: `${control.value}${unit}` });
+      listenDom(control, 'input', () => { value.textContent = `${control.value}${unit}`; });
+      return element(doc, 'label', { className: 'gift-mgr-field' }, [element(doc, 'span', {}, [label, ' ', value]), control]);
+    };
     const status = element(doc, 'div', { className: 'gift-mgr-editor-status' });
     const preview = element(doc, 'button', { className: 'admin-btn btn-secondary gift-mgr-preview', text: 'Preview', attrs: { type: 'button' } });
     const cancel = element(doc, 'button', { className: 'admin-btn btn-secondary', text: 'Cancel', attrs: { type: 'button' } });
@@ -160,7 +166,7 @@ export class GiftManager {
     const box = element(doc, 'div', { className: 'gift-mgr-editor', attrs: { 'data-gift-id': gift.id } }, [
       field('Cost (QN)', cost), field('Emoji', emoji), field(gift.iconUrl ? 'Replace icon…' : 'Upload icon…', icon),
       field('In room', animate), field('Confetti', element(doc, 'span', {}, [confetti, ' Burst around the gift'])),
-      field('Size', size), field('Duration', duration), status, element(doc, 'div', { className: 'gift-mgr-editor-actions' }, [preview, cancel, save]),
+      slider('Size', size, '%'), slider('Duration', duration, ' s'), status, element(doc, 'div', { className: 'gift-mgr-editor-actions' }, [preview, cancel, save]),
     ]);
     listenDom(preview, 'click', () => {
       const host = this.modal?.root;
