@@ -3,7 +3,8 @@
 // text, secondary lines and playlist sheets too, reads at a contrast of at least 4.5 to 1 over its
 // dark backdrop, the audit log's severity labels in light and dark themes, and the home screen's
 // coin balance and the user's own letter in the friends list, the sign-in card's field hints, the
-// text on the dark theme's accent, and the text on a tier's colour in the shop and the gift window.
+// text on the dark theme's accent, the text on a tier's colour in the shop and the gift window, and
+// on the filled state colours (a room's category badge and connection banner, a buzz).
 import assert from 'node:assert/strict';
 import { afterEach, test } from 'node:test';
 import { useServerAndBrowser } from './browser.mjs';
@@ -235,5 +236,32 @@ test('text on a tier\'s colour reads at 4.5:1 or better, in both themes: the sho
     await press(gift, '.gift-dur[data-dur="12"]');
     await gift.waitForSelector('.gift-window.short');
     readable((await textContrasts(gift, '.gift-window')).filter(([name]) => name.includes('gift-window-total-hint')));
+  }
+});
+
+test('text on a filled state colour reads at 4.5:1 or better, in both themes: a room\'s category badge and connection banner, and a buzz', async () => {
+  const demo = user('demo');
+  const other = user('admin');
+  for (const u of [demo, other]) u.differentCountryLogin = false;
+  const dm = server.createDm(demo.id, other.id);
+  const [buzz] = server.seedDmMessages(dm.code, 1, { text: () => 'BUZZ!' });
+  buzz.is_buzz = true;
+  for (const theme of ['nord', 'daylight']) {
+    const room = await popout('demo', `room-${theme}`, '/index.html?popout=room&code=lobby', { theme });
+    await room.waitForSelector('#room-float-catbadge-lobby', { state: 'visible' });
+    const badge = (await textContrasts(room, '.room-float-title-row')).filter(([name]) => name.includes('room-float-catbadge'));
+    assert.equal(badge.length, 1, `${theme}: ${JSON.stringify(badge)}`);
+    readable(badge);
+    const banner = '#room-float-conn-banner-lobby';
+    server.dropSockets({ outageMs: 3000 });
+    for (const text of ['Connection lost', 'Back online']) {
+      await room.waitForSelector(`${banner}:has-text("${text}")`, { state: 'visible', timeout: 15_000 });
+      readable(await textContrasts(room, banner));
+    }
+    const page = await popout('demo', `dm-${theme}`, `/index.html?popout=dm&code=${encodeURIComponent(dm.code)}`, { theme });
+    await page.waitForSelector('.dm-float-msg-wrap-buzz .dm-float-msg', { state: 'visible' });
+    const buzzed = (await textContrasts(page, '.dm-float-msg-wrap-buzz .dm-float-msg')).filter(([name]) => /msg-content|msg-time|grouped-time/.test(name));
+    assert.ok(buzzed.some(([name]) => name.includes('msg-content')), `${theme}: ${JSON.stringify(buzzed)}`);
+    readable(buzzed);
   }
 });
