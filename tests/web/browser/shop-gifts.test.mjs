@@ -368,6 +368,10 @@ test('a gift the sender cannot pay is refused in the window, which stays open', 
   // The coins are spent elsewhere before the window hears of it.
   server.state.wallets.set(userId('demo'), { balance: 0, coins: 0 });
   assert.equal(await gift.isDisabled('.gift-tier[data-tier="bronze"]'), true, 'the receiver\'s own tier is locked');
+  // The receiver's tier and the sender's balance stand apart on their line.
+  assert.equal(await gift.textContent('.gift-window-current'), 'Current · Bronze');
+  const [apart] = await gapsBetween(gift, ['.gift-window-current', '.gift-window-balance']);
+  assert.ok(apart >= 8, `${apart} px apart`);
   await press(gift, '.gift-tier[data-tier="silver"]');
   await press(gift, '[data-act="go"]');
   const hint = () => gift.textContent('.gift-window-total-hint');

@@ -231,10 +231,9 @@ export class GiftWindow {
     const meta = element(doc, 'div', { className: 'gift-window-meta' });
     if (kind.kind === 'color') {
       const current = tiers.find((t) => t.id === target.tier);
-      meta.append(element(doc, 'span', { text: 'Current · ' }), current
+      meta.append(element(doc, 'span', { className: 'gift-window-current' }, ['Current · ', current
         ? element(doc, 'span', { className: 'gift-window-chip', text: current.name, style: { color: current.color } })
-        : element(doc, 'span', { text: target.tier || 'none' }));
-      meta.append(' ');
+        : element(doc, 'span', { text: target.tier || 'none' })]));
     }
     meta.append(element(doc, 'span', { className: 'gift-window-balance', text: `Balance · 🪙 ${balance.toLocaleString()} QN` }));
 
