@@ -388,6 +388,26 @@ test('a gift the sender cannot pay is refused in the window, which stays open', 
   assert.equal(demo.shell.calls.some((c) => c.label === 'gift-self' && c.name === 'hide'), false);
 });
 
+test('a gift for a room the receiver is viewing shows its popup over the room window, which does not move under it', async () => {
+  const demo = await signedIn('demo');
+  const nina = await signedIn('nina');
+  server.setWallet('demo', { balance: 0, coins: 100 });
+  const room = await nina.shell.open('room-lobby', '/index.html?popout=room&code=lobby', { session: session('nina') });
+  await room.waitForSelector('#room-float-input-lobby', { state: 'visible' });
+  const inputBox = () => room.$eval('#room-float-input-lobby', (el) => JSON.stringify(el.getBoundingClientRect()));
+  const before = await inputBox();
+  const gift = await demo.shell.open('gift-self', '/index.html?popout=gift&code=self&giftKind=badge&targetUserId=10&name=Nina&tier=&room=lobby&bal=100');
+  await gift.waitForSelector('.gift-tier[data-tier="star"]');
+  await press(gift, '.gift-tier[data-tier="star"]');
+  await press(gift, '[data-act="go"]');
+  const popup = await room.waitForSelector('#room-float-modal-lobby .gift-popup.show');
+  assert.equal(await popup.$eval('.gift-popup-text', (el) => el.textContent), 'Demo User gifted you a Star Badge for 1 month!');
+  assert.equal(await inputBox(), before, 'the input row stays where it was');
+  // It stands inside the window, under its header.
+  const [top, bottom, height] = await popup.evaluate((el) => [el.getBoundingClientRect().top, el.getBoundingClientRect().bottom, innerHeight]);
+  assert.ok(top >= 40 && bottom < height / 2, `${top}-${bottom} of ${height}`);
+});
+
 test('a mic gift to the room\'s mic holder plays for another viewer of the room', async () => {
   const code = 'lobby';
   const viewers = [];

@@ -93,16 +93,19 @@ export class GiftEffects {
     return box;
   }
 
-  /** `showGiftPopup`: inside the room window when given, else in the page's container. */
+  /**
+   * `showGiftPopup`: inside the room window when given, else in the page's container. In a room
+   * window the popups stand over its top in a container of their own, so the window's own
+   * layout does not move while they show.
+   */
   showGiftPopup(mark: HTMLElement | null, gift: ReceivedGift, label: string, host: HTMLElement | null): HTMLElement {
     const { doc, clock } = this.deps;
-    let container = host;
+    let container = host ? host.querySelector<HTMLElement>(':scope > .gift-popup-container') : doc.getElementById('gift-popup-container');
     if (!container) {
-      container = doc.getElementById('gift-popup-container');
-      if (!container) {
-        container = element(doc, 'div', { className: 'gift-popup-container', attrs: { id: 'gift-popup-container' } });
-        doc.body.append(container);
-      }
+      container = host
+        ? element(doc, 'div', { className: 'gift-popup-container gift-popup-container--room' })
+        : element(doc, 'div', { className: 'gift-popup-container', attrs: { id: 'gift-popup-container' } });
+      (host ?? doc.body).append(container);
     }
     const text = element(doc, 'div', { className: 'gift-popup-text' }, receivedParts(label, gift).map((part) => (part.bold ? element(doc, 'b', { text: part.text }) : part.text)));
     const dismiss = element(doc, 'button', { className: 'gift-popup-dismiss', text: '×', attrs: { type: 'button', 'aria-label': 'Dismiss', title: 'Dismiss' } });
