@@ -403,9 +403,9 @@ test('a gift for a room the receiver is viewing shows its popup over the room wi
   const popup = await room.waitForSelector('#room-float-modal-lobby .gift-popup.show');
   assert.equal(await popup.$eval('.gift-popup-text', (el) => el.textContent), 'Demo User gifted you a Star Badge for 1 month!');
   assert.equal(await inputBox(), before, 'the input row stays where it was');
-  // It stands inside the window, under its header.
+  // It stands inside the window, under its header and menus.
   const [top, bottom, height] = await popup.evaluate((el) => [el.getBoundingClientRect().top, el.getBoundingClientRect().bottom, innerHeight]);
-  assert.ok(top >= 40 && bottom < height / 2, `${top}-${bottom} of ${height}`);
+  assert.ok(top >= 120 && bottom < height / 2, `${top}-${bottom} of ${height}`);
 });
 
 test('a mic gift to the room\'s mic holder plays for another viewer of the room', async () => {
