@@ -10,6 +10,7 @@ import { FakeShell, seedSession } from './fake-shell.mjs';
 import { openInVoice, waitConnected } from './voice-support.mjs';
 import { press } from '../support/press.mjs';
 import { roomMaker, seedUsers } from '../support/fixtures.mjs';
+import { readable, textContrasts } from '../support/contrast.mjs';
 
 let server;
 let browser;
@@ -37,11 +38,12 @@ afterEach(async () => {
 
 const addRoom = roomMaker(() => server, 500, (id) => ({ code: `media${id}`, name: `Media ${id}`, created_by: 2 }));
 
-/** The member's room pop-out in voice; every window its shell opens is signed in. */
-async function inVoice(name, code) {
+/** The member's room pop-out in voice, in `theme` when given; every window its shell opens is signed in. */
+async function inVoice(name, code, { theme } = {}) {
   const who = server.state.users.find((u) => u.id === ids[name]);
   const session = { token: server.issueToken(who.id), user: server.publicUser(who) };
-  const page = await openInVoice(browser, server, FakeShell, ids[name], code);
+  const init = theme ? { fn: (chosen) => localStorage.setItem('jorvo_theme', chosen), arg: theme } : undefined;
+  const page = await openInVoice(browser, server, FakeShell, ids[name], code, { init });
   shells.push(page.shell);
   await page.shell.context.addInitScript(seedSession, session);
   return page;
@@ -225,6 +227,21 @@ test('a viewer\'s screen window ignores an offer from a third member and keeps t
   assert.equal(await watching.evaluate(() => window.__velmorinStream.sharerSocket), sharer);
   await waitPlaying(watching);
   assert.equal(await status(watching), null);
+});
+
+test('the Camera button reads at 4.5:1 or better on the dark theme\'s accent while the camera is on, under the pointer too', async () => {
+  const room = addRoom();
+  const alice = await inVoice('alice', room.code, { theme: 'nord' });
+  assert.equal(await alice.evaluate(() => document.documentElement.dataset.theme), 'nord');
+  await press(alice, `#room-float-tb-cam-${room.code}`);
+  await alice.waitForSelector(`#room-float-tb-cam-${room.code}.sharing`);
+  // Under the pointer that pressed it, and once the pointer has left.
+  for (const pointer of ['on', 'away']) {
+    if (pointer === 'away') await alice.mouse.move(1, 1);
+    const shown = (await textContrasts(alice, `#room-float-toolbar-${room.code}`)).filter(([name]) => name.includes('sharing'));
+    assert.equal(shown.length, 1, `${pointer}: ${JSON.stringify(shown)}`);
+    readable(shown);
+  }
 });
 
 test('a member who is not in the room\'s voice (no microphone) watches a camera all the same', async () => {
