@@ -101,6 +101,17 @@ test('the music window\'s text reads at 4.5:1 or better over its backdrop, in th
   readable(await offAccent(page, await textContrasts(page, '.mpl-sheet-card')));
 });
 
+test('the music window\'s chosen tab keeps its accent and reads under the pointer, in the dark theme', async () => {
+  const room = { id: 992, code: 'readable992', name: 'Readable', topic: '', is_dm: false, is_private: false, created_by: user('demo').id };
+  server.state.rooms.push(room);
+  const page = await popout('demo', `music-${room.code}`, `/index.html?popout=music&code=${room.code}`, { theme: 'nord' });
+  await page.waitForSelector('#music-popout-view .rfm-tab--active', { state: 'visible' });
+  await page.hover('#music-popout-view .rfm-tab--active');
+  const chosen = (await textContrasts(page, '#music-popout-view')).filter(([name]) => name.includes('rfm-tab--active'));
+  assert.equal(chosen.length, 1, JSON.stringify(chosen));
+  readable(chosen);
+});
+
 test('the audit log\'s severity labels read at 4.5:1 or better, in the light theme too', async () => {
   for (const severity of ['warning', 'critical', 'info']) server.state.recordAudit({ action: 'ban_user', severity, category: 'moderation', actor_name: 'admin' });
   for (const theme of ['daylight', 'nord']) {
