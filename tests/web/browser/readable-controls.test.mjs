@@ -245,3 +245,11 @@ test('text on a filled state colour reads at 4.5:1 or better, in both themes: a 
     readable(buzzed);
   }
 });
+
+test('links read at 4.5:1 or better in the light theme: the home card\'s Subscriptions and Audit Logs', async () => {
+  const main = await signedInMain(server, await newShell('daylight'), 'admin');
+  await main.waitForSelector('#home-link-logs', { state: 'visible' });
+  const links = (await textContrasts(main, '#home-screen')).filter(([name]) => name.includes('home-admin-link'));
+  assert.equal(links.length, 2, JSON.stringify(links));
+  readable(links);
+});

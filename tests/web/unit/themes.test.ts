@@ -84,15 +84,17 @@ test('a server theme sheet is loaded from the chat server only, under a plain fi
   assert.equal(themesFrom({ themes: [] }), null);
 });
 
+/** A colour's relative luminance and the contrast ratio of two colours, as the contrast guidelines define them. */
+const luminance = (hex: string): number => parseHex(hex).map((v) => {
+  const c = v / 255;
+  return c <= 0.03928 ? c / 12.92 : ((c + 0.055) / 1.055) ** 2.4;
+}).reduce((sum, c, i) => sum + c * [0.2126, 0.7152, 0.0722][i]!, 0);
+const ratio = (a: string, b: string): number => {
+  const [hi, lo] = [luminance(a), luminance(b)].sort((x, y) => y - x);
+  return (hi! + 0.05) / (lo! + 0.05);
+};
+
 test('the ink drawn on each accent reads on it: 4.5 to 1 or better on the dark theme\'s, and no worse than white on the light theme\'s', () => {
-  const luminance = (hex: string): number => parseHex(hex).map((v) => {
-    const c = v / 255;
-    return c <= 0.03928 ? c / 12.92 : ((c + 0.055) / 1.055) ** 2.4;
-  }).reduce((sum, c, i) => sum + c * [0.2126, 0.7152, 0.0722][i]!, 0);
-  const ratio = (a: string, b: string): number => {
-    const [hi, lo] = [luminance(a), luminance(b)].sort((x, y) => y - x);
-    return (hi! + 0.05) / (lo! + 0.05);
-  };
   for (const accent of ACCENTS) {
     const nordInk = accentProperties('nord', accent.nord)['--accent-ink'];
     assert.ok(ratio(nordInk, accent.nord) >= 4.5, `${accent.key} on the dark theme: ${ratio(nordInk, accent.nord).toFixed(2)}`);
@@ -100,4 +102,15 @@ test('the ink drawn on each accent reads on it: 4.5 to 1 or better on the dark t
     assert.ok(ratio(dayInk, accent.daylight) >= ratio('#ffffff', accent.daylight), `${accent.key} on the light theme`);
     assert.ok(ratio(dayInk, accent.daylight) >= 3.8, `${accent.key} on the light theme: ${ratio(dayInk, accent.daylight).toFixed(2)}`);
   }
+});
+
+test('a link in each accent reads at 4.5 to 1 or better on the light theme\'s panels, darker than the accent in its hue; the dark theme\'s stays lighter', () => {
+  for (const accent of ACCENTS) {
+    const link = accentProperties('daylight', accent.daylight)['--text-link'];
+    // The light theme's primary, secondary and tertiary backgrounds.
+    for (const panel of ['#d4d0ca', '#e4e0da', '#ebe7e1']) assert.ok(ratio(link, panel) >= 4.5, `${accent.key} on ${panel}: ${ratio(link, panel).toFixed(2)}`);
+    assert.ok(luminance(link) <= luminance(accent.daylight), accent.key);
+    assert.equal(accentProperties('nord', accent.nord)['--text-link'], accentProperties('nord', accent.nord)['--accent-hover']);
+  }
+  assert.equal(accentProperties('daylight', '#1E8A9E')['--text-link'], '#15616f');
 });

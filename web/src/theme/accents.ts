@@ -1,7 +1,7 @@
 // The six accents of each theme and the custom properties derived from one. Only one of the
 // theme's own six hexes is ever applied, so a stored or received value never reaches a style as
 // it came.
-import { inkOn } from '../util/colors';
+import { inkOn, luminanceOf } from '../util/colors';
 import type { Theme } from './theme-state';
 
 export interface Accent {
@@ -58,7 +58,20 @@ export function mix(rgb: readonly number[], towards: 0 | 255, fraction: number):
   return `#${rgb.map((c) => channelHex(c + (towards - c) * fraction)).join('')}`;
 }
 
-/** The custom properties of an accent on a theme; `--accent-ink` is the text drawn on it. */
+/** The light theme's darkest panel (#d4d0ca) takes text at 4.5 to 1 up to this luminance. */
+const LIGHT_LINK_LUMINANCE = 0.1;
+
+/** A link in the accent's hue that reads on the light theme's panels: the accent darkened as far as that needs. */
+function lightThemeLink(rgb: readonly number[]): string {
+  let step = 0;
+  while (step < 20 && luminanceOf(mix(rgb, 0, step / 20)) > LIGHT_LINK_LUMINANCE) step++;
+  return mix(rgb, 0, step / 20);
+}
+
+/**
+ * The custom properties of an accent on a theme; `--accent-ink` is the text drawn on it. A link
+ * on the light theme is the accent darkened until it reads there, not lightened.
+ */
 export function accentProperties(theme: Theme, hex: string): Record<(typeof ACCENT_PROPERTIES)[number], string> {
   const rgb = parseHex(hex);
   const lighter = mix(rgb, 255, 0.16);
@@ -68,7 +81,7 @@ export function accentProperties(theme: Theme, hex: string): Record<(typeof ACCE
     '--accent-dim': mix(rgb, 0, 0.18),
     '--accent-glow': `rgba(${rgb.join(', ')}, ${theme === 'nord' ? 0.22 : 0.14})`,
     '--accent-rgb': rgb.join(','),
-    '--text-link': lighter,
+    '--text-link': theme === 'daylight' ? lightThemeLink(rgb) : lighter,
     '--accent-ink': inkOn(hex),
   };
 }

@@ -39,15 +39,20 @@ const channel = (value: number): number => {
   return c <= 0.03928 ? c / 12.92 : ((c + 0.055) / 1.055) ** 2.4;
 };
 
+/** The relative luminance (0 black to 1 white) of a safe colour. */
+export function luminanceOf(hex: string): number {
+  const digits = hex.slice(1);
+  const short = digits.length <= 4;
+  const [r, g, b] = [0, 1, 2].map((i) => parseInt(short ? digits[i]!.repeat(2) : digits.slice(i * 2, i * 2 + 2), 16));
+  return 0.2126 * channel(r!) + 0.7152 * channel(g!) + 0.0722 * channel(b!);
+}
+
 /**
  * Text drawn on a safe colour: white, the app's usual ink on a filled control, unless near-black
  * reads at least half as well again on it (a light colour).
  */
 export function inkOn(hex: string): string {
-  const digits = hex.slice(1);
-  const short = digits.length <= 4;
-  const [r, g, b] = [0, 1, 2].map((i) => parseInt(short ? digits[i]!.repeat(2) : digits.slice(i * 2, i * 2 + 2), 16));
-  const colour = 0.2126 * channel(r!) + 0.7152 * channel(g!) + 0.0722 * channel(b!);
+  const colour = luminanceOf(hex);
   const onWhite = 1.05 / (colour + 0.05);
   const onDark = (colour + 0.05) / (DARK_INK_LUMINANCE + 0.05);
   return onDark >= onWhite * 1.5 ? DARK_INK : '#fff';
