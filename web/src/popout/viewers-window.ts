@@ -1,11 +1,11 @@
 // The viewers window of a room: who watches the user's camera and screen there, as the window
 // that holds the room's voice publishes it.
 import { BUS, type WindowBus } from '../shell/bus';
-import { safeColor } from '../util/colors';
+import { nameColorOf } from '../util/colors';
 import { paintLetterBubble } from '../ui/letter-bubble';
 import type { Clock } from '../util/clock';
 import { DisposableStore, listenDom, type Disposer } from '../util/disposable';
-import { mergeViewers, viewerInitial, type Viewer } from './stream-rules';
+import { mergeViewers, viewerInitial } from './stream-rules';
 
 const ASK_AT_MS = [0, 300, 900];
 
@@ -17,10 +17,6 @@ export interface ViewersWindowDeps {
   bus: WindowBus;
   setWindowTitle(title: string): void;
   close(): void;
-}
-
-function colorOf(viewer: Viewer): string {
-  return safeColor(viewer.subColor) ?? safeColor((viewer.role as { color?: unknown } | undefined)?.color) ?? 'var(--text-muted)';
 }
 
 export function initViewersWindow(deps: ViewersWindowDeps): Disposer {
@@ -62,7 +58,7 @@ export function initViewersWindow(deps: ViewersWindowDeps): Disposer {
     body.replaceChildren(...viewers.map((viewer) => {
       const row = doc.createElement('div');
       row.className = 'svm-row';
-      const color = colorOf(viewer);
+      const color = nameColorOf(viewer);
       const initial = doc.createElement('span');
       initial.className = 'svm-initial';
       initial.textContent = viewerInitial(viewer.username);

@@ -58,7 +58,6 @@ export function inkOn(hex: string): string {
   return onDark >= onWhite * 1.5 ? DARK_INK : '#fff';
 }
 
-
 /** " un-fx <effect>" for a role text effect that is a plain class name, else "". */
 export function roleTextEffectClass(user: unknown): string {
   const effect = roleOf(user)?.text_effect;
