@@ -36,6 +36,9 @@ function machineTicks() {
 /** The share of the machine's cores busy between two `machineTicks`. */
 const busyShare = (a, b) => 1 - (b.idle - a.idle) / Math.max(1, b.all - a.all);
 
+/** The CPU time, in ms summed over every core, the machine spent busy between two `machineTicks` (100 ticks a second). */
+const busyMs = (a, b) => ((b.all - a.all) - (b.idle - a.idle)) * 10;
+
 /** CPU seconds per process since `before` (a new process counts from its start), over `seconds`. */
 function cpuRows(before, after, seconds) {
   const start = new Map(before.map((p) => [p.id, p]));
@@ -63,6 +66,11 @@ async function heard(owner, listeners, ids, ticksAtJoin) {
     ),
   );
   const busy = busyShare(ticksAtJoin, seen[(seen.length - 1) >> 1]);
+  // Until the last listener hears the owner: the CPU one join costs, and the least time all of them
+  // need on this machine's cores with every core busy.
+  const spent = busyMs(ticksAtJoin, seen.at(-1));
+  const perJoin = spent / listeners.length;
+  const floor = spent / os.cpus().length;
   const steps = [];
   for (const [i, page] of listeners.entries()) {
     const mine = await page.evaluate(connectionMarks, ids[0]);
@@ -74,7 +82,7 @@ async function heard(owner, listeners, ids, ticksAtJoin) {
     if (mine.rec) steps.push({ ...stepsOf(mine.joinSentAt, mine.rec, theirs.rec), connections: mine.connections });
   }
   const opens = await Promise.all(listeners.map((page) => page.evaluate(() => window.__openToAudibleMs)));
-  return { times, steps, opens, busy };
+  return { times, steps, opens, busy, perJoin, floor };
 }
 
 async function round(browser, server, n, index, label) {
@@ -141,13 +149,13 @@ const browser = await launchBrowser(mediaArgs(toneWav()));
 const results = [];
 try {
   console.log(`room voice on loopback, headless Chromium with a fake microphone, ${rounds} round(s) per N${oldDist ? `, this build ("new") and ${oldDist} ("old") alternating` : ''}`);
-  console.log(`${'peers'.padEnd(14)}${'join→audible med'.padStart(18)}${'open→audible'.padStart(14)}${'min'.padStart(9)}${'max'.padStart(9)}${'join CPU/peer'.padStart(15)}${'machine'.padStart(9)}${'CPU/peer'.padStart(11)}${'PSS/peer'.padStart(11)}${'shared CPU'.padStart(12)}${'shared PSS'.padStart(12)}${'pkt/s'.padStart(8)}   load`);
+  console.log(`${'peers'.padEnd(14)}${'join→audible med'.padStart(18)}${'open→audible'.padStart(14)}${'min'.padStart(9)}${'max'.padStart(9)}${'join CPU/peer'.padStart(15)}${'machine'.padStart(9)}${'CPU/join'.padStart(10)}${'floor'.padStart(8)}${'CPU/peer'.padStart(11)}${'PSS/peer'.padStart(11)}${'shared CPU'.padStart(12)}${'shared PSS'.padStart(12)}${'pkt/s'.padStart(8)}   load`);
   const phases = [['cold', 'pages opening together'], ['warm', 'pages open, rejoining together']];
   for (const n of counts) {
     const per = new Map();
     const acc = (label, phase) => {
       const key = `${label} ${phase}`;
-      if (!per.has(key)) per.set(key, { times: [], opens: [], steps: [], busy: [], joinCpu: [], perPeerCpu: [], perPeerRss: [], sharedCpu: [], sharedRss: [], loads: [], packets: [] });
+      if (!per.has(key)) per.set(key, { times: [], opens: [], steps: [], busy: [], perJoin: [], floor: [], joinCpu: [], perPeerCpu: [], perPeerRss: [], sharedCpu: [], sharedRss: [], loads: [], packets: [] });
       return per.get(key);
     };
     for (let r = 0; r < rounds; r++) {
@@ -169,6 +177,8 @@ try {
           a.loads.push(loadNow.split(' ')[0]);
           a.times.push(...result[phase].times);
           a.busy.push(result[phase].busy);
+          a.perJoin.push(result[phase].perJoin);
+          a.floor.push(result[phase].floor);
           if (phase === 'cold') a.opens.push(...result[phase].opens);
           a.steps.push(...result[phase].steps);
           a.joinCpu.push(result[phase === 'cold' ? 'joinRows' : 'rejoinRows'].filter((p) => p.type === 'renderer').reduce((s, p) => s + p.cpu, 0) / n);
@@ -189,7 +199,7 @@ try {
           continue;
         }
         results.push({ name, acc: a });
-        console.log(`${name.padEnd(14)}${`${median(a.times).toFixed(0)} ms`.padStart(18)}${(a.opens.length ? `${median(a.opens).toFixed(0)} ms` : '-').padStart(14)}${`${Math.min(...a.times)} ms`.padStart(9)}${`${Math.max(...a.times)} ms`.padStart(9)}${pct(median(a.joinCpu)).padStart(15)}${pct(median(a.busy)).padStart(9)}${pct(median(a.perPeerCpu)).padStart(11)}${mb(median(a.perPeerRss)).padStart(11)}${pct(median(a.sharedCpu)).padStart(12)}${mb(median(a.sharedRss)).padStart(12)}${median(a.packets).toFixed(0).padStart(8)}   ${a.loads.join(' ')}`);
+        console.log(`${name.padEnd(14)}${`${median(a.times).toFixed(0)} ms`.padStart(18)}${(a.opens.length ? `${median(a.opens).toFixed(0)} ms` : '-').padStart(14)}${`${Math.min(...a.times)} ms`.padStart(9)}${`${Math.max(...a.times)} ms`.padStart(9)}${pct(median(a.joinCpu)).padStart(15)}${pct(median(a.busy)).padStart(9)}${`${median(a.perJoin).toFixed(0)} ms`.padStart(10)}${`${median(a.floor).toFixed(0)} ms`.padStart(8)}${pct(median(a.perPeerCpu)).padStart(11)}${mb(median(a.perPeerRss)).padStart(11)}${pct(median(a.sharedCpu)).padStart(12)}${mb(median(a.sharedRss)).padStart(12)}${median(a.packets).toFixed(0).padStart(8)}   ${a.loads.join(' ')}`);
       }
     }
   }
@@ -208,7 +218,7 @@ try {
     });
     console.log(`${name.padEnd(14)}${cells.join('')}`);
   }
-  console.log(`\n${os.cpus().length} cores. join CPU/peer: each peer's renderer CPU (share of one core) from the listeners' start until the last of them hears the owner (cold: page loads included); machine: the share of all the machine's cores busy from the listeners' start until half of them hear the owner, whatever ran on them; CPU/peer: the same in the steady state, the owner talking; pkt/s: the audio packets a listener sends a second, to all the others together, in the steady state; load: the 1-minute load average before each round`);
+  console.log(`\n${os.cpus().length} cores. join CPU/peer: each peer's renderer CPU (share of one core) from the listeners' start until the last of them hears the owner (cold: page loads included); machine: the share of all the machine's cores busy from the listeners' start until half of them hear the owner, whatever ran on them; CPU/join: the CPU time, summed over the cores, the machine spent from the listeners' start until the last of them hears the owner, per listener; floor: that time spread over all the cores, the least the joins together could take on this machine; CPU/peer: the same in the steady state, the owner talking; pkt/s: the audio packets a listener sends a second, to all the others together, in the steady state; load: the 1-minute load average before each round`);
 } finally {
   await browser.close();
   for (const build of builds) await build.server.close();
