@@ -120,6 +120,60 @@ describe('roles', () => {
       assert.equal(await members.isVisible('#role-assign-center-modal'), true, 'the window stays open');
     });
   });
+
+  test('the role windows keep their buttons under the whole list of permissions and where the pointer is', async () => {
+    await withFakeShell(browser, server, {}, async (shell) => {
+      const admin = await signedIn(shell, 'admin');
+      const members = await membersWindow(shell, admin);
+      // The size the window opens at.
+      await members.setViewportSize({ width: 860, height: 720 });
+      await press(members, '.aml-member-row[data-member-id="1"] [title="Assign Role"]');
+      await members.waitForSelector('#rac-user-list .rac-user-item.active[data-user-id="1"]');
+      await press(members, '#rac-channel-list [data-scope="1"]');
+      await members.waitForSelector('#rac-config-body .role-perm');
+      const layout = await members.evaluate(() => {
+        const perms = [...document.querySelectorAll('#rac-config-body .role-perm')];
+        const last = perms.at(-1);
+        const overflows = last.getBoundingClientRect().bottom > innerHeight;
+        last.scrollIntoView({ block: 'end', behavior: 'instant' });
+        const box = last.getBoundingClientRect();
+        const hit = document.elementFromPoint(box.left + 8, box.top + box.height / 2);
+        const current = document.querySelector('#rac-config-body .rac-current');
+        const [label, value] = [...current.children].map((c) => c.getBoundingClientRect());
+        return {
+          overflows,
+          lastBottom: box.bottom,
+          footerTop: document.querySelector('.rac-footer').getBoundingClientRect().top,
+          lastShown: Boolean(hit && last.contains(hit)),
+          gap: value.left - label.right,
+          current: current.textContent,
+        };
+      });
+      assert.ok(layout.overflows, 'the list of permissions is longer than the window, or the test shows nothing');
+      assert.ok(layout.lastShown, 'the last permission cannot be reached');
+      assert.ok(layout.footerTop >= layout.lastBottom, `the buttons (top ${layout.footerTop}) stand among the permissions (the last ends at ${layout.lastBottom})`);
+      assert.ok(layout.gap >= 4, `"${layout.current}": the current role runs into its label (${layout.gap} px)`);
+      await press(members, '#rac-cancel-btn');
+      await members.waitForSelector('#role-assign-center-modal', { state: 'hidden' });
+
+      await admin.click('#home-settings-btn');
+      const settings = await shell.waitFor('the settings window', () => shell.page('settings-self'));
+      await settings.waitForSelector('#roles-list-preview .aml-role-badge');
+      await press(settings, '#open-role-editor-btn');
+      await settings.waitForSelector('#role-list .role-list-item');
+      await press(settings, '#role-list .role-list-item');
+      await settings.waitForSelector('#role-form-col', { state: 'visible' });
+      const where = () => settings.evaluate(() => {
+        const box = document.getElementById('role-save-btn').getBoundingClientRect();
+        return { x: box.left, y: box.top };
+      });
+      await settings.evaluate(() => document.getElementById('role-save-btn').scrollIntoView({ block: 'center', behavior: 'instant' }));
+      const before = await where();
+      await press(settings, '#role-save-btn');
+      await settings.waitForFunction(() => document.getElementById('role-form-status')?.textContent === 'Role saved.');
+      assert.deepEqual(await where(), before, 'the answer moved Save Role from under the pointer');
+    });
+  });
 });
 
 describe('all members', () => {
