@@ -54,3 +54,20 @@ test('the spending confirmation and the gift window draw every control in the ap
     await shell.close();
   }
 });
+
+test('the administrator\'s settings draw every control in the app\'s look, the rows of the whitelist and the gatekeeper\'s list too', async () => {
+  server.state.whitelist = [{ username: 'demo' }];
+  server.state.gatekeeperInvites = [{ username: 'secure' }];
+  const shell = await new FakeShell(browser, { baseUrl: server.url }).start();
+  try {
+    const admin = server.state.users.find((u) => u.username === 'admin');
+    const main = await shell.open('main', '/index.html', { session: { token: server.issueToken('admin'), user: server.publicUser(admin) } });
+    await main.waitForSelector('#home-screen', { state: 'visible' });
+    const settings = await shell.open('settings-self', '/index.html?popout=settings&code=self');
+    await settings.waitForSelector('#whitelist-list .whitelist-remove-btn');
+    await settings.waitForSelector('#gatekeeper-list .gatekeeper-remove-btn');
+    assert.deepEqual(await unstyled(settings), []);
+  } finally {
+    await shell.close();
+  }
+});
