@@ -5,7 +5,7 @@
 // coin balance and the user's own letter in the friends list, the sign-in card's field hints, the
 // text on the dark theme's accent, the text on a tier's colour in the shop and the gift window, and
 // on the filled state colours (a room's category badge and connection banner, a buzz), and the
-// light theme's quiet texts.
+// quiet texts of both themes.
 import assert from 'node:assert/strict';
 import { afterEach, test } from 'node:test';
 import { useServerAndBrowser } from './browser.mjs';
@@ -255,11 +255,14 @@ test('links read at 4.5:1 or better in the light theme: the home card\'s Subscri
   readable(links);
 });
 
-test('the home card\'s quiet texts read at 4.5:1 or better in the light theme: the greeting, the counts, the version and Top Up', async () => {
-  const main = await signedInMain(server, await newShell('daylight'), 'admin');
-  await main.waitForFunction(() => /^[\d,]+ QN$/.test(document.getElementById('home-wallet-balance')?.textContent ?? ''));
-  const shown = await textContrasts(main, '#home-screen');
-  const quiet = shown.filter(([name]) => /home-greeting|home-friend-count|home-version|home-stat|wallet-chip-label/.test(name));
-  assert.ok(quiet.length >= 5, JSON.stringify(shown));
-  readable(quiet);
+test('the home card\'s quiet texts read at 4.5:1 or better in both themes: the greeting, the counts, the version, Top Up and the own row\'s tag', async () => {
+  for (const theme of ['daylight', 'nord']) {
+    const main = await signedInMain(server, await newShell(theme), 'admin');
+    await main.waitForFunction(() => /^[\d,]+ QN$/.test(document.getElementById('home-wallet-balance')?.textContent ?? '')
+      && !!document.querySelector('.friend-self .friend-tag'));
+    const shown = await textContrasts(main, '#home-screen');
+    const quiet = shown.filter(([name]) => /home-greeting|home-friend-count|home-version|home-stat|wallet-chip-label|friend-tag/.test(name));
+    assert.ok(quiet.length >= 6, `${theme}: ${JSON.stringify(shown)}`);
+    readable(quiet);
+  }
 });
