@@ -102,3 +102,21 @@ test('the Settings tab sets its two categories apart and marks the chosen one; S
   assert.equal(upload.background, accent);
   assert.ok(upload.radius >= 6, 'rounded as the app\'s buttons are');
 });
+
+test('the tabs stay where they are as each tab is chosen, and a long tab scrolls under them to its Save', async () => {
+  const room = addRoom();
+  const page = await openSettings('demo', room.code);
+  // The size a room window opens at.
+  await page.setViewportSize({ width: 716, height: 672 });
+  const tabsAt = () => page.$eval('#room-options-modal .room-options-tabs', (el) => {
+    const box = el.getBoundingClientRect();
+    return { x: box.left, y: box.top };
+  });
+  const first = await tabsAt();
+  for (const tab of ['Avatar', 'Logs', 'Banned', 'Settings']) {
+    await press(page, `#room-options-modal .room-options-tab[data-tab="${tab}"]`);
+    assert.deepEqual(await tabsAt(), first, `choosing ${tab} moved the tabs`);
+  }
+  await press(page, `#room-opts-save-${room.code}`);
+  assert.deepEqual(await tabsAt(), first, 'reaching Save scrolled the tabs away');
+});
