@@ -34,9 +34,10 @@ export default function moderation({ state, shownNameOf }) {
   /** Nobody acts on an administrator or the room's creator unless an administrator. */
   const shielded = (room, actor, target) => !isAdmin(actor) && (isAdmin(target) || isCreator(room, target));
   state.mayModerate = (code, user) => moderates(roomOf(code), user);
-  /** A room's history carries its staff lists and restrictions, once there are any. */
+  /** A room's history carries its staff lists, switches and restrictions, once there are any. */
   state.historyExtras = (room) => {
     const extras = room.enforcers || room.seniorEnforcers ? { enforcers: [...(room.enforcers ?? [])], seniorEnforcers: [...(room.seniorEnforcers ?? [])] } : {};
+    if (room.settings) extras.settings = { ...room.settings };
     const map = restrictions.get(room.code);
     if (map?.size) {
       extras.restrictions = [...map].map(([userId, r]) => ({ user_id: userId, voice_disabled: r.voice, text_disabled: r.text, camera_disabled: r.camera }));

@@ -76,6 +76,10 @@ test('an owner switches text chat off in Room Options and a member\'s window app
   assert.equal(saved.text_enabled, 0);
   assert.equal(saved.voice_enabled, 1);
   assert.equal(saved.room_category, 'adult');
+  // Who opens the room after the save finds it so too: the switches come with the room's history.
+  const later = await openRoom('member', room.code);
+  await later.waitForFunction(([sel]) => document.querySelector(sel)?.dataset.placeholder === 'Chat has been disabled in this room', [input]);
+  assert.equal(await later.getAttribute(input, 'contenteditable'), 'false');
 
   // A room subscription whose tier allows renaming: the creator renames the room, and the
   // member's window shows the new name as text.
