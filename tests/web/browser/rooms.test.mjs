@@ -110,6 +110,10 @@ test('the menus: one open at a time, the check items, the size modes that resize
   assert.equal(await menu('Tools').getAttribute('aria-expanded'), 'false', 'Escape closes the menus');
   assert.equal(await page.isVisible(`#room-float-menubar-${room.code} .room-menu.open`), false);
   await menu('View').click();
+  // Each item keeps to one line beside its check mark.
+  const heights = await page.$$eval(`#room-float-menubar-${room.code} .room-menu.open .room-menu-item`, (items) => items.map((item) => [item.textContent, item.getBoundingClientRect().height]));
+  const line = Math.min(...heights.map(([, height]) => height));
+  assert.deepEqual(heights.filter(([, height]) => height > line + 1), [], 'an item wraps');
   const joinLeave = page.locator(`#room-float-menubar-${room.code} [data-action="toggle-join-leave"]`);
   assert.equal(await joinLeave.getAttribute('aria-checked'), 'true');
   await joinLeave.click();
