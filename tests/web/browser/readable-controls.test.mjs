@@ -4,8 +4,8 @@
 // dark backdrop, the audit log's severity labels in light and dark themes, and the home screen's
 // coin balance and the user's own letter in the friends list, the sign-in card's field hints, the
 // text on the dark theme's accent, the text on a tier's colour in the shop and the gift window, and
-// on the filled state colours (a room's category badge and connection banner, a buzz), and the
-// quiet texts of both themes.
+// on the filled state colours (a room's category badge and connection banner, a buzz, the bell's
+// count), and the quiet texts of both themes.
 import assert from 'node:assert/strict';
 import { afterEach, test } from 'node:test';
 import { useServerAndBrowser } from './browser.mjs';
@@ -264,5 +264,17 @@ test('the home card\'s quiet texts read at 4.5:1 or better in both themes: the g
     const quiet = shown.filter(([name]) => /home-greeting|home-friend-count|home-version|home-stat|wallet-chip-label|friend-tag/.test(name));
     assert.ok(quiet.length >= 6, `${theme}: ${JSON.stringify(shown)}`);
     readable(quiet);
+  }
+});
+
+test('a count on the error colour reads at 4.5:1 or better, in both themes: the bell\'s unread count', async () => {
+  for (const theme of ['nord', 'daylight']) {
+    const main = await signedInMain(server, await newShell(theme), 'demo');
+    const before = Number(await main.$eval('#home-notif-badge', (el) => el.textContent) || 0);
+    server.notify(user('demo').id, { type: 'mention', title: 'Mentioned in Music', message: 'hi', data: {} });
+    await main.waitForFunction((n) => Number(document.getElementById('home-notif-badge')?.textContent) > n, before);
+    const count = (await textContrasts(main, '#home-screen')).filter(([name]) => name.includes('home-badge'));
+    assert.ok(count.length >= 1, `${theme}: ${JSON.stringify(count)}`);
+    readable(count);
   }
 });
