@@ -8,6 +8,7 @@ import { press } from '../support/press.mjs';
 import { useServerAndBrowser } from './browser.mjs';
 import { FakeShell } from './fake-shell.mjs';
 import { roomMaker, seedUsers } from '../support/fixtures.mjs';
+import { textContrasts } from '../support/contrast.mjs';
 
 let server;
 let browser;
@@ -220,4 +221,22 @@ test('the leaderboard window lists the patrons and follows the rankings live', a
   server.pushRankings();
   await board.waitForFunction(() => document.querySelectorAll('.lb-row').length === 2);
   assert.deepEqual(await board.$$eval('.lb-row .lb-rank', (n) => n.map((x) => x.textContent)), ['🥇', '🥈']);
+});
+
+test('the profile card\'s letter stands whole over the banner and reads on its colour: a role\'s, or the accent', async () => {
+  const alice = await mainWindow('alice');
+  for (const [name, roles] of [['bob', [{ name: 'Mod', color: '#00ff00' }]], ['bob', []]]) {
+    Object.assign(user(name), { avatar: null, roles, subTier: null, subColor: null });
+    const card = await toolWindow(alice, `profile-${user(name).id}-${roles.length}`, `/index.html?popout=profile&code=${user(name).id}&name=Bob`);
+    await card.waitForSelector('.profile-view-avatar-letter', { state: 'visible' });
+    const shown = await card.$eval('.profile-view-avatar-letter', (letter) => {
+      const box = letter.getBoundingClientRect();
+      const top = document.elementFromPoint(box.left + box.width / 2, box.top + 10);
+      return { whole: top === letter || letter.contains(top), text: letter.textContent };
+    });
+    assert.ok(shown.whole, `${name} ${roles.length}: the banner covers the top of the letter`);
+    // A 30 px bold letter is large text: 3 to 1 reads.
+    const [[, ratio]] = await textContrasts(card, '.profile-view-avatar-wrap');
+    assert.ok(ratio >= 3, `${name} ${roles.length}: the letter reads at ${ratio} to 1`);
+  }
 });

@@ -2,7 +2,7 @@
 // joined date and patron totals.
 import { element, initialOf } from '../ui/element';
 import { formatCoins, patronBand, patronOf } from '../tiers/patron';
-import { safeColor } from '../util/colors';
+import { inkOn, safeColor } from '../util/colors';
 import { absoluteUrl } from '../util/urls';
 
 export interface ProfileRecord {
@@ -129,6 +129,9 @@ export function renderProfileCard(doc: Document, record: ProfileRecord, options:
   const card = root.querySelector<HTMLElement>('.profile-view-card')!;
   const accent = cardAccent(record);
   card.style.setProperty('--profile-accent', accent ?? 'var(--accent)');
+  // The letter stand-in's ink, on the person's colour or on the theme's accent.
+  const hex = safeColor(accent);
+  card.style.setProperty('--profile-accent-ink', hex ? inkOn(hex) : 'var(--accent-ink)');
   card.className = 'profile-view-card';
   const band = patronBand(record);
   const level = patronOf(record);
