@@ -5,7 +5,7 @@
 // coin balance and the user's own letter in the friends list, the sign-in card's field hints, the
 // text on the dark theme's accent, the text on a tier's colour in the shop and the gift window, and
 // on the filled state colours (a room's category badge and connection banner, a buzz, the bell's
-// count), and the quiet texts of both themes.
+// count), and the quiet texts of both themes, a room's topic in the directory under the pointer too.
 import assert from 'node:assert/strict';
 import { afterEach, test } from 'node:test';
 import { useServerAndBrowser } from './browser.mjs';
@@ -276,5 +276,16 @@ test('a count on the error colour reads at 4.5:1 or better, in both themes: the 
     const count = (await textContrasts(main, '#home-screen')).filter(([name]) => name.includes('home-badge'));
     assert.ok(count.length >= 1, `${theme}: ${JSON.stringify(count)}`);
     readable(count);
+  }
+});
+
+test('a room\'s topic in the rooms directory reads at 4.5:1 or better under the pointer, in both themes', async () => {
+  for (const theme of ['nord', 'daylight']) {
+    const page = await popout('demo', 'rooms-self', '/index.html?popout=rooms&code=self', { theme });
+    await page.waitForSelector('.room-list-item .room-list-topic', { state: 'visible' });
+    await page.hover('.room-list-item:has(.room-list-topic)');
+    const topic = (await textContrasts(page, '.room-list-item:hover')).filter(([name]) => name.includes('room-list-topic'));
+    assert.equal(topic.length, 1, `${theme}: ${JSON.stringify(topic)}`);
+    readable(topic);
   }
 });
