@@ -5,7 +5,8 @@
 // coin balance and the user's own letter in the friends list, the sign-in card's field hints, the
 // text on the dark theme's accent, the text on a tier's colour in the shop and the gift window, and
 // on the filled state colours (a room's category badge and connection banner, a buzz, the bell's
-// count), and the quiet texts of both themes, a room's topic in the directory under the pointer too.
+// count), and the quiet texts of both themes, a room's topic in the directory under the pointer too,
+// and the dark theme's conversation.
 import assert from 'node:assert/strict';
 import { afterEach, test } from 'node:test';
 import { useServerAndBrowser } from './browser.mjs';
@@ -288,4 +289,15 @@ test('a room\'s topic in the rooms directory reads at 4.5:1 or better under the 
     assert.equal(topic.length, 1, `${theme}: ${JSON.stringify(topic)}`);
     readable(topic);
   }
+});
+
+test('the room\'s conversation reads at 4.5:1 or better in the dark theme: an author without a colour, the time and the format buttons', async () => {
+  const room = { id: 993, code: 'readable993', name: 'Readable', topic: '', is_dm: false, is_private: false, created_by: user('admin').id };
+  server.state.rooms.push(room);
+  server.seedRoomMessages(room.code, 1, { userIds: [user('demo').id] });
+  const page = await popout('demo', `room-${room.code}`, `/index.html?popout=room&code=${room.code}`, { theme: 'nord' });
+  await page.waitForSelector(`#room-float-modal-${room.code} .message-time`, { state: 'visible' });
+  const quiet = (await textContrasts(page, `#room-float-modal-${room.code} .room-float-main`)).filter(([name]) => /message-author|message-time|fmt-btn|sender-name/.test(name));
+  assert.ok(quiet.length >= 4, JSON.stringify(quiet));
+  readable(quiet);
 });
