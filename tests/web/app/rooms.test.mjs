@@ -137,6 +137,10 @@ test('a room window\'s compact size shrinks the window to its scaled frame, and 
   await waitFor('the default size', sized(716, 672));
   await pressInApp(room, '#room-float-size-compact-btn-lobby');
   await waitFor('the compact window', sized(573, 538));
+  // The page lays itself out for the new size after the window has it: pressed before, a button
+  // is aimed at where it stood in the old layout.
+  await room.waitFor('the compact layout', () => room.evaluate(`innerWidth === 573 && innerHeight === 538
+    && new Promise((done) => requestAnimationFrame(() => requestAnimationFrame(() => done(true))))`));
   // The frame, drawn at four fifths, fills the window: no empty band under it.
   const frame = await room.evaluate(`(() => {
     const box = document.querySelector('#room-float-modal-lobby .room-float-scale').getBoundingClientRect();
@@ -145,6 +149,7 @@ test('a room window\'s compact size shrinks the window to its scaled frame, and 
   assert.ok(Math.abs(frame[0] - frame[2]) <= 2 && Math.abs(frame[1] - frame[3]) <= 2, `frame ${frame}`);
   await pressInApp(room, '#room-float-size-default-btn-lobby');
   await waitFor('the default size again', sized(716, 672));
+  await room.waitFor('the default layout', () => room.evaluate('innerWidth === 716 && innerHeight === 672'));
   await pressInApp(room, '#room-float-close-btn-lobby');
   await waitFor('the window gone', () => !app.xWindow('Lobby'));
 });
