@@ -41,6 +41,14 @@ async function popout(name, label, path, { theme } = {}) {
   return shell.open(label, path, { session });
 }
 
+/** The home card of `name`'s app in `theme`, once its balance and the user's own row are shown. */
+async function settledHome(name, theme) {
+  const main = await signedInMain(server, await newShell(theme), name);
+  await main.waitForFunction(() => /^[\d,]+ QN$/.test(document.getElementById('home-wallet-balance')?.textContent ?? '')
+    && !!document.querySelector('.friend-self .friend-avatar') && !!document.querySelector('.friend-self .friend-tag'));
+  return main;
+}
+
 /** Border, radius and background of a control as drawn. */
 const drawn = (page, selector) => page.$eval(selector, (el) => {
   const style = getComputedStyle(el);
@@ -127,9 +135,7 @@ test('the audit log\'s severity labels read at 4.5:1 or better, in the light the
 
 test('the home screen\'s coin balance and the user\'s own letter read at 4.5:1 or better, in the light theme too', async () => {
   for (const theme of ['daylight', 'nord']) {
-    const main = await signedInMain(server, await newShell(theme), 'demo');
-    await main.waitForFunction(() => /^[\d,]+ QN$/.test(document.getElementById('home-wallet-balance')?.textContent ?? '')
-      && !!document.querySelector('.friend-self .friend-avatar'));
+    const main = await settledHome('demo', theme);
     const shown = [
       ...(await textContrasts(main, '#home-wallet-btn')).filter(([name]) => name.includes('wallet-chip-balance')),
       ...(await textContrasts(main, '.friend-self .friend-avatar-wrap')).filter(([name]) => name.includes('friend-avatar')),
@@ -258,9 +264,7 @@ test('links read at 4.5:1 or better in the light theme: the home card\'s Subscri
 
 test('the home card\'s quiet texts read at 4.5:1 or better in both themes: the greeting, the counts, the version, Top Up and the own row\'s tag', async () => {
   for (const theme of ['daylight', 'nord']) {
-    const main = await signedInMain(server, await newShell(theme), 'admin');
-    await main.waitForFunction(() => /^[\d,]+ QN$/.test(document.getElementById('home-wallet-balance')?.textContent ?? '')
-      && !!document.querySelector('.friend-self .friend-tag'));
+    const main = await settledHome('admin', theme);
     const shown = await textContrasts(main, '#home-screen');
     const quiet = shown.filter(([name]) => /home-greeting|home-friend-count|home-version|home-stat|wallet-chip-label|friend-tag/.test(name));
     assert.ok(quiet.length >= 6, `${theme}: ${JSON.stringify(shown)}`);
