@@ -8,4 +8,6 @@ std::string web_storage_folder(std::size_t slot) {
 
 std::string web_storage_lock_file(std::size_t slot) { return web_storage_folder(slot) + ".lock"; }
 
+std::string local_storage_database_lock(const std::string& folder) { return folder + "/Local Storage/leveldb/LOCK"; }
+
 }  // namespace velmorin

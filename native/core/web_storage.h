@@ -21,4 +21,8 @@ std::string web_storage_folder(std::size_t slot);
 // The lock file that marks slot `slot` as taken, beside its folder: "webview.lock", ...
 std::string web_storage_lock_file(std::size_t slot);
 
+// The file the web engine keeps open while the local storage database inside a profile folder is
+// open: the database's lock file.
+std::string local_storage_database_lock(const std::string& folder);
+
 }  // namespace velmorin

@@ -16,6 +16,9 @@ Result<std::string> executable_path();
 // lacks, else `program` itself.
 std::string resolve_program(const std::string& program);
 
+// Whether one of this process's open files is the file at `path`.
+bool process_has_open(const std::string& path);
+
 // Starts the command with this process's standard streams and environment, without a shell and
 // without waiting; the child is reaped in the background when it ends.
 Result<void> start_detached(const LaunchCommand& command);

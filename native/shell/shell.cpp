@@ -9,6 +9,7 @@
 #include <cstdlib>
 
 #include "commands/handle_invoke.h"
+#include "core/web_storage.h"
 #include "platform/memory.h"
 #include "shell/app_scheme.h"
 #include "shell/page_bridge.h"
@@ -122,6 +123,17 @@ Result<WebViewWindow*> Shell::create_window(const WindowDefinition& definition) 
 }
 
 void Shell::adopt_tray(std::unique_ptr<Tray> tray) { tray_ = std::move(tray); }
+
+std::string Shell::close_web_engine() {
+    std::string database;
+    if (profile_ && !profile_->isOffTheRecord())
+        database = local_storage_database_lock(profile_->persistentStoragePath().toStdString());
+    // A profile goes only once no page uses it.
+    auto open = windows_.by_label();
+    for (auto& [label, window] : open) delete window;
+    profile_.reset();
+    return database;
+}
 
 void Shell::forget_window(const std::string& label) {
     if (!windows_.by_label().erase(label)) return;

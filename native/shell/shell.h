@@ -67,6 +67,10 @@ public:
     Result<WebViewWindow*> create_window(const WindowDefinition& definition);
     // Keeps the tray icon until the shell ends.
     void adopt_tray(std::unique_ptr<Tray> tray);
+    // Before an orderly end of the process: closes every window, then the web profile, which has
+    // the engine write what pages stored (it holds it in memory for a few seconds first). Answers
+    // the file the engine keeps open until that is written, or empty when nothing goes to disk.
+    std::string close_web_engine();
 
     // The event bus. An empty `source` marks an event of the shell itself.
     void emit_all(const QString& event, const QString& payload_json, const QString& source = {});

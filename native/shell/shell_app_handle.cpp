@@ -7,6 +7,8 @@
 
 #include <algorithm>
 #include <chrono>
+#include <condition_variable>
+#include <mutex>
 #include <optional>
 #include <cstdio>
 #include <thread>
@@ -37,6 +39,20 @@ T on_main_thread(std::function<T()> work, T fallback) {
 // Tasks that may all be stalled (downloads without an end in sight) at once, at the least.
 constexpr int kMinTaskThreads = 16;
 
+// An orderly end waits this long at most for the web engine to close: it takes milliseconds, but a
+// stalled main thread or engine must not keep the process alive.
+constexpr auto kCloseEngineLimit = std::chrono::seconds(2);
+
+// One closing for every way out: a second caller waits for the first one's.
+struct EngineClosing {
+    std::mutex mutex;
+    std::condition_variable closed;
+    bool started = false;
+    bool done = false;
+    std::string database;
+};
+EngineClosing closing;
+
 Result<void> gone() { return make_error("the application is shutting down"); }
 
 Result<void> not_found(std::string_view label) { return make_error("window not found: " + std::string(label)); }
@@ -54,8 +70,40 @@ void ShellAppHandle::exit_process(int status) {
     // so do the buttons it holds and the stop keys.
     end_all_remote_control(state());
     platform::give_back_spare_keys();
+    close_web_engine();
     std::fflush(nullptr);
     std::_Exit(status);
+}
+
+void ShellAppHandle::close_web_engine() {
+    const auto deadline = std::chrono::steady_clock::now() + kCloseEngineLimit;
+    std::unique_lock lock(closing.mutex);
+    if (!closing.started) {
+        closing.started = true;
+        auto close = [this] {
+            std::string database = shell_.close_web_engine();
+            std::lock_guard closed(closing.mutex);
+            closing.database = std::move(database);
+            closing.done = true;
+            closing.closed.notify_all();
+        };
+        QCoreApplication* app = QCoreApplication::instance();
+        if (!app) {
+            closing.done = true;
+        } else if (QThread::currentThread() == app->thread()) {
+            lock.unlock();
+            close();
+            lock.lock();
+        } else {
+            QMetaObject::invokeMethod(app, close, Qt::QueuedConnection);
+        }
+    }
+    if (!closing.closed.wait_until(lock, deadline, [] { return closing.done; })) return;
+    const std::string database = closing.database;
+    lock.unlock();
+    // The engine writes the pages' local storage as it closes that database, on a thread of its own.
+    while (!database.empty() && platform::process_has_open(database) && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
 }
 
 void ShellAppHandle::spawn_task(std::function<void()> work) {

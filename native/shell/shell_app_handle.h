@@ -40,6 +40,8 @@ public:
     void sleep_seconds(int seconds) override;
 
 private:
+    // Closes the windows and the web profile so that the engine writes what pages stored; bounded.
+    void close_web_engine();
     Result<void> with_window(std::string_view label, const std::function<void(WebViewWindow&)>& act);
 
     Shell& shell_;

@@ -17,5 +17,10 @@ TEST(WebStorage, EachSlotHasItsOwnFolderAndLock) {
     }
 }
 
+TEST(WebStorage, TheLocalStorageDatabaseIsKnownByItsLockInsideTheFolder) {
+    EXPECT_EQ(local_storage_database_lock("/home/u/.local/share/app/webview"),
+              "/home/u/.local/share/app/webview/Local Storage/leveldb/LOCK");
+}
+
 }  // namespace
 }  // namespace velmorin

@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <array>
+#include <filesystem>
 
 #include "core/os_error.h"
 #include "platform/spawn.h"
@@ -32,6 +33,17 @@ std::string resolve_program(const std::string& program) {
     std::string stand_in = *contents + "/Resources/stand-ins/" + program.substr(program.rfind('/') + 1);
     struct stat info {};
     return ::stat(stand_in.c_str(), &info) == 0 ? stand_in : program;
+}
+
+bool process_has_open(const std::string& path) {
+    std::error_code error;
+    const auto file = std::filesystem::canonical(path, error);
+    if (error) return false;
+    for (const auto& entry : std::filesystem::directory_iterator("/proc/self/fd", error)) {
+        std::error_code gone;
+        if (std::filesystem::read_symlink(entry.path(), gone) == file) return true;
+    }
+    return false;
 }
 
 Result<void> start_detached(const LaunchCommand& command) {

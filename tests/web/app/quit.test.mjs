@@ -1,7 +1,11 @@
-// quit_app ends the process at once with status 0, also when it started with stdout closed.
+// quit_app ends the process at once with status 0, also when it started with stdout closed, and
+// what pages stored is kept.
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { startApp } from './harness.mjs';
+import { mkdtempSync, rmSync } from 'node:fs';
+import { tmpdir } from 'node:os';
+import path from 'node:path';
+import { pressInApp, startApp, waitFor, windowsTitled, xtool } from './harness.mjs';
 
 test('an app started with standard output closed runs, and quit_app exits 0 without answering', async () => {
   const app = await startApp({ closeStdout: true });
@@ -17,5 +21,46 @@ test('an app started with standard output closed runs, and quit_app exits 0 with
     assert.equal(code, 0);
   } finally {
     await app.stop();
+  }
+});
+
+// The engine holds what pages store for a few seconds before writing it: a quit right after a
+// change must not lose it.
+test('a theme chosen just before quitting is the theme of the next start', async () => {
+  const home = mkdtempSync(path.join(tmpdir(), 'velmorin-app-'));
+  const cardColour = 'getComputedStyle(document.querySelector(".auth-card")).backgroundColor';
+  const revealedCard = async (app) => {
+    const main = await app.page();
+    await main.waitFor('the revealed card', () => main.evaluate('window.__VELMORIN__?.window.getCurrent().isVisible() ?? false'));
+    return main;
+  };
+  try {
+    const first = await startApp({ home });
+    let dark;
+    try {
+      const main = await revealedCard(first);
+      const light = await main.evaluate(cardColour);
+      await pressInApp(main, '.theme-btn[data-theme="nord"]');
+      dark = await main.waitFor('the dark card', async () => {
+        const colour = await main.evaluate(cardColour);
+        return colour !== light && colour;
+      });
+      // At once, as a user who quits right after: the card's close button, then Quit.
+      await pressInApp(main, '#card-close');
+      const [dialog] = await waitFor('the quit question', () => windowsTitled('Quit Velmorin').length === 1 && windowsTitled('Quit Velmorin'));
+      xtool('xdotool', 'windowactivate', '--sync', dialog, 'key', '--clearmodifiers', 'Return');
+      assert.deepEqual(await first.exited, { code: 0, signal: null });
+    } finally {
+      await first.stop();
+    }
+    const again = await startApp({ home });
+    try {
+      const main = await revealedCard(again);
+      assert.equal(await main.evaluate(cardColour), dark);
+    } finally {
+      await again.stop();
+    }
+  } finally {
+    rmSync(home, { recursive: true, force: true });
   }
 });

@@ -285,6 +285,8 @@ test('an update is downloaded with progress, installed in place and started, and
   let started = [];
   try {
     const page = await updatingPage(app);
+    // Stored just before: the engine writes it as the old app ends, for the new one to find.
+    await page.evaluate('localStorage.setItem("velmorin_server_url", "http://127.0.0.1:9")');
     await page.startUpdate(`${base}/downloads/${nextImageName}?channel=stable#now`);
     assert.deepEqual(await app.exited, { code: 0, signal: null });
     assertProgress(page.progress, statSync(nextImage).size);
@@ -312,6 +314,8 @@ test('an update is downloaded with progress, installed in place and started, and
         return result.value;
       });
       assert.equal(version, nextVersion);
+      const { result } = await client.Runtime.evaluate({ expression: 'localStorage.getItem("velmorin_server_url")', returnByValue: true });
+      assert.equal(result.value, 'http://127.0.0.1:9');
     } finally {
       await client.close();
     }
