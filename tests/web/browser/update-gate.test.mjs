@@ -4,6 +4,7 @@ import assert from 'node:assert/strict';
 import { describe, test } from 'node:test';
 import { newLoopbackContext, useServerAndBrowser } from './browser.mjs';
 import { withFakeShell } from './fake-shell.mjs';
+import { textContrasts } from '../support/contrast.mjs';
 import { reply, versionReplies } from '../../server/server.mjs';
 
 let server;
@@ -117,6 +118,39 @@ describe('with a fake shell', () => {
       assert.equal(await page.isDisabled('#update-gate-quit-btn'), false);
       assert.equal(await page.textContent('#update-gate-title'), 'Update Required');
     });
+  });
+
+  test('while a download runs, the buttons it holds look unavailable, and again available when it fails', async (t) => {
+    const cases = [
+      ['the Update Required screen', versionReplies.minimumAbove, '#update-gate-download-btn', '#update-gate-quit-btn', 'update-gate-quit-btn'],
+      ['the update offer', (extra) => versionReplies.newer('4.4.0', extra), '#update-available-download', '#update-available-dismiss', 'native-update-later'],
+    ];
+    for (const [name, version, download, other, otherClass] of cases) {
+      await t.test(name, async () => {
+        server.state.version = version({ downloadUrl: 'https://downloads.invalid/Velmorin.dmg' });
+        let failInstall;
+        const commands = {
+          download_and_install_update: () => new Promise((resolve, reject) => {
+            failInstall = () => reject(new Error('Download failed (404 Not Found)'));
+          }),
+        };
+        await withShell(commands, async (shell) => {
+          const page = await bootMain(shell);
+          await page.waitForSelector(other, { state: 'visible' });
+          // Dimmed as the app's other unavailable buttons are: its text stands out less.
+          const look = async () => (await textContrasts(page, `:has(> ${other})`)).find(([names]) => names.split(' ').includes(otherClass))[1];
+          const available = await look();
+          await page.click(download);
+          await shell.waitFor('the download', () => failInstall);
+          assert.equal(await page.isDisabled(other), true);
+          const held = await look();
+          assert.ok(held < available * 0.7, `${other} reads ${held} to 1 while held, ${available} before`);
+          failInstall();
+          await page.waitForFunction((id) => !document.querySelector(id).disabled, other);
+          assert.equal(await look(), available);
+        });
+      });
+    }
   });
 
   test('a download URL that is not a web URL is never handed to the installer', async () => {
