@@ -2,11 +2,12 @@
 // the admin upload fields are styled fields, not the engine's bare controls, and the music window's
 // text, secondary lines and playlist sheets too, reads at a contrast of at least 4.5 to 1 over its
 // dark backdrop, the audit log's severity labels in light and dark themes, and the home screen's
-// coin balance and the user's own letter in the friends list, the sign-in card's field hints, the
-// text on the dark theme's accent, the text on a tier's colour in the shop and the gift window, and
-// on the filled state colours (a room's category badge and connection banner, a buzz, the bell's
-// count), and the quiet texts of both themes, a room's topic in the directory under the pointer too,
-// and the dark theme's conversation.
+// coin balance and the user's own letter in the friends list, the sign-in card's field hints and
+// errors, the text on the dark theme's accent, the text on a tier's colour in the shop and the gift
+// window, and on the filled state colours (a room's category badge and connection banner, a buzz,
+// the bell's count, a conversation's unread count, a close button under the pointer), and the quiet
+// texts of both themes, a room's topic in the directory under the pointer too, and the dark theme's
+// conversation.
 import assert from 'node:assert/strict';
 import { afterEach, test } from 'node:test';
 import { useServerAndBrowser } from './browser.mjs';
@@ -145,17 +146,27 @@ test('the home screen\'s coin balance and the user\'s own letter read at 4.5:1 o
   }
 });
 
-test('the sign-in card\'s field hints read at 4.5:1 or better in the light theme: available, and taken', async () => {
-  const page = await (await newShell()).open('main', '/index.html');
-  await page.waitForSelector('#login-form', { state: 'visible' });
-  assert.equal(await page.evaluate(() => document.documentElement.dataset.theme), 'daylight');
-  await press(page, '.toggle-btn[data-tab="register"]');
-  for (const [name, state] of [['fresh_reader', 'field-success'], ['admin', 'field-error']]) {
-    await page.fill('#reg-username', name);
-    await page.waitForSelector(`#reg-username.${state}`);
-    const hints = (await textContrasts(page, '#register-form')).filter(([cls]) => /input-hint is-/.test(cls));
-    assert.equal(hints.length, 1, `${name}: ${JSON.stringify(hints)}`);
-    readable(hints);
+test('the sign-in card\'s field hints and errors read at 4.5:1 or better in both themes: available, taken, and a wrong password', async () => {
+  for (const theme of ['daylight', 'nord']) {
+    const page = await (await newShell(theme)).open('main', '/index.html');
+    await page.waitForSelector('#login-form', { state: 'visible' });
+    assert.equal(await page.evaluate(() => document.documentElement.dataset.theme), theme);
+    await page.fill('#login-username', 'demo');
+    await page.fill('#login-password', 'not-the-password');
+    await press(page, '#age-verify-login');
+    await press(page, '#login-form .btn-primary');
+    await page.waitForSelector('#login-password.field-error');
+    const wrong = (await textContrasts(page, '#login-form')).filter(([cls]) => /input-hint is-|field-error-msg/.test(cls));
+    assert.equal(wrong.length, 1, `${theme}: ${JSON.stringify(wrong)}`);
+    readable(wrong);
+    await press(page, '.toggle-btn[data-tab="register"]');
+    for (const [name, state] of [['fresh_reader', 'field-success'], ['admin', 'field-error']]) {
+      await page.fill('#reg-username', name);
+      await page.waitForSelector(`#reg-username.${state}`);
+      const hints = (await textContrasts(page, '#register-form')).filter(([cls]) => /input-hint is-/.test(cls));
+      assert.equal(hints.length, 1, `${theme}, ${name}: ${JSON.stringify(hints)}`);
+      readable(hints);
+    }
   }
 });
 
@@ -281,6 +292,19 @@ test('a count on the error colour reads at 4.5:1 or better, in both themes: the 
     const count = (await textContrasts(main, '#home-screen')).filter(([name]) => name.includes('home-badge'));
     assert.ok(count.length >= 1, `${theme}: ${JSON.stringify(count)}`);
     readable(count);
+  }
+});
+
+test('on the error colour, a conversation\'s unread count and a window\'s close button under the pointer read at 4.5:1 or better, in both themes', async () => {
+  server.state.rooms.push({ id: 940, code: 'dm-1-2-unread', is_dm: true, members: [1, 2], unread_count: 3 });
+  for (const theme of ['nord', 'daylight']) {
+    const tool = await popout('demo', 'connections-self', '/index.html?popout=connections&code=self', { theme });
+    await tool.waitForSelector('.connections-unread');
+    readable((await textContrasts(tool, '#connections-modal')).filter(([name]) => name.includes('connections-unread')));
+    await tool.locator('.window-control-close:visible').first().hover();
+    const closing = (await textContrasts(tool, ':has(> .window-control-close:hover)')).filter(([name]) => name.includes('window-control-close'));
+    assert.equal(closing.length, 1, `${theme}: ${JSON.stringify(closing)}`);
+    readable(closing);
   }
 });
 
