@@ -181,6 +181,19 @@ test('the saved-accounts list closes when the user moves on, and a click where i
   }
 });
 
+test('before agreeing, a press on the terms box opens the Terms of Use', async () => {
+  await withShell({}, async (shell) => {
+    const page = await signInScreen(shell);
+    await page.click('.toggle-btn[data-tab="register"]');
+    // Where the box is drawn: the first place a user presses to tick it.
+    const box = await page.locator('#terms-agree-register').boundingBox();
+    assert.ok(box.width > 0 && box.height > 0);
+    await page.mouse.click(box.x + box.width / 2, box.y + box.height / 2);
+    await page.waitForSelector('#tou-modal.is-open');
+    assert.equal(await page.isChecked('#terms-agree-register'), false);
+  });
+});
+
 test('creating an account: the Terms of Use read to the end, then the new account signs in', async () => {
   await withShell({}, async (shell) => {
     const page = await signInScreen(shell);
