@@ -24,6 +24,7 @@ function freshUser(fields = {}) {
 }
 
 const sessionOf = (user) => ({ token: server.issueToken(user.username), user: server.publicUser(user) });
+const httpCalls = (path) => server.log.filter((e) => e.kind === 'http' && e.path === path);
 const connects = (userId) => server.log.filter((e) => e.kind === 'socket-connect' && e.userId === userId).length;
 const requests = (path) => server.log.filter((e) => e.kind === 'http' && e.path === path);
 const notices = (page) => page.$$eval('#notice-stack .notice', (items) => items.map((i) => i.textContent));
@@ -223,14 +224,21 @@ test('the manual update check offers a newer version, and a failed check leaves 
   }
 });
 
-test('Delete My Account asks for the password, deletes the account and signs the main window out', async () => {
+test('Delete My Account asks for the password, deletes the account, signs the main window out and closes every pop-out', async () => {
   const user = freshUser();
-  await withSettings(user, async ({ main, settings }) => {
+  await withSettings(user, async ({ shell, main, settings }) => {
+    // A room open beside the settings: it must not be left showing a sign-in form of its own.
+    const room = await shell.open('room-lobby', '/index.html?popout=room&code=lobby');
+    await room.waitForSelector('#room-float-send-btn-lobby', { state: 'visible' });
     await settings.click('#delete-account-btn');
     await settings.waitForSelector('#native-dialog', { state: 'visible' });
     await settings.fill('#native-dialog-input', user.password);
     await settings.click('#native-dialog-ok');
     await main.waitForSelector('#login-form', { state: 'visible' });
     assert.equal(server.state.users.includes(user), false);
+    await shell.waitFor('the pop-outs to close', () => !shell.windows.has('room-lobby') && !shell.windows.has('settings-self'));
+    // The account is gone: nothing is ended on the server, and its login lock is given back.
+    assert.equal(httpCalls('/api/auth/logout').length, 0);
+    assert.ok(shell.names('command', 'settings-self').includes('release_login_lock'));
   });
 });

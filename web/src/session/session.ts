@@ -343,7 +343,7 @@ export class Session {
 
   /** The Delete My Account button. */
   async deleteAccount(): Promise<void> {
-    const { notices, realtime, store } = this.deps;
+    const { notices, realtime } = this.deps;
     const password = await this.deps.dialog({
       title: 'Delete My Account',
       text: 'Enter your password to permanently delete your account. This cannot be undone.',
@@ -365,9 +365,9 @@ export class Session {
     }
     const user = this.currentUser;
     if (user) await this.deps.deleteKeyDatabase(user).catch((err) => console.warn('[session] key database not deleted', err));
-    store.clearSession();
-    // The button lives in the settings pop-out: every other window signs out with it.
-    this.broadcastSession(null, null);
-    this.deps.reload();
+    // The account is gone: every window signs out and the pop-outs close, as at a logout, with
+    // nothing to end on the server. The button lives in the settings pop-out, which closes too.
+    this.endSession({ tellServer: false, tellWindows: true, releaseLock: true, closePopouts: true });
+    if (this.isMain) this.deps.reload();
   }
 }
