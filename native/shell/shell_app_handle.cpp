@@ -82,7 +82,7 @@ void ShellAppHandle::close_web_engine() {
         closing.started = true;
         auto close = [this] {
             std::string database = shell_.close_web_engine();
-            std::lock_guard closed(closing.mutex);
+            std::lock_guard guard(closing.mutex);
             closing.database = std::move(database);
             closing.done = true;
             closing.closed.notify_all();
