@@ -24,7 +24,6 @@ function freshUser(fields = {}) {
 }
 
 const sessionOf = (user) => ({ token: server.issueToken(user.username), user: server.publicUser(user) });
-const httpCalls = (path) => server.log.filter((e) => e.kind === 'http' && e.path === path);
 const connects = (userId) => server.log.filter((e) => e.kind === 'socket-connect' && e.userId === userId).length;
 const requests = (path) => server.log.filter((e) => e.kind === 'http' && e.path === path);
 const notices = (page) => page.$$eval('#notice-stack .notice', (items) => items.map((i) => i.textContent));
@@ -238,7 +237,7 @@ test('Delete My Account asks for the password, deletes the account, signs the ma
     assert.equal(server.state.users.includes(user), false);
     await shell.waitFor('the pop-outs to close', () => !shell.windows.has('room-lobby') && !shell.windows.has('settings-self'));
     // The account is gone: nothing is ended on the server, and its login lock is given back.
-    assert.equal(httpCalls('/api/auth/logout').length, 0);
+    assert.equal(requests('/api/auth/logout').length, 0);
     assert.ok(shell.names('command', 'settings-self').includes('release_login_lock'));
   });
 });
