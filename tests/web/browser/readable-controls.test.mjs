@@ -6,8 +6,8 @@
 // errors, the text on the dark theme's accent, the text on a tier's colour in the shop and the gift
 // window, and on the filled state colours (a room's category badge and connection banner, a buzz,
 // the bell's count, a conversation's unread count, a close button under the pointer), and the quiet
-// texts of both themes, a room's topic in the directory under the pointer too, and the dark theme's
-// conversation.
+// texts of both themes, a room's topic and Joined tag in the directory under the pointer too, and
+// the dark theme's conversation.
 import assert from 'node:assert/strict';
 import { afterEach, test } from 'node:test';
 import { useServerAndBrowser } from './browser.mjs';
@@ -308,14 +308,15 @@ test('on the error colour, a conversation\'s unread count and a window\'s close 
   }
 });
 
-test('a room\'s topic in the rooms directory reads at 4.5:1 or better under the pointer, in both themes', async () => {
+test('a room\'s topic and its Joined tag in the rooms directory read at 4.5:1 or better under the pointer, in both themes', async () => {
+  server.state.rooms.push({ id: 941, code: 'joined941', name: 'Joined Room', topic: 'Members only chat', is_dm: false, is_private: false, members: [user('demo').id] });
   for (const theme of ['nord', 'daylight']) {
     const page = await popout('demo', 'rooms-self', '/index.html?popout=rooms&code=self', { theme });
-    await page.waitForSelector('.room-list-item .room-list-topic', { state: 'visible' });
-    await page.hover('.room-list-item:has(.room-list-topic)');
-    const topic = (await textContrasts(page, '.room-list-item:hover')).filter(([name]) => name.includes('room-list-topic'));
-    assert.equal(topic.length, 1, `${theme}: ${JSON.stringify(topic)}`);
-    readable(topic);
+    await page.waitForSelector('.room-list-item:has(.room-list-joined) .room-list-topic', { state: 'visible' });
+    await page.hover('.room-list-item:has(.room-list-joined)');
+    const shown = (await textContrasts(page, '.room-list-item:hover')).filter(([name]) => /room-list-(topic|joined)/.test(name));
+    assert.equal(shown.length, 2, `${theme}: ${JSON.stringify(shown)}`);
+    readable(shown);
   }
 });
 
