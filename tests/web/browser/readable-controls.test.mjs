@@ -6,8 +6,8 @@
 // errors, the text on the dark theme's accent, the text on a tier's colour in the shop and the gift
 // window, and on the filled state colours (a room's category badge and connection banner, a buzz,
 // the bell's count, a conversation's unread count, a close button under the pointer), and the quiet
-// texts of both themes, a room's topic and Joined tag in the directory under the pointer too, and
-// the dark theme's conversation.
+// texts of both themes, a room's Joined tag and, under the pointer, its topic in the directory, and
+// the conversation of both themes.
 import assert from 'node:assert/strict';
 import { afterEach, test } from 'node:test';
 import { useServerAndBrowser } from './browser.mjs';
@@ -308,11 +308,12 @@ test('on the error colour, a conversation\'s unread count and a window\'s close 
   }
 });
 
-test('a room\'s topic and its Joined tag in the rooms directory read at 4.5:1 or better under the pointer, in both themes', async () => {
+test('a room\'s Joined tag in the rooms directory reads at 4.5:1 or better, and with its topic under the pointer too, in both themes', async () => {
   server.state.rooms.push({ id: 941, code: 'joined941', name: 'Joined Room', topic: 'Members only chat', is_dm: false, is_private: false, members: [user('demo').id] });
   for (const theme of ['nord', 'daylight']) {
     const page = await popout('demo', 'rooms-self', '/index.html?popout=rooms&code=self', { theme });
     await page.waitForSelector('.room-list-item:has(.room-list-joined) .room-list-topic', { state: 'visible' });
+    readable((await textContrasts(page, '.room-list-item:has(.room-list-joined)')).filter(([name]) => name.includes('room-list-joined')));
     await page.hover('.room-list-item:has(.room-list-joined)');
     const shown = (await textContrasts(page, '.room-list-item:hover')).filter(([name]) => /room-list-(topic|joined)/.test(name));
     assert.equal(shown.length, 2, `${theme}: ${JSON.stringify(shown)}`);
@@ -320,13 +321,15 @@ test('a room\'s topic and its Joined tag in the rooms directory read at 4.5:1 or
   }
 });
 
-test('the room\'s conversation reads at 4.5:1 or better in the dark theme: an author without a colour, the time and the format buttons', async () => {
+test('the room\'s conversation reads at 4.5:1 or better in both themes: an author without a colour, the time and the format buttons', async () => {
   const room = { id: 993, code: 'readable993', name: 'Readable', topic: '', is_dm: false, is_private: false, created_by: user('admin').id };
   server.state.rooms.push(room);
   server.seedRoomMessages(room.code, 1, { userIds: [user('demo').id] });
-  const page = await popout('demo', `room-${room.code}`, `/index.html?popout=room&code=${room.code}`, { theme: 'nord' });
-  await page.waitForSelector(`#room-float-modal-${room.code} .message-time`, { state: 'visible' });
-  const quiet = (await textContrasts(page, `#room-float-modal-${room.code} .room-float-main`)).filter(([name]) => /message-author|message-time|fmt-btn|sender-name/.test(name));
-  assert.ok(quiet.length >= 4, JSON.stringify(quiet));
-  readable(quiet);
+  for (const theme of ['nord', 'daylight']) {
+    const page = await popout('demo', `room-${room.code}`, `/index.html?popout=room&code=${room.code}`, { theme });
+    await page.waitForSelector(`#room-float-modal-${room.code} .message-time`, { state: 'visible' });
+    const quiet = (await textContrasts(page, `#room-float-modal-${room.code} .room-float-main`)).filter(([name]) => /message-author|message-time|fmt-btn|sender-name/.test(name));
+    assert.ok(quiet.length >= 4, `${theme}: ${JSON.stringify(quiet)}`);
+    readable(quiet);
+  }
 });
