@@ -148,6 +148,34 @@ test('a gatekeeper refusal is a warning; the remembered name fills its saved pas
   });
 });
 
+test('forgetting an account takes its filled-in saved password out of the form too; a typed one stays', async (t) => {
+  const cases = [
+    // what the password field holds when the account is forgotten, and what stays
+    ['the saved password', null, ''],
+    ['a password typed over it', 'typed-by-hand', 'typed-by-hand'],
+  ];
+  for (const [name, typed, left] of cases) {
+    await t.test(name, () => withShell({
+      get_saved_password: ({ args }) => (args.username === 'demo' ? 'demo1234' : null),
+      delete_saved_password: () => null,
+    }, async (shell) => {
+      const page = await shell.open('main', '/index.html', {
+        init: { fn: () => localStorage.setItem('velmorin_login_history', '["demo"]') },
+      });
+      await page.evaluate(() => window.__velmorinBoot);
+      await press(page, '#login-username-toggle');
+      await press(page, '.username-dropdown-item[data-username="demo"] .username-dropdown-name');
+      await page.waitForFunction(() => document.getElementById('login-password').value === 'demo1234');
+      if (typed) await page.fill('#login-password', typed);
+      await press(page, '#login-username-toggle');
+      await press(page, '.username-dropdown-item[data-username="demo"] .username-dropdown-item-remove');
+      await shell.waitFor('the keychain entry to go', () => shell.calls.some((c) => c.name === 'delete_saved_password'));
+      assert.equal(await page.inputValue('#login-password'), left);
+      assert.equal(await page.isChecked('#save-password'), !!typed);
+    }));
+  }
+});
+
 test('the saved-accounts list closes when the user moves on, and a click where it covers the password field reaches the field', async (t) => {
   const cases = [
     // history, typed name, how the user moves on

@@ -9,6 +9,9 @@ import {
 type Store = Pick<Storage, 'getItem' | 'setItem'> | null;
 
 export class LoginHistory {
+  /** The name whose saved password the keychain filled in, and that password. */
+  private filled: { name: string; password: string } | null = null;
+
   constructor(private readonly doc: Document, private readonly local: Store, private readonly keychain: Keychain) {}
 
   private el<T extends HTMLElement = HTMLElement>(id: string): T | null {
@@ -42,12 +45,24 @@ export class LoginHistory {
     this.renderLoginHistory(this.currentFilter());
   }
 
-  /** Out of the history, and its saved password out of the keychain. */
+  /** Out of the history, and its saved password out of the keychain and the form. */
   forgetLogin(name: string): void {
     if (!this.dropdown) return;
     this.store(forgottenLogins(this.list(), name));
     this.keychain.delete(name);
+    this.dropFilledPassword(name);
     this.renderLoginHistory(this.currentFilter());
+  }
+
+  /** A forgotten account's filled-in password would still sign in, or show under the eye button. */
+  private dropFilledPassword(name: string): void {
+    const field = this.el<HTMLInputElement>('login-password');
+    const filled = this.filled;
+    if (!field || !filled || filled.name.toLowerCase() !== name.toLowerCase() || field.value !== filled.password) return;
+    field.value = '';
+    const save = this.el<HTMLInputElement>('save-password');
+    if (save) save.checked = false;
+    this.filled = null;
   }
 
   private currentFilter(): string {
@@ -115,6 +130,7 @@ export class LoginHistory {
     const save = this.el<HTMLInputElement>('save-password');
     if (field) field.value = password;
     if (save) save.checked = true;
+    this.filled = { name, password };
   }
 
   async pick(name: string): Promise<void> {
