@@ -138,6 +138,8 @@ test('saving the profile never erases the bio: left out while the profile has no
   closed = new Promise((resolve) => edit.once('close', resolve));
   await press(edit, '#save-rename-btn');
   await closed;
+  // The window closes as it sends: the server reads the bio a moment later.
+  await bob.shell.waitFor('the bio at the server', () => sets().length > 0);
   assert.deepEqual(sets(), [{ bio: 'keep me too' }]);
   assert.equal(user('bob').bio, 'keep me too');
 });
