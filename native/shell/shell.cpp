@@ -38,7 +38,9 @@ QString facility_script(Facility facility) {
 
 }  // namespace
 
-OpenWindows::~OpenWindows() {
+OpenWindows::~OpenWindows() { close_all(); }
+
+void OpenWindows::close_all() {
     // Each window leaves the map from its destructor, so a copy is walked.
     auto open = windows_;
     for (auto& [label, window] : open) delete window;
@@ -129,8 +131,7 @@ std::string Shell::close_web_engine() {
     if (profile_ && !profile_->isOffTheRecord())
         database = local_storage_database_lock(profile_->persistentStoragePath().toStdString());
     // A profile goes only once no page uses it.
-    auto open = windows_.by_label();
-    for (auto& [label, window] : open) delete window;
+    windows_.close_all();
     profile_.reset();
     return database;
 }

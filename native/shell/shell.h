@@ -33,6 +33,8 @@ public:
     OpenWindows() = default;
     ~OpenWindows();
     OpenWindows(const OpenWindows&) = delete;
+    // Deletes every open window.
+    void close_all();
     OpenWindows& operator=(const OpenWindows&) = delete;
 
     std::map<std::string, WebViewWindow*, std::less<>>& by_label() { return windows_; }

@@ -3,7 +3,7 @@
 import { DisposableStore, listenDom, type Disposer } from '../util/disposable';
 import type { Keychain } from './keychain';
 import {
-  filterLogins, forgottenLogins, LOGIN_HISTORY_KEY, parseLoginHistory, rememberedLogin, rememberedLogins,
+  filterLogins, forgottenLogins, LOGIN_HISTORY_KEY, parseLoginHistory, rememberedLogin, rememberedLogins, sameLogin,
 } from './rules';
 
 type Store = Pick<Storage, 'getItem' | 'setItem'> | null;
@@ -58,7 +58,7 @@ export class LoginHistory {
   private dropFilledPassword(name: string): void {
     const field = this.el<HTMLInputElement>('login-password');
     const filled = this.filled;
-    if (!field || !filled || filled.name.toLowerCase() !== name.toLowerCase() || field.value !== filled.password) return;
+    if (!field || !filled || !sameLogin(filled.name, name) || field.value !== filled.password) return;
     field.value = '';
     const save = this.el<HTMLInputElement>('save-password');
     if (save) save.checked = false;

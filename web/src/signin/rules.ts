@@ -5,7 +5,8 @@ import { PASSWORD_MAX_LENGTH, PASSWORD_MIN_LENGTH, PASSWORD_TOO_LONG, PASSWORD_T
 export const LOGIN_HISTORY_KEY = 'velmorin_login_history';
 const LOGIN_HISTORY_MAX = 15;
 
-const same = (a: string, b: string): boolean => a.toLowerCase() === b.toLowerCase();
+/** Two user names that are the same login: case is ignored. */
+export const sameLogin = (a: string, b: string): boolean => a.toLowerCase() === b.toLowerCase();
 
 /** The stored history; a missing or unreadable value counts as empty. */
 export function parseLoginHistory(text: string | null): string[] {
@@ -20,11 +21,11 @@ export function parseLoginHistory(text: string | null): string[] {
 
 /** The name first, no other entry equal to it when case is ignored, at most 15 entries. */
 export function rememberedLogins(history: readonly string[], name: string): string[] {
-  return [name, ...history.filter((entry) => !same(entry, name))].slice(0, LOGIN_HISTORY_MAX);
+  return [name, ...history.filter((entry) => !sameLogin(entry, name))].slice(0, LOGIN_HISTORY_MAX);
 }
 
 export function forgottenLogins(history: readonly string[], name: string): string[] {
-  return history.filter((entry) => !same(entry, name));
+  return history.filter((entry) => !sameLogin(entry, name));
 }
 
 /** Entries containing the filter, case ignored; an empty filter keeps all. */
@@ -35,7 +36,7 @@ export function filterLogins(history: readonly string[], filter: string): string
 
 /** The entry equal to the text when case is ignored, or null. */
 export function rememberedLogin(history: readonly string[], text: string): string | null {
-  return text ? history.find((entry) => same(entry, text)) ?? null : null;
+  return text ? history.find((entry) => sameLogin(entry, text)) ?? null : null;
 }
 
 const EXAMPLE_EMAIL = 'you@example.com';
