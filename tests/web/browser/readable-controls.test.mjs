@@ -6,8 +6,8 @@
 // errors, the text on the dark theme's accent, the text on a tier's colour in the shop and the gift
 // window, and on the filled state colours (a room's category badge and connection banner, a buzz,
 // the bell's count, a conversation's unread count, a close button under the pointer), and the quiet
-// texts of both themes, a room's Joined tag and, under the pointer, its topic in the directory, and
-// the conversation of both themes.
+// texts of both themes, a room's Joined tag and, under the pointer, its topic in the directory, the
+// conversation of both themes, and the room games' states and lines.
 import assert from 'node:assert/strict';
 import { afterEach, test } from 'node:test';
 import { useServerAndBrowser } from './browser.mjs';
@@ -331,5 +331,62 @@ test('the room\'s conversation reads at 4.5:1 or better in both themes: an autho
     const quiet = (await textContrasts(page, `#room-float-modal-${room.code} .room-float-main`)).filter(([name]) => /message-author|message-time|fmt-btn|sender-name/.test(name));
     assert.ok(quiet.length >= 4, `${theme}: ${JSON.stringify(quiet)}`);
     readable(quiet);
+  }
+});
+
+test('the room games\' states read at 4.5:1 or better in both themes: Trivia\'s and Name That Tune\'s status, pause and end, the last seconds, and their lines in the conversation', async () => {
+  const admin = user('admin');
+  for (const theme of ['nord', 'daylight']) {
+    const room = { id: theme === 'nord' ? 994 : 995, code: `games-${theme}`, name: `Games ${theme}`, topic: '', is_dm: false, is_private: false, created_by: admin.id };
+    server.state.rooms.push(room);
+    const { code } = room;
+    // The main window hands the session to the game windows the room opens.
+    const shell = await newShell(theme);
+    const main = await shell.open('main', '/index.html', { session: { token: server.issueToken(admin.id), user: server.publicUser(admin) } });
+    await main.waitForSelector('#home-screen', { state: 'visible' });
+    const page = await shell.open(`room-${code}`, `/index.html?popout=room&code=${code}`);
+    await page.waitForSelector(`#room-float-modal-${code}`, { state: 'visible' });
+
+    await press(page, `#room-float-tb-trivia-${code}`);
+    const trivia = await shell.waitFor('the Trivia window', () => shell.page(`trivia-${code}`));
+    await trivia.waitForSelector(`#room-trivia-setup-panel-${code}`, { state: 'visible' });
+    const question = { category: 'general', questionIndex: 0, totalQuestions: 3, question: 'Capital of France?', hint: '' };
+    // A question in its last seconds: the timer turns urgent.
+    server.push('trivia-state', { channelCode: code, active: true, paused: false, roundEnd: Date.now() + 8000, scores: {}, currentQuestion: question });
+    await trivia.waitForSelector(`#room-trivia-timer-${code}.trivia-timer-urgent`, { state: 'visible' });
+    const running = (await textContrasts(trivia, `.room-trivia-popup`)).filter(([name]) => /trivia-(status|danger|timer)/.test(name));
+    assert.equal(running.length, 3, `${theme}: ${JSON.stringify(running)}`);
+    readable(running);
+    server.push('trivia-state', { channelCode: code, active: true, paused: true, roundEnd: null, scores: {}, currentQuestion: question });
+    await trivia.waitForSelector(`#room-trivia-paused-badge-${code}`, { state: 'visible' });
+    const paused = (await textContrasts(trivia, `.room-trivia-popup`)).filter(([name]) => /trivia-(status|paused-badge)/.test(name));
+    assert.equal(paused.length, 2, `${theme}: ${JSON.stringify(paused)}`);
+    readable(paused);
+
+    await press(page, `#room-float-tb-ntt-${code}`);
+    const ntt = await shell.waitFor('the Name That Tune window', () => shell.page(`ntt-${code}`));
+    await ntt.fill(`#room-ntt-search-input-${code}`, 'hello');
+    await ntt.press(`#room-ntt-search-input-${code}`, 'Enter');
+    await ntt.waitForSelector(`#room-ntt-search-results-${code} .ntt-select-btn`, { state: 'visible' });
+    await press(ntt, `#room-ntt-search-results-${code} .room-karaoke-item:first-child .ntt-select-btn`);
+    await press(ntt, `#room-ntt-start-btn-${code}`);
+    await ntt.waitForFunction((c) => document.getElementById(`room-ntt-status-${c}`).textContent === 'Live', code);
+    const live = (await textContrasts(ntt, `.room-ntt-popup`)).filter(([name]) => /ntt-(status|danger)/.test(name));
+    assert.equal(live.length, 2, `${theme}: ${JSON.stringify(live)}`);
+    readable(live);
+    await press(ntt, `#room-ntt-pause-btn-${code}`);
+    await ntt.waitForSelector(`.room-ntt-popup .ntt-paused-badge`, { state: 'visible' });
+    readable((await textContrasts(ntt, `.room-ntt-popup`)).filter(([name]) => /ntt-(status|paused-badge)/.test(name)));
+
+    // The conversation: a member's guess with the host's approve mark, and the games' lines.
+    server.sendRoomMessageAs(code, user('demo').id, 'hello one');
+    server.sendRoomMessageAs(code, admin.id, 'Question 1/3: Capital of France?', { trivia_announcement: true, trivia_type: 'question' });
+    await page.waitForSelector(`#room-float-messages-${code} .ntt-approve-btn`, { state: 'visible' });
+    await page.waitForSelector(`#room-float-messages-${code} .trivia-announcement-msg`, { state: 'visible' });
+    const lines = (await textContrasts(page, `#room-float-messages-${code}`)).filter(([name]) => /ntt-approve-btn|announcement-msg/.test(name));
+    assert.ok(lines.some(([name]) => name.includes('ntt-approve-btn')) && lines.some(([name]) => name.includes('trivia-announcement')) && lines.some(([name]) => name.includes('ntt-announcement')), `${theme}: ${JSON.stringify(lines)}`);
+    readable(lines);
+    server.stopTrivia();
+    server.stopNtt();
   }
 });
