@@ -7,7 +7,8 @@
 // window, and on the filled state colours (a room's category badge and connection banner, a buzz,
 // the bell's count, a conversation's unread count, a close button under the pointer), and the quiet
 // texts of both themes, a room's Joined tag and, under the pointer, its topic in the directory, the
-// conversation of both themes, and the room games' states and lines.
+// conversation of both themes, the room games' states and lines, and the karaoke results' YouTube
+// chip.
 import assert from 'node:assert/strict';
 import { afterEach, test } from 'node:test';
 import { useServerAndBrowser } from './browser.mjs';
@@ -48,6 +49,17 @@ async function settledHome(name, theme) {
   await main.waitForFunction(() => /^[\d,]+ QN$/.test(document.getElementById('home-wallet-balance')?.textContent ?? '')
     && !!document.querySelector('.friend-self .friend-avatar') && !!document.querySelector('.friend-self .friend-tag'));
   return main;
+}
+
+/** A room window of `name`'s app in `theme`, beside its main window, which hands the session to the windows the room opens. */
+async function roomWithMain(name, code, theme) {
+  const shell = await newShell(theme);
+  const main = await shell.open('main', '/index.html', { session: { token: server.issueToken(user(name).id), user: server.publicUser(user(name)) } });
+  await main.waitForSelector('#home-screen', { state: 'visible' });
+  const page = await shell.open(`room-${code}`, `/index.html?popout=room&code=${code}`);
+  await page.waitForSelector(`#room-float-modal-${code}`, { state: 'visible' });
+  page.shell = shell;
+  return page;
 }
 
 /** Border, radius and background of a control as drawn. */
@@ -340,12 +352,8 @@ test('the room games\' states read at 4.5:1 or better in both themes: Trivia\'s 
     const room = { id: theme === 'nord' ? 994 : 995, code: `games-${theme}`, name: `Games ${theme}`, topic: '', is_dm: false, is_private: false, created_by: admin.id };
     server.state.rooms.push(room);
     const { code } = room;
-    // The main window hands the session to the game windows the room opens.
-    const shell = await newShell(theme);
-    const main = await shell.open('main', '/index.html', { session: { token: server.issueToken(admin.id), user: server.publicUser(admin) } });
-    await main.waitForSelector('#home-screen', { state: 'visible' });
-    const page = await shell.open(`room-${code}`, `/index.html?popout=room&code=${code}`);
-    await page.waitForSelector(`#room-float-modal-${code}`, { state: 'visible' });
+    const page = await roomWithMain('admin', code, theme);
+    const { shell } = page;
 
     await press(page, `#room-float-tb-trivia-${code}`);
     const trivia = await shell.waitFor('the Trivia window', () => shell.page(`trivia-${code}`));
@@ -388,5 +396,19 @@ test('the room games\' states read at 4.5:1 or better in both themes: Trivia\'s 
     readable(lines);
     server.stopTrivia();
     server.stopNtt();
+  }
+});
+
+test('a karaoke result that plays only on YouTube: its chip reads at 4.5:1 or better in both themes and its row lines up with the others', async () => {
+  for (const theme of ['nord', 'daylight']) {
+    const page = await roomWithMain('admin', 'lobby', theme);
+    await press(page, '#room-float-tb-karaoke-lobby');
+    const karaoke = await page.shell.waitFor('the karaoke window', () => page.shell.page('karaoke-lobby'));
+    await karaoke.waitForSelector('#room-karaoke-results-lobby .room-karaoke-item--yt .room-karaoke-yt-chip', { state: 'visible' });
+    const chip = (await textContrasts(karaoke, '#room-karaoke-results-lobby')).filter(([name]) => name.includes('yt-chip'));
+    assert.equal(chip.length, 1, `${theme}: ${JSON.stringify(chip)}`);
+    readable(chip);
+    const starts = await karaoke.$$eval('#room-karaoke-results-lobby .room-karaoke-item-title', (els) => new Set(els.map((el) => Math.round(el.getBoundingClientRect().left))).size);
+    assert.equal(starts, 1, `${theme}: every title starts at the same place`);
   }
 });

@@ -23,7 +23,10 @@ export const textContrasts = (page, selector) => page.evaluate((rootSelector) =>
   return texts.map((el) => {
     const back = backdrop(el);
     const [r, g, b, a = 1] = rgb(getComputedStyle(el).color);
-    const seen = over(back, [r, g, b, a * Number(getComputedStyle(el).opacity)]);
+    // A faded ancestor fades its text too.
+    let opacity = 1;
+    for (let at = el; at; at = at.parentElement) opacity *= Number(getComputedStyle(at).opacity);
+    const seen = over(back, [r, g, b, a * opacity]);
     const [l1, l2] = [luminance(seen), luminance(back)].sort((x, y) => y - x);
     return [el.className, Math.round(((l1 + 0.05) / (l2 + 0.05)) * 10) / 10];
   });
