@@ -7,8 +7,8 @@
 // window, and on the filled state colours (a room's category badge and connection banner, a buzz,
 // the bell's count, a conversation's unread count, a close button under the pointer), and the quiet
 // texts of both themes, a room's Joined tag and, under the pointer, its topic in the directory, the
-// conversation of both themes, the room games' states and lines, and the karaoke results' YouTube
-// chip.
+// conversation of both themes, the room games' states and lines, the karaoke results' YouTube
+// chip, and text in the accent's hue on the light theme.
 import assert from 'node:assert/strict';
 import { afterEach, test } from 'node:test';
 import { useServerAndBrowser } from './browser.mjs';
@@ -411,4 +411,19 @@ test('a karaoke result that plays only on YouTube: its chip reads at 4.5:1 or be
     const starts = await karaoke.$$eval('#room-karaoke-results-lobby .room-karaoke-item-title', (els) => new Set(els.map((el) => Math.round(el.getBoundingClientRect().left))).size);
     assert.equal(starts, 1, `${theme}: every title starts at the same place`);
   }
+});
+
+test('text in the accent\'s hue reads at 4.5:1 or better on the light theme: All Members\' rooms toggle and the Trivia panel\'s template link', async () => {
+  const page = await roomWithMain('admin', 'lobby', 'daylight');
+  const members = await page.shell.open('members-self', '/index.html?popout=members&code=self');
+  await members.waitForSelector('.aml-rooms-toggle', { state: 'visible' });
+  const toggle = (await textContrasts(members, '.aml-rooms')).filter(([name]) => name === '' || name.includes('aml-caret'));
+  assert.equal(toggle.length, 2, JSON.stringify(toggle));
+  readable(toggle);
+  await press(page, '#room-float-tb-trivia-lobby');
+  const trivia = await page.shell.waitFor('the Trivia window', () => page.shell.page('trivia-lobby'));
+  await trivia.waitForSelector('#room-trivia-manage-btn-lobby', { state: 'visible' });
+  await press(trivia, '#room-trivia-manage-btn-lobby');
+  await trivia.waitForSelector('#room-trivia-template-lobby', { state: 'visible' });
+  readable((await textContrasts(trivia, '#room-trivia-manage-panel-lobby')).filter(([name]) => name.includes('trivia-link-btn')));
 });

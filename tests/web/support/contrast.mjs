@@ -6,7 +6,9 @@ import assert from 'node:assert/strict';
  * Each text inside `selector` with its contrast ratio against what is drawn behind it: the
  * backgrounds of its own box and its ancestors, laid one over another from the page up.
  */
-export const textContrasts = (page, selector) => page.evaluate((rootSelector) => {
+export const textContrasts = (page, selector) => page.evaluate(async (rootSelector) => {
+  // What is read is the settled page: a window still fading or sliding in is measured once it is in.
+  await Promise.all(document.getAnimations().filter((a) => a.effect?.getTiming().iterations !== Infinity).map((a) => a.finished.catch(() => undefined)));
   const rgb = (text) => text.match(/[\d.]+/g).map(Number);
   const luminance = ([r, g, b]) => [r, g, b].map((v) => {
     const c = v / 255;
