@@ -3,6 +3,7 @@
 // ends. Each call window's end texts reach the DM windows as notes, which the tests read.
 import assert from 'node:assert/strict';
 import { test } from 'node:test';
+import { readable, textContrasts } from '../support/contrast.mjs';
 import { waitForNotice } from '../support/notices.mjs';
 import {
   app, callLabel, callWindow, freshDm, keptApp, notesIn, openDm, press, sentSignals, settle, traceOf, useCallServer, viewState, waitMediaIn, waitNote, waitState,
@@ -78,6 +79,24 @@ test('a call rings, shows in both DM windows, carries sound and picture both way
   assert.deepEqual(await buttonOf(ninaDm, code), { title: 'Start video call', active: false, ringing: false, locked: false });
   // The note is what the new conversation holds: it no longer says it has nothing.
   for (const dm of [demoDm, ninaDm]) assert.equal(await dm.evaluate((c) => !!document.querySelector(`#dm-float-messages-${c} .dm-float-empty`), code), false);
+  await settled(apps);
+});
+
+test('the DM windows\' call docks read at 4.5:1 or better: Answer while it rings, Return during the call', async () => {
+  const apps = await keptPair();
+  const code = freshDm();
+  const { ninaDm, callee } = await ringing(code, apps);
+  await waitDock(ninaDm, code, 'incoming');
+  const words = async (page, button) => (await textContrasts(page, `#dm-float-body-${code} .dm-call-dock`)).filter(([name]) => name === '' || name.includes(button));
+  const answer = await words(ninaDm, 'dm-call-dock-accept');
+  assert.ok(answer.length >= 1, JSON.stringify(answer));
+  readable(answer);
+  await press(callee, '.dm-call-accept');
+  await waitDock(ninaDm, code, 'active');
+  const back = await words(ninaDm, 'dm-call-dock-show');
+  assert.ok(back.length >= 1, JSON.stringify(back));
+  readable(back);
+  await press(callee, '.dm-call-hangup');
   await settled(apps);
 });
 
