@@ -8,7 +8,8 @@
 // the bell's count, a conversation's unread count, a close button under the pointer), and the quiet
 // texts of both themes, a room's Joined tag and, under the pointer, its topic in the directory, the
 // conversation of both themes, the room games' states and lines, the karaoke results' YouTube
-// chip, and text in the accent's hue on the light theme.
+// chip, text in the accent's hue on the light theme, and an unread notification's time and dismiss
+// button.
 import assert from 'node:assert/strict';
 import { afterEach, test } from 'node:test';
 import { useServerAndBrowser } from './browser.mjs';
@@ -426,4 +427,17 @@ test('text in the accent\'s hue reads at 4.5:1 or better on the light theme: All
   await press(trivia, '#room-trivia-manage-btn-lobby');
   await trivia.waitForSelector('#room-trivia-template-lobby', { state: 'visible' });
   readable((await textContrasts(trivia, '#room-trivia-manage-panel-lobby')).filter(([name]) => name.includes('trivia-link-btn')));
+});
+
+test('an unread notification\'s time and dismiss button read at 4.5:1 or better on its fill, in both themes', async () => {
+  for (const theme of ['nord', 'daylight']) {
+    const main = await settledHome('demo', theme);
+    server.notify(user('demo').id, { type: 'mention', title: 'Mentioned in Music', message: 'hi', data: {} });
+    await main.waitForFunction(() => /^[1-9]/.test(document.getElementById('home-notif-badge')?.textContent ?? ''));
+    await press(main, '#home-notif-btn');
+    await main.waitForSelector('#notification-center-modal.is-open .nc-item.unread .nc-dismiss', { state: 'visible' });
+    const quiet = (await textContrasts(main, '#notification-center-modal .nc-list')).filter(([name]) => /nc-item-time|nc-dismiss/.test(name));
+    assert.ok(quiet.length >= 2, `${theme}: ${JSON.stringify(quiet)}`);
+    readable(quiet);
+  }
 });
