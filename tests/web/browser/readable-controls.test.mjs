@@ -8,8 +8,8 @@
 // the bell's count, a conversation's unread count, a close button under the pointer), and the quiet
 // texts of both themes, a room's Joined tag and, under the pointer, its topic in the directory, the
 // conversation of both themes, the room games' states and lines, the karaoke results' YouTube
-// chip, text in the accent's hue on the light theme, and an unread notification's time and dismiss
-// button.
+// chip, text in the accent's hue on the light theme, an unread notification's time and dismiss
+// button, and a name without a colour under the pointer.
 import assert from 'node:assert/strict';
 import { afterEach, test } from 'node:test';
 import { useServerAndBrowser } from './browser.mjs';
@@ -439,5 +439,21 @@ test('an unread notification\'s time and dismiss button read at 4.5:1 or better 
     const quiet = (await textContrasts(main, '#notification-center-modal .nc-list')).filter(([name]) => /nc-item-time|nc-dismiss/.test(name));
     assert.ok(quiet.length >= 2, `${theme}: ${JSON.stringify(quiet)}`);
     readable(quiet);
+  }
+});
+
+test('a name without a colour reads at 4.5:1 or better under the pointer, in both themes: the home card\'s friend row and the room\'s member row', async () => {
+  for (const theme of ['nord', 'daylight']) {
+    const main = await settledHome('demo', theme);
+    await main.hover('.friend-self');
+    const friend = (await textContrasts(main, '.friend-self:hover')).filter(([name]) => name.includes('friend-name'));
+    assert.equal(friend.length, 1, `${theme}: ${JSON.stringify(friend)}`);
+    readable(friend);
+    const room = await popout('demo', 'room-lobby', '/index.html?popout=room&code=lobby', { theme });
+    await room.waitForSelector('#room-float-modal-lobby .user-item .user-item-name', { state: 'visible' });
+    await room.hover('#room-float-modal-lobby .user-item');
+    const member = (await textContrasts(room, '#room-float-modal-lobby .user-item:hover')).filter(([name]) => name.includes('user-item-name'));
+    assert.equal(member.length, 1, `${theme}: ${JSON.stringify(member)}`);
+    readable(member);
   }
 });
