@@ -222,7 +222,7 @@ test('the home card\'s Admin badge reads at 4.5:1 or better on its tint, in both
   }
 });
 
-test('text on a tier\'s colour reads at 4.5:1 or better, in both themes: the shop\'s buttons and the gift window\'s button and total; its shortfall in the light theme', async () => {
+test('text on a tier\'s colour reads at 4.5:1 or better, in both themes: the shop\'s buttons, an ID\'s grey one, and the gift window\'s button and total; its shortfall in the light theme', async () => {
   server.state.settings.services_enabled = 'true';
   const admin = user('admin');
   for (const theme of ['daylight', 'nord']) {
@@ -234,6 +234,12 @@ test('text on a tier\'s colour reads at 4.5:1 or better, in both themes: the sho
     const buttons = (await textContrasts(shop, '.svc-tier-grid')).filter(([name]) => name.includes('svc-tier-btn'));
     assert.ok(buttons.some(([name]) => name.includes('svc-tier-btn-need')), `${theme}: ${JSON.stringify(buttons)}`);
     readable(buttons);
+    // An ID type without a colour of its own is paid for in a mid grey.
+    await press(shop, '.svc-type-tab[data-tab="id"]');
+    await shop.waitForSelector('.svc-type-panel[data-panel="id"] .svc-id-btn', { state: 'visible' });
+    const id = (await textContrasts(shop, '.svc-type-panel[data-panel="id"]')).filter(([name]) => name.includes('svc-id-btn'));
+    assert.ok(id.length >= 1, `${theme}: ${JSON.stringify(id)}`);
+    readable(id);
 
     const gift = await shell.open('gift-self', `/index.html?popout=gift&code=self&giftKind=badge&targetUserId=${admin.id}&name=Admin&tier=&room=&bal=500`);
     await gift.waitForSelector('.gift-tier[data-tier="star"]');

@@ -175,11 +175,13 @@ test('tab session ids are v4 UUIDs kept for the window', () => {
   assert.equal(tabSessionId(memoryStorage(), { randomUUID: () => 'from-the-engine', getRandomValues: (a) => a }), 'from-the-engine');
 });
 
-test('inkOn keeps white on a colour unless near-black reads clearly better there', () => {
+test('inkOn keeps white on a colour unless near-black reads clearly better there, or reads where white does not', () => {
   const cases: Array<[string, string]> = [
     ['#000', '#fff'], ['#ffffff', '#1a1a1a'], ['#7c3aed', '#fff'], ['#1d4ed8', '#fff'],
     ['#fde047', '#1a1a1a'], ['#22c55e', '#1a1a1a'], ['#a3acbd', '#1a1a1a'], ['#fff8', '#1a1a1a'],
-    // About as good either way: white stays.
+    // A mid grey (a tier without a colour): white reads 3.5 to 1, near-black 4.9.
+    ['#888888', '#1a1a1a'],
+    // About as good either way, and neither reads at 4.5: white stays.
     ['#ff000080', '#fff'], ['#1E8A9E', '#fff'],
   ];
   for (const [colour, ink] of cases) assert.equal(inkOn(colour), ink, colour);

@@ -49,13 +49,15 @@ export function luminanceOf(hex: string): number {
 
 /**
  * Text drawn on a safe colour: white, the app's usual ink on a filled control, unless near-black
- * reads at least half as well again on it (a light colour).
+ * reads at least half as well again on it (a light colour), or white misses 4.5 to 1 where
+ * near-black meets it (a mid grey).
  */
 export function inkOn(hex: string): string {
   const colour = luminanceOf(hex);
   const onWhite = 1.05 / (colour + 0.05);
   const onDark = (colour + 0.05) / (DARK_INK_LUMINANCE + 0.05);
-  return onDark >= onWhite * 1.5 ? DARK_INK : '#fff';
+  const readable = 4.5;
+  return onDark >= onWhite * 1.5 || (onWhite < readable && onDark >= readable) ? DARK_INK : '#fff';
 }
 
 /** " un-fx <effect>" for a role text effect that is a plain class name, else "". */
