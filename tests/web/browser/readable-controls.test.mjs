@@ -222,7 +222,7 @@ test('the home card\'s Admin badge reads at 4.5:1 or better on its tint, in both
   }
 });
 
-test('text on a tier\'s colour reads at 4.5:1 or better, in both themes: the shop\'s buttons, an ID\'s grey one, and the gift window\'s button and total; its shortfall in the light theme', async () => {
+test('text on a tier\'s colour reads at 4.5:1 or better, in both themes: the shop\'s tier names and buttons, an ID\'s grey one, and the gift window\'s button and total; its shortfall in the light theme', async () => {
   server.state.settings.services_enabled = 'true';
   const admin = user('admin');
   for (const theme of ['daylight', 'nord']) {
@@ -231,7 +231,8 @@ test('text on a tier\'s colour reads at 4.5:1 or better, in both themes: the sho
     // Bronze and Silver are paid for in their colours; Mythic is beyond the balance.
     const shop = await shell.open('services-self', '/index.html?popout=services&code=self&room=');
     await shop.waitForSelector('.svc-tier-card[data-tier="silver"] .svc-tier-btn-pay');
-    const buttons = (await textContrasts(shop, '.svc-tier-grid')).filter(([name]) => name.includes('svc-tier-btn'));
+    const buttons = (await textContrasts(shop, '.svc-tier-grid')).filter(([name]) => /svc-tier-(btn|name)/.test(name));
+    assert.equal(buttons.filter(([name]) => name.includes('svc-tier-name')).length, 3, `${theme}: every tier's name`);
     assert.ok(buttons.some(([name]) => name.includes('svc-tier-btn-need')), `${theme}: ${JSON.stringify(buttons)}`);
     readable(buttons);
     // An ID type without a colour of its own is paid for in a mid grey.

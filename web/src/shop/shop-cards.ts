@@ -77,7 +77,9 @@ export function subscriptionCard(ctx: CardContext, kind: 'user' | 'room', tier: 
   const card = element(doc, 'div', { className: 'svc-tier-card', attrs: { 'data-tier': String(tier.id ?? '') }, style: { '--svc-accent': color } }, [
     element(doc, 'div', { className: 'svc-tier-head' }, [
       ctx.mark(tier),
-      element(doc, 'span', { className: 'svc-tier-name', text: tierName(tier), style: { color } }),
+      // In the text colour: a tier's own colour is made for names on the dark theme (silver read at
+      // 1.6 to 1 on the light one); the card's edge and its button carry the colour.
+      element(doc, 'span', { className: 'svc-tier-name', text: tierName(tier) }),
       element(doc, 'span', { className: 'svc-tier-chip', text: capacityChip(kind, tier) }),
     ]),
     element(doc, 'ul', { className: 'svc-tier-features' }, features.map((f) => element(doc, 'li', { text: f }))),
