@@ -9,7 +9,7 @@
 // texts of both themes, a room's Joined tag and, under the pointer, its topic in the directory, the
 // conversation of both themes, the room games' states and lines, the karaoke results' YouTube
 // chip, text in the accent's hue on the light theme, an unread notification's time and dismiss
-// button, and a name without a colour under the pointer.
+// button, a name without a colour under the pointer, and All Members' Admin badge.
 import assert from 'node:assert/strict';
 import { afterEach, test } from 'node:test';
 import { useServerAndBrowser } from './browser.mjs';
@@ -462,5 +462,15 @@ test('a name without a colour reads at 4.5:1 or better under the pointer, in bot
     const member = (await textContrasts(room, '#room-float-modal-lobby .user-item:hover')).filter(([name]) => name.includes('user-item-name'));
     assert.equal(member.length, 1, `${theme}: ${JSON.stringify(member)}`);
     readable(member);
+  }
+});
+
+test('All Members\' Admin badge reads at 4.5:1 or better, in both themes', async () => {
+  for (const theme of ['nord', 'daylight']) {
+    const members = await popout('admin', 'members-self', '/index.html?popout=members&code=self', { theme });
+    await members.waitForSelector('.aml-badge-admin', { state: 'visible' });
+    const badge = (await textContrasts(members, '.aml-list')).filter(([name]) => name.includes('aml-badge-admin'));
+    assert.ok(badge.length >= 1, `${theme}: ${JSON.stringify(badge)}`);
+    readable(badge);
   }
 });
