@@ -9,7 +9,8 @@
 // texts of both themes, a room's Joined tag and, under the pointer, its topic in the directory, the
 // conversation of both themes, the room games' states and lines, the karaoke results' YouTube
 // chip, text in the accent's hue on the light theme, an unread notification's time and dismiss
-// button, a name without a colour under the pointer, and All Members' Admin badge.
+// button, a name without a colour under the pointer, All Members' Admin badge, and the profile
+// card's window buttons on its banner.
 import assert from 'node:assert/strict';
 import { afterEach, test } from 'node:test';
 import { useServerAndBrowser } from './browser.mjs';
@@ -17,6 +18,7 @@ import { press } from '../support/press.mjs';
 import { FakeShell, withFakeShell } from './fake-shell.mjs';
 import { signedInMain } from './signed-in.mjs';
 import { readable, textContrasts } from '../support/contrast.mjs';
+import { pngPixelsInPage } from '../support/png-pixels.mjs';
 
 let server;
 let browser;
@@ -472,5 +474,24 @@ test('All Members\' Admin badge reads at 4.5:1 or better, in both themes', async
     const badge = (await textContrasts(members, '.aml-list')).filter(([name]) => name.includes('aml-badge-admin'));
     assert.ok(badge.length >= 1, `${theme}: ${JSON.stringify(badge)}`);
     readable(badge);
+  }
+});
+
+test('the profile card\'s window buttons read on its banner, in both themes: their glyph against what is drawn around it', async () => {
+  const lum = ([r, g, b]) => [r, g, b].map((v) => {
+    const c = v / 255;
+    return c <= 0.03928 ? c / 12.92 : ((c + 0.055) / 1.055) ** 2.4;
+  }).reduce((sum, c, i) => sum + c * [0.2126, 0.7152, 0.0722][i], 0);
+  for (const theme of ['nord', 'daylight']) {
+    const card = await popout('demo', `profile-${theme}`, `/index.html?popout=profile&code=${user('admin').id}&name=Admin`, { theme });
+    await card.waitForSelector('.profile-view-banner .window-control-close', { state: 'visible' });
+    // Read from the screen: the banner is a gradient, which no computed colour names.
+    const box = await card.locator('.profile-view-banner .window-control-close').boundingBox();
+    const shot = await card.screenshot({ clip: box });
+    const bytes = await card.evaluate(pngPixelsInPage, [shot.toString('base64')]);
+    const levels = [];
+    for (let i = 0; i < bytes.length; i += 4) levels.push(lum(bytes.slice(i, i + 3)));
+    const ratio = (Math.max(...levels) + 0.05) / (Math.min(...levels) + 0.05);
+    assert.ok(ratio >= 4.5, `${theme}: the close button's glyph stands out at ${ratio.toFixed(1)} to 1`);
   }
 });
