@@ -10,7 +10,7 @@
 // conversation of both themes, the room games' states and lines, the karaoke results' YouTube
 // chip, text in the accent's hue on the light theme, an unread notification's time and dismiss
 // button, a name without a colour under the pointer, All Members' Admin badge, and the profile
-// card's window buttons on its banner.
+// card's window buttons on its banner and its name.
 import assert from 'node:assert/strict';
 import { afterEach, test } from 'node:test';
 import { useServerAndBrowser } from './browser.mjs';
@@ -477,7 +477,7 @@ test('All Members\' Admin badge reads at 4.5:1 or better, in both themes', async
   }
 });
 
-test('the profile card\'s window buttons read on its banner, in both themes: their glyph against what is drawn around it', async () => {
+test('the profile card reads in both themes: its window buttons on its banner (their glyph against what is drawn around it) and a name without a colour', async () => {
   const lum = ([r, g, b]) => [r, g, b].map((v) => {
     const c = v / 255;
     return c <= 0.03928 ? c / 12.92 : ((c + 0.055) / 1.055) ** 2.4;
@@ -493,5 +493,9 @@ test('the profile card\'s window buttons read on its banner, in both themes: the
     for (let i = 0; i < bytes.length; i += 4) levels.push(lum(bytes.slice(i, i + 3)));
     const ratio = (Math.max(...levels) + 0.05) / (Math.min(...levels) + 0.05);
     assert.ok(ratio >= 4.5, `${theme}: the close button's glyph stands out at ${ratio.toFixed(1)} to 1`);
+    // A name without a colour of its own, in the accent's hue.
+    const name = (await textContrasts(card, '.profile-view-name')).filter(([cls]) => cls === '');
+    assert.equal(name.length, 1, `${theme}: ${JSON.stringify(name)}`);
+    readable(name);
   }
 });

@@ -165,7 +165,8 @@ export function renderProfileCard(doc: Document, record: ProfileRecord, options:
   nickname.replaceChildren(...(!options.own && options.nickname ? ['🏷️ ', options.nickname] : []));
   show(nickname, !options.own && !!options.nickname);
   const nameEl = part(doc, 'profile-view-name')!;
-  nameEl.replaceChildren(element(doc, 'span', { text: name, style: { color: accent ?? 'var(--accent)' } }), ...(options.crown ? [options.crown] : []));
+  // Without a colour of its own the name takes the accent's hue as links do: readable on the light theme too.
+  nameEl.replaceChildren(element(doc, 'span', { text: name, style: { color: accent ?? 'var(--text-link)' } }), ...(options.crown ? [options.crown] : []));
   const username = part(doc, 'profile-view-username')!;
   username.textContent = text(record.username) && text(record.username) !== text(record.displayName) ? `@${text(record.username)}` : '';
 
