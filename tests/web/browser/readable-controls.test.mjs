@@ -17,8 +17,7 @@ import { useServerAndBrowser } from './browser.mjs';
 import { press } from '../support/press.mjs';
 import { FakeShell, withFakeShell } from './fake-shell.mjs';
 import { signedInMain } from './signed-in.mjs';
-import { readable, textContrasts } from '../support/contrast.mjs';
-import { pngPixelsInPage } from '../support/png-pixels.mjs';
+import { readable, screenContrast, textContrasts } from '../support/contrast.mjs';
 
 let server;
 let browser;
@@ -478,20 +477,11 @@ test('All Members\' Admin badge reads at 4.5:1 or better, in both themes', async
 });
 
 test('the profile card reads in both themes: its window buttons on its banner (their glyph against what is drawn around it) and a name without a colour', async () => {
-  const lum = ([r, g, b]) => [r, g, b].map((v) => {
-    const c = v / 255;
-    return c <= 0.03928 ? c / 12.92 : ((c + 0.055) / 1.055) ** 2.4;
-  }).reduce((sum, c, i) => sum + c * [0.2126, 0.7152, 0.0722][i], 0);
   for (const theme of ['nord', 'daylight']) {
     const card = await popout('demo', `profile-${theme}`, `/index.html?popout=profile&code=${user('admin').id}&name=Admin`, { theme });
     await card.waitForSelector('.profile-view-banner .window-control-close', { state: 'visible' });
-    // Read from the screen: the banner is a gradient, which no computed colour names.
-    const box = await card.locator('.profile-view-banner .window-control-close').boundingBox();
-    const shot = await card.screenshot({ clip: box });
-    const bytes = await card.evaluate(pngPixelsInPage, [shot.toString('base64')]);
-    const levels = [];
-    for (let i = 0; i < bytes.length; i += 4) levels.push(lum(bytes.slice(i, i + 3)));
-    const ratio = (Math.max(...levels) + 0.05) / (Math.min(...levels) + 0.05);
+    // Read from the screen: the banner is a gradient.
+    const ratio = await screenContrast(card, '.profile-view-banner .window-control-close');
     assert.ok(ratio >= 4.5, `${theme}: the close button's glyph stands out at ${ratio.toFixed(1)} to 1`);
     // A name without a colour of its own, in the accent's hue.
     const name = (await textContrasts(card, '.profile-view-name')).filter(([cls]) => cls === '');

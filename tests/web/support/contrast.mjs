@@ -1,6 +1,7 @@
 // What a user can read: each text's contrast against what is drawn behind it, and the check that
 // every one of them reads at 4.5 to 1 or better.
 import assert from 'node:assert/strict';
+import { pngPixelsInPage } from './png-pixels.mjs';
 
 /**
  * Each text inside `selector` with its contrast ratio against what is drawn behind it: the
@@ -38,3 +39,20 @@ export const readable = (ratios) => {
   assert.ok(ratios.length > 0);
   assert.deepEqual(ratios.filter(([, ratio]) => ratio < 4.5), [], JSON.stringify(ratios));
 };
+
+/**
+ * The contrast of what the screen shows in the box of `selector`: its lightest pixels against its
+ * darkest (a glyph against its ground), for a text on a picture or a gradient, which no computed
+ * colour names.
+ */
+export async function screenContrast(page, selector) {
+  const shot = await page.screenshot({ clip: await page.locator(selector).boundingBox() });
+  const bytes = await page.evaluate(pngPixelsInPage, [shot.toString('base64')]);
+  const luminance = ([r, g, b]) => [r, g, b].map((v) => {
+    const c = v / 255;
+    return c <= 0.03928 ? c / 12.92 : ((c + 0.055) / 1.055) ** 2.4;
+  }).reduce((sum, c, i) => sum + c * [0.2126, 0.7152, 0.0722][i], 0);
+  const levels = [];
+  for (let i = 0; i < bytes.length; i += 4) levels.push(luminance(bytes.slice(i, i + 3)));
+  return (Math.max(...levels) + 0.05) / (Math.min(...levels) + 0.05);
+}
