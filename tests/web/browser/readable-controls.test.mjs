@@ -10,7 +10,7 @@
 // conversation of both themes, the room games' states and lines, the karaoke results' YouTube
 // chip, text in the accent's hue on the light theme, an unread notification's time and dismiss
 // button, a name without a colour under the pointer, All Members' Admin badge, and the profile
-// card's window buttons on its banner and its name.
+// card's window buttons on its banner and its name, and Room Options' tabs and hints.
 import assert from 'node:assert/strict';
 import { afterEach, test } from 'node:test';
 import { useServerAndBrowser } from './browser.mjs';
@@ -487,5 +487,18 @@ test('the profile card reads in both themes: its window buttons on its banner (t
     const name = (await textContrasts(card, '.profile-view-name')).filter(([cls]) => cls === '');
     assert.equal(name.length, 1, `${theme}: ${JSON.stringify(name)}`);
     readable(name);
+  }
+});
+
+test('Room Options\' unchosen tabs and its hints read at 4.5:1 or better on the dialog, in both themes', async () => {
+  for (const theme of ['nord', 'daylight']) {
+    const page = await popout('admin', `room-options-${theme}`, '/index.html?popout=room&code=lobby', { theme });
+    await page.waitForSelector('#room-float-modal-lobby', { state: 'visible' });
+    await press(page, '#room-float-tb-owner-lobby');
+    await press(page, '#room-options-modal .room-options-tab[data-tab="Avatar"]');
+    await page.waitForSelector('#room-options-modal .room-avatar-hint', { state: 'visible' });
+    const quiet = (await textContrasts(page, '#room-options-modal')).filter(([name]) => /room-options-tab|room-avatar-hint/.test(name));
+    assert.ok(quiet.filter(([name]) => name === 'room-options-tab').length >= 3, `${theme}: ${JSON.stringify(quiet)}`);
+    readable(quiet);
   }
 });
