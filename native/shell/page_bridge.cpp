@@ -57,14 +57,9 @@ void PageBridge::invoke(int id, const QString& command, const QString& args_json
         if (auto deep = check_page_json_depth(utf8); !deep) return settle(id, false, json_text(deep.error()));
         call.args = parse_page_args(utf8);
     }
-    // Task commands answer from a worker thread; the answer hops back to this object's thread
-    // and is dropped if the page has gone meanwhile.
-    QPointer<PageBridge> self(this);
-    call.answer = [self, id](Result<Json> result) {
-        QString json = result ? json_text(result.value()) : json_text(result.error());
-        bool ok = result.ok();
-        QMetaObject::invokeMethod(
-            qApp, [self, id, ok, json] { if (self) self->settle(id, ok, json); }, Qt::QueuedConnection);
+    // Task commands answer from a worker thread.
+    call.answer = [later = settle_later(id)](Result<Json> result) {
+        later(result.ok(), result ? json_text(result.value()) : json_text(result.error()));
     };
     shell_.dispatch_command(std::move(call));
 }
@@ -89,14 +84,22 @@ void PageBridge::dialog(int id, const QString& kind, const QString& message) {
     const bool confirm = kind == QLatin1String("confirm");
     DialogSpec box{DialogKind::Info, shell_.manifest().identity.product_name, message.toStdString(),
                    confirm ? std::vector<std::string>{"OK", "Cancel"} : std::vector<std::string>{"OK"}};
-    QPointer<PageBridge> self(this);
-    show_native_dialog(std::move(box), [self, id](bool ok) {
-        QMetaObject::invokeMethod(
-            qApp, [self, id, ok] { if (self) self->settle(id, true, ok ? "true" : "false"); }, Qt::QueuedConnection);
-    });
+    show_native_dialog(std::move(box), [later = settle_later(id)](bool ok) { later(true, ok ? "true" : "false"); });
 }
 
 void PageBridge::settle(int id, bool ok, const QString& json) { emit settled(id, ok, json); }
+
+std::function<void(bool, const QString&)> PageBridge::settle_later(int id) {
+    QPointer<PageBridge> self(this);
+    return [self, id, document = document_](bool ok, const QString& json) {
+        QMetaObject::invokeMethod(
+            qApp,
+            [self, id, document, ok, json] {
+                if (self && self->document_ == document) self->settle(id, ok, json);
+            },
+            Qt::QueuedConnection);
+    };
+}
 
 void PageBridge::deliver(const QString& event, const QString& payload_json, const QString& source) {
     if (listening_.contains(event)) emit delivered(event, payload_json, source);

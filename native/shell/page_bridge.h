@@ -2,6 +2,8 @@
 // The object a page's injected script talks to over the web channel. One per app page; it knows
 // its window's label, so a page cannot speak for another window.
 
+#include <functional>
+
 #include <QObject>
 #include <QSet>
 #include <QString>
@@ -21,12 +23,16 @@ public:
     // A built-in operation on the window labelled `target` (empty: the caller's own window).
     Q_INVOKABLE void call(int id, const QString& operation, const QString& target, const QString& args_json);
 
-    void settle(int id, bool ok, const QString& json);
     // Hands an event to the page when it listens to that name.
     void deliver(const QString& event, const QString& payload_json, const QString& source);
     void set_listening(const QString& event, bool listening);
     bool is_listening(const QString& event) const { return listening_.contains(event); }
-    void forget_listeners() { listening_.clear(); }
+    // A new document: the old one's listeners go, and so do the answers still owed to it, since
+    // the new document numbers its calls from 1 again and would take them for its own.
+    void new_document() {
+        listening_.clear();
+        ++document_;
+    }
 
     // The page's close-requested handlers ran and none prevented the close.
     Q_INVOKABLE void confirmClose();
@@ -39,10 +45,14 @@ signals:
 
 private:
     bool caller_is_app_page() const;
+    void settle(int id, bool ok, const QString& json);
+    // Settles `id` later, from the Qt thread, unless the window or its document has gone by then.
+    std::function<void(bool, const QString&)> settle_later(int id);
 
     Shell& shell_;
     WebViewWindow& window_;
     QSet<QString> listening_;
+    unsigned document_ = 0;
 };
 
 }  // namespace velmorin

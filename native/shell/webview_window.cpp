@@ -105,7 +105,7 @@ WebViewWindow::WebViewWindow(Shell& shell, const WindowDefinition& definition, Q
         // A new document starts a new channel: answers still on their way to the old one, and the
         // old document's listeners, must not reach it.
         connect(page, &QWebEnginePage::loadStarted, this, [this, page] {
-            bridge_->forget_listeners();
+            bridge_->new_document();
             attach_channel(page);
         });
         QWebEngineScript script;

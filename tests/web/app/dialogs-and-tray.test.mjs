@@ -47,6 +47,45 @@ test('confirm_quit answers the button pressed; two questions are two dialogs', a
   assert.equal(await main.evaluate('window.__VELMORIN__.invoke("os_perf_tier")'), 'modern');
 });
 
+// Records the id of every call the page's bridge sends over the channel, with its first text argument.
+const RECORD_CALL_IDS = `(() => {
+  const transport = qt.webChannelTransport;
+  const send = transport.send.bind(transport);
+  window.__callIds = [];
+  transport.send = (message) => {
+    const args = JSON.parse(message).args;
+    if (Array.isArray(args) && typeof args[0] === 'number') window.__callIds.push({ id: args[0], what: args[1] });
+    send(message);
+  };
+})()`;
+const lastCallId = () => main.evaluate('window.__callIds.at(-1).id');
+
+test('an answer owed to the document before a reload does not settle the reloaded page\'s call of the same number', async () => {
+  await main.evaluate(RECORD_CALL_IDS);
+  // Calls enough that the next one's number is beyond what the reloaded page makes as it starts.
+  for (let i = 0; i < 60; i++) await main.evaluate('window.__VELMORIN__.invoke("os_perf_tier")');
+  await main.evaluate('void window.__VELMORIN__.invoke("confirm_quit")');
+  const owed = await lastCallId();
+  await waitFor('the quit question', () => windowsTitled('Quit Velmorin').length === 1);
+
+  await main.client.Page.reload();
+  await main.waitFor('the new document\'s bridge', () => main.evaluate('typeof window.__VELMORIN__ === "object" && document.readyState === "complete"'));
+  await main.evaluate(RECORD_CALL_IDS);
+  await main.evaluate('window.__VELMORIN__.invoke("os_perf_tier")');
+  while ((await lastCallId()) < owed - 1) await main.evaluate('window.__VELMORIN__.invoke("os_perf_tier")');
+  await main.evaluate('window.__keep = "pending"; void window.confirm("Keep the draft?").then((v) => { window.__keep = v; })');
+  const asked = await main.evaluate('window.__callIds.find((c) => c.what === "confirm").id');
+  assert.equal(asked, owed, 'the new question has the number the old one had');
+
+  // The old question is answered; a round trip after it has closed shows whether its answer came.
+  await answerDialog('Quit Velmorin', 'Escape');
+  await waitFor('the quit question to close', () => windowsTitled('Quit Velmorin').length === 0);
+  await main.evaluate('window.__VELMORIN__.invoke("os_perf_tier")');
+  assert.equal(await main.evaluate('window.__keep'), 'pending');
+  await answerDialog('Velmorin Native', 'Return');
+  await main.waitFor('the new question\'s own answer', () => main.evaluate('window.__keep === true'));
+});
+
 const TRAY_ICON = ['12', '12'];
 
 test('a left click on the tray icon shows the main window', async () => {
