@@ -381,3 +381,29 @@ test('a plain http server elsewhere is not accepted', async () => {
     assert.equal(await page.isVisible('#admin-gate-overlay'), false);
   });
 });
+
+test('at every font size a filled field\'s raised label stays above its text, and the field\'s buttons sit on its middle', async () => {
+  for (const size of ['normal', 'x-large']) {
+    await withShell({}, async (shell) => {
+      const page = await shell.open('main', '/index.html', { init: { fn: (s) => localStorage.setItem('jorvo-fontsize', s), arg: size } });
+      await page.waitForSelector('#login-form', { state: 'visible' });
+      await page.fill('#login-username', 'demo');
+      await page.fill('#login-password', 'demo1234');
+      // The labels rise with a transition.
+      await page.evaluate(() => Promise.all(document.getAnimations().map((a) => a.finished)));
+      const fields = await page.evaluate(() => ['#login-username', '#login-password'].map((selector) => {
+        const input = document.querySelector(selector);
+        const box = input.getBoundingClientRect();
+        const style = getComputedStyle(input);
+        const textTop = box.top + parseFloat(style.borderTopWidth) + parseFloat(style.paddingTop);
+        const label = input.parentElement.querySelector('label').getBoundingClientRect();
+        const button = input.parentElement.querySelector('button').getBoundingClientRect();
+        return { selector, overlap: label.bottom - textTop, offCentre: Math.abs(button.top + button.height / 2 - (box.top + box.height / 2)) };
+      }));
+      for (const f of fields) {
+        assert.ok(f.overlap <= 1, `${size}: the label of ${f.selector} runs ${f.overlap.toFixed(1)} px into its text`);
+        assert.ok(f.offCentre <= 1.5, `${size}: the button of ${f.selector} is ${f.offCentre.toFixed(1)} px off the field's middle`);
+      }
+    });
+  }
+});
