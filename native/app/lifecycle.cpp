@@ -4,6 +4,7 @@
 #include "core/lifecycle_rules.h"
 #include "core/pinned_windows.h"
 #include "platform/fatal.h"
+#include "platform/process_start.h"
 #include "shell/shell.h"
 #include "shell/shell_app_handle.h"
 #include "shell/tray.h"
@@ -18,6 +19,8 @@ Result<void> setup_app(Shell& shell) {
     VELMORIN_TRY(auto tray, create_tray(shell.app_handle(), shell.manifest().default_icon));
     shell.adopt_tray(std::move(tray));
     ShellServices& services = shell.app_handle();
+    // An end the system asks for is an orderly one, like Quit: status 0.
+    platform::on_end_request([&services] { services.exit_process(0); });
     services.start_thread([&services] {
         services.sleep_seconds(kWatchdogSeconds);
         main_window_watchdog_check(services);

@@ -1,4 +1,5 @@
 #pragma once
+#include <functional>
 #include <string_view>
 
 namespace velmorin::platform {
@@ -9,6 +10,11 @@ void ensure_standard_streams();
 
 // Writes to a closed pipe or socket then fail with EPIPE instead of ending the process.
 void ignore_sigpipe();
+
+// The system's request to end (SIGTERM, as at logout or shutdown) calls `end` on a thread of its
+// own instead of ending the process at once, so the app can end in order and keep what its pages
+// stored. Call once.
+void on_end_request(std::function<void()> end);
 
 // Where the session has no D-Bus session bus (no DBUS_SESSION_BUS_ADDRESS, no bus socket in
 // XDG_RUNTIME_DIR), says so in DBUS_SESSION_BUS_ADDRESS before any library looks: otherwise the

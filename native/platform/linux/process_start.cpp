@@ -10,6 +10,8 @@
 #include <cstdlib>
 #include <string>
 #include <string_view>
+#include <thread>
+#include <utility>
 
 namespace velmorin::platform {
 
@@ -31,6 +33,39 @@ void ignore_sigpipe() {
     action.sa_handler = SIG_IGN;
     sigemptyset(&action.sa_mask);
     ::sigaction(SIGPIPE, &action, nullptr);
+}
+
+namespace {
+
+// The handler may only write: the thread waiting on the pipe does the rest.
+int end_request_pipe[2] = {-1, -1};
+
+void note_end_request(int) {
+    const int saved = errno;
+    const char byte = 1;
+    [[maybe_unused]] auto written = ::write(end_request_pipe[1], &byte, 1);
+    errno = saved;
+}
+
+}  // namespace
+
+void on_end_request(std::function<void()> end) {
+    if (::pipe2(end_request_pipe, O_CLOEXEC) != 0) return;
+    // A burst of requests must never block the handler.
+    ::fcntl(end_request_pipe[1], F_SETFL, O_NONBLOCK);
+    std::thread([end = std::move(end)] {
+        name_current_thread("end-request");
+        char byte = 0;
+        while (::read(end_request_pipe[0], &byte, 1) != 1) {
+            if (errno != EINTR) return;
+        }
+        end();
+    }).detach();
+    struct sigaction action {};
+    action.sa_handler = note_end_request;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = SA_RESTART;
+    ::sigaction(SIGTERM, &action, nullptr);
 }
 
 namespace {
