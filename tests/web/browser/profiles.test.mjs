@@ -242,3 +242,21 @@ test('the profile card\'s letter stands whole over the banner and reads on its c
     assert.ok(ratio >= 3, `${name} ${roles.length}: the letter reads at ${ratio} to 1`);
   }
 });
+
+test('at the largest font size Edit Profile fits its window: the name\'s Remove button is whole, nothing scrolls sideways', async () => {
+  const shell = await app('bob');
+  const main = await shell.open('main', '/index.html', { session: session('bob'), init: { fn: () => localStorage.setItem('jorvo-fontsize', 'x-large') } });
+  await main.waitForSelector('#home-screen', { state: 'visible' });
+  await press(main, '#home-edit-profile-btn');
+  const edit = await shell.waitFor('the Edit Profile window', () => shell.page('editprofile-self'));
+  // The window's own size.
+  await edit.setViewportSize({ width: 420, height: 660 });
+  await edit.waitForSelector('#rename-modal', { state: 'visible' });
+  await edit.waitForFunction(() => document.documentElement.dataset.fontsize === 'x-large');
+  const fit = await edit.evaluate(() => {
+    const remove = document.getElementById('remove-display-name-btn').getBoundingClientRect();
+    return { removeRight: Math.round(remove.right), width: innerWidth, scrollWidth: document.documentElement.scrollWidth };
+  });
+  assert.ok(fit.removeRight <= fit.width, `Remove ends at ${fit.removeRight} px in a window ${fit.width} px wide`);
+  assert.ok(fit.scrollWidth <= fit.width, `the window scrolls sideways: ${fit.scrollWidth} px wide`);
+});
