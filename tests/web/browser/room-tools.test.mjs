@@ -349,3 +349,29 @@ test('the owner sets the room topic from the Rooms menu: Ctrl+Enter saves it and
   await topicShown(member, '');
   assert.deepEqual(sent('owner', 'set-channel-topic').map((p) => p.topic), ['Quiz night at 8', '']);
 });
+
+test('Keyboard Shortcuts opens at its top with Got it focused, also where the list scrolls', async () => {
+  const room = addRoom();
+  for (const [fontsize, size] of [['normal', { width: 715, height: 600 }], ['x-large', { width: 716, height: 672 }]]) {
+    const page = await openRoom('member', room.code);
+    await page.evaluate((value) => localStorage.setItem('jorvo-fontsize', value), fontsize);
+    await page.reload();
+    await page.waitForSelector(`#room-float-modal-${room.code}`, { state: 'visible' });
+    // The room window's own size: its smallest, and its usual one.
+    await page.setViewportSize(size);
+    await press(page, `#room-float-menubar-${room.code} .room-menu:nth-child(5) > .room-menu-label`);
+    await press(page, `#room-float-menubar-${room.code} [data-action="shortcuts"]`);
+    await page.waitForSelector('.room-shortcuts-ok', { state: 'visible' });
+    const shown = await page.evaluate(() => {
+      const card = document.querySelector('.room-shortcuts-card');
+      const title = document.querySelector('.room-shortcuts-title').getBoundingClientRect();
+      return {
+        scrolls: card.scrollHeight > card.clientHeight,
+        titleShown: title.top >= card.getBoundingClientRect().top,
+        focused: document.activeElement?.classList.contains('room-shortcuts-ok'),
+      };
+    });
+    assert.deepEqual({ titleShown: shown.titleShown, focused: shown.focused }, { titleShown: true, focused: true }, `${fontsize}: ${JSON.stringify(shown)}`);
+    if (fontsize === 'x-large') assert.ok(shown.scrolls, 'at the largest font size the list scrolls');
+  }
+});

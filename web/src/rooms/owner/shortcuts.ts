@@ -50,5 +50,6 @@ export function openShortcuts(doc: Document): void {
   );
   gotIt.addEventListener('click', modal.close);
   modal.overlay.addEventListener('keydown', (event) => { if (event.key === 'Escape') modal.close(); });
-  gotIt.focus();
+  // Focused, but the list opens at its top: where it scrolls, focusing the last button scrolled it to the end.
+  gotIt.focus({ preventScroll: true });
 }
