@@ -244,6 +244,17 @@ test('the Camera button reads at 4.5:1 or better on the dark theme\'s accent whi
   }
 });
 
+test('the own screen window\'s LIVE badge reads at 4.5:1 or better', async () => {
+  const room = addRoom();
+  const alice = await inVoice('alice', room.code);
+  await press(alice, `#room-float-tb-screen-${room.code}`);
+  const own = await streamWindow(alice.shell, streamLabel('screen', room.code, 'alice'));
+  await own.waitForSelector('.stream-popout-live', { state: 'visible' });
+  const badge = (await textContrasts(own, '#stream-popout-view')).filter(([name]) => name.includes('stream-popout-live'));
+  assert.equal(badge.length, 1, JSON.stringify(badge));
+  readable(badge);
+});
+
 test('a member who is not in the room\'s voice (no microphone) watches a camera all the same', async () => {
   const { code, alice } = await twoInVoice();
   await press(alice, `#room-float-tb-cam-${code}`);
